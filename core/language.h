@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Interface font and the code page of texts exchanged with terminals, from the language file.
+struct TFontSet
+{
+    QString Name = QStringLiteral("宋体");
+    int Size = 9;
+    int CharSet = 1;
+    int CodePage = 0;
+};
+extern TFontSet FontSet;
+
+// Captions of the information and confirmation boxes.
+extern QString MsgBoxCaption;
+extern QString SureBoxCaption;
+
+// The language in use: the name of its file in Languages/ without ".lng" (the language list's text).
+QString CurrentLanguage();
+void SetCurrentLanguage(const QString &language);
+
+// The language files present, by name, in file-name order.
+QStringList ListLanguages();
+QString LanguageFilePath(const QString &language);
+
+// One text of the current language file. The file is read at each call, so a changed file counts at
+// once. The four characters \r\n in a value stand for a line break; an empty value, a value of
+// escapes alone, a missing key or file all give the default.
+QString TranslateText(const QString &section, const QString &key, const QString &defaultText);
+
+// The line-break rule of language values on its own.
+QString ExpandLineBreaks(const QString &value);

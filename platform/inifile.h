@@ -1,0 +1,50 @@
+#pragma once
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+
+// A profile (INI) file with the semantics the settings files were written for:
+// section and key names match without regard to case, a line splits at its first "=", names and values
+// are trimmed and a value in matching quotes loses them, integers read as the profile call reads them
+// (decimal or 0x-hex, the default when the text does not parse). Every call opens the file anew, so a
+// change made by another program counts from the next call. Writes keep the order of the file, its
+// comments and unknown lines, and reach the disk at once (written to a temporary file, then renamed).
+//
+// A file that exists but cannot be read yields defaults and a warning, and is never written over.
+class IniFile
+{
+public:
+    // createMode: permissions of the file when a write creates it (an existing file keeps its own).
+    explicit IniFile(QString path, QFileDevice::Permissions createMode = DefaultMode);
+
+    static constexpr QFileDevice::Permissions DefaultMode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    static constexpr QFileDevice::Permissions SecretMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    const QString &path() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+    bool hasKey(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+    bool removeKey(const QString &section, const QString &key);
+    bool removeSection(const QString &section);
+
+    // The profile call's reading of an integer: optional sign and decimal digits, or 0x/0X (and $) hex,
+    // surrounding blanks allowed; anything else gives the default.
+    static int parseInteger(const QString &text, int defaultValue);
+
+private:
+    struct Lines;
+    bool load(Lines &lines) const;
+    bool store(const Lines &lines);
+
+    QString m_path;
+    QFileDevice::Permissions m_createMode;
+};

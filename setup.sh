@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Stellanox set-up on Debian 12: installs what is missing, builds, then starts Tallyra or runs every test.
+#   ./setup.sh run    build and start Tallyra on the embedded SQLite database
+#   ./setup.sh test   build and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD=${STLX_BUILD_DIR:-$ROOT/build}
+MODE=${1:-run}
+
+PACKAGES=(
+  build-essential cmake ninja-build git pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev
+  libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev
+  postgresql
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
+
+case "$MODE" in
+  run)
+    install_missing
+    build
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display found: starting Tallyra off-screen (set DISPLAY to see its window)."
+      export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    fi
+    exec "$BUILD/Stellanox/Tallyra"
+    ;;
+  test)
+    install_missing
+    build
+    cd "$BUILD"
+    ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
