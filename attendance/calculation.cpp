@@ -29,7 +29,7 @@ TStatRow &TAttendanceEngine::InsertStatRow(const TEmployee &emp)
     TStatRow &row = Tables.MemStat.AppendRow();
     row.Lsh = Tables.NextStatLsh++;
     row.Uid = emp.Uid();
-    row.UidS = emp.Userid;
+    row.UidS = UidText(row.Uid);
     row.Ucode = emp.Code();
     row.Udept = emp.Deptname;
     row.Uname = emp.Name;
@@ -393,7 +393,7 @@ void TAttendanceEngine::ApplyLeaves(const TEmployee &emp, const std::vector<TLea
 
         TAbnorRow row;
         row.Uid = entry.Userid.trimmed().toDouble();
-        row.UidS = entry.Userid;
+        row.UidS = UidText(row.Uid);
         row.Ucode = emp.UserCode.isEmpty() ? entry.Userid : emp.UserCode;
         row.Udept = emp.Deptname;
         row.Uname = emp.Name;
@@ -416,7 +416,7 @@ void TAttendanceEngine::ApplyPunchedIntervals(const TEmployee &emp, TStatRow &st
                                  const QString &remark) {
         TAbnorRow row;
         row.Uid = closing.Uid;
-        row.UidS = QString::number(closing.Uid, 'f', 0);
+        row.UidS = UidText(closing.Uid);
         row.Ucode = closing.Ucode;
         row.Udept = closing.Udept;
         row.Uname = closing.Uname;

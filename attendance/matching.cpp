@@ -473,7 +473,7 @@ void TAttendanceEngine::CopyRecordRows()
     for (const TRecordRow &r : Tables.MemRecord) {
         TRecordRow copy = r;
         copy.Lsh = Tables.NextRecord2Lsh++;
-        copy.UidS = QString::number(r.Uid, 'f', 0);
+        copy.UidS = UidText(r.Uid);
         copy.gtype = -1;
         Tables.MemRecord2.push_back(std::move(copy));
     }

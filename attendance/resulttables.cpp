@@ -42,7 +42,7 @@ void TAttendanceEngine::CopySlotRows()
         TUClassRow u;
         u.Lsh = Tables.NextUClassLsh++;
         u.Uid = s.Uid;
-        u.UidS = QString::number(s.Uid, 'f', 0);
+        u.UidS = UidText(s.Uid);
         u.Ucode = s.Ucode;
         u.UDate = s.UDate;
         u.Udept = s.Udept;
@@ -262,6 +262,12 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
     InsertStatRow(emp);
     TStatRow &stat = Tables.MemStat.Rows[statIndex];
     for (const TSlotRow &slot : Tables.MemTab) {
+        // As in the calculation: an overtime slot nobody punched counts for nothing, and only a
+        // punched slot counts in its time slot's column (a slot that leave took out of absence has
+        // no punch).
+        const bool punched = !slot.AOntime.isEmpty() || !slot.AOfftime.isEmpty();
+        if (slot.IsOverTime && !punched && !slot.IsNowork)
+            continue;
         scheduled += slot.Workday;
         Chstat.MustTime += Math.ItemAmount(ItemNormal, slot.WorkLong, slot.Workday);
         if (slot.IsNowork) {
@@ -287,7 +293,8 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
             Chstat.Worktime += TimeOfText(slot.AWorktime) * 24;
         if (!slot.UWorktime.isEmpty())
             Chstat.UWorktime += TimeOfText(slot.UWorktime);
-        AddToColumn(stat, StatColumnKind::TimeSlot, slot.TimeName, 1);
+        if (punched)
+            AddToColumn(stat, StatColumnKind::TimeSlot, slot.TimeName, 1);
         if (!slot.UWorkname.isEmpty())
             if (const TWorkCode *code = Reference.FindWorkCodeByName(slot.UWorkname))
                 BookWorkCode(stat, *code, slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay + over * kMinutesPerDay);

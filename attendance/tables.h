@@ -7,6 +7,12 @@
 // result views and reports address. Days are "yyyy-MM-dd" texts, expected slot times
 // "yyyy-MM-dd HH:mm", actual check times "yyyy-MM-dd HH:mm:ss", durations "HH:mm:ss".
 
+// The employee id as the number-keyed tables hold it ("7" for the id "007").
+inline QString UidText(double uid)
+{
+    return QString::number(uid, 'f', 0);
+}
+
 // One slot of one day: a row of MemTab (the current employee's slots) or MemTabTemp (candidate slots
 // of an employee on automatic slots).
 struct TSlotRow
