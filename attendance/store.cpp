@@ -5,6 +5,7 @@
 #include "core/language.h"
 
 #include <QSet>
+#include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,24 +22,58 @@ bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values = {})
     return q.exec();
 }
 
-QString Text(const QSqlQuery &q, const char *column)
+// A forward-only query that finds each column's position once per statement, not once per value.
+class TSql
 {
-    return DbText(q.value(QString::fromLatin1(column)));
+public:
+    explicit TSql(QSqlDatabase db) : Q(db) { Q.setForwardOnly(true); }
+    bool Run(const QString &sql, const QVariantList &values)
+    {
+        const bool ok = Exec(Q, sql, values);
+        Record = Q.record();
+        Index.clear();
+        return ok;
+    }
+    bool next() { return Q.next(); }
+    QVariant value(int index) const { return Q.value(index); }
+    QVariant value(const char *column)
+    {
+        auto it = Index.find(column);
+        if (it == Index.end())
+            it = Index.emplace(column, Record.indexOf(QLatin1String(column))).first;
+        return it->second >= 0 ? Q.value(it->second) : QVariant();
+    }
+    QString lastError() const { return Q.lastError().text(); }
+
+private:
+    QSqlQuery Q;
+    QSqlRecord Record;
+    std::unordered_map<const char *, int> Index;
+};
+
+bool Exec(TSql &q, const QString &sql, const QVariantList &values = {})
+{
+    return q.Run(sql, values);
 }
 
-int Int(const QSqlQuery &q, const char *column)
+QString Text(TSql &q, const char *column)
 {
-    return q.value(QString::fromLatin1(column)).toInt();
+    return DbText(q.value(column));
 }
 
-bool Bool(const QSqlQuery &q, const char *column)
+int Int(TSql &q, const char *column)
 {
-    return q.value(QString::fromLatin1(column)).toInt() != 0;
+    return q.value(column).toInt();
 }
 
-double Float(const QSqlQuery &q, const char *column)
+bool Bool(TSql &q, const char *column)
 {
-    return q.value(QString::fromLatin1(column)).toDouble();
+    return q.value(column).toInt() != 0;
+}
+
+double Float(TSql &q, const char *column)
+{
+    return q.value(column).toDouble();
 }
 
 QString DayStart(int day)
@@ -65,7 +100,7 @@ QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &va
 
 void LoadStatusTable(QSqlDatabase db, std::array<TStatusText, 16> &states)
 {
-    QSqlQuery q(db);
+    TSql q(db);
     for (int id = 0; id < 16; ++id) {
         Exec(q, QStringLiteral("select StatusChar, StatusText from Status where Statusid = ?"), {id});
         if (!q.next()) {
@@ -81,7 +116,7 @@ void LoadStatusTable(QSqlDatabase db, std::array<TStatusText, 16> &states)
 
 void LoadStatItem(QSqlDatabase db, int index, const QString &key, std::array<TRULE, StatItemCount> &rules)
 {
-    QSqlQuery q(db);
+    TSql q(db);
     const QString select = QStringLiteral("select Units, MinUnit, SRControl, Isaddup, Istimes, Showas from Statitems where Itemname = ?");
     Exec(q, select, {key});
     if (!q.next()) {
@@ -102,7 +137,7 @@ void LoadStatItem(QSqlDatabase db, int index, const QString &key, std::array<TRU
 
 void LoadAttendanceParameters(QSqlDatabase db, TBasePar &par, std::array<TRULE, StatItemCount> &rules)
 {
-    QSqlQuery q(db);
+    TSql q(db);
     Exec(q, QStringLiteral("select * from BasePara"));
     if (!q.next()) {
         Exec(q, QStringLiteral("insert into BasePara (Company) values (?)"), {TranslateText("Resource", "Company", "总公司")});
@@ -149,7 +184,7 @@ bool SaveStatItem(QSqlDatabase db, int index, TStatItemEditors &editors, std::ar
     TRULE &rule = rules[size_t(index)];
     if (!TakeStatItemEditors(editors, rule))
         return false;
-    QSqlQuery q(db);
+    TSql q(db);
     return Exec(q,
                 QStringLiteral("update Statitems set Units = ?, MinUnit = ?, SRControl = ?, Isaddup = ?, Istimes = ?, Showas = ? "
                                "where Itemname = ?"),
@@ -170,7 +205,7 @@ TEmployeeSelection TEmployeeSelection::FromDeptText(const QString &ids)
 
 namespace {
 
-TTimeSlot ReadTimeSlot(const QSqlQuery &q)
+TTimeSlot ReadTimeSlot(TSql &q)
 {
     TTimeSlot s;
     s.Timeid = Int(q, "Timeid");
@@ -192,7 +227,7 @@ TTimeSlot ReadTimeSlot(const QSqlQuery &q)
     return s;
 }
 
-TUnitRule ReadUnitRule(const QSqlQuery &q)
+TUnitRule ReadUnitRule(TSql &q)
 {
     return {Int(q, "Units"), Int(q, "SRControl"), Float(q, "MinUnit")};
 }
@@ -202,8 +237,7 @@ TUnitRule ReadUnitRule(const QSqlQuery &q)
 TReferenceData LoadReferenceData(QSqlDatabase db)
 {
     TReferenceData ref;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     Exec(q, QStringLiteral("select * from TimeTable order by Timeid"));
     while (q.next())
         ref.TimeSlots.push_back(ReadTimeSlot(q));
@@ -252,8 +286,7 @@ std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmploy
     QVariantList values;
     const QString condition = SelectionCondition(selection, values);
     const QString numeric = kind == DbKind::PostgreSQL ? QStringLiteral("bigint") : QStringLiteral("integer");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     Exec(q,
          QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
                         "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by cast(u.Userid as %2)")
@@ -297,8 +330,7 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
     QVariantList selectionValues;
     const QString selected =
         QStringLiteral("(select Userid from Userinfo where %1)").arg(SelectionCondition(selection, selectionValues));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     const auto owner = [&](const QString &userid) -> TEmployeeData * {
         const auto it = byId.constFind(userid.trimmed());
         return it == byId.constEnd() ? nullptr : &data[*it];
@@ -362,60 +394,46 @@ bool PrepareMemStatTable(QSqlDatabase db)
 {
     if (!EnsureMemStatTable())
         return false;
-    QSqlQuery q(db);
-    return q.exec(QStringLiteral("delete from MemStat"));
+    TSql q(db);
+    return Exec(q, QStringLiteral("delete from MemStat"));
 }
 
-namespace {
-
-// Inserts rows a batch at a time: one statement with many rows of bound values.
-class BatchInserter
+TBatchInsert::TBatchInsert(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement)
+    : Db(db), Table(table), Columns(columns), PerStatement(rowsPerStatement)
 {
-public:
-    BatchInserter(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement = 50)
-        : Db(db), Table(table), Columns(columns), PerStatement(rowsPerStatement)
-    {
-    }
-    bool Add(const QVariantList &row)
-    {
-        Pending.append(row);
-        ++Rows;
-        return Rows < PerStatement || Flush();
-    }
-    bool Flush()
-    {
-        if (Rows == 0)
-            return true;
-        const QString one = QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        QStringList all;
-        for (int i = 0; i < Rows; ++i)
-            all << one;
-        QSqlQuery q(Db);
-        const bool ok = Exec(q, QStringLiteral("insert into %1 (%2) values %3").arg(Table, Columns.join(QLatin1Char(',')), all.join(QLatin1Char(','))),
-                             Pending);
-        if (!ok)
-            Error = q.lastError().text();
-        Pending.clear();
-        Rows = 0;
-        return ok;
-    }
-    QString Error;
+}
 
-private:
-    QSqlDatabase Db;
-    QString Table;
-    QStringList Columns;
-    int PerStatement;
-    QVariantList Pending;
-    int Rows = 0;
-};
+bool TBatchInsert::Add(const QVariantList &row)
+{
+    Pending.append(row);
+    ++Rows;
+    return Rows < PerStatement || Flush();
+}
 
-} // namespace
+bool TBatchInsert::Flush()
+{
+    if (Rows == 0)
+        return true;
+    const QString one =
+        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < Rows; ++i)
+        all << one;
+    QSqlQuery q(Db);
+    const bool ok = Exec(q, QStringLiteral("insert into %1 (%2) values %3")
+                                .arg(Table, Columns.join(QLatin1Char(',')), all.join(QLatin1Char(','))),
+                         Pending);
+    if (!ok)
+        Error = q.lastError().text();
+    Pending.clear();
+    Rows = 0;
+    return ok;
+}
 
 bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows)
 {
     db.transaction();
-    BatchInserter insert(db, QStringLiteral("MemStat"),
+    TBatchInsert insert(db, QStringLiteral("MemStat"),
                          {"Userid", "Udept", "Uname", "Normal", "Actual", "Latetime", "Earlytime", "Absenttime", "Overtime",
                           "Noin", "Noout", "Awaytime", "BLeave", "Leave", "Freeovertime", "Worktime", "Attrate"});
     bool ok = true;
@@ -467,8 +485,7 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &column
                 const std::vector<Row> &rows, QVariantList (*values)(const Row &), const QStringList &uids,
                 const std::function<bool()> &keepGoing, bool &stopped, QString &error)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     QSet<QString> stored;
     const QString keyList = keyColumns.join(QLatin1Char(','));
     for (const QString &uid : uids) {
@@ -491,7 +508,7 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &column
         keyConditions << k + QStringLiteral(" = ?");
     const QString update = QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")),
                                                                           keyConditions.join(QStringLiteral(" and ")));
-    BatchInserter insert(db, table, columns);
+    TBatchInsert insert(db, table, columns);
     for (const Row &row : rows) {
         if (keepGoing && !keepGoing()) {
             stopped = true;
@@ -506,7 +523,7 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &column
         }
         if (stored.contains(key.join(QChar(1)))) {
             if (!Exec(q, update, v + keyValues)) {
-                error = q.lastError().text();
+                error = q.lastError();
                 return false;
             }
         } else if (!insert.Add(v)) {
@@ -528,7 +545,7 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
 {
     const QString from = DayText(firstDay), to = DayText(lastDay), after = DayText(lastDay + 1);
     db.transaction();
-    QSqlQuery q(db);
+    TSql q(db);
     for (const QString &uid : uids) {
         Exec(q, QStringLiteral("delete from Z_MemRecord where uid = ? and Checktime > ? and Checktime < ?"), {uid, from, after});
         Exec(q, QStringLiteral("delete from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ?"), {uid, from, to});
@@ -555,8 +572,7 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
 
 std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     Exec(q, QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
          {uid, DayText(firstDay), DayText(lastDay)});
     std::vector<TUClassRow> rows;
@@ -606,8 +622,7 @@ std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int 
 
 std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     Exec(q, QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
          {uid, DayText(lastDay + 1), DayText(firstDay)});
     std::vector<TAbnorRow> rows;
@@ -632,8 +647,7 @@ std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, in
 
 std::vector<TRecordRow> ReadSavedRecords(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    TSql q(db);
     Exec(q, QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
          {uid, DayText(firstDay), DayText(lastDay + 1)});
     std::vector<TRecordRow> rows;

@@ -41,6 +41,25 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
 QString RecordWindowStart(int firstDay);
 QString RecordWindowEnd(int lastDay);
 
+// Inserts rows a batch at a time: one statement with many rows of bound values. Table and column
+// names are the program's own.
+class TBatchInsert
+{
+public:
+    TBatchInsert(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement = 50);
+    bool Add(const QVariantList &row);
+    bool Flush();
+    QString Error;
+
+private:
+    QSqlDatabase Db;
+    QString Table;
+    QStringList Columns;
+    int PerStatement;
+    QVariantList Pending;
+    int Rows = 0;
+};
+
 // The database table MemStat (of the data module's connection): created when missing, emptied; then
 // one row per employee.
 bool PrepareMemStatTable(QSqlDatabase db);
