@@ -17,6 +17,47 @@ void AppendSymbol(QString &s, const QString &symbol)
     s += symbol;
 }
 
+// The fields a working slot and a shift-analysis row share, copied either way.
+template <class From, class To>
+void CopySharedSlotFields(const From &f, To &t)
+{
+    t.Uid = f.Uid;
+    t.Ucode = f.Ucode;
+    t.UDate = f.UDate;
+    t.Udept = f.Udept;
+    t.Uname = f.Uname;
+    t.TimeName = f.TimeName;
+    t.OnTime = f.OnTime;
+    t.OffTime = f.OffTime;
+    t.SOntime = f.SOntime;
+    t.EOntime = f.EOntime;
+    t.SOfftime = f.SOfftime;
+    t.EOfftime = f.EOfftime;
+    t.LateTime = f.LateTime;
+    t.EarlyTime = f.EarlyTime;
+    t.OnFlag = f.OnFlag;
+    t.OffFlag = f.OffFlag;
+    t.Workday = f.Workday;
+    t.WorkLong = f.WorkLong;
+    t.AOntime = f.AOntime;
+    t.AOfftime = f.AOfftime;
+    t.TLate = f.TLate;
+    t.TEarly = f.TEarly;
+    t.TAdd = f.TAdd;
+    t.IsNoIn = f.IsNoIn;
+    t.IsNoOut = f.IsNoOut;
+    t.IsNowork = f.IsNowork;
+    t.IsFreeTime = f.IsFreeTime;
+    t.IsOverTime = f.IsOverTime;
+    t.Memo = f.Memo;
+    t.MemoTime = f.MemoTime;
+    t.AbnorFlag = f.AbnorFlag;
+    t.AOntime2 = f.AOntime2;
+    t.AOfftime2 = f.AOfftime2;
+    t.UWorkname = f.UWorkname;
+    t.Checked = f.Checked;
+}
+
 } // namespace
 
 void TAttendanceEngine::BuildStatColumns()
@@ -40,43 +81,9 @@ void TAttendanceEngine::CopySlotRows()
         if (s.OnTime.isEmpty())
             continue;
         TUClassRow u;
+        CopySharedSlotFields(s, u);
         u.Lsh = Tables.NextUClassLsh++;
-        u.Uid = s.Uid;
         u.UidS = UidText(s.Uid);
-        u.Ucode = s.Ucode;
-        u.UDate = s.UDate;
-        u.Udept = s.Udept;
-        u.TimeName = s.TimeName;
-        u.Uname = s.Uname;
-        u.OnTime = s.OnTime;
-        u.OffTime = s.OffTime;
-        u.SOntime = s.SOntime;
-        u.SOfftime = s.SOfftime;
-        u.EOntime = s.EOntime;
-        u.EOfftime = s.EOfftime;
-        u.LateTime = s.LateTime;
-        u.EarlyTime = s.EarlyTime;
-        u.OnFlag = s.OnFlag;
-        u.OffFlag = s.OffFlag;
-        u.Workday = s.Workday;
-        u.WorkLong = s.WorkLong;
-        u.AOntime = s.AOntime;
-        u.AOfftime = s.AOfftime;
-        u.TLate = s.TLate;
-        u.TEarly = s.TEarly;
-        u.TAdd = s.TAdd;
-        u.IsNoIn = s.IsNoIn;
-        u.IsNoOut = s.IsNoOut;
-        u.IsNowork = s.IsNowork;
-        u.Memo = s.Memo;
-        u.MemoTime = s.MemoTime;
-        u.AbnorFlag = s.AbnorFlag;
-        u.IsFreeTime = s.IsFreeTime;
-        u.IsOverTime = s.IsOverTime;
-        u.AOntime2 = s.AOntime2;
-        u.AOfftime2 = s.AOfftime2;
-        u.UWorkname = s.UWorkname;
-        u.Checked = s.Checked;
         u.gbreaktime = s.gbreaktime;
         u.gshifttime = DurationText(DateTimeOfText(s.OffTime) - DateTimeOfText(s.OnTime));
         // The shift analysis shows presence as AWorktime and the credited time less the break as UWorktime.
@@ -351,41 +358,7 @@ void TAttendanceEngine::LoadSavedSlots(const std::vector<TUClassRow> &saved)
     Tables.MemTab.clear();
     for (const TUClassRow &u : saved) {
         TSlotRow s;
-        s.Uid = u.Uid;
-        s.Ucode = u.Ucode;
-        s.UDate = u.UDate;
-        s.Udept = u.Udept;
-        s.Uname = u.Uname;
-        s.TimeName = u.TimeName;
-        s.OnTime = u.OnTime;
-        s.OffTime = u.OffTime;
-        s.SOntime = u.SOntime;
-        s.EOntime = u.EOntime;
-        s.SOfftime = u.SOfftime;
-        s.EOfftime = u.EOfftime;
-        s.LateTime = u.LateTime;
-        s.EarlyTime = u.EarlyTime;
-        s.OnFlag = u.OnFlag;
-        s.OffFlag = u.OffFlag;
-        s.Workday = u.Workday;
-        s.WorkLong = u.WorkLong;
-        s.AOntime = u.AOntime;
-        s.AOfftime = u.AOfftime;
-        s.TLate = u.TLate;
-        s.TEarly = u.TEarly;
-        s.TAdd = u.TAdd;
-        s.IsNoIn = u.IsNoIn;
-        s.IsNoOut = u.IsNoOut;
-        s.IsNowork = u.IsNowork;
-        s.IsFreeTime = u.IsFreeTime;
-        s.IsOverTime = u.IsOverTime;
-        s.Memo = u.Memo;
-        s.MemoTime = u.MemoTime;
-        s.AbnorFlag = u.AbnorFlag;
-        s.AOntime2 = u.AOntime2;
-        s.AOfftime2 = u.AOfftime2;
-        s.UWorkname = u.UWorkname;
-        s.Checked = u.Checked;
+        CopySharedSlotFields(u, s);
         // Undo the exchange of the two work times that the shift analysis shows.
         s.AWorktime = u.UWorktime;
         s.UWorktime = u.AWorktime;

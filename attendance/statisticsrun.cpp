@@ -64,24 +64,25 @@ void TStatisticsRun::FinishEmployee(TAttendanceEngine &engine, const TEmployee &
         engine.FillDayHours(*hourRow);
 }
 
-TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
-                                           const Progress &progress)
+TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                            const Progress &progress, const Prepare &prepare, const Work &work)
 {
     std::vector<TEmployee> employees;
     const Outcome start = Start(firstDay, lastDay, selection, employees);
     if (start != Outcome::Finished)
         return start;
-    const std::vector<TEmployeeData> data = LoadEmployeeData(Db, employees, selection, firstDay, lastDay);
+    if (prepare)
+        prepare(employees);
     TAttendanceEngine engine(BasePar, StatRules, StatusTexts, Reference, Texts, Tables);
     engine.SetPeriod(firstDay, lastDay);
     engine.BuildStatColumns();
-    Tables.MemDay.reserve(data.size());
-    Tables.MemDayHour.reserve(data.size());
+    // The monthly rows are addressed while their employee is worked on: no reallocation meanwhile.
+    Tables.MemDay.reserve(employees.size());
+    Tables.MemDayHour.reserve(employees.size());
     bool stopped = false;
-    for (size_t i = 0; i < data.size(); ++i) {
-        const TEmployeeData &d = data[i];
-        const TEmployee &emp = d.Employee;
-        if (progress && !progress(int(i), int(data.size()), emp)) {
+    for (size_t i = 0; i < employees.size(); ++i) {
+        const TEmployee &emp = employees[i];
+        if (progress && !progress(int(i), int(employees.size()), emp)) {
             stopped = true;
             break;
         }
@@ -90,6 +91,24 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
         TDayRow *dayRow = nullptr;
         TDayHourRow *hourRow = nullptr;
         BeginEmployee(emp, dayRow, hourRow);
+        work(engine, i, emp, dayRow, hourRow);
+    }
+    if (!WriteMemStatRows(Db, Tables.MemStatDb))
+        return Outcome::Failed;
+    SortResults();
+    return stopped ? Outcome::Stopped : Outcome::Finished;
+}
+
+TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                           const Progress &progress)
+{
+    std::vector<TEmployeeData> data;
+    const auto load = [&](const std::vector<TEmployee> &employees) {
+        data = LoadEmployeeData(Db, employees, selection, firstDay, lastDay);
+    };
+    return Walk(firstDay, lastDay, selection, progress, load,
+                [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
+        const TEmployeeData &d = data[index];
         Tables.MemTab.clear();
         if (emp.ClassFlag == 2) {
             Tables.MemTabTemp.clear();
@@ -117,37 +136,14 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
         engine.CopyDayRecords();
         engine.CalcAttendance(emp, d.Leaves, false, hourRow);
         FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
-    }
-    if (!WriteMemStatRows(Db, Tables.MemStatDb))
-        return Outcome::Failed;
-    SortResults();
-    return stopped ? Outcome::Stopped : Outcome::Finished;
+    });
 }
 
 TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection,
                                                   const Progress &progress)
 {
-    std::vector<TEmployee> employees;
-    const Outcome start = Start(firstDay, lastDay, selection, employees);
-    if (start != Outcome::Finished)
-        return start;
-    TAttendanceEngine engine(BasePar, StatRules, StatusTexts, Reference, Texts, Tables);
-    engine.SetPeriod(firstDay, lastDay);
-    engine.BuildStatColumns();
-    Tables.MemDay.reserve(employees.size());
-    Tables.MemDayHour.reserve(employees.size());
-    bool stopped = false;
-    for (size_t i = 0; i < employees.size(); ++i) {
-        const TEmployee &emp = employees[i];
-        if (progress && !progress(int(i), int(employees.size()), emp)) {
-            stopped = true;
-            break;
-        }
-        if (!emp.Isatt)
-            continue;
-        TDayRow *dayRow = nullptr;
-        TDayHourRow *hourRow = nullptr;
-        BeginEmployee(emp, dayRow, hourRow);
+    return Walk(firstDay, lastDay, selection, progress, {},
+                [&](TAttendanceEngine &engine, size_t, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
         const QString uid = UidText(emp.Uid());
         engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
         engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
@@ -158,11 +154,7 @@ TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, co
         engine.CopyDayRecords();
         engine.CalcSavedAttendance(emp, hourRow);
         FinishEmployee(engine, emp, dayRow, hourRow, true);
-    }
-    if (!WriteMemStatRows(Db, Tables.MemStatDb))
-        return Outcome::Failed;
-    SortResults();
-    return stopped ? Outcome::Stopped : Outcome::Finished;
+    });
 }
 
 SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error)

@@ -26,6 +26,13 @@ public:
     const QStringList &RunUids() const { return Uids; }
 
 private:
+    using Prepare = std::function<void(const std::vector<TEmployee> &employees)>;
+    using Work = std::function<void(TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow,
+                                    TDayHourRow *hourRow)>;
+    // The employee loop of both commands: selection, tables, progress, the monthly rows, the summary
+    // table and the final order.
+    Outcome Walk(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress,
+                 const Prepare &prepare, const Work &work);
     Outcome Start(int firstDay, int lastDay, const TEmployeeSelection &selection, std::vector<TEmployee> &employees);
     void BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow);
     void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow,

@@ -446,45 +446,101 @@ bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows)
 
 namespace {
 
-const QStringList RecordColumns = {"uid", "Ucode", "Checktime", "Udept", "Uname", "Utype", "Utypename", "Sensorid",
-                                   "Timename", "Disposeplan", "Errorshow", "Checked", "UAttFlag", "UAttFlagName",
-                                   "UWorktype", "ULogid"};
-const QStringList SlotColumns = {"uid", "Ucode", "Udate", "Udept", "Uname", "TimeName", "OnTime", "OffTime", "SOntime",
-                                 "EOntime", "SOfftime", "EOfftime", "LateTime", "EarlyTime", "OnFlag", "OffFlag",
-                                 "Workday", "WorkLong", "AOntime", "AOfftime", "TLate", "TEarly", "TAdd", "IsNoIn",
-                                 "IsNoOut", "IsNowork", "IsFreeTime", "IsOverTime", "Memo", "MemoTime", "AbnorFlag",
-                                 "AOntime2", "AOfftime2", "UWorktime", "UWorkname", "AWorktime", "Checked"};
-const QStringList AbnorColumns = {"uid", "Ucode", "Udept", "Uname", "Begintime", "Endtime", "Abnorshow", "Timelong",
-                                  "Workday", "Worklong", "Remark"};
-
-QVariantList RecordValues(const TRecordRow &r)
+// One column of a saved table and the field of the row it holds; the employee id is stored as the
+// number-keyed text of Uid.
+template <class Row>
+struct TSavedColumn
 {
-    return {UidText(r.Uid), r.Ucode, r.Checktime, r.Udept, r.Uname, r.Utype, r.Utypename, r.Sensorid, r.Timename,
-            r.Disposeplan, r.Errorshow, int(r.Checked), r.UAttFlag, r.UAttFlagName, r.UWorktype, r.ULogid};
-}
+    const char *name;
+    QString Row::*text = nullptr;
+    int Row::*integer = nullptr;
+    double Row::*number = nullptr;
+    bool Row::*flag = nullptr;
+    bool isUid = false;
 
-QVariantList SlotValues(const TUClassRow &u)
-{
-    return {UidText(u.Uid), u.Ucode, u.UDate, u.Udept, u.Uname, u.TimeName, u.OnTime, u.OffTime, u.SOntime, u.EOntime,
-            u.SOfftime, u.EOfftime, u.LateTime, u.EarlyTime, int(u.OnFlag), int(u.OffFlag), u.Workday, u.WorkLong,
-            u.AOntime, u.AOfftime, u.TLate, u.TEarly, u.TAdd, int(u.IsNoIn), int(u.IsNoOut), int(u.IsNowork),
-            int(u.IsFreeTime), int(u.IsOverTime), u.Memo, u.MemoTime, u.AbnorFlag, u.AOntime2, u.AOfftime2, u.UWorktime,
-            u.UWorkname, u.AWorktime, int(u.Checked)};
-}
+    QVariant Value(const Row &row) const
+    {
+        if (isUid)
+            return UidText(row.*number);
+        if (text)
+            return row.*text;
+        if (integer)
+            return row.*integer;
+        if (number)
+            return row.*number;
+        return int(row.*flag);
+    }
+    void Read(TSql &q, Row &row) const
+    {
+        if (isUid)
+            row.*number = Text(q, name).toDouble();
+        else if (text)
+            row.*text = Text(q, name);
+        else if (integer)
+            row.*integer = Int(q, name);
+        else if (number)
+            row.*number = Float(q, name);
+        else
+            row.*flag = Bool(q, name);
+    }
+};
 
-QVariantList AbnorValues(const TAbnorRow &a)
+template <class Row>
+TSavedColumn<Row> Col(const char *name, QString Row::*m) { TSavedColumn<Row> c{name}; c.text = m; return c; }
+template <class Row>
+TSavedColumn<Row> Col(const char *name, int Row::*m) { TSavedColumn<Row> c{name}; c.integer = m; return c; }
+template <class Row>
+TSavedColumn<Row> Col(const char *name, double Row::*m) { TSavedColumn<Row> c{name}; c.number = m; return c; }
+template <class Row>
+TSavedColumn<Row> Col(const char *name, bool Row::*m) { TSavedColumn<Row> c{name}; c.flag = m; return c; }
+template <class Row>
+TSavedColumn<Row> UidCol(double Row::*m) { TSavedColumn<Row> c{"uid"}; c.number = m; c.isUid = true; return c; }
+
+using R = TRecordRow;
+const std::vector<TSavedColumn<R>> RecordColumns = {
+    UidCol(&R::Uid), Col("Ucode", &R::Ucode), Col("Checktime", &R::Checktime), Col("Udept", &R::Udept),
+    Col("Uname", &R::Uname), Col("Utype", &R::Utype), Col("Utypename", &R::Utypename), Col("Sensorid", &R::Sensorid),
+    Col("Timename", &R::Timename), Col("Disposeplan", &R::Disposeplan), Col("Errorshow", &R::Errorshow),
+    Col("Checked", &R::Checked), Col("UAttFlag", &R::UAttFlag), Col("UAttFlagName", &R::UAttFlagName),
+    Col("UWorktype", &R::UWorktype), Col("ULogid", &R::ULogid)};
+
+using U = TUClassRow;
+const std::vector<TSavedColumn<U>> SlotColumns = {
+    UidCol(&U::Uid), Col("Ucode", &U::Ucode), Col("Udate", &U::UDate), Col("Udept", &U::Udept), Col("Uname", &U::Uname),
+    Col("TimeName", &U::TimeName), Col("OnTime", &U::OnTime), Col("OffTime", &U::OffTime), Col("SOntime", &U::SOntime),
+    Col("EOntime", &U::EOntime), Col("SOfftime", &U::SOfftime), Col("EOfftime", &U::EOfftime),
+    Col("LateTime", &U::LateTime), Col("EarlyTime", &U::EarlyTime), Col("OnFlag", &U::OnFlag), Col("OffFlag", &U::OffFlag),
+    Col("Workday", &U::Workday), Col("WorkLong", &U::WorkLong), Col("AOntime", &U::AOntime), Col("AOfftime", &U::AOfftime),
+    Col("TLate", &U::TLate), Col("TEarly", &U::TEarly), Col("TAdd", &U::TAdd), Col("IsNoIn", &U::IsNoIn),
+    Col("IsNoOut", &U::IsNoOut), Col("IsNowork", &U::IsNowork), Col("IsFreeTime", &U::IsFreeTime),
+    Col("IsOverTime", &U::IsOverTime), Col("Memo", &U::Memo), Col("MemoTime", &U::MemoTime),
+    Col("AbnorFlag", &U::AbnorFlag), Col("AOntime2", &U::AOntime2), Col("AOfftime2", &U::AOfftime2),
+    Col("UWorktime", &U::UWorktime), Col("UWorkname", &U::UWorkname), Col("AWorktime", &U::AWorktime),
+    Col("Checked", &U::Checked)};
+
+using A = TAbnorRow;
+const std::vector<TSavedColumn<A>> AbnorColumns = {
+    UidCol(&A::Uid), Col("Ucode", &A::Ucode), Col("Udept", &A::Udept), Col("Uname", &A::Uname),
+    Col("Begintime", &A::Begintime), Col("Endtime", &A::Endtime), Col("Abnorshow", &A::Abnorshow),
+    Col("Timelong", &A::Timelong), Col("Workday", &A::Workday), Col("Worklong", &A::Worklong), Col("Remark", &A::Remark)};
+
+template <class Row>
+QStringList ColumnNames(const std::vector<TSavedColumn<Row>> &columns)
 {
-    return {UidText(a.Uid), a.Ucode, a.Udept, a.Uname, a.Begintime, a.Endtime, a.Abnorshow, a.Timelong, a.Workday,
-            a.Worklong, a.Remark};
+    QStringList names;
+    for (const TSavedColumn<Row> &c : columns)
+        names << QString::fromLatin1(c.name);
+    return names;
 }
 
 // Writes the rows of one saved table: a row whose key is still stored (outside the deleted range) is
 // updated, every other row inserted.
 template <class Row>
-bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &columns, const QStringList &keyColumns,
-                const std::vector<Row> &rows, QVariantList (*values)(const Row &), const QStringList &uids,
+bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TSavedColumn<Row>> &columnDefs,
+                const QStringList &keyColumns, const std::vector<Row> &rows, const QStringList &uids,
                 const std::function<bool()> &keepGoing, bool &stopped, QString &error)
 {
+    const QStringList columns = ColumnNames(columnDefs);
     TSql q(db);
     QSet<QString> stored;
     const QString keyList = keyColumns.join(QLatin1Char(','));
@@ -514,7 +570,9 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &column
             stopped = true;
             break;
         }
-        const QVariantList v = values(row);
+        QVariantList v;
+        for (const TSavedColumn<Row> &c : columnDefs)
+            v << c.Value(row);
         QStringList key;
         QVariantList keyValues;
         for (int i : keyIndexes) {
@@ -538,6 +596,22 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const QStringList &column
     return true;
 }
 
+template <class Row>
+std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TSavedColumn<Row>> &columns, const QString &sql,
+                           const QVariantList &values)
+{
+    TSql q(db);
+    Exec(q, sql, values);
+    std::vector<Row> rows;
+    while (q.next()) {
+        Row row;
+        for (const TSavedColumn<Row> &c : columns)
+            c.Read(q, row);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 } // namespace
 
 SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay,
@@ -554,12 +628,12 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
     bool stopped = false;
     QString message;
     const bool ok =
-        WriteSaved(db, QStringLiteral("Z_MemRecord"), RecordColumns, {"uid", "Checktime"}, tables.MemRecord2, &RecordValues,
-                   uids, keepGoing, stopped, message) &&
+        WriteSaved(db, QStringLiteral("Z_MemRecord"), RecordColumns, {"uid", "Checktime"}, tables.MemRecord2, uids,
+                   keepGoing, stopped, message) &&
         (stopped || WriteSaved(db, QStringLiteral("Z_MemUClass"), SlotColumns, {"uid", "Udate", "TimeName"}, tables.MemUClass,
-                               &SlotValues, uids, keepGoing, stopped, message)) &&
+                               uids, keepGoing, stopped, message)) &&
         (stopped || WriteSaved(db, QStringLiteral("Z_MemAbnor"), AbnorColumns, {"uid", "Begintime"}, tables.MemAbnor,
-                               &AbnorValues, uids, keepGoing, stopped, message));
+                               uids, keepGoing, stopped, message));
     if (!ok) {
         db.rollback();
         if (error)
@@ -572,104 +646,24 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
 
 std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    TSql q(db);
-    Exec(q, QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
-         {uid, DayText(firstDay), DayText(lastDay)});
-    std::vector<TUClassRow> rows;
-    while (q.next()) {
-        TUClassRow u;
-        u.Uid = Text(q, "uid").toDouble();
-        u.Ucode = Text(q, "Ucode");
-        u.UDate = Text(q, "Udate");
-        u.Udept = Text(q, "Udept");
-        u.Uname = Text(q, "Uname");
-        u.TimeName = Text(q, "TimeName");
-        u.OnTime = Text(q, "OnTime");
-        u.OffTime = Text(q, "OffTime");
-        u.SOntime = Text(q, "SOntime");
-        u.EOntime = Text(q, "EOntime");
-        u.SOfftime = Text(q, "SOfftime");
-        u.EOfftime = Text(q, "EOfftime");
-        u.LateTime = Int(q, "LateTime");
-        u.EarlyTime = Int(q, "EarlyTime");
-        u.OnFlag = Bool(q, "OnFlag");
-        u.OffFlag = Bool(q, "OffFlag");
-        u.Workday = Float(q, "Workday");
-        u.WorkLong = Int(q, "WorkLong");
-        u.AOntime = Text(q, "AOntime");
-        u.AOfftime = Text(q, "AOfftime");
-        u.TLate = Text(q, "TLate");
-        u.TEarly = Text(q, "TEarly");
-        u.TAdd = Text(q, "TAdd");
-        u.IsNoIn = Bool(q, "IsNoIn");
-        u.IsNoOut = Bool(q, "IsNoOut");
-        u.IsNowork = Bool(q, "IsNowork");
-        u.IsFreeTime = Bool(q, "IsFreeTime");
-        u.IsOverTime = Bool(q, "IsOverTime");
-        u.Memo = Text(q, "Memo");
-        u.MemoTime = Text(q, "MemoTime");
-        u.AbnorFlag = Int(q, "AbnorFlag");
-        u.AOntime2 = Text(q, "AOntime2");
-        u.AOfftime2 = Text(q, "AOfftime2");
-        u.UWorktime = Text(q, "UWorktime");
-        u.UWorkname = Text(q, "UWorkname");
-        u.AWorktime = Text(q, "AWorktime");
-        u.Checked = Bool(q, "Checked");
-        rows.push_back(std::move(u));
-    }
-    return rows;
+    return ReadSaved(db, SlotColumns,
+                     QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
+                     {uid, DayText(firstDay), DayText(lastDay)});
 }
 
 std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    TSql q(db);
-    Exec(q, QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
-         {uid, DayText(lastDay + 1), DayText(firstDay)});
-    std::vector<TAbnorRow> rows;
-    while (q.next()) {
-        TAbnorRow a;
-        a.Uid = Text(q, "uid").toDouble();
+    std::vector<TAbnorRow> rows = ReadSaved(
+        db, AbnorColumns, QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
+        {uid, DayText(lastDay + 1), DayText(firstDay)});
+    for (TAbnorRow &a : rows)
         a.UidS = UidText(a.Uid);
-        a.Ucode = Text(q, "Ucode");
-        a.Udept = Text(q, "Udept");
-        a.Uname = Text(q, "Uname");
-        a.Begintime = Text(q, "Begintime");
-        a.Endtime = Text(q, "Endtime");
-        a.Abnorshow = Text(q, "Abnorshow");
-        a.Timelong = Text(q, "Timelong");
-        a.Workday = Float(q, "Workday");
-        a.Worklong = Text(q, "Worklong");
-        a.Remark = Text(q, "Remark");
-        rows.push_back(std::move(a));
-    }
     return rows;
 }
 
 std::vector<TRecordRow> ReadSavedRecords(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    TSql q(db);
-    Exec(q, QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
-         {uid, DayText(firstDay), DayText(lastDay + 1)});
-    std::vector<TRecordRow> rows;
-    while (q.next()) {
-        TRecordRow r;
-        r.Uid = Text(q, "uid").toDouble();
-        r.Ucode = Text(q, "Ucode");
-        r.Checktime = Text(q, "Checktime");
-        r.Udept = Text(q, "Udept");
-        r.Uname = Text(q, "Uname");
-        r.Utype = Int(q, "Utype");
-        r.Utypename = Text(q, "Utypename");
-        r.Sensorid = Int(q, "Sensorid");
-        r.Timename = Text(q, "Timename");
-        r.Disposeplan = Text(q, "Disposeplan");
-        r.Errorshow = Text(q, "Errorshow");
-        r.Checked = Bool(q, "Checked");
-        r.UAttFlag = Int(q, "UAttFlag");
-        r.UAttFlagName = Text(q, "UAttFlagName");
-        r.UWorktype = Int(q, "UWorktype");
-        r.ULogid = Text(q, "ULogid");
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return ReadSaved(db, RecordColumns,
+                     QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
+                     {uid, DayText(firstDay), DayText(lastDay + 1)});
 }

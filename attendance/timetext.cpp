@@ -81,19 +81,9 @@ QString DayText(int day)
     return out;
 }
 
-QString MinuteText(TDateTimeValue value)
-{
-    qint64 day = 0, ms = 0;
-    Split(value, day, ms);
-    QString out;
-    out.reserve(16);
-    AppendDay(out, int(day));
-    out += QLatin1Char(' ');
-    out += ClockText(ms, false);
-    return out;
-}
+namespace {
 
-QString SecondText(TDateTimeValue value)
+QString DateTimeText(TDateTimeValue value, bool seconds)
 {
     qint64 day = 0, ms = 0;
     Split(value, day, ms);
@@ -101,8 +91,20 @@ QString SecondText(TDateTimeValue value)
     out.reserve(19);
     AppendDay(out, int(day));
     out += QLatin1Char(' ');
-    out += ClockText(ms, true);
+    out += ClockText(ms, seconds);
     return out;
+}
+
+} // namespace
+
+QString MinuteText(TDateTimeValue value)
+{
+    return DateTimeText(value, false);
+}
+
+QString SecondText(TDateTimeValue value)
+{
+    return DateTimeText(value, true);
 }
 
 bool ParseDateTimeText(QStringView text, TDateTimeValue &value)
