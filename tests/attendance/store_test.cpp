@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -54,6 +56,33 @@ protected:
     }
 
     static int Day(int y, int m, int d) { return DayNumber(QDate(y, m, d)); }
+
+    // Parameters and items of the worked cases: every item in minutes, rounded to the nearest minute.
+    static void UseMinuteRules()
+    {
+        BasePar = TBasePar();
+        BasePar.DayLong = 480;
+        BasePar.MinWorkLong = 10;
+        BasePar.MaxWorkLong = 720;
+        BasePar.AutoAdd = true;
+        BasePar.AddTime = 30;
+        BasePar.WOvertime = 1;
+        BasePar.gw_leave1 = 24;
+        BasePar.RestDays = (1 << 5) | (1 << 6);
+        for (int i = 0; i < StatItemCount; ++i)
+            StatRules[size_t(i)] = {StatItemKeys[size_t(i)], 0, 1, 2, false, false, QByteArray(1, "NLEBQAOJF"[i])};
+    }
+
+    // The verdicts of one employee's analysed check-ins: time, state taken, slot, plan and verdict.
+    static QStringList Verdicts(const TAttendanceTables &tables, double uid)
+    {
+        QStringList rows;
+        for (const TRecordRow &r : tables.MemRecord2)
+            if (r.Uid == uid)
+                rows << QStringLiteral("%1 %2 %3 %4 %5").arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename,
+                                                               r.Disposeplan, r.Errorshow);
+        return rows;
+    }
 
     QSqlDatabase db;
 };
@@ -137,19 +166,47 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
     }
 }
 
+TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
+{
+    for (int id = 1; id <= 3; ++id)
+        AddSlot(id, QStringLiteral("S%1").arg(id), {"08:00", "17:00", "07:00", "09:00", "16:30", "18:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "ThreeDays", 3, 0});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {2, "TwoMonths", 2, 2});
+    for (int k = 0; k < 3; ++k)
+        Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, k, k + 1});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 19, 1});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 33, 2});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 2, 3});
+    AddEmployee("13", "Days", 1, 1);
+    AddEmployee("14", "Months", 1, 1);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"13", 1, "2024-03-01", "2024-12-31"});
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"14", 2, "2024-01-15", "2024-12-31"});
+
+    struct Case { QString id; QDate first, last; QStringList days; };
+    const Case cases[] = {
+        {"13", {2024, 3, 1}, {2024, 3, 4}, {"2024-03-01 S1", "2024-03-02 S2", "2024-03-03 S3", "2024-03-04 S1"}},
+        {"14", {2024, 1, 1}, {2024, 3, 31}, {"2024-01-20 S1", "2024-02-03 S2", "2024-03-03 S3", "2024-03-20 S1"}},
+    };
+    const TReferenceData ref = LoadReferenceData(db);
+    for (const Case &c : cases) {
+        const TEmployeeSelection one{c.id, {}};
+        const int f = DayNumber(c.first), l = DayNumber(c.last);
+        const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+        ASSERT_EQ(data.size(), 1u);
+        TAttendanceTables tables;
+        TAttendanceTexts texts;
+        TAttendanceEngine engine(BasePar, StatRules, StatusTexts, ref, texts, tables);
+        engine.ExpandUserShifts(data[0].Employee, data[0].Assignments, data[0].TempShifts, false, f, l);
+        QStringList got;
+        for (const TSlotRow &r : tables.MemTab)
+            got << r.UDate + " " + r.TimeName;
+        EXPECT_EQ(got, c.days) << c.id.toStdString();
+    }
+}
+
 TEST_P(AttendanceDb, RunSaveAndReload)
 {
-    BasePar = TBasePar();
-    BasePar.DayLong = 480;
-    BasePar.MinWorkLong = 10;
-    BasePar.MaxWorkLong = 720;
-    BasePar.AutoAdd = true;
-    BasePar.AddTime = 30;
-    BasePar.WOvertime = 1;
-    BasePar.gw_leave1 = 24;
-    BasePar.RestDays = (1 << 5) | (1 << 6);
-    for (int i = 0; i < StatItemCount; ++i)
-        StatRules[size_t(i)] = {StatItemKeys[size_t(i)], 0, 1, 2, false, false, QByteArray(1, "NLEBQAOJF"[i])};
+    UseMinuteRules();
     AddSlot(1, "AM", {"08:00", "12:00", "07:00", "09:00", "11:30", "12:30"}, 240, 0.5);
     AddSlot(2, "PM", {"13:00", "17:00", "12:30", "13:30", "16:30", "19:00"}, 240, 0.5);
     Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Week", 1, 1});
@@ -248,6 +305,68 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     ASSERT_EQ(tables.MemStat.Rows.size(), 1u);
     EXPECT_DOUBLE_EQ(tables.MemStat.Rows[0].Normal, 0);
     EXPECT_TRUE(tables.MemUClass.empty());
+}
+
+TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
+{
+    UseMinuteRules();
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "18:00"});
+    AddSlot(2, "A", {"08:00", "17:00", "07:00", "09:30", "16:30", "18:30"});
+    AddSlot(3, "B", {"09:00", "18:00", "08:00", "10:00", "17:00", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    const QString day = "2024-03-04 ";
+    const auto employee = [&](const QString &id, int classFlag, const std::vector<std::tuple<QString, int, int>> &checks) {
+        AddEmployee(id, "E" + id, 1, classFlag);
+        if (classFlag == 1)
+            Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {id, 1, "2024-01-01", "2024-12-31"});
+        for (const auto &[time, type, manual] : checks)
+            AddCheck(id, day + time, type, manual);
+    };
+    employee("31", 1, {{"07:50:00", 0, 0}, {"12:00:00", 0, 0}, {"17:10:00", 1, 0}});
+    employee("32", 1, {{"07:50:00", 1, 0}, {"17:10:00", 1, 0}, {"17:40:00", 1, 0}});
+    employee("33", 1, {{"07:50:00", 0, 0}, {"08:20:00", 0, 1}, {"17:00:00", 1, 0}});
+    employee("34", 1, {{"08:59:59", 0, 0}, {"17:00:00", 1, 0}});
+    employee("35", 0, {{"08:00:00", 0, 0}, {"08:05:00", 0, 0}, {"17:00:00", 0, 0}});
+    employee("36", 2, {{"08:50:00", 0, 0}, {"17:30:00", 1, 0}});
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 2});
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 3});
+    employee("37", 1, {{"08:00:00", 0, 0}, {"12:00:00", 4, 0}, {"13:00:00", 4, 0}, {"17:00:00", 1, 0},
+                       {"19:00:00", 3, 0}, {"21:30:00", 3, 0}});
+
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    const int d = Day(2024, 3, 4);
+    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("1")), TStatisticsRun::Outcome::Finished);
+    const QString N = QString::fromUtf8("正常记录"), INV = QString::fromUtf8("无效记录"), ERR = QString::fromUtf8("状态错误");
+    const QString DEL = QString::fromUtf8("删除");
+    EXPECT_EQ(Verdicts(tables, 31), (QStringList{"07:50:00 0 Day  " + N, "12:00:00 0  " + DEL + " " + INV, "17:10:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 32), (QStringList{"07:50:00 0 Day In " + ERR, "17:10:00 1 Day " + DEL + " " + INV,
+                                                 "17:40:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 33), (QStringList{"07:50:00 0 Day " + DEL + " " + INV, "08:20:00 0 Day  " + N,
+                                                 "17:00:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 35), (QStringList{"08:00:00 0  " + DEL + " " + INV, "08:05:00 0   " + N,
+                                                 "17:00:00 1  Out " + ERR}));
+    EXPECT_EQ(Verdicts(tables, 36), (QStringList{"08:50:00 0 B  " + N, "17:30:00 1 B  " + N}));
+    EXPECT_EQ(Verdicts(tables, 37), (QStringList{"08:00:00 0 Day  " + N, "12:00:00 4   " + N, "13:00:00 4   " + N,
+                                                 "17:00:00 1 Day  " + N, "19:00:00 3   " + N, "21:30:00 3   " + N}));
+    std::map<QString, TUClassRow> byCode;
+    for (const TUClassRow &u : tables.MemUClass)
+        byCode[u.Ucode] = u;
+    EXPECT_EQ(byCode["33"].TLate, "00:20:00"); // the manual check-in replaced the first
+    EXPECT_EQ(byCode["34"].AOntime, "2024-03-04 08:59:59");
+    EXPECT_EQ(byCode["34"].TLate, "00:59:59");
+    EXPECT_EQ(byCode["36"].TimeName, "B");
+    EXPECT_EQ(byCode["37"].gbreaktime, "01:00:00");
+    EXPECT_EQ(byCode["37"].UWorktime, "07:00:00"); // credited time less the break
+    for (const TStatRow &r : tables.MemStat.Rows) {
+        if (r.Ucode == "37") {
+            EXPECT_DOUBLE_EQ(r.Freeovertime, 150);
+            EXPECT_DOUBLE_EQ(r.Worktime, 7);
+        }
+        if (r.Ucode == "35")
+            EXPECT_DOUBLE_EQ(r.Worktime, 8.92); // 08:05 to 17:00
+    }
 }
 
 TEST_P(AttendanceDb, EmptySelectionsAndReversedPeriods)
