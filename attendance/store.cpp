@@ -1,5 +1,7 @@
 #include "attendance/store.h"
 
+#include "attendance/rowfields.h"
+
 #include "core/db/dbvalues.h"
 #include "core/db/upgrade.h"
 #include "core/language.h"
@@ -446,97 +448,45 @@ bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows)
 
 namespace {
 
-// One column of a saved table and the field of the row it holds; the employee id is stored as the
-// number-keyed text of Uid.
+// The columns of a saved table: the saved fields of its rows; the employee id is stored as the
+// number-keyed text of Uid in the column uid.
 template <class Row>
-struct TSavedColumn
+std::vector<TRowField<Row>> SavedFields(const std::vector<TRowField<Row>> &fields)
 {
-    const char *name;
-    QString Row::*text = nullptr;
-    int Row::*integer = nullptr;
-    double Row::*number = nullptr;
-    bool Row::*flag = nullptr;
-    bool isUid = false;
+    std::vector<TRowField<Row>> saved;
+    for (const TRowField<Row> &f : fields)
+        if (f.saved)
+            saved.push_back(f);
+    return saved;
+}
 
-    QVariant Value(const Row &row) const
-    {
-        if (isUid)
-            return UidText(row.*number);
-        if (text)
-            return row.*text;
-        if (integer)
-            return row.*integer;
-        if (number)
-            return row.*number;
-        return int(row.*flag);
-    }
-    void Read(TSql &q, Row &row) const
-    {
-        if (isUid)
-            row.*number = Text(q, name).toDouble();
-        else if (text)
-            row.*text = Text(q, name);
-        else if (integer)
-            row.*integer = Int(q, name);
-        else if (number)
-            row.*number = Float(q, name);
-        else
-            row.*flag = Bool(q, name);
-    }
-};
+bool IsUidField(const char *name)
+{
+    return qstrcmp(name, "Uid") == 0;
+}
 
 template <class Row>
-TSavedColumn<Row> Col(const char *name, QString Row::*m) { TSavedColumn<Row> c{name}; c.text = m; return c; }
-template <class Row>
-TSavedColumn<Row> Col(const char *name, int Row::*m) { TSavedColumn<Row> c{name}; c.integer = m; return c; }
-template <class Row>
-TSavedColumn<Row> Col(const char *name, double Row::*m) { TSavedColumn<Row> c{name}; c.number = m; return c; }
-template <class Row>
-TSavedColumn<Row> Col(const char *name, bool Row::*m) { TSavedColumn<Row> c{name}; c.flag = m; return c; }
-template <class Row>
-TSavedColumn<Row> UidCol(double Row::*m) { TSavedColumn<Row> c{"uid"}; c.number = m; c.isUid = true; return c; }
-
-using R = TRecordRow;
-const std::vector<TSavedColumn<R>> RecordColumns = {
-    UidCol(&R::Uid), Col("Ucode", &R::Ucode), Col("Checktime", &R::Checktime), Col("Udept", &R::Udept),
-    Col("Uname", &R::Uname), Col("Utype", &R::Utype), Col("Utypename", &R::Utypename), Col("Sensorid", &R::Sensorid),
-    Col("Timename", &R::Timename), Col("Disposeplan", &R::Disposeplan), Col("Errorshow", &R::Errorshow),
-    Col("Checked", &R::Checked), Col("UAttFlag", &R::UAttFlag), Col("UAttFlagName", &R::UAttFlagName),
-    Col("UWorktype", &R::UWorktype), Col("ULogid", &R::ULogid)};
-
-using U = TUClassRow;
-const std::vector<TSavedColumn<U>> SlotColumns = {
-    UidCol(&U::Uid), Col("Ucode", &U::Ucode), Col("Udate", &U::UDate), Col("Udept", &U::Udept), Col("Uname", &U::Uname),
-    Col("TimeName", &U::TimeName), Col("OnTime", &U::OnTime), Col("OffTime", &U::OffTime), Col("SOntime", &U::SOntime),
-    Col("EOntime", &U::EOntime), Col("SOfftime", &U::SOfftime), Col("EOfftime", &U::EOfftime),
-    Col("LateTime", &U::LateTime), Col("EarlyTime", &U::EarlyTime), Col("OnFlag", &U::OnFlag), Col("OffFlag", &U::OffFlag),
-    Col("Workday", &U::Workday), Col("WorkLong", &U::WorkLong), Col("AOntime", &U::AOntime), Col("AOfftime", &U::AOfftime),
-    Col("TLate", &U::TLate), Col("TEarly", &U::TEarly), Col("TAdd", &U::TAdd), Col("IsNoIn", &U::IsNoIn),
-    Col("IsNoOut", &U::IsNoOut), Col("IsNowork", &U::IsNowork), Col("IsFreeTime", &U::IsFreeTime),
-    Col("IsOverTime", &U::IsOverTime), Col("Memo", &U::Memo), Col("MemoTime", &U::MemoTime),
-    Col("AbnorFlag", &U::AbnorFlag), Col("AOntime2", &U::AOntime2), Col("AOfftime2", &U::AOfftime2),
-    Col("UWorktime", &U::UWorktime), Col("UWorkname", &U::UWorkname), Col("AWorktime", &U::AWorktime),
-    Col("Checked", &U::Checked)};
-
-using A = TAbnorRow;
-const std::vector<TSavedColumn<A>> AbnorColumns = {
-    UidCol(&A::Uid), Col("Ucode", &A::Ucode), Col("Udept", &A::Udept), Col("Uname", &A::Uname),
-    Col("Begintime", &A::Begintime), Col("Endtime", &A::Endtime), Col("Abnorshow", &A::Abnorshow),
-    Col("Timelong", &A::Timelong), Col("Workday", &A::Workday), Col("Worklong", &A::Worklong), Col("Remark", &A::Remark)};
+QVariant SavedValue(const TRowField<Row> &f, const Row &row)
+{
+    if (IsUidField(f.name))
+        return UidText(row.*(f.number));
+    // Booleans are stored as 0 and 1 in both kinds.
+    return f.flag ? QVariant(int(row.*(f.flag))) : f.Value(row);
+}
 
 template <class Row>
-QStringList ColumnNames(const std::vector<TSavedColumn<Row>> &columns)
+QStringList ColumnNames(const std::vector<TRowField<Row>> &columns)
 {
     QStringList names;
-    for (const TSavedColumn<Row> &c : columns)
-        names << QString::fromLatin1(c.name);
+    for (const TRowField<Row> &c : columns)
+        names << (IsUidField(c.name) ? QStringLiteral("uid") : QString::fromLatin1(c.name));
     return names;
 }
 
 // Writes the rows of one saved table: a row whose key is still stored (outside the deleted range) is
 // updated, every other row inserted.
 template <class Row>
-bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TSavedColumn<Row>> &columnDefs,
+bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TRowField<Row>> &columnDefs,
                 const QStringList &keyColumns, const std::vector<Row> &rows, const QStringList &uids,
                 const std::function<bool()> &keepGoing, bool &stopped, QString &error)
 {
@@ -555,7 +505,9 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TSavedC
     }
     QList<int> keyIndexes;
     for (const QString &k : keyColumns)
-        keyIndexes << int(columns.indexOf(k));
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].compare(k, Qt::CaseInsensitive) == 0)
+                keyIndexes << i;
     QStringList assignments;
     for (const QString &c : columns)
         assignments << c + QStringLiteral(" = ?");
@@ -571,8 +523,8 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TSavedC
             break;
         }
         QVariantList v;
-        for (const TSavedColumn<Row> &c : columnDefs)
-            v << c.Value(row);
+        for (const TRowField<Row> &c : columnDefs)
+            v << SavedValue(c, row);
         QStringList key;
         QVariantList keyValues;
         for (int i : keyIndexes) {
@@ -597,7 +549,7 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TSavedC
 }
 
 template <class Row>
-std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TSavedColumn<Row>> &columns, const QString &sql,
+std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TRowField<Row>> &columns, const QString &sql,
                            const QVariantList &values)
 {
     TSql q(db);
@@ -605,8 +557,14 @@ std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TSavedColumn<Row>>
     std::vector<Row> rows;
     while (q.next()) {
         Row row;
-        for (const TSavedColumn<Row> &c : columns)
-            c.Read(q, row);
+        for (const TRowField<Row> &c : columns) {
+            const char *column = IsUidField(c.name) ? "uid" : c.name;
+            const QVariant v = q.value(column);
+            if (IsUidField(c.name))
+                row.*(c.number) = DbText(v).toDouble();
+            else
+                c.Set(row, v, DbText(v));
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -628,11 +586,11 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
     bool stopped = false;
     QString message;
     const bool ok =
-        WriteSaved(db, QStringLiteral("Z_MemRecord"), RecordColumns, {"uid", "Checktime"}, tables.MemRecord2, uids,
+        WriteSaved(db, QStringLiteral("Z_MemRecord"), SavedFields(RecordFields()), {"uid", "Checktime"}, tables.MemRecord2, uids,
                    keepGoing, stopped, message) &&
-        (stopped || WriteSaved(db, QStringLiteral("Z_MemUClass"), SlotColumns, {"uid", "Udate", "TimeName"}, tables.MemUClass,
+        (stopped || WriteSaved(db, QStringLiteral("Z_MemUClass"), SavedFields(UClassFields()), {"uid", "Udate", "TimeName"}, tables.MemUClass,
                                uids, keepGoing, stopped, message)) &&
-        (stopped || WriteSaved(db, QStringLiteral("Z_MemAbnor"), AbnorColumns, {"uid", "Begintime"}, tables.MemAbnor,
+        (stopped || WriteSaved(db, QStringLiteral("Z_MemAbnor"), SavedFields(AbnorFields()), {"uid", "Begintime"}, tables.MemAbnor,
                                uids, keepGoing, stopped, message));
     if (!ok) {
         db.rollback();
@@ -646,7 +604,7 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
 
 std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    return ReadSaved(db, SlotColumns,
+    return ReadSaved(db, SavedFields(UClassFields()),
                      QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
                      {uid, DayText(firstDay), DayText(lastDay)});
 }
@@ -654,7 +612,7 @@ std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int 
 std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
     std::vector<TAbnorRow> rows = ReadSaved(
-        db, AbnorColumns, QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
+        db, SavedFields(AbnorFields()), QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
         {uid, DayText(lastDay + 1), DayText(firstDay)});
     for (TAbnorRow &a : rows)
         a.UidS = UidText(a.Uid);
@@ -663,7 +621,7 @@ std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, in
 
 std::vector<TRecordRow> ReadSavedRecords(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    return ReadSaved(db, RecordColumns,
+    return ReadSaved(db, SavedFields(RecordFields()),
                      QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
                      {uid, DayText(firstDay), DayText(lastDay + 1)});
 }

@@ -267,7 +267,8 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     EXPECT_EQ(tables.MemUClass.size(), 6u);
     EXPECT_EQ(tables.MemAbnor.size(), 2u); // the leave and the unscheduled stretch
 
-    ASSERT_EQ(run.Save(), SaveOutcome::Saved);
+    QString error;
+    ASSERT_EQ(run.Save({}, &error), SaveOutcome::Saved) << error.toStdString();
     const int savedSlots = Count("select count(*) from Z_MemUClass");
     const int savedRecords = Count("select count(*) from Z_MemRecord");
     EXPECT_EQ(savedSlots, 6);
