@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables) : Db(db), Kind(kind), Tables(tables)
+TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo)
+    : Db(db), Kind(kind), Tables(tables), PublishTo(publishTo)
 {
 }
 
@@ -96,6 +97,8 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     if (!WriteMemStatRows(Db, Tables.MemStatDb))
         return Outcome::Failed;
     SortResults();
+    if (PublishTo)
+        PublishResults(Tables, *PublishTo);
     return stopped ? Outcome::Stopped : Outcome::Finished;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "attendance/engine.h"
+#include "attendance/publish.h"
 #include "attendance/store.h"
 
 #include <functional>
@@ -15,7 +16,8 @@ public:
     // employee). Returns false to stop.
     using Progress = std::function<bool(int done, int total, const TEmployee &employee)>;
 
-    TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables);
+    // publishTo: the data module whose in-memory result tables receive each run's results, or null.
+    TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo = nullptr);
 
     Outcome Run(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
     Outcome QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
@@ -42,6 +44,7 @@ private:
     QSqlDatabase Db;
     DbKind Kind;
     TAttendanceTables &Tables;
+    TDM *PublishTo;
     TReferenceData Reference;
     TAttendanceTexts Texts;
     int FirstDay = 0;
