@@ -35,21 +35,18 @@ void TStatisticsRun::BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayH
     hourRow = nullptr;
     if (IsLongPeriod())
         return;
-    if (emp.ClassFlag != 0) {
-        TDayRow row;
+    // Both monthly tables name the employee the same way.
+    const auto identify = [&](auto &row) {
         row.Uid = emp.Uid();
         row.Ucode = emp.Code();
         row.Uname = emp.Name;
         row.Udept = emp.Deptname;
-        Tables.MemDay.push_back(std::move(row));
+    };
+    if (emp.ClassFlag != 0) {
+        identify(Tables.MemDay.emplace_back());
         dayRow = &Tables.MemDay.back();
     }
-    TDayHourRow hours;
-    hours.Uid = emp.Uid();
-    hours.Ucode = emp.Code();
-    hours.Uname = emp.Name;
-    hours.Udept = emp.Deptname;
-    Tables.MemDayHour.push_back(std::move(hours));
+    identify(Tables.MemDayHour.emplace_back());
     hourRow = &Tables.MemDayHour.back();
 }
 

@@ -128,8 +128,9 @@ TEST(Expansion, HolidaysAndTemporaryShifts)
     for (const TClassViewRow &r : w.tables.MemClass) {
         EXPECT_NE(r.UDate, "2024-05-01");
         temp += r.TimeName == "Temp";
-        if (r.TimeName == "e0")
+        if (r.TimeName == "e0") {
             EXPECT_EQ(r.OnTime, "08:00");
+        }
     }
     EXPECT_EQ(temp, 2);
 }

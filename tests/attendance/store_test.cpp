@@ -384,8 +384,9 @@ TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
             EXPECT_DOUBLE_EQ(r.Freeovertime, 150);
             EXPECT_DOUBLE_EQ(r.Worktime, 7);
         }
-        if (r.Ucode == "35")
+        if (r.Ucode == "35") {
             EXPECT_DOUBLE_EQ(r.Worktime, 8.92); // 08:05 to 17:00
+        }
     }
 }
 
