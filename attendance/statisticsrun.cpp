@@ -1,5 +1,8 @@
 #include "attendance/statisticsrun.h"
 
+#include "core/db/records.h"
+#include "core/language.h"
+
 #include <algorithm>
 
 TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo)
@@ -157,9 +160,13 @@ TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, co
     });
 }
 
-SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error)
+SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error, int operatorId)
 {
-    return SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
+    const SaveOutcome outcome = SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
+    if (outcome == SaveOutcome::Saved && operatorId >= 0)
+        WriteOperatorLog(operatorId, TranslateText("Resource", "WriteOPLog8", "保存考勤统计结果") +
+                                         QStringLiteral(" [%1 - %2]").arg(DayText(FirstDay), DayText(LastDay + 1)));
+    return outcome;
 }
 
 void TStatisticsRun::SortResults()

@@ -21,8 +21,9 @@ public:
 
     Outcome Run(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
     Outcome QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
-    // Saves the last run's rows; the stored rows of the run's employees and period are replaced.
-    SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
+    // Saves the last run's rows; the stored rows of the run's employees and period are replaced. A
+    // completed save is written to the operator log for operatorId (none when it is negative).
+    SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr, int operatorId = -1);
 
     bool IsLongPeriod() const { return LastDay - FirstDay > 30; }
     const QStringList &RunUids() const { return Uids; }

@@ -293,7 +293,9 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     EXPECT_EQ(savedSlots, 6);
     EXPECT_EQ(savedRecords, 8);
     EXPECT_EQ(Count("select count(*) from Z_MemAbnor"), 2);
-    ASSERT_EQ(run.Save(), SaveOutcome::Saved); // saving again replaces
+    ASSERT_EQ(run.Save({}, nullptr, 1), SaveOutcome::Saved); // saving again replaces
+    EXPECT_EQ(Scalar("select OPlog from OPLog where OPid = 1").toString(),
+              QString::fromUtf8("保存考勤统计结果 [2024-03-04 - 2024-03-07]"));
     EXPECT_EQ(Count("select count(*) from Z_MemUClass"), savedSlots);
     EXPECT_EQ(Count("select count(*) from Z_MemRecord"), savedRecords);
 
