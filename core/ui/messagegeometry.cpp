@@ -1,0 +1,33 @@
+#include "core/ui/messagegeometry.h"
+
+#include "platform/appdir.h"
+#include "platform/filelookup.h"
+
+#include <QFile>
+#include <QLabel>
+
+QSize GrownMessageBoxSize(const QSize &box, const QSize &label)
+{
+    QSize grown = box;
+    if (label.width() > MessageLabelFitWidth)
+        grown.rwidth() += label.width() - (MessageLabelFitWidth - 20);
+    if (label.height() > MessageLabelFitHeight)
+        grown.rheight() += label.height() - MessageLabelFitHeight;
+    return grown;
+}
+
+void FitMessageLabel(QLabel *label)
+{
+    QString text = label->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->adjustSize();
+}
+
+QPixmap AlertPicture(int picture)
+{
+    const QString path =
+        FindPathIgnoringCase(AppDir(), QStringLiteral("Images/Alert_%1.png").arg(picture));
+    return QFile::exists(path) ? QPixmap(path) : QPixmap();
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include <QPixmap>
+#include <QSize>
+
+class QLabel;
+
+// The information and confirmation boxes grow with their message: a label wider than 210 pixels
+// widens the box by its width - 190, one higher than 46 pixels makes it higher by its height - 46.
+inline constexpr int MessageLabelFitWidth = 210;
+inline constexpr int MessageLabelFitHeight = 46;
+QSize GrownMessageBoxSize(const QSize &box, const QSize &label);
+
+// Sizes a message label to its text (line breaks of language texts included).
+void FitMessageLabel(QLabel *label);
+
+// Images/Alert_<n>.png of the program folder; a null picture when the file is missing.
+QPixmap AlertPicture(int picture);
