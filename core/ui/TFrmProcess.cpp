@@ -1,6 +1,7 @@
 #include "core/ui/TFrmProcess.h"
 
 #include "core/messagepump.h"
+#include "core/ui/formtranslation.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@ TFrmProcess::TFrmProcess(QWidget *parent)
 
     Label1 = new QLabel(QStringLiteral("当前进度..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setProperty("tag", 1); // shows the operation's own step texts
     Label1->move(16, 43);
     Label1->resize(480, 16);
 
@@ -79,7 +81,7 @@ void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep,
     BusyFlag = true;
     SetGuardedEnabled(false);
     setWindowTitle(title);
-    L_Caption->setText(title);
+    InitCaptionBar(this, L_Caption, I_Caption);
     AddLog(title);
     Label1->setText(firstStep);
     Gauge1->setMaximum(qMax(itemCount, 1));
@@ -120,6 +122,15 @@ void TFrmProcess::done(int result)
     S_Exit->setEnabled(false);
     Memo1->clear();
     TCaptionDialog::done(result);
+}
+
+void TFrmProcess::FormShow()
+{
+    // The caption is the running operation's title, set before the window shows.
+    const QString title = windowTitle();
+    TranslateForm(this);
+    setWindowTitle(title);
+    InitCaptionBar(this, L_Caption, I_Caption);
 }
 
 bool TFrmProcess::FormKeyDown(QKeyEvent *event)

@@ -41,6 +41,7 @@ public:
     void done(int result) override;
 
 protected:
+    void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -49,6 +49,7 @@ TEST(ProgressWindow, StopEndsTheLoopAtItsNextItem)
     probe.start(0);
 
     EXPECT_EQ(RunOperation(process, 5, 2), 2);
+    EXPECT_EQ(process.L_Caption->text(), "Backup");
     probe.stop();
     EXPECT_TRUE(ribbonDisabledDuringRun);
     EXPECT_FALSE(BusyFlag);
