@@ -12,16 +12,9 @@
 TFrmInfo::TFrmInfo(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmInfo"), QStringLiteral("Information"), QSize(292, 138), true, parent)
 {
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(15, 40, 32, 32);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setProperty("tag", 1);
-    Label1->move(70, 46);
+    const TMessageControls message = AddMessageControls(this, QStyle::SP_MessageBoxInformation, 70);
+    Image1 = message.picture;
+    Label1 = message.message;
 
     Button1 = new QPushButton(QStringLiteral("确定"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -17,18 +17,11 @@ int SureCheckState = 2;
 TFrmSure::TFrmSure(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmSure"), QStringLiteral("MakeSure"), QSize(292, 138), true, parent)
 {
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(15, 40, 32, 32);
-    Image1->setScaledContents(true);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-
-    // The question is always the caller's: a language text for this label would replace every question
-    // the program asks, so the label keeps its text like the information box's.
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setProperty("tag", 1);
-    Label1->move(65, 46);
+    // The question is always the caller's: a language text for the label would replace every question
+    // the program asks, so it keeps its text like the information box's message.
+    const TMessageControls message = AddMessageControls(this, QStyle::SP_MessageBoxQuestion, 65);
+    Image1 = message.picture;
+    Label1 = message.message;
 
     Button1 = new QPushButton(QStringLiteral("确定"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

@@ -31,3 +31,18 @@ QPixmap AlertPicture(int picture)
         FindPathIgnoringCase(AppDir(), QStringLiteral("Images/Alert_%1.png").arg(picture));
     return QFile::exists(path) ? QPixmap(path) : QPixmap();
 }
+
+TMessageControls AddMessageControls(QWidget *box, QStyle::StandardPixmap builtInPicture, int messageLeft)
+{
+    auto *picture = new QLabel(box);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setGeometry(15, 40, 32, 32);
+    picture->setScaledContents(true);
+    picture->setPixmap(box->style()->standardIcon(builtInPicture).pixmap(32, 32));
+
+    auto *message = new QLabel(box);
+    message->setObjectName(QStringLiteral("Label1"));
+    message->setProperty("tag", 1);
+    message->move(messageLeft, 46);
+    return {picture, message};
+}
