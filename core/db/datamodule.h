@@ -1,0 +1,62 @@
+#pragma once
+#include "core/db/dbkind.h"
+#include "core/db/query.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The data module: the program's one database connection and the datasets that several parts share.
+// One instance, the global DM, lives for the whole run; tests create their own.
+class TDM
+{
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    // Opens the database a connection string names (an empty string: the embedded default file).
+    // A SQLite file that is not a database, or a server that refuses the login, leaves the module
+    // unconnected and nothing changed on disk; error then holds the "LinkDBError" text and the reason.
+    bool openConnection(const QString &connectionString, QString *error = nullptr);
+    void closeConnection();
+    // Closes and opens the same connection again, then reopens the datasets the start-up opened.
+    bool reconnect();
+    bool connected() const;
+    DbKind kind() const { return m_kind; }
+    QString connectionString() const { return m_connectionString; }
+    QSqlDatabase database() const;
+    // Why the last openConnection failed (the driver's message; it never holds the password).
+    QString connectionError() const { return m_connectionError; }
+
+    // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
+    TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;
+
+    // Datasets with fixed SQL.
+    TQuery QryOP, QryUser, QryDept, Tabholiday, TabClass, TabTime, Tableave, TabWork, TabProg, TabFree;
+    TQuery QryClasstime, QryUserClass, QryBClass, Insertcheck, QryRlog, QryOlog, QryFree, QryStatus, QryMachine;
+    TQuery QryRecStatus, QryCurrentTime, Qryrecord, QryFingerView, QryDevice, QryReport, Qryuserpower;
+    TQuery QryDeviceCard, QryDeviceList;
+
+    // In-memory tables.
+    TMemTable MemDeviceCard, Mempower, MemDeviceList, MemRec, MemRec2, MemClass, MemTab, MemTabTemp, MemUClass;
+    TMemTable MemRecord, MemRecord2, MemAbnor, MemDay, MemDayList, MemDayHour, MemDayList2, MemUser, MemMessage;
+    TMemTable MemStat, MemUser_export; // defined by their users before each use
+
+    // Defines the eighteen in-memory tables; run by the constructor.
+    void DataModuleCreate();
+
+private:
+    void defineFixedDatasets();
+    void addLeaveTypeField(TQuery &dataSet);
+
+    QString m_connectionName;
+    QString m_connectionString;
+    QString m_connectionError;
+    DbKind m_kind = DbKind::None;
+    // The calculations' own query, so that a calculation never replaces what DM.Qry holds.
+    TQuery m_calcQuery;
+    QHash<int, QString> m_leaveClassNames;
+};
+
+extern TDM *DM;

@@ -1,0 +1,843 @@
+#include "core/db/dataset.h"
+
+#include "core/db/dbvalues.h"
+
+#include <algorithm>
+
+// ---- TField ----
+
+QVariant TField::value() const
+{
+    return m_dataSet->value(m_index);
+}
+
+bool TField::isNull() const
+{
+    return value().isNull();
+}
+
+QString TField::asString() const
+{
+    return DbText(value());
+}
+
+int TField::asInteger() const
+{
+    return static_cast<int>(asLargeInt());
+}
+
+qint64 TField::asLargeInt() const
+{
+    const QVariant v = value();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return qRound64(v.toDouble());
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    default:
+        return v.toLongLong();
+    }
+}
+
+double TField::asFloat() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toDouble();
+    return v.toDouble();
+}
+
+bool TField::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text.toLongLong() != 0;
+    }
+    return v.toBool();
+}
+
+QDateTime TField::asDateTime() const
+{
+    return DbDateTime(value());
+}
+
+QByteArray TField::asBytes() const
+{
+    return value().toByteArray();
+}
+
+bool TField::setValue(const QVariant &value)
+{
+    return m_dataSet->setValue(m_index, value);
+}
+
+// ---- TDataSet: structure ----
+
+void TDataSet::setFields(std::vector<FieldDef> fields)
+{
+    m_fields = std::move(fields);
+    m_fieldByName.clear();
+    for (int i = 0; i < fieldCount(); ++i)
+        m_fieldByName.insert(m_fields[i].name.toLower(), i);
+    m_key = {};
+    for (int f : resolveFields(m_orderFields)) {
+        m_key.fields.push_back(f);
+        m_key.types.push_back(m_fields[f].type);
+    }
+}
+
+int TDataSet::fieldIndex(const QString &name) const
+{
+    return m_fieldByName.value(name.toLower(), -1);
+}
+
+std::vector<int> TDataSet::resolveFields(const QString &names) const
+{
+    std::vector<int> out;
+    for (const QString &part : names.split(';', Qt::SkipEmptyParts)) {
+        const int i = fieldIndex(part.trimmed());
+        if (i < 0)
+            return {};
+        out.push_back(i);
+    }
+    return out;
+}
+
+void TDataSet::close()
+{
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_alive.clear();
+    m_freeSlots.clear();
+    m_natural.clear();
+    m_order.clear();
+    m_buffer.clear();
+    m_editId = -1;
+    m_nextAuto = 1;
+    invalidateView();
+    m_pos = -1;
+    m_eof = m_bof = true;
+}
+
+void TDataSet::openEmpty()
+{
+    close();
+    m_state = State::Browse;
+}
+
+void TDataSet::appendLoadedRow(DataRow row)
+{
+    row.resize(m_fields.size());
+    m_natural.push_back(allocateRow(std::move(row)));
+}
+
+void TDataSet::finishLoading()
+{
+    rebuildOrder();
+    invalidateView();
+    first();
+}
+
+int TDataSet::allocateRow(DataRow row)
+{
+    if (!m_freeSlots.empty()) {
+        const int id = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        m_rows[id] = std::move(row);
+        m_alive[id] = 1;
+        return id;
+    }
+    m_rows.push_back(std::move(row));
+    m_alive.push_back(1);
+    return static_cast<int>(m_rows.size()) - 1;
+}
+
+// ---- order ----
+
+int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case FieldType::Auto:
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt:
+    case FieldType::Boolean: {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::DateTime:
+        if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+            const QDateTime x = a.toDateTime(), y = b.toDateTime();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return DbText(a).compare(DbText(b));
+    case FieldType::String:
+    case FieldType::Blob:
+        break;
+    }
+    const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int TDataSet::compareRows(const DataRow &a, const DataRow &b) const
+{
+    for (size_t i = 0; i < m_key.fields.size(); ++i) {
+        const int f = m_key.fields[i];
+        if (const int c = compareValues(m_key.types[i], a[f], b[f]))
+            return c;
+    }
+    return 0;
+}
+
+void TDataSet::addIndex(const QString &name, const QString &fields)
+{
+    m_indexes.insert(name.toLower(), fields);
+}
+
+bool TDataSet::setIndexName(const QString &name)
+{
+    if (name.isEmpty()) {
+        m_indexName.clear();
+        m_orderFields.clear();
+        setOrder({});
+        return true;
+    }
+    const auto it = m_indexes.constFind(name.toLower());
+    if (it == m_indexes.constEnd())
+        return false;
+    const std::vector<int> fields = resolveFields(*it);
+    if (fields.empty())
+        return false;
+    m_indexName = name;
+    m_orderFields = *it;
+    setOrder(fields);
+    return true;
+}
+
+void TDataSet::setIndexFieldNames(const QString &fields)
+{
+    m_indexName.clear();
+    m_orderFields = fields;
+    setOrder(resolveFields(fields));
+}
+
+QStringList TDataSet::indexFields() const
+{
+    QStringList names;
+    for (int f : m_key.fields)
+        names << m_fields[f].name;
+    return names;
+}
+
+void TDataSet::setOrder(std::vector<int> fields)
+{
+    const DataRow *current = currentRow();
+    const int currentId = (current && m_state == State::Browse) ? view()[m_pos] : -1;
+    m_key.fields = std::move(fields);
+    m_key.types.clear();
+    for (int f : m_key.fields)
+        m_key.types.push_back(m_fields[f].type);
+    rebuildOrder();
+    invalidateView();
+    if (currentId >= 0)
+        positionOn(currentId);
+    else
+        clampCursor();
+}
+
+void TDataSet::rebuildOrder()
+{
+    m_order.clear();
+    if (m_key.fields.empty())
+        return;
+    m_order = m_natural;
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; });
+}
+
+void TDataSet::insertIntoOrder(int id)
+{
+    if (m_key.fields.empty())
+        return;
+    const auto pos = std::upper_bound(m_order.begin(), m_order.end(), id,
+                                      [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+    m_order.insert(pos, id);
+}
+
+void TDataSet::removeFromOrder(int id)
+{
+    if (m_key.fields.empty())
+        return;
+    auto [lo, hi] = std::equal_range(m_order.begin(), m_order.end(), id,
+                                     [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+    const auto it = std::find(lo, hi, id);
+    if (it != hi)
+        m_order.erase(it);
+    else
+        m_order.erase(std::find(m_order.begin(), m_order.end(), id)); // only if the order was disturbed
+}
+
+// ---- view and cursor ----
+
+const std::vector<int> &TDataSet::view() const
+{
+    const std::vector<int> &base = m_key.fields.empty() ? m_natural : m_order;
+    if (!m_filter)
+        return base;
+    if (!m_viewValid) {
+        m_filteredView.clear();
+        for (int id : base)
+            if (m_filter(m_rows[id]))
+                m_filteredView.push_back(id);
+        m_viewValid = true;
+    }
+    return m_filteredView;
+}
+
+void TDataSet::invalidateView()
+{
+    m_viewValid = false;
+}
+
+bool TDataSet::passesFilter(const DataRow &row) const
+{
+    return !m_filter || m_filter(row);
+}
+
+int TDataSet::recordCount() const
+{
+    return isOpen() ? static_cast<int>(view().size()) : 0;
+}
+
+int TDataSet::recNo() const
+{
+    return (m_pos >= 0 && m_pos < recordCount()) ? m_pos + 1 : 0;
+}
+
+void TDataSet::clampCursor()
+{
+    const int n = recordCount();
+    if (n == 0) {
+        m_pos = -1;
+        m_eof = m_bof = true;
+        return;
+    }
+    if (m_pos < 0)
+        m_pos = 0;
+    if (m_pos >= n) {
+        m_pos = n - 1;
+        m_eof = true;
+    } else {
+        m_eof = false;
+    }
+    m_bof = false;
+}
+
+void TDataSet::positionOn(int id)
+{
+    const std::vector<int> &v = view();
+    auto it = v.end();
+    if (!m_key.fields.empty()) {
+        auto [lo, hi] = std::equal_range(v.begin(), v.end(), id,
+                                         [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+        it = std::find(lo, hi, id);
+        if (it == hi)
+            it = v.end();
+    } else {
+        const auto rit = std::find(v.rbegin(), v.rend(), id);
+        if (rit != v.rend())
+            it = std::prev(rit.base());
+    }
+    if (it != v.end()) {
+        m_pos = static_cast<int>(it - v.begin());
+        m_eof = m_bof = false;
+    } else {
+        clampCursor();
+    }
+}
+
+void TDataSet::first()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_pos = recordCount() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_pos < 0;
+}
+
+void TDataSet::last()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_pos = recordCount() - 1;
+    m_eof = m_pos < 0;
+    m_bof = m_pos < 0;
+}
+
+void TDataSet::next()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (m_pos + 1 < recordCount()) {
+        ++m_pos;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    m_bof = false;
+}
+
+void TDataSet::prior()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (m_pos > 0) {
+        --m_pos;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    m_eof = false;
+}
+
+bool TDataSet::moveTo(int recNo)
+{
+    if (recNo < 1 || recNo > recordCount())
+        return false;
+    m_pos = recNo - 1;
+    m_eof = m_bof = false;
+    return true;
+}
+
+const DataRow *TDataSet::currentRow() const
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return &m_buffer;
+    if (!isOpen() || m_pos < 0)
+        return nullptr;
+    const std::vector<int> &v = view();
+    if (m_pos >= static_cast<int>(v.size()))
+        return nullptr;
+    return &m_rows[v[m_pos]];
+}
+
+QVariant TDataSet::value(int field) const
+{
+    const DataRow *row = currentRow();
+    if (!row || field < 0 || field >= static_cast<int>(row->size()))
+        return {};
+    return (*row)[field];
+}
+
+// ---- filter ----
+
+QVariant TDataSet::filterLiteral(const QString &text, bool *ok)
+{
+    *ok = true;
+    if (text.size() >= 2 && text.startsWith('\'') && text.endsWith('\''))
+        return text.mid(1, text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    if (text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return {};
+    bool number = false;
+    const double d = text.toDouble(&number);
+    if (!number)
+        *ok = false;
+    return d;
+}
+
+void TDataSet::setFilter(const QString &expression)
+{
+    if (expression.trimmed().isEmpty()) {
+        clearFilter();
+        return;
+    }
+    // Tokens: names, quoted texts, numbers, operators.
+    QStringList tokens;
+    const QString s = expression;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == '\'') {
+            qsizetype j = i + 1;
+            while (j < s.size()) {
+                if (s[j] == '\'' && j + 1 < s.size() && s[j + 1] == '\'')
+                    j += 2;
+                else if (s[j] == '\'')
+                    break;
+                else
+                    ++j;
+            }
+            tokens << s.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == '<' || c == '>' || c == '=') {
+            qsizetype j = i + 1;
+            if (j < s.size() && (s[j] == '=' || (c == '<' && s[j] == '>')))
+                ++j;
+            tokens << s.mid(i, j - i);
+            i = j;
+        } else {
+            qsizetype j = i;
+            while (j < s.size() && !s[j].isSpace() && s[j] != '<' && s[j] != '>' && s[j] != '=' && s[j] != '\'')
+                ++j;
+            tokens << s.mid(i, j - i);
+            i = j;
+        }
+    }
+
+    struct Compare
+    {
+        int field;
+        FieldType type;
+        QString op;
+        QVariant literal;
+    };
+    std::vector<std::vector<Compare>> alternatives(1);
+    bool valid = true;
+    for (qsizetype i = 0; valid && i < tokens.size();) {
+        if (i + 2 >= tokens.size()) {
+            valid = false;
+            break;
+        }
+        const int field = fieldIndex(tokens[i]);
+        const QString op = tokens[i + 1];
+        bool ok = false;
+        const QVariant literal = filterLiteral(tokens[i + 2], &ok);
+        static const QStringList ops = {"=", "<>", "<", ">", "<=", ">="};
+        if (field < 0 || !ok || !ops.contains(op)) {
+            valid = false;
+            break;
+        }
+        const FieldDef &def = m_fields[field];
+        alternatives.back().push_back({field, def.type, op, literal.isNull() ? QVariant() : coerce(def, literal)});
+        i += 3;
+        if (i < tokens.size()) {
+            const QString joiner = tokens[i].toLower();
+            if (joiner == QLatin1String("or"))
+                alternatives.emplace_back();
+            else if (joiner != QLatin1String("and"))
+                valid = false;
+            ++i;
+            if (i >= tokens.size())
+                valid = false;
+        }
+    }
+    if (!valid) {
+        setFilterPredicate([](const DataRow &) { return false; });
+        return;
+    }
+    setFilterPredicate([alternatives](const DataRow &row) {
+        for (const auto &terms : alternatives) {
+            bool all = true;
+            for (const Compare &t : terms) {
+                const QVariant &v = row[t.field];
+                bool match;
+                if (t.literal.isNull()) {
+                    match = (t.op == QLatin1String("=")) == v.isNull();
+                } else if (v.isNull()) {
+                    match = false;
+                } else {
+                    const int c = compareValues(t.type, v, t.literal);
+                    if (t.op == QLatin1String("="))
+                        match = c == 0;
+                    else if (t.op == QLatin1String("<>"))
+                        match = c != 0;
+                    else if (t.op == QLatin1String("<"))
+                        match = c < 0;
+                    else if (t.op == QLatin1String(">"))
+                        match = c > 0;
+                    else if (t.op == QLatin1String("<="))
+                        match = c <= 0;
+                    else
+                        match = c >= 0;
+                }
+                if (!match) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all)
+                return true;
+        }
+        return false;
+    });
+}
+
+void TDataSet::setFilterPredicate(RowPredicate predicate)
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_filter = std::move(predicate);
+    invalidateView();
+    first();
+}
+
+void TDataSet::clearFilter()
+{
+    setFilterPredicate(nullptr);
+}
+
+// ---- locate ----
+
+bool TDataSet::locate(const QString &fields, const QVariantList &values, int options)
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    const std::vector<int> idx = resolveFields(fields);
+    if (idx.empty() || idx.size() != static_cast<size_t>(values.size()))
+        return false;
+    QVariantList wanted;
+    for (size_t i = 0; i < idx.size(); ++i) {
+        bool ok = false;
+        const QVariant v = coerce(m_fields[idx[i]], values[static_cast<qsizetype>(i)], &ok);
+        wanted << (ok ? v : values[static_cast<qsizetype>(i)]);
+    }
+
+    // The leading fields of the active index: binary search.
+    const bool onIndex = options == 0 && idx.size() <= m_key.fields.size() &&
+                         std::equal(idx.begin(), idx.end(), m_key.fields.begin());
+    if (onIndex)
+        return findKey(wanted);
+
+    const std::vector<int> &v = view();
+    const bool ci = options & CaseInsensitive;
+    for (size_t p = 0; p < v.size(); ++p) {
+        const DataRow &row = m_rows[v[p]];
+        bool match = true;
+        for (size_t i = 0; match && i < idx.size(); ++i) {
+            const QVariant &have = row[idx[i]];
+            const QVariant &want = wanted[static_cast<qsizetype>(i)];
+            if (options & PartialKey) {
+                match = !have.isNull() && have.toString().startsWith(want.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            } else {
+                match = compareValues(m_fields[idx[i]].type, have, want, ci) == 0;
+            }
+        }
+        if (match) {
+            m_pos = static_cast<int>(p);
+            m_eof = m_bof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDataSet::findKey(const QVariantList &values)
+{
+    if (!isOpen() || m_key.fields.empty() || values.isEmpty() || values.size() > static_cast<qsizetype>(m_key.fields.size()))
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    const size_t k = static_cast<size_t>(values.size());
+    QVariantList wanted;
+    for (size_t i = 0; i < k; ++i) {
+        bool ok = false;
+        const QVariant v = coerce(m_fields[m_key.fields[i]], values[static_cast<qsizetype>(i)], &ok);
+        wanted << (ok ? v : values[static_cast<qsizetype>(i)]);
+    }
+    auto comparePrefix = [&](const DataRow &row) {
+        for (size_t i = 0; i < k; ++i)
+            if (const int c = compareValues(m_key.types[i], row[m_key.fields[i]], wanted[static_cast<qsizetype>(i)]))
+                return c;
+        return 0;
+    };
+    const std::vector<int> &v = view();
+    const auto it = std::partition_point(v.begin(), v.end(), [&](int id) { return comparePrefix(m_rows[id]) < 0; });
+    if (it == v.end() || comparePrefix(m_rows[*it]) != 0)
+        return false;
+    m_pos = static_cast<int>(it - v.begin());
+    m_eof = m_bof = false;
+    return true;
+}
+
+// ---- editing ----
+
+QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString;
+    if (isText && field.type != FieldType::String && value.toString().trimmed().isEmpty())
+        return {};
+    bool converted = true;
+    QVariant out;
+    switch (field.type) {
+    case FieldType::Auto:
+    case FieldType::Integer:
+    case FieldType::SmallInt: {
+        const qint64 n = isText ? value.toString().trimmed().toLongLong(&converted)
+                                : (value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong(&converted));
+        out = static_cast<int>(n);
+        break;
+    }
+    case FieldType::LargeInt:
+        out = isText ? value.toString().trimmed().toLongLong(&converted)
+                     : (value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong(&converted));
+        break;
+    case FieldType::Float:
+        out = isText ? value.toString().trimmed().toDouble(&converted) : value.toDouble(&converted);
+        break;
+    case FieldType::Boolean:
+        if (isText) {
+            const QString t = value.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                out = true;
+            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                out = false;
+            else
+                out = t.toLongLong(&converted) != 0;
+        } else {
+            out = value.toBool();
+        }
+        break;
+    case FieldType::String: {
+        QString text = DbText(value);
+        if (field.size > 0 && text.size() > field.size)
+            text.truncate(field.size);
+        out = text;
+        break;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = DbDateTime(value);
+        converted = dt.isValid();
+        out = dt;
+        break;
+    }
+    case FieldType::Blob:
+        out = value.toByteArray();
+        break;
+    }
+    if (!converted) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return out;
+}
+
+bool TDataSet::setValue(int field, const QVariant &value)
+{
+    if (field < 0 || field >= fieldCount() || !isOpen())
+        return false;
+    if (m_state == State::Browse && !edit())
+        return false;
+    bool ok = false;
+    const QVariant v = coerce(m_fields[field], value, &ok);
+    if (!ok)
+        return false;
+    m_buffer[field] = v;
+    return true;
+}
+
+bool TDataSet::append()
+{
+    if (!isOpen() || !canModify())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_buffer.assign(m_fields.size(), QVariant());
+    m_editId = -1;
+    m_state = State::Insert;
+    return true;
+}
+
+bool TDataSet::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return true;
+    if (!canModify())
+        return false;
+    const DataRow *row = currentRow();
+    if (!row)
+        return false;
+    m_buffer = *row;
+    m_editId = view()[m_pos];
+    m_state = State::Edit;
+    return true;
+}
+
+bool TDataSet::post()
+{
+    if (m_state == State::Insert) {
+        for (int f = 0; f < fieldCount(); ++f)
+            if (m_fields[f].type == FieldType::Auto && m_buffer[f].isNull())
+                m_buffer[f] = static_cast<int>(m_nextAuto++);
+        const int id = allocateRow(std::move(m_buffer));
+        m_buffer.clear();
+        m_natural.push_back(id);
+        insertIntoOrder(id);
+        m_state = State::Browse;
+        invalidateView();
+        positionOn(id);
+        return true;
+    }
+    if (m_state == State::Edit) {
+        const int id = m_editId;
+        removeFromOrder(id);
+        m_rows[id] = std::move(m_buffer);
+        m_buffer.clear();
+        insertIntoOrder(id);
+        m_state = State::Browse;
+        m_editId = -1;
+        invalidateView();
+        positionOn(id);
+        return true;
+    }
+    return false;
+}
+
+void TDataSet::cancel()
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        m_state = State::Browse;
+        m_buffer.clear();
+        m_editId = -1;
+        clampCursor();
+    }
+}
+
+bool TDataSet::deleteRecord()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (!canModify() || !currentRow())
+        return false;
+    const int id = view()[m_pos];
+    removeFromOrder(id);
+    m_natural.erase(std::find(m_natural.begin(), m_natural.end(), id));
+    m_alive[id] = 0;
+    m_rows[id].clear();
+    m_freeSlots.push_back(id);
+    invalidateView();
+    clampCursor();
+    if (m_pos >= 0 && m_pos < recordCount())
+        m_eof = false;
+    return true;
+}
+
+void TDataSet::emptyTable()
+{
+    if (!isOpen())
+        return;
+    openEmpty();
+}

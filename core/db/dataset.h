@@ -1,0 +1,191 @@
+#pragma once
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+// Field kinds of the datasets. Text sizes are characters; 0 means unlimited.
+enum class FieldType { Auto, Integer, SmallInt, LargeInt, Float, Boolean, String, DateTime, Blob };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;
+};
+
+using DataRow = std::vector<QVariant>;
+using RowPredicate = std::function<bool(const DataRow &row)>;
+
+class TDataSet;
+
+// One field of the current record, the way callers read and write it: ds.fieldByName("Userid").asString().
+// A field the dataset does not have reads as empty and ignores writes.
+class TField
+{
+public:
+    TField(TDataSet *dataSet, int index) : m_dataSet(dataSet), m_index(index) {}
+    bool exists() const { return m_index >= 0; }
+    int index() const { return m_index; }
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;
+    bool setValue(const QVariant &value);
+
+private:
+    TDataSet *m_dataSet;
+    int m_index;
+};
+
+// The rows of a dataset held in memory, with a cursor, an optional order (a named index or ad hoc index
+// fields), an optional filter and editing through a record buffer. The in-memory tables are this class
+// with their own field and index definitions; query results are snapshots loaded into it.
+//
+// The active order is kept sorted as rows are posted, so locating on the leading fields of the active
+// index is a binary search; any other locate is a scan in view order.
+class TDataSet
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+
+    TDataSet() = default;
+    TDataSet(const TDataSet &) = delete;
+    TDataSet &operator=(const TDataSet &) = delete;
+    virtual ~TDataSet() = default;
+
+    // Structure.
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    const FieldDef &fieldDef(int index) const { return m_fields.at(index); }
+    const std::vector<FieldDef> &fieldDefs() const { return m_fields; }
+    int fieldIndex(const QString &name) const; // case-insensitive, -1 when absent
+    TField fieldByName(const QString &name) { return TField(this, fieldIndex(name)); }
+    TField field(int index) { return TField(this, index); }
+
+    // State.
+    State state() const { return m_state; }
+    bool isOpen() const { return m_state != State::Inactive; }
+    virtual void close();
+
+    // Navigation in view order (active index, then filter).
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recordCount() const;
+    int recNo() const; // 1-based position in the view, 0 when empty
+    bool moveTo(int recNo);
+
+    // Values of the current record (the edit buffer while editing).
+    QVariant value(int field) const;
+    QVariant value(const QString &name) const { return value(fieldIndex(name)); }
+    const DataRow *currentRow() const;
+
+    // Order.
+    void addIndex(const QString &name, const QString &fields);
+    bool setIndexName(const QString &name); // empty: append order
+    QString indexName() const { return m_indexName; }
+    void setIndexFieldNames(const QString &fields); // "a;b", empty: append order
+    QStringList indexFields() const;
+
+    // Filter: a small expression ("Userid='12' and Timeid<>3"; operators = <> < > <= >=, joined with
+    // "and"/"or", "and" binding first; literals quoted text, numbers or null) or a predicate.
+    // An expression that does not parse filters out every row. Values from outside belong in a
+    // predicate, never in the expression text.
+    void setFilter(const QString &expression);
+    void setFilterPredicate(RowPredicate predicate);
+    void clearFilter();
+    bool filtered() const { return m_filter != nullptr; }
+
+    // Moves to the first matching record in view order; fields "a;b", one value per field.
+    bool locate(const QString &fields, const QVariantList &values, int options = 0);
+    // Exact match on the leading fields of the active index.
+    bool findKey(const QVariantList &values);
+
+    // Editing.
+    bool append();
+    bool edit();
+    bool post();
+    void cancel();
+    bool deleteRecord();
+    void emptyTable();
+    bool setValue(int field, const QVariant &value);
+    bool setValue(const QString &name, const QVariant &value) { return setValue(fieldIndex(name), value); }
+
+    // The value as the field stores it (numbers as numbers, text cut to its size); invalid when it does not convert.
+    static QVariant coerce(const FieldDef &field, const QVariant &value, bool *ok = nullptr);
+    static int compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);
+
+protected:
+    // Structure and content for subclasses: the in-memory tables define fields, queries load snapshots.
+    void setFields(std::vector<FieldDef> fields);
+    void openEmpty();
+    void appendLoadedRow(DataRow row); // no coercion, no cursor move; for bulk loading
+    void finishLoading();
+    void clearIndexes()
+    {
+        m_indexes.clear();
+        m_indexName.clear();
+        m_orderFields.clear();
+    }
+    virtual bool canModify() const { return true; }
+
+private:
+    struct Key
+    {
+        std::vector<int> fields;
+        std::vector<FieldType> types;
+    };
+    struct FilterNode;
+
+    int compareRows(const DataRow &a, const DataRow &b) const;
+    std::vector<int> resolveFields(const QString &names) const;
+    void setOrder(std::vector<int> fields);
+    void rebuildOrder();
+    void insertIntoOrder(int id);
+    void removeFromOrder(int id);
+    const std::vector<int> &view() const;
+    void invalidateView();
+    void positionOn(int id);
+    void clampCursor();
+    bool passesFilter(const DataRow &row) const;
+    int allocateRow(DataRow row);
+    static QVariant filterLiteral(const QString &text, bool *ok);
+
+    std::vector<FieldDef> m_fields;
+    QHash<QString, int> m_fieldByName; // lower-case name
+    QHash<QString, QString> m_indexes; // lower-case index name -> field list
+    QString m_indexName;
+    QString m_orderFields; // the requested order, kept when a query loads new fields
+
+    std::vector<DataRow> m_rows; // slots; m_alive tells the used ones
+    std::vector<char> m_alive;
+    std::vector<int> m_freeSlots;
+    std::vector<int> m_natural; // ids in append order
+    std::vector<int> m_order;   // ids sorted on m_key (only when m_key has fields)
+    Key m_key;
+
+    RowPredicate m_filter;
+    mutable std::vector<int> m_filteredView;
+    mutable bool m_viewValid = false;
+
+    State m_state = State::Inactive;
+    int m_pos = -1; // position in view
+    bool m_eof = true;
+    bool m_bof = true;
+    DataRow m_buffer;
+    int m_editId = -1;
+    qint64 m_nextAuto = 1;
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+// Operator passwords are stored as salted PBKDF2-HMAC-SHA256 hashes. A stored value that begins with
+// "$pbkdf2-sha256$" is a hash; the older scrambled values consist of capital letters only, so the two
+// never meet.
+QString HashOperatorPassword(const QString &password);
+bool IsHashedOperatorPassword(const QString &stored);
+
+enum class PasswordCheck {
+    Wrong,
+    Right,
+    RightLegacy, // right, but stored in the older scrambled form: store a hash in its place now
+};
+PasswordCheck CheckOperatorPassword(const QString &stored, const QString &typed);
+
+// The password the first operator gets in a new database: [System] InitialOperatorPassword of Att.ini,
+// scrambled with the operator-password key; empty when the installation sets none.
+QString InitialOperatorPassword();

@@ -1,0 +1,265 @@
+#include "core/db/query.h"
+
+#include "core/db/datamodule.h"
+#include "core/db/dbvalues.h"
+#include "core/db/fieldspec.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+FieldType FieldTypeOf(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        return FieldType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return FieldType::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+// The placeholders of a statement as written (":Userid"), outside quoted text, each once.
+QStringList Placeholders(const QString &sql)
+{
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == '_') &&
+                   (i == 0 || (sql[i - 1] != ':' && !sql[i - 1].isLetterOrNumber()))) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_'))
+                ++j;
+            const QString name = sql.mid(i, j - i);
+            if (!names.contains(name))
+                names << name;
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+QVariant ParamValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QDateTime:
+        return DbDateTimeParam(value.toDateTime());
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+QVariant TQuery::RowReader::value(const QString &field) const
+{
+    const int i = m_query.fieldIndex(field);
+    return i >= 0 && i < static_cast<int>(m_row.size()) ? m_row[i] : QVariant();
+}
+
+TDM *TQuery::module() const
+{
+    return m_module ? m_module : DM;
+}
+
+void TQuery::clearSql()
+{
+    m_sql.clear();
+    m_params.clear();
+}
+
+void TQuery::addSql(const QString &line)
+{
+    m_sql << line;
+}
+
+void TQuery::setSql(const QString &text)
+{
+    clearSql();
+    m_sql << text;
+}
+
+void TQuery::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert((name.startsWith(':') ? name.mid(1) : name).toLower(), ParamValue(value));
+}
+
+void TQuery::close()
+{
+    TDataSet::close();
+}
+
+bool TQuery::open()
+{
+    return run(true);
+}
+
+bool TQuery::execSql()
+{
+    return run(false);
+}
+
+bool TQuery::refresh()
+{
+    return open();
+}
+
+void TQuery::addCalcField(const FieldDef &field, Calculation calculation)
+{
+    m_calculated.push_back({field, std::move(calculation)});
+}
+
+void TQuery::addLookupField(const FieldDef &field, const QString &keyField, TQuery *source, const QString &sourceKey,
+                            const QString &resultField)
+{
+    // The source's rows are read into a map once per open of this query.
+    auto map = std::make_shared<QHash<QString, QVariant>>();
+    addBeforeCalculate([map, source, sourceKey, resultField] {
+        map->clear();
+        if (!source->isOpen())
+            source->open();
+        const int key = source->fieldIndex(sourceKey), result = source->fieldIndex(resultField);
+        if (key < 0 || result < 0)
+            return;
+        const int at = source->recNo();
+        for (source->first(); !source->eof(); source->next()) {
+            const QString k = DbText(source->value(key));
+            if (!map->contains(k))
+                map->insert(k, source->value(result));
+        }
+        source->moveTo(at);
+    });
+    addCalcField(field, [map, keyField](const RowReader &row) { return map->value(DbText(row.value(keyField))); });
+}
+
+void TQuery::addBeforeCalculate(std::function<void()> prepare)
+{
+    auto previous = std::move(m_beforeCalculate);
+    m_beforeCalculate = [previous, prepare] {
+        if (previous)
+            previous();
+        prepare();
+    };
+}
+
+bool TQuery::run(bool loadRows)
+{
+    m_lastError.clear();
+    m_rowsAffected = -1;
+    if (loadRows)
+        TDataSet::close();
+    TDM *dm = module();
+    if (!dm || !dm->connected()) {
+        m_lastError = QStringLiteral("no database connection");
+        return false;
+    }
+    // What the calculations look up is read first: PostgreSQL delivers a forward-only result row by row,
+    // and another statement on the connection meanwhile would discard the rest of it.
+    if (loadRows && m_beforeCalculate && !m_calculated.empty())
+        m_beforeCalculate();
+    QSqlQuery q(dm->database());
+    q.setForwardOnly(true);
+    const QString text = sql();
+    // Without parameters the text runs as written (upgrade scripts may hold colons of their own).
+    const QStringList placeholders = m_params.isEmpty() ? QStringList() : Placeholders(text);
+    bool ok;
+    if (placeholders.isEmpty()) {
+        ok = q.exec(text);
+    } else {
+        ok = q.prepare(text);
+        if (ok) {
+            for (const QString &name : placeholders)
+                q.bindValue(name, m_params.value(name.mid(1).toLower()));
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    m_rowsAffected = q.numRowsAffected();
+    if (!loadRows)
+        return true;
+    if (!q.isSelect()) {
+        m_lastError = QStringLiteral("the statement returns no rows");
+        return false;
+    }
+
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    std::vector<FieldDef> fields;
+    fields.reserve(static_cast<size_t>(columns) + m_calculated.size());
+    for (int i = 0; i < columns; ++i)
+        fields.push_back({record.fieldName(i), FieldTypeOf(record.field(i).metaType()), 0});
+    for (const Calculated &c : m_calculated)
+        fields.push_back(c.field);
+    setFields(std::move(fields));
+    openEmpty();
+    while (q.next()) {
+        DataRow row(static_cast<size_t>(columns) + m_calculated.size());
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+        for (size_t c = 0; c < m_calculated.size(); ++c)
+            row[columns + c] = coerce(m_calculated[c].field, m_calculated[c].calculation(RowReader(*this, row)));
+        appendLoadedRow(std::move(row));
+    }
+    finishLoading();
+    return true;
+}
+
+std::vector<FieldDef> TMemTable::parseFields(const QString &spec)
+{
+    static const QHash<QString, FieldType> types = {
+        {"auto", FieldType::Auto}, {"i", FieldType::Integer}, {"i16", FieldType::SmallInt},
+        {"i64", FieldType::LargeInt}, {"f", FieldType::Float}, {"b", FieldType::Boolean},
+        {"s", FieldType::String}, {"w", FieldType::String}, {"d", FieldType::DateTime}, {"blob", FieldType::Blob}};
+    std::vector<FieldDef> fields;
+    for (const FieldSpecItem &item : ParseFieldSpec(spec)) {
+        Q_ASSERT(types.contains(item.type));
+        fields.push_back({item.name, types.value(item.type), item.size});
+    }
+    return fields;
+}
+
+void TMemTable::defineFields(const QString &spec)
+{
+    close();
+    clearIndexes();
+    setFields(parseFields(spec));
+}

@@ -1,0 +1,147 @@
+#include "core/db/records.h"
+
+#include "core/db/datamodule.h"
+#include "core/db/dbvalues.h"
+#include "core/language.h"
+
+QList<int> ParseIdList(const QString &commaList)
+{
+    QList<int> ids;
+    for (const QString &piece : commaList.split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = piece.trimmed().toInt(&ok);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+
+QString SqlIdList(const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return QStringLiteral("0");
+    QStringList parts;
+    for (int id : ids)
+        parts << QString::number(id);
+    return parts.join(',');
+}
+
+void WriteOperatorLog(int operatorId, const QString &text)
+{
+    TQuery &q = DM->QryOlog;
+    q.close();
+    q.setSql(QStringLiteral("Insert into Oplog(Opid,Oplog,Optime) values(:Opid,:Oplog,:Optime)"));
+    q.setParam(QStringLiteral("Opid"), operatorId);
+    q.setParam(QStringLiteral("Oplog"), text);
+    q.setParam(QStringLiteral("Optime"), QDateTime::currentDateTime());
+    q.execSql();
+    q.close();
+}
+
+bool DeleteUserRecords(const QString &userId, QString *error)
+{
+    TQuery &q = DM->Qry;
+    for (const char *table : {"Checkinout", "CheckLog", "Usershift", "UserTempshift", "UserLeave", "UserPower",
+                              "UserFinger", "UserAutoClass"}) {
+        q.close();
+        q.setSql(QStringLiteral("Delete From %1 where Userid=:Userid").arg(QLatin1String(table)));
+        q.setParam(QStringLiteral("Userid"), userId);
+        if (!q.execSql()) {
+            if (error)
+                *error = q.lastError();
+            return false;
+        }
+    }
+    q.close();
+    return true;
+}
+
+bool MarkUserLeft(const QString &userId, QString *error)
+{
+    TQuery &q = DM->Qry;
+    q.close();
+    q.setSql(QStringLiteral("Update Userinfo set Deptid=-1 where Userid=:Userid"));
+    q.setParam(QStringLiteral("Userid"), userId);
+    const bool ok = q.execSql();
+    if (!ok && error)
+        *error = q.lastError();
+    q.close();
+    return ok;
+}
+
+QString GetUserDeviceList(const QString &userId)
+{
+    TQuery &q = DM->QryMachine;
+    if (!q.isOpen() && !q.open())
+        return {};
+    const int user = q.fieldIndex(QStringLiteral("Userid"));
+    const int client = q.fieldIndex(QStringLiteral("clientnumber"));
+    q.setFilterPredicate([user, userId](const DataRow &row) { return row[user].toString() == userId; });
+    QStringList numbers;
+    for (q.first(); !q.eof(); q.next())
+        numbers << DbText(q.value(client));
+    return numbers.join(',');
+}
+
+void GrantUserDevices(const QString &userId, const QString &commaList)
+{
+    const QList<int> wanted = ParseIdList(commaList);
+    if (wanted.isEmpty())
+        return;
+    TQuery terminals(DM);
+    terminals.setSql(QStringLiteral("select clientnumber from fingerclient order by clientnumber"));
+    if (!terminals.open())
+        return;
+    TQuery insert(DM);
+    for (int number : wanted) {
+        if (!terminals.locate(QStringLiteral("clientnumber"), {number}))
+            continue;
+        insert.setSql(QStringLiteral("insert into userpower(userid,clientnumber,powerflag) values(:userid,:clientnumber,:powerflag)"));
+        insert.setParam(QStringLiteral("userid"), userId);
+        insert.setParam(QStringLiteral("clientnumber"), number);
+        insert.setParam(QStringLiteral("powerflag"), 0);
+        insert.execSql(); // an existing right stays; its failure is expected
+    }
+}
+
+QStringList LeaveClassListItems()
+{
+    QStringList items{QString(), TranslateText(QStringLiteral("Resource"), QStringLiteral("Beaway"), QStringLiteral("公出"))};
+    TQuery q(DM);
+    q.setSql(QStringLiteral("Select Classname from LeaveClass order by Classid"));
+    if (q.open())
+        for (q.first(); !q.eof(); q.next())
+            items << q.fieldByName(QStringLiteral("Classname")).asString();
+    return items;
+}
+
+int GetLeaveClassColor(const QString &className)
+{
+    TQuery &q = DM->Qry;
+    q.close();
+    q.setSql(QStringLiteral("select ViewColor from LeaveClass where Classname=:Classname"));
+    q.setParam(QStringLiteral("Classname"), className);
+    int color = 0xFFFFFF;
+    if (q.open() && !q.isEmpty() && !q.fieldByName(QStringLiteral("ViewColor")).isNull())
+        color = q.fieldByName(QStringLiteral("ViewColor")).asInteger();
+    q.close();
+    return color;
+}
+
+bool SaveCustomFieldList(const QStringList &names, QString &cachedList)
+{
+    QString list;
+    for (const QString &name : names)
+        list += name + QLatin1Char(',');
+    if (list == cachedList)
+        return false;
+    TQuery &q = DM->Qry;
+    q.close();
+    q.setSql(QStringLiteral("update BasePara set CustomField=:CustomField"));
+    q.setParam(QStringLiteral("CustomField"), list);
+    const bool ok = q.execSql();
+    q.close();
+    if (ok)
+        cachedList = list;
+    return ok;
+}

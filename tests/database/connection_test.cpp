@@ -1,0 +1,83 @@
+#include "dbtest.h"
+
+#include "core/db/dbkind.h"
+#include "core/settings.h"
+#include "platform/appdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+TEST(ConnectionString, KindAndValues)
+{
+    struct Case
+    {
+        const char *text;
+        DbKind kind;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=DB/Stellanox.db", DbKind::SQLite},
+        {"provider = sqlite ; data source=x.db", DbKind::SQLite},
+        {"Provider=PostgreSQL;Data Source=db.local:5433;Initial Catalog=att;User ID=u;Password=p", DbKind::PostgreSQL},
+        {"Provider=postgresql;Data Source=h", DbKind::PostgreSQL},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\a.mdb", DbKind::None},
+        {"Data Source=DB/Stellanox.db", DbKind::None},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DatabaseKind(QString::fromLatin1(c.text)), c.kind) << c.text;
+
+    const QString cs = QStringLiteral("Provider=PostgreSQL;Data Source= h:1 ;Initial Catalog=att;User ID=u;Password=p");
+    EXPECT_EQ(ConnectionValue(cs, QStringLiteral("data source")), "h:1");
+    EXPECT_EQ(ConnectionValue(cs, QStringLiteral("Password")), "p");
+    EXPECT_EQ(ServerCatalog(cs), "att");
+    EXPECT_EQ(ServerCatalog(QStringLiteral("Provider=PostgreSQL;Data Source=h;Initial Catalog=")), "Tallyra2012");
+    EXPECT_EQ(ServerCatalog(QStringLiteral("Provider=PostgreSQL;Initial Catalog=last")), "last");
+
+    SetAppDir(QStringLiteral("/opt/stlx"));
+    EXPECT_EQ(SqliteFilePath(QStringLiteral("Provider=SQLite;Data Source=DB/Stellanox.db")), "/opt/stlx/DB/Stellanox.db");
+    EXPECT_EQ(SqliteFilePath(QStringLiteral("Provider=SQLite;Data Source=/var/a.db")), "/var/a.db");
+    EXPECT_EQ(DatabaseKind(DefaultConnectionString()), DbKind::SQLite);
+}
+
+class ConnectionTest : public DbTest
+{
+};
+
+// A file that is no database, or a server that refuses the login: the connection stays closed with the
+// "LinkDBError" text, and nothing on disk changes.
+TEST_P(ConnectionTest, BadDatabaseGivesLinkErrorAndChangesNothing)
+{
+    QString cs = connectionString();
+    QByteArray before;
+    const QString file = m_dir.path() + QStringLiteral("/DB/Stellanox.db");
+    if (kind() == DbKind::SQLite) {
+        QDir().mkpath(m_dir.path() + QStringLiteral("/DB"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        before = QByteArray("This is a spreadsheet, not a database.\n").repeated(200);
+        f.write(before);
+    } else {
+        cs.replace(QRegularExpression(QStringLiteral("Password=[^;]*")), QStringLiteral("Password=wrong"));
+    }
+    const QStringList entriesBefore = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QString error;
+    EXPECT_FALSE(DM->openConnection(cs, &error));
+    EXPECT_FALSE(DM->connected());
+    EXPECT_EQ(error, QStringLiteral("数据库连接失败，请重新配置数据库！"));
+    EXPECT_FALSE(DM->connectionError().isEmpty());
+    EXPECT_FALSE(DM->connectionError().contains(QStringLiteral("wrong")));
+
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+    if (kind() == DbKind::SQLite) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(QDir(m_dir.path() + QStringLiteral("/DB")).entryList(QDir::Files), QStringList{"Stellanox.db"});
+    }
+    // The data module keeps working with a good connection afterwards.
+    EXPECT_TRUE(DM->openConnection(kind() == DbKind::SQLite ? QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() +
+                                                                    QStringLiteral("/other.db")
+                                                              : connectionString()));
+}
+
+STLX_BOTH_KINDS(ConnectionTest);

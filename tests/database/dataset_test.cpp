@@ -1,0 +1,166 @@
+#include "core/db/datamodule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Column(TDataSet &ds, const char *field)
+{
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.fieldByName(QLatin1String(field)).asString();
+    return out;
+}
+
+void Add(TMemTable &t, const QString &code, const QString &date, int times)
+{
+    ASSERT_TRUE(t.append());
+    t.fieldByName(QStringLiteral("Ucode")).setValue(code);
+    t.fieldByName(QStringLiteral("Udate")).setValue(date);
+    t.fieldByName(QStringLiteral("Times")).setValue(times);
+    ASSERT_TRUE(t.post());
+}
+} // namespace
+
+class MemTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        t.defineFields(QStringLiteral("Lsh auto; Uid f; Ucode s20; Udate s10; Times i; Note s4"));
+        t.addIndex(QStringLiteral("PKey"), QStringLiteral("Lsh"));
+        t.addIndex(QStringLiteral("PrimaryKey"), QStringLiteral("Ucode;Udate"));
+        t.open();
+        Add(t, "20", "2024-05-02", 1);
+        Add(t, "10", "2024-05-03", 2);
+        Add(t, "20", "2024-05-01", 3);
+        Add(t, "10", "2024-05-01", 4);
+    }
+    TMemTable t;
+};
+
+TEST_F(MemTableTest, IndexOrderFollowsAppendsAndEdits)
+{
+    EXPECT_EQ(Column(t, "Lsh"), QStringList({"1", "2", "3", "4"}));
+    ASSERT_TRUE(t.setIndexName(QStringLiteral("PrimaryKey")));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2", "3", "1"}));
+    // A posted row takes its place at once; the cursor stays on it.
+    Add(t, "15", "2024-01-01", 5);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 5);
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2", "5", "3", "1"}));
+    // An edit of a key field moves the row.
+    ASSERT_TRUE(t.findKey({QStringLiteral("10"), QStringLiteral("2024-05-03")}));
+    t.fieldByName(QStringLiteral("Ucode")).setValue(QStringLiteral("30"));
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "5", "3", "1", "2"}));
+    ASSERT_TRUE(t.setIndexName(QStringLiteral("PKey")));
+    EXPECT_EQ(Column(t, "Lsh"), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_FALSE(t.setIndexName(QStringLiteral("NoSuchIndex")));
+    // Ad hoc order on any fields; ties keep their append order.
+    t.setIndexFieldNames(QStringLiteral("Udate"));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"5", "3", "4", "1", "2"}));
+}
+
+TEST_F(MemTableTest, FilterAndLocate)
+{
+    t.setIndexName(QStringLiteral("PrimaryKey"));
+    struct Case
+    {
+        const char *filter;
+        QStringList times;
+    } cases[] = {
+        {"Ucode='20'", {"3", "1"}},
+        {"Ucode='20' and Udate>'2024-05-01'", {"1"}},
+        {"Times>=3 or Udate='2024-05-03'", {"4", "2", "3"}},
+        {"Times<>2", {"4", "3", "1"}},
+        {"Note=null", {"4", "2", "3", "1"}},
+        {"Nosuchfield=1", {}},
+        {"Times=", {}},
+    };
+    for (const Case &c : cases) {
+        t.setFilter(QLatin1String(c.filter));
+        EXPECT_EQ(Column(t, "Times"), c.times) << c.filter;
+        EXPECT_EQ(t.recordCount(), c.times.size()) << c.filter;
+    }
+    t.setFilterPredicate([](const DataRow &row) { return row[4].toInt() % 2 == 0; });
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2"}));
+    // Locate searches the filtered rows only.
+    EXPECT_FALSE(t.locate(QStringLiteral("Ucode;Udate"), {QStringLiteral("20"), QStringLiteral("2024-05-01")}));
+    t.clearFilter();
+    // On the index fields (binary search) and on any others (scan), with its options.
+    EXPECT_TRUE(t.locate(QStringLiteral("Ucode;Udate"), {QStringLiteral("20"), QStringLiteral("2024-05-01")}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 3);
+    EXPECT_TRUE(t.locate(QStringLiteral("Ucode"), {10}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 4);
+    EXPECT_TRUE(t.locate(QStringLiteral("Times"), {QStringLiteral("2")}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Udate")).asString(), "2024-05-03");
+    EXPECT_FALSE(t.locate(QStringLiteral("Udate"), {QStringLiteral("2024-05")}));
+    EXPECT_TRUE(t.locate(QStringLiteral("Udate"), {QStringLiteral("2024-05-02")}, TDataSet::PartialKey));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 1);
+    EXPECT_FALSE(t.locate(QStringLiteral("Ucode"), {QStringLiteral("99")}));
+    EXPECT_FALSE(t.findKey({QStringLiteral("10"), QStringLiteral("2024-05-02")}));
+}
+
+TEST_F(MemTableTest, DeleteEmptyAndValues)
+{
+    t.setIndexName(QStringLiteral("PrimaryKey"));
+    // The usual loop: delete some rows while walking.
+    for (t.first(); !t.eof();) {
+        if (t.fieldByName(QStringLiteral("Ucode")).asString() == "10")
+            t.deleteRecord();
+        else
+            t.next();
+    }
+    EXPECT_EQ(Column(t, "Times"), QStringList({"3", "1"}));
+    // Values take the field's type; text is cut to its size; what does not convert is refused.
+    ASSERT_TRUE(t.append());
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("Note")).setValue(QStringLiteral("abcdef")));
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("Times")).setValue(QStringLiteral(" 12 ")));
+    EXPECT_FALSE(t.fieldByName(QStringLiteral("Uid")).setValue(QStringLiteral("x1")));
+    EXPECT_FALSE(t.fieldByName(QStringLiteral("NoSuchField")).setValue(1));
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Note")).asString(), "abcd");
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 12);
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("Uid")).isNull());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Lsh")).asInteger(), 5);
+    t.emptyTable();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_TRUE(t.eof());
+    Add(t, "1", "2024-01-01", 1);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Lsh")).asInteger(), 1);
+    t.close();
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_FALSE(t.append());
+}
+
+TEST(DataModule, DefinesTheInMemoryTables)
+{
+    TDM dm;
+    struct Case
+    {
+        TMemTable *table;
+        int fields;
+        const char *index;
+        const char *indexFields;
+    } cases[] = {
+        {&dm.MemDeviceCard, 10, "PrimaryKey", "clientnumber"}, {&dm.Mempower, 7, "PKey", "clientnumber"},
+        {&dm.MemDeviceList, 7, "PrimaryKey", "devIndex"},      {&dm.MemRec, 9, "PrimaryKey", "Ucode;Udate"},
+        {&dm.MemRec2, 10, "PrimaryKey", "Ucode;Udate"},        {&dm.MemClass, 6, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemTab, 38, "PrimaryKey", "UDate;TimeName"},      {&dm.MemTabTemp, 36, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemUClass, 45, "PrimaryKey", "UDate;TimeName"},   {&dm.MemRecord, 18, "PKey2", "ULogid"},
+        {&dm.MemRecord2, 18, "PrimaryKey", "Ucode;Checktime"}, {&dm.MemAbnor, 13, "PrimaryKey", "Ucode;Begintime"},
+        {&dm.MemDay, 39, "PrimaryKey", "Ucode"},               {&dm.MemDayList, 37, "PrimaryKey", "UCode;UDate"},
+        {&dm.MemDayHour, 66, "PrimaryKey", "Ucode"},           {&dm.MemDayList2, 37, "PKey", "Lsh"},
+        {&dm.MemUser, 15, "PrimaryKey", "Ucode"},              {&dm.MemMessage, 10, "PrimaryKey", "Message_id"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.table->fieldCount(), c.fields) << c.index;
+        EXPECT_FALSE(c.table->isOpen());
+        c.table->open();
+        EXPECT_TRUE(c.table->setIndexName(QLatin1String(c.index)));
+        EXPECT_EQ(c.table->indexFields().join(';').toLower(), QString::fromLatin1(c.indexFields).toLower());
+    }
+    EXPECT_EQ(dm.MemDayList2.fieldDef(dm.MemDayList2.fieldIndex(QStringLiteral("TimeTable1"))).size, 11);
+    EXPECT_EQ(dm.MemRec.fieldDef(dm.MemRec.fieldIndex(QStringLiteral("Utime"))).size, 1000);
+    EXPECT_EQ(dm.MemDayHour.fieldDef(dm.MemDayHour.fieldIndex(QStringLiteral("Over31"))).type, FieldType::Float);
+}
