@@ -41,6 +41,20 @@ void StartGauge(ProgressReport &progress, int count)
     progress.setGauge(0, count);
 }
 
+// Stores the entries one by one, handling events before each so that Stop is seen; ends early when
+// the operator stopped or the store asks to (returns false).
+template <typename Entries, typename Store>
+void StoreEach(const Entries &entries, ProgressReport &progress, Store store)
+{
+    StartGauge(progress, static_cast<int>(entries.size()));
+    for (const auto &entry : entries) {
+        ProcessMessages();
+        if (!BusyFlag || !store(entry))
+            break;
+        progress.stepGauge();
+    }
+}
+
 QString Totals(const char *key, const char *defaultText)
 {
     return StampedLine(FormatText(Message(key, defaultText), {QString::number(ImportTotal), QString::number(ImportSucceeded)}));
@@ -67,15 +81,11 @@ bool ImportUserFile(UDiskUserLayout layout, const QString &path, ProgressReport 
         progress.addLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
-    StartGauge(progress, static_cast<int>(users->size()));
-    for (const UDiskUserFields &user : *users) {
-        ProcessMessages();
-        if (!BusyFlag)
-            break;
+    StoreEach(*users, progress, [](const UDiskUserFields &user) {
         if (SaveUDiskUser(user))
-            ++ImportSucceeded;
-        progress.stepGauge();
-    }
+            ++ImportSucceeded; // a refused row is passed over without a message
+        return true;
+    });
     progress.addLine(Totals("Msg210", "人员资料总数：%d ；读取成功：%d"));
     return true;
 }
@@ -93,16 +103,12 @@ bool ImportTemplateFile(const QString &path, bool face, ProgressReport &progress
         progress.addLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
-    StartGauge(progress, static_cast<int>(entries->size()));
-    for (const UDiskTemplate &entry : *entries) {
-        ProcessMessages();
-        if (!BusyFlag)
-            break;
+    StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
         if (!SaveUDiskTemplate(entry))
-            break; // the database refused it: the rest of this file would fare no better
+            return false; // the database refused it: the rest of this file would fare no better
         ++ImportSucceeded;
-        progress.stepGauge();
-    }
+        return true;
+    });
     progress.addLine(Totals("Msg212", "指纹模板总数：%d ；读取成功：%d"));
     return true;
 }
@@ -212,14 +218,10 @@ bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
         progress.addLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
-    StartGauge(progress, static_cast<int>(records->size()));
-    for (const UDiskAttRecord &record : *records) {
-        ProcessMessages();
-        if (!BusyFlag)
-            break;
+    StoreEach(*records, progress, [&progress](const UDiskAttRecord &record) {
         InsertUDiskRecord(record, progress);
-        progress.stepGauge();
-    }
+        return true;
+    });
     progress.addLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
     return true;
 }
