@@ -156,20 +156,6 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
     return true;
 }
 
-bool TDM::reconnect()
-{
-    const bool fingerView = QryFingerView.isOpen(), recStatus = QryRecStatus.isOpen(), machine = QryMachine.isOpen();
-    if (!openConnection(m_connectionString))
-        return false;
-    if (fingerView)
-        QryFingerView.open();
-    if (recStatus)
-        QryRecStatus.open();
-    if (machine)
-        QryMachine.open();
-    return true;
-}
-
 void TDM::addLeaveTypeField(TQuery &dataSet)
 {
     // The class names are read once per open through the module's own query, so that the calculation
