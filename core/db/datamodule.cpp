@@ -138,7 +138,7 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
             m_connectionError = db.lastError().text();
         } else {
             QSqlQuery setup(db);
-            // Date-times come back as local wall-clock times, the way they were stored.
+            // The server's notices (an object that already exists or does not) are no errors of ours.
             setup.exec(QStringLiteral("set client_min_messages to warning"));
         }
     } else {

@@ -184,6 +184,13 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
     case FieldType::Blob:
         break;
     }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        // Texts compare in place, without copies: the index keeps its rows sorted with many of these.
+        const int c = QString::compare(*static_cast<const QString *>(a.constData()),
+                                       *static_cast<const QString *>(b.constData()), cs);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -806,13 +813,17 @@ bool TDataSet::post()
     }
     if (m_state == State::Edit) {
         const int id = m_editId;
-        removeFromOrder(id);
+        // A record whose index fields kept their values keeps its place among its equals.
+        const bool keyChanged = compareRows(m_rows[id], m_buffer) != 0;
+        if (keyChanged)
+            removeFromOrder(id);
         m_rows[id] = std::move(m_buffer);
         m_buffer.clear();
-        insertIntoOrder(id);
+        if (keyChanged)
+            insertIntoOrder(id);
         m_state = State::Browse;
         m_editId = -1;
-        if (m_filter && m_viewValid) {
+        if (m_filter && m_viewValid && (keyChanged || !m_filter(m_rows[id]))) {
             // The edited record was the current one; it leaves the filtered rows or takes its new place.
             int at = m_pos;
             if (at < 0 || at >= static_cast<int>(m_filteredView.size()) || m_filteredView[at] != id)
