@@ -114,7 +114,8 @@ public:
     // Exact match on the leading fields of the active index.
     bool findKey(const QVariantList &values);
 
-    // Editing.
+    // Editing. Setting a value in browse mode starts editing the current record; moving the cursor
+    // posts a pending edit.
     bool append();
     bool edit();
     bool post();
