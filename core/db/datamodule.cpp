@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <atomic>
 
 TDM *DM = nullptr;
@@ -140,6 +141,11 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
             QSqlQuery setup(db);
             // The server's notices (an object that already exists or does not) are no errors of ours.
             setup.exec(QStringLiteral("set client_min_messages to warning"));
+            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
+            // like every time the program writes.
+            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+            setup.exec();
         }
     } else {
         m_connectionError = QStringLiteral("unknown database provider");
