@@ -50,24 +50,20 @@ TFrmLogin::TFrmLogin(QWidget *parent)
     Image1->setScaledContents(true);
     Image1->setPixmap(BuiltInBanner(Image1->size()));
 
-    Label1 = new QLabel(QStringLiteral("用户名称："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(40, 134, 80, 24);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    U_Name = new QLineEdit(this);
-    U_Name->setObjectName(QStringLiteral("U_Name"));
-    U_Name->setGeometry(126, 134, 190, 24);
-    U_Name->setMaxLength(50);
-
-    Label2 = new QLabel(QStringLiteral("密码："), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(40, 168, 80, 24);
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    U_Pass = new QLineEdit(this);
-    U_Pass->setObjectName(QStringLiteral("U_Pass"));
-    U_Pass->setGeometry(126, 168, 190, 24);
+    // A right-aligned caption and its field on one row.
+    const auto row = [this](const char *labelName, const QString &caption, const char *fieldName, int top) {
+        QLabel *label = AddLabel(QString::fromLatin1(labelName), caption, QPoint(20, top));
+        label->setGeometry(20, top, 100, 24);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *field = new QLineEdit(this);
+        field->setObjectName(QString::fromLatin1(fieldName));
+        field->setGeometry(126, top, 190, 24);
+        field->setMaxLength(50);
+        return std::pair{label, field};
+    };
+    std::tie(Label1, U_Name) = row("Label1", QStringLiteral("用户名称："), "U_Name", 134);
+    std::tie(Label2, U_Pass) = row("Label2", QStringLiteral("密码："), "U_Pass", 168);
     U_Pass->setEchoMode(QLineEdit::Password);
-    U_Pass->setMaxLength(50);
 
     S_OK = new QPushButton(this);
     S_OK->setObjectName(QStringLiteral("S_OK"));

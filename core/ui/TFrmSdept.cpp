@@ -19,9 +19,7 @@ TFrmSdept::TFrmSdept(const QStringList &employeeIds, QWidget *parent)
     , m_employeeIds(employeeIds)
 {
     SetCentredOnScreen(true);
-    Label1 = new QLabel(QStringLiteral("请选择要调动到的部门："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(5, 40);
+    Label1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("请选择要调动到的部门："), QPoint(5, 40));
 
     cxTreeView1 = new QTreeWidget(this);
     cxTreeView1->setObjectName(QStringLiteral("cxTreeView1"));
@@ -37,12 +35,8 @@ TFrmSdept::TFrmSdept(const QStringList &employeeIds, QWidget *parent)
             cxTreeView1->setCurrentItem(item);
     });
 
-    S_OK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    S_OK->setObjectName(QStringLiteral("S_OK"));
-    S_OK->setGeometry(7, 409, 90, 30);
-    S_Exit = new QPushButton(QStringLiteral("取消(&C)"), this);
-    S_Exit->setObjectName(QStringLiteral("S_Exit"));
-    S_Exit->setGeometry(96, 409, 84, 30);
+    S_OK = AddButton(QStringLiteral("S_OK"), QStringLiteral("确定(&O)"), QRect(7, 409, 90, 30));
+    S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("取消(&C)"), QRect(96, 409, 84, 30));
     connect(S_OK, &QPushButton::clicked, this, &TFrmSdept::S_OKClick);
     connect(S_Exit, &QPushButton::clicked, this, &QDialog::reject);
 
