@@ -48,5 +48,6 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user = LoginUse
 
 // The check every command makes where it runs: the operator's rights reach the ribbon item (the
 // item, its bar and its tab would be shown to him). Hiding a button is not enough on its own,
-// since commands are also reached from menus, keys and the dashboard.
+// since commands are also reached from menus, keys and the dashboard. An item the ribbon does not
+// hold is not granted; commands the rights do not govern need no check.
 bool OperatorMay(const QString &item, const TLoginUser &user = LoginUser);

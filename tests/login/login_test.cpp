@@ -140,8 +140,16 @@ TEST_P(LoginTest, OperatorWithoutGroupHasNoRights)
 
 TEST_P(LoginTest, EscapeClosesWithoutLogin)
 {
+    // Locking: the opener fills and disables the name; the form does not replace it.
+    ReLogin = true;
+    BaseSet.LoginUserName = "ADMIN";
     TFrmLogin form;
+    form.U_Name->setText("CLERK");
+    form.U_Name->setEnabled(false);
     form.show();
+    EXPECT_EQ(form.U_Name->text(), "CLERK");
+    EXPECT_TRUE(form.U_Pass->hasFocus() || form.focusWidget() == form.U_Pass);
+    form.U_Name->setEnabled(true);
     form.U_Name->setFocus();
     QTest::keyClick(form.U_Name, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
