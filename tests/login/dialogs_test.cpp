@@ -146,8 +146,9 @@ TEST_F(DialogTest, ShowSureResults)
             opened = true;
             EXPECT_EQ(sure->CheckBox1->isChecked(), c.ticked) << c.what;
             EXPECT_EQ(sure->CheckBox1->isVisible(), c.showBox) << c.what;
-            if (*c.boxText)
+            if (*c.boxText) {
                 EXPECT_EQ(sure->CheckBox1->text(), c.boxText);
+            }
             switch (c.action) {
             case Ok: QTest::mouseClick(sure->Button1, Qt::LeftButton); break;
             case Enter: Press(sure, Qt::Key_Return); break;
