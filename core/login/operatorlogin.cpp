@@ -76,11 +76,7 @@ TLoginResult TOperatorLogin::Attempt(const QString &name, QString &password)
     }
     if (legacy) {
         // The old scrambled form is accepted this once and replaced by a hash.
-        TQuery update(DM);
-        update.setSql(QStringLiteral("update OPInfo set OPPwd = :OPPwd where OPID = :OPID"));
-        update.setParam(QStringLiteral("OPPwd"), HashOperatorPassword(password));
-        update.setParam(QStringLiteral("OPID"), operatorId);
-        update.execSql();
+        SetOperatorPassword(operatorId, password);
     }
 
     TLoginUser user;
