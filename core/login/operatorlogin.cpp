@@ -41,6 +41,14 @@ bool StoredPasswordMatches(const QString &stored, const QString &password, bool 
 }
 } // namespace
 
+TRightsWords GroupRightsWords(TDataSet &row)
+{
+    TRightsWords words{};
+    for (int word = 1; word <= 14; ++word)
+        words[word] = row.fieldByName(QStringLiteral("OPGroupPower%1").arg(word)).asInteger();
+    return words;
+}
+
 void WipePassword(QString &password)
 {
     password.fill(QChar(0));
@@ -82,8 +90,7 @@ TLoginResult TOperatorLogin::Attempt(const QString &name, QString &password)
     TLoginUser user;
     user.ID = operatorId;
     user.Name = name.toUpper();
-    for (int word = 1; word <= 14; ++word)
-        user.Power[word] = query.fieldByName(QStringLiteral("OPGroupPower%1").arg(word)).asInteger();
+    user.Power = GroupRightsWords(query);
     user.DeptS = OperatorDeptList(operatorId);
     LoginUser = user;
     TryLogin = true;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+class TDataSet;
+
 // An operator is logged in (set by a successful login; a new login form clears it).
 extern bool TryLogin;
 // The login form was opened by locking or logging off, not by the start-up.
@@ -50,6 +52,9 @@ QString OperatorDeptList(int operatorId);
 // as at the login.
 QVector<int> OperatorDeptIds(const QString &operatorName);
 QVector<int> OperatorClientNumbers(const QString &operatorName);
+
+// OPGroupPower1 to OPGroupPower14 of a dataset's current row; 0 where a word is empty.
+TRightsWords GroupRightsWords(TDataSet &row);
 
 // Overwrites a password's characters before it is released.
 void WipePassword(QString &password);

@@ -1,6 +1,7 @@
 #include "core/ui/operatorgroup.h"
 
 #include "core/db/datamodule.h"
+#include "core/login/operatorlogin.h"
 #include "core/messagepump.h"
 #include "core/ui/rightscheckboxes.h"
 
@@ -20,8 +21,7 @@ int ShowOperatorGroup(const QString &groupName, QWidget *rightsPage, QListWidget
     if (query.open() && !query.isEmpty()) {
         query.first();
         groupId = query.fieldByName(QStringLiteral("OPGroupID")).asInteger();
-        for (int word = 1; word <= 14; ++word)
-            words[word] = query.fieldByName(QStringLiteral("OPGroupPower%1").arg(word)).asInteger();
+        words = GroupRightsWords(query);
     }
     ShowRightsCheckboxes(rightsPage, words);
     if (query.isOpen()) {
