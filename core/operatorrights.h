@@ -7,13 +7,16 @@
 #include <array>
 #include <cstdint>
 
+// Rights words 1 to 14 (index 0 unused).
+using TRightsWords = std::array<std::int32_t, 15>;
+
 // The logged-in operator. Filled by a successful login and kept until the next one replaces it.
 // No password is kept: the password page checks the old one against the database.
 struct TLoginUser
 {
     int ID = 0;
     QString Name;                       // the login name as typed, in upper case
-    std::array<std::int32_t, 15> Power{}; // rights words 1 to 14 of his group (index 0 unused); 0 without a group
+    TRightsWords Power{};               // rights words of his group; 0 without a group
     QString DeptS = QStringLiteral("0"); // "0" and ",<Deptid>" per department he may see
 };
 extern TLoginUser LoginUser;
@@ -48,5 +51,6 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user = LoginUse
 
 // The check every command makes where it runs: the operator's rights reach the ribbon item (the
 // item, its bar and its tab would be shown to him). Hiding a button is not enough on its own,
-// since commands are also reached from menus, keys and the dashboard.
+// since commands are also reached from menus, keys and the dashboard. An item the ribbon does not
+// hold is not granted; commands the rights do not govern need no check.
 bool OperatorMay(const QString &item, const TLoginUser &user = LoginUser);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 
 namespace {
@@ -82,6 +83,23 @@ TCaptionDialog::TCaptionDialog(const QString &name, const QString &caption, cons
         (*edge)->setPalette(palette);
     }
     LayoutFrame();
+}
+
+QPushButton *TCaptionDialog::AddButton(const QString &name, const QString &caption, const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QLabel *TCaptionDialog::AddLabel(const QString &name, const QString &caption, const QPoint &at)
+{
+    auto *label = new QLabel(caption, this);
+    label->setObjectName(name);
+    label->move(at);
+    label->adjustSize();
+    return label;
 }
 
 bool TCaptionDialog::FormKeyDown(QKeyEvent *)

@@ -3,6 +3,7 @@
 #include <QPoint>
 
 class QLabel;
+class QPushButton;
 class QKeyEvent;
 
 // The frame every dialog of the program shares: no system frame, a 30-pixel caption bar across the
@@ -27,6 +28,10 @@ public:
     void SetCentredOnScreen(bool onScreen) { m_centreOnScreen = onScreen; }
 
 protected:
+    // A named button or label of the form at its place.
+    QPushButton *AddButton(const QString &name, const QString &caption, const QRect &geometry);
+    QLabel *AddLabel(const QString &name, const QString &caption, const QPoint &at);
+
     // Key presses of the form and all its controls come here first; return true to swallow the key.
     virtual bool FormKeyDown(QKeyEvent *event);
     // What the dialog does on each showing after the base has laid out the bar (translation,

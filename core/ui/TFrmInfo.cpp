@@ -16,9 +16,7 @@ TFrmInfo::TFrmInfo(QWidget *parent)
     Image1 = message.picture;
     Label1 = message.message;
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(109, 100, 80, 25);
+    Button1 = AddButton(QStringLiteral("Button1"), QStringLiteral("确定"), QRect(109, 100, 80, 25));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -35,12 +35,8 @@ TFrmProcess::TFrmProcess(QWidget *parent)
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #8c9db5; background: white; }"
                                          "QProgressBar::chunk { background: #1f5fbf; }"));
 
-    S_Stop = new QPushButton(QStringLiteral("停止(&S)"), this);
-    S_Stop->setObjectName(QStringLiteral("S_Stop"));
-    S_Stop->setGeometry(346, 59, 75, 24);
-    S_Exit = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    S_Exit->setObjectName(QStringLiteral("S_Exit"));
-    S_Exit->setGeometry(426, 59, 75, 24);
+    S_Stop = AddButton(QStringLiteral("S_Stop"), QStringLiteral("停止(&S)"), QRect(346, 59, 75, 24));
+    S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("关闭(&C)"), QRect(426, 59, 75, 24));
     S_Exit->setEnabled(false);
 
     Memo1 = new QPlainTextEdit(this);

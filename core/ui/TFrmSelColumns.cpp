@@ -16,9 +16,7 @@ TFrmSelColumns::TFrmSelColumns(QTabWidget *pageControl, const std::array<QTableV
     , m_saveGridViews(std::move(saveGridViews))
 {
     SetCentredOnScreen(true);
-    Label1 = new QLabel(QStringLiteral("选择要显示的数据列："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(12, 47);
+    Label1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("选择要显示的数据列："), QPoint(12, 47));
     C_selall = new QCheckBox(QStringLiteral("全选"), this);
     C_selall->setObjectName(QStringLiteral("C_selall"));
     C_selall->setGeometry(512, 45, 50, 17);
@@ -33,12 +31,8 @@ TFrmSelColumns::TFrmSelColumns(QTabWidget *pageControl, const std::array<QTableV
     CB_List->setResizeMode(QListView::Adjust);
     CB_List->setGridSize(QSize((549 - 6) / 3, 20));
 
-    S_OK = new QPushButton(QStringLiteral("保存(&O)"), this);
-    S_OK->setObjectName(QStringLiteral("S_OK"));
-    S_OK->setGeometry(356, 352, 80, 30);
-    S_Exit = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    S_Exit->setObjectName(QStringLiteral("S_Exit"));
-    S_Exit->setGeometry(452, 352, 80, 30);
+    S_OK = AddButton(QStringLiteral("S_OK"), QStringLiteral("保存(&O)"), QRect(356, 352, 80, 30));
+    S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("关闭(&C)"), QRect(452, 352, 80, 30));
 
     connect(C_selall, &QCheckBox::clicked, this, [this](bool all) {
         for (int i = 0; i < CB_List->count(); ++i)

@@ -23,13 +23,9 @@ TFrmSure::TFrmSure(QWidget *parent)
     Image1 = message.picture;
     Label1 = message.message;
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(55, 100, 80, 25);
+    Button1 = AddButton(QStringLiteral("Button1"), QStringLiteral("确定"), QRect(55, 100, 80, 25));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(165, 100, 80, 25);
+    Button2 = AddButton(QStringLiteral("Button2"), QStringLiteral("取消"), QRect(165, 100, 80, 25));
 
     CheckBox1 = new QCheckBox(QStringLiteral("同时从机器上删除人员信息"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));

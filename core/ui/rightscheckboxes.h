@@ -1,10 +1,7 @@
 #pragma once
-#include <array>
-#include <cstdint>
+#include "core/operatorrights.h"
 
 class QWidget;
-
-using TRightsWords = std::array<std::int32_t, 15>; // words 1 to 14, index 0 unused
 
 // Creates the rights check boxes of the operators page inside container, one group per area:
 // C_Power<N> with the area's caption, then C_Power<N>_<k> per item. The page lays them out.

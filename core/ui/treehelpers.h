@@ -8,7 +8,8 @@ class QTreeWidgetItem;
 // Department and terminal trees, pickers and ribbon tree combos are tree widgets whose nodes carry
 // the row id (Deptid, devicegroupid or ClientNumber) as their image number, a check state (1
 // unticked, 2 ticked, 3 and 4 radio off and on) and, in terminal trees, an overlay telling groups (0)
-// from terminals (1). The departed-staff node is a root with image number -1.
+// from terminals (1). The departed-staff node is a root with image number -1. A tree widget with the
+// property "treeEditor" set stands for a drop-down tree editor: its fillers leave it collapsed.
 inline constexpr int TreeImageRole = Qt::UserRole + 1;
 inline constexpr int TreeStateRole = Qt::UserRole + 2;
 inline constexpr int TreeOverlayRole = Qt::UserRole + 3;

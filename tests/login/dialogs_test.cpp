@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,8 +146,9 @@ TEST_F(DialogTest, ShowSureResults)
             opened = true;
             EXPECT_EQ(sure->CheckBox1->isChecked(), c.ticked) << c.what;
             EXPECT_EQ(sure->CheckBox1->isVisible(), c.showBox) << c.what;
-            if (*c.boxText)
+            if (*c.boxText) {
                 EXPECT_EQ(sure->CheckBox1->text(), c.boxText);
+            }
             switch (c.action) {
             case Ok: QTest::mouseClick(sure->Button1, Qt::LeftButton); break;
             case Enter: Press(sure, Qt::Key_Return); break;
@@ -216,4 +219,27 @@ TEST_F(DialogTest, TranslateFormAppliesTextsByKind)
     EXPECT_EQ(check->width(), QFontMetrics(form.font()).horizontalAdvance(check->text()) + 17 + 10);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), "two");
+}
+
+TEST_F(DialogTest, DraggingTheCaptionBarMovesTheWindow)
+{
+    TFrmInfo form;
+    form.show();
+    form.move(100, 100);
+    const QPoint start = form.pos();
+    const QPoint grip(10, 10);
+    const QPoint globalGrip = form.L_Caption->mapToGlobal(grip);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(grip), QPointF(globalGrip), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(form.L_Caption, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)), QPointF(globalGrip + QPoint(30, 20)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.L_Caption, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(grip + QPoint(30, 20)), QPointF(globalGrip + QPoint(30, 20)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form.L_Caption, &release);
+    // The offscreen platform cannot move windows itself, so the dialog follows the mouse on its own.
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_EQ(form.pos(), start + QPoint(30, 20));
+    EXPECT_TRUE(form.isVisible()) << "a drag does not close the box";
 }
