@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 TFontSet FontSet;
 QString MsgBoxCaption = QStringLiteral("系统提示");
@@ -74,4 +75,20 @@ QString TranslateText(const QString &section, const QString &key, const QString 
     const QString value = IniFile(LanguageFilePath(language)).readString(section, key).left(MaxValueLength);
     const QString text = ExpandLineBreaks(value);
     return text.isEmpty() ? defaultText : text;
+}
+
+QString FormatText(const QString &format, const QStringList &args)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%%|%[-+ #0]*[0-9]*(?:\\.[0-9]+)?[a-zA-Z]"));
+    QString out;
+    qsizetype last = 0;
+    int next = 0;
+    auto it = placeholder.globalMatch(format);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += format.mid(last, m.capturedStart() - last);
+        out += m.captured() == QLatin1String("%%") ? QStringLiteral("%") : args.value(next++);
+        last = m.capturedEnd();
+    }
+    return out + format.mid(last);
 }

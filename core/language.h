@@ -29,5 +29,10 @@ QString LanguageFilePath(const QString &language);
 // escapes alone, a missing key or file all give the default.
 QString TranslateText(const QString &section, const QString &key, const QString &defaultText);
 
+// Fills the printf-style placeholders of a language text (%d, %s, %5.1f ...) with the arguments in
+// order; "%%" is a percent sign. A text from a language file never decides how many values are read:
+// missing arguments leave their placeholders empty and extra ones are ignored.
+QString FormatText(const QString &format, const QStringList &args);
+
 // The line-break rule of language values on its own.
 QString ExpandLineBreaks(const QString &value);

@@ -141,15 +141,20 @@ bool IniFile::store(const Lines &lines)
     return true;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+std::optional<QString> IniFile::value(const QString &section, const QString &key) const
 {
     Lines lines;
     if (!load(lines))
-        return defaultValue;
+        return std::nullopt;
     const qsizetype at = FindKey(lines.text, FindSection(lines.text, section), key);
     if (at < 0)
-        return defaultValue;
+        return std::nullopt;
     return SplitKeyLine(lines.text[at])->value;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return value(section, key).value_or(defaultValue);
 }
 
 int IniFile::parseInteger(const QString &text, int defaultValue)
@@ -190,13 +195,8 @@ int IniFile::parseInteger(const QString &text, int defaultValue)
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    Lines lines;
-    if (!load(lines))
-        return defaultValue;
-    const qsizetype at = FindKey(lines.text, FindSection(lines.text, section), key);
-    if (at < 0)
-        return defaultValue;
-    return parseInteger(SplitKeyLine(lines.text[at])->value, defaultValue);
+    const std::optional<QString> text = value(section, key);
+    return text ? parseInteger(*text, defaultValue) : defaultValue;
 }
 
 bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
@@ -206,8 +206,7 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    Lines lines;
-    return load(lines) && FindKey(lines.text, FindSection(lines.text, section), key) >= 0;
+    return value(section, key).has_value();
 }
 
 QStringList IniFile::sections() const

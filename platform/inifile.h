@@ -2,6 +2,7 @@
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A profile (INI) file with the semantics the settings files were written for:
 // section and key names match without regard to case, a line splits at its first "=", names and values
@@ -42,6 +43,7 @@ public:
 
 private:
     struct Lines;
+    std::optional<QString> value(const QString &section, const QString &key) const;
     bool load(Lines &lines) const;
     bool store(const Lines &lines);
 

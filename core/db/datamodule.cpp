@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <atomic>
 
 TDM *DM = nullptr;
@@ -138,8 +139,13 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
             m_connectionError = db.lastError().text();
         } else {
             QSqlQuery setup(db);
-            // Date-times come back as local wall-clock times, the way they were stored.
+            // The server's notices (an object that already exists or does not) are no errors of ours.
             setup.exec(QStringLiteral("set client_min_messages to warning"));
+            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
+            // like every time the program writes.
+            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+            setup.exec();
         }
     } else {
         m_connectionError = QStringLiteral("unknown database provider");
@@ -153,20 +159,6 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
                                    QStringLiteral("数据库连接失败，请重新配置数据库！"));
         return false;
     }
-    return true;
-}
-
-bool TDM::reconnect()
-{
-    const bool fingerView = QryFingerView.isOpen(), recStatus = QryRecStatus.isOpen(), machine = QryMachine.isOpen();
-    if (!openConnection(m_connectionString))
-        return false;
-    if (fingerView)
-        QryFingerView.open();
-    if (recStatus)
-        QryRecStatus.open();
-    if (machine)
-        QryMachine.open();
     return true;
 }
 

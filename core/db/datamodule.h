@@ -20,8 +20,6 @@ public:
     // unconnected and nothing changed on disk; error then holds the "LinkDBError" text and the reason.
     bool openConnection(const QString &connectionString, QString *error = nullptr);
     void closeConnection();
-    // Closes and opens the same connection again, then reopens the datasets the start-up opened.
-    bool reconnect();
     bool connected() const;
     DbKind kind() const { return m_kind; }
     QString connectionString() const { return m_connectionString; }

@@ -112,7 +112,6 @@ void TDataSet::close()
 {
     m_state = State::Inactive;
     m_rows.clear();
-    m_alive.clear();
     m_freeSlots.clear();
     m_natural.clear();
     m_order.clear();
@@ -149,11 +148,9 @@ int TDataSet::allocateRow(DataRow row)
         const int id = m_freeSlots.back();
         m_freeSlots.pop_back();
         m_rows[id] = std::move(row);
-        m_alive[id] = 1;
         return id;
     }
     m_rows.push_back(std::move(row));
-    m_alive.push_back(1);
     return static_cast<int>(m_rows.size()) - 1;
 }
 
@@ -186,6 +183,13 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
     case FieldType::String:
     case FieldType::Blob:
         break;
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        // Texts compare in place, without copies: the index keeps its rows sorted with many of these.
+        const int c = QString::compare(*static_cast<const QString *>(a.constData()),
+                                       *static_cast<const QString *>(b.constData()), cs);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -306,6 +310,21 @@ const std::vector<int> &TDataSet::view() const
     return m_filteredView;
 }
 
+// Keeps a valid filtered view in step with one posted row: in index order, or at the given place
+// (append order: -1 for the end).
+void TDataSet::insertIntoFilteredView(int id, int at)
+{
+    if (!m_key.fields.empty()) {
+        const auto pos = std::upper_bound(m_filteredView.begin(), m_filteredView.end(), id,
+                                          [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+        m_filteredView.insert(pos, id);
+    } else if (at < 0 || at > static_cast<int>(m_filteredView.size())) {
+        m_filteredView.push_back(id);
+    } else {
+        m_filteredView.insert(m_filteredView.begin() + at, id);
+    }
+}
+
 void TDataSet::invalidateView()
 {
     m_viewValid = false;
@@ -348,6 +367,10 @@ void TDataSet::clampCursor()
 void TDataSet::positionOn(int id)
 {
     const std::vector<int> &v = view();
+    if (m_pos >= 0 && m_pos < static_cast<int>(v.size()) && v[m_pos] == id) {
+        m_eof = m_bof = false;
+        return;
+    }
     auto it = v.end();
     if (!m_key.fields.empty()) {
         auto [lo, hi] = std::equal_range(v.begin(), v.end(), id,
@@ -783,19 +806,33 @@ bool TDataSet::post()
         m_natural.push_back(id);
         insertIntoOrder(id);
         m_state = State::Browse;
-        invalidateView();
+        if (m_filter && m_viewValid && m_filter(m_rows[id]))
+            insertIntoFilteredView(id, -1);
         positionOn(id);
         return true;
     }
     if (m_state == State::Edit) {
         const int id = m_editId;
-        removeFromOrder(id);
+        // A record whose index fields kept their values keeps its place among its equals.
+        const bool keyChanged = compareRows(m_rows[id], m_buffer) != 0;
+        if (keyChanged)
+            removeFromOrder(id);
         m_rows[id] = std::move(m_buffer);
         m_buffer.clear();
-        insertIntoOrder(id);
+        if (keyChanged)
+            insertIntoOrder(id);
         m_state = State::Browse;
         m_editId = -1;
-        invalidateView();
+        if (m_filter && m_viewValid && (keyChanged || !m_filter(m_rows[id]))) {
+            // The edited record was the current one; it leaves the filtered rows or takes its new place.
+            int at = m_pos;
+            if (at < 0 || at >= static_cast<int>(m_filteredView.size()) || m_filteredView[at] != id)
+                at = static_cast<int>(std::find(m_filteredView.begin(), m_filteredView.end(), id) - m_filteredView.begin());
+            if (at < static_cast<int>(m_filteredView.size()))
+                m_filteredView.erase(m_filteredView.begin() + at);
+            if (m_filter(m_rows[id]))
+                insertIntoFilteredView(id, at);
+        }
         positionOn(id);
         return true;
     }
@@ -824,11 +861,14 @@ bool TDataSet::deleteRecord()
         return false;
     const int id = view()[m_pos];
     removeFromOrder(id);
-    m_natural.erase(std::find(m_natural.begin(), m_natural.end(), id));
-    m_alive[id] = 0;
+    if (m_key.fields.empty() && !m_filter)
+        m_natural.erase(m_natural.begin() + m_pos); // the view is the append order itself
+    else
+        m_natural.erase(std::find(m_natural.begin(), m_natural.end(), id));
+    if (m_filter && m_viewValid)
+        m_filteredView.erase(m_filteredView.begin() + m_pos);
     m_rows[id].clear();
     m_freeSlots.push_back(id);
-    invalidateView();
     clampCursor();
     if (m_pos >= 0 && m_pos < recordCount())
         m_eof = false;

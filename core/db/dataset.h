@@ -114,7 +114,8 @@ public:
     // Exact match on the leading fields of the active index.
     bool findKey(const QVariantList &values);
 
-    // Editing.
+    // Editing. Setting a value in browse mode starts editing the current record; moving the cursor
+    // posts a pending edit.
     bool append();
     bool edit();
     bool post();
@@ -158,6 +159,7 @@ private:
     void removeFromOrder(int id);
     const std::vector<int> &view() const;
     void invalidateView();
+    void insertIntoFilteredView(int id, int at);
     void positionOn(int id);
     void clampCursor();
     bool passesFilter(const DataRow &row) const;
@@ -170,8 +172,7 @@ private:
     QString m_indexName;
     QString m_orderFields; // the requested order, kept when a query loads new fields
 
-    std::vector<DataRow> m_rows; // slots; m_alive tells the used ones
-    std::vector<char> m_alive;
+    std::vector<DataRow> m_rows; // slots; freed ones are listed in m_freeSlots
     std::vector<int> m_freeSlots;
     std::vector<int> m_natural; // ids in append order
     std::vector<int> m_order;   // ids sorted on m_key (only when m_key has fields)

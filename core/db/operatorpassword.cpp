@@ -1,5 +1,6 @@
 #include "core/db/operatorpassword.h"
 
+#include "core/db/datamodule.h"
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "platform/inifile.h"
@@ -67,4 +68,16 @@ QString InitialOperatorPassword()
 {
     const QString stored = AttIni().readString(QStringLiteral("System"), QStringLiteral("InitialOperatorPassword"));
     return stored.isEmpty() ? QString() : UnscrambleText(stored, OperatorPasswordKey);
+}
+
+bool SetOperatorPassword(int operatorId, const QString &password)
+{
+    const QString hash = HashOperatorPassword(password);
+    if (hash.isEmpty() || !DM)
+        return false;
+    TQuery q(DM);
+    q.setSql(QStringLiteral("update OPInfo set OPPwd=:pwd where OPID=:id"));
+    q.setParam(QStringLiteral("pwd"), hash);
+    q.setParam(QStringLiteral("id"), operatorId);
+    return q.execSql() && q.rowsAffected() == 1;
 }

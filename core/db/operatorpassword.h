@@ -14,6 +14,10 @@ enum class PasswordCheck {
 };
 PasswordCheck CheckOperatorPassword(const QString &stored, const QString &typed);
 
+// Stores an operator's password as a hash (after a login that accepted the older form, and on the
+// password pages). False when the row could not be written.
+bool SetOperatorPassword(int operatorId, const QString &password);
+
 // The password the first operator gets in a new database: [System] InitialOperatorPassword of Att.ini,
 // scrambled with the operator-password key; empty when the installation sets none.
 QString InitialOperatorPassword();

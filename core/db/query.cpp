@@ -120,11 +120,6 @@ void TQuery::setParam(const QString &name, const QVariant &value)
     m_params.insert((name.startsWith(':') ? name.mid(1) : name).toLower(), ParamValue(value));
 }
 
-void TQuery::close()
-{
-    TDataSet::close();
-}
-
 bool TQuery::open()
 {
     return run(true);

@@ -46,7 +46,6 @@ public:
 
     bool open();
     bool execSql();
-    void close() override;
     // Closes and opens again with the same SQL and parameters.
     bool refresh();
 

@@ -92,6 +92,7 @@ void GrantUserDevices(const QString &userId, const QString &commaList)
     terminals.setSql(QStringLiteral("select clientnumber from fingerclient order by clientnumber"));
     if (!terminals.open())
         return;
+    terminals.setIndexFieldNames(QStringLiteral("clientnumber"));
     TQuery insert(DM);
     for (int number : wanted) {
         if (!terminals.locate(QStringLiteral("clientnumber"), {number}))

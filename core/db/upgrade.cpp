@@ -269,6 +269,28 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
     return true;
 }
 
+bool RunSqlBatches(const QString &script, QString *error)
+{
+    QString batch;
+    for (QString line : script.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.toUpper() != QLatin1String("GO")) {
+            batch += line;
+            continue;
+        }
+        if (!batch.trimmed().isEmpty() && !Run(batch)) {
+            if (error)
+                *error = Q().lastError();
+            Q().close();
+            return false;
+        }
+        batch.clear();
+    }
+    Q().close();
+    return true;
+}
+
 void RunUpgradeScripts()
 {
     const QString folder = AppDir() + QStringLiteral("UpSql/");
@@ -277,27 +299,11 @@ void RunUpgradeScripts()
     for (const QFileInfo &script : scripts) {
         QString failure;
         QFile file(script.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly))
             failure = file.errorString();
-        } else {
-            const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-            file.close();
-            QString batch;
-            for (QString line : lines) {
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (line.toUpper() != QLatin1String("GO")) {
-                    batch += line;
-                    continue;
-                }
-                if (!batch.trimmed().isEmpty() && !Run(batch)) {
-                    failure = Q().lastError();
-                    break;
-                }
-                batch.clear();
-            }
-        }
-        Q().close();
+        else if (!RunSqlBatches(QString::fromUtf8(file.readAll()), &failure) && failure.isEmpty())
+            failure = QStringLiteral("failed");
+        file.close();
         if (failure.isEmpty()) {
             QFile::remove(script.absoluteFilePath());
             continue;

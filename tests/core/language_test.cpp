@@ -100,3 +100,17 @@ TEST(DeliveredLanguages, EnglishAndChineseCarryTheSameKeys)
     for (const QString &section : english.sections())
         EXPECT_EQ(english.keys(section), chinese.keys(section)) << section.toStdString();
 }
+
+TEST(FormatText, FillsPlaceholdersInOrder)
+{
+    struct Case { const char *format; QStringList args; const char *expected; };
+    const Case cases[] = {
+        {"考勤记录总数：%d ；读取成功：%d", {"5", "4"}, "考勤记录总数：5 ；读取成功：4"},
+        {"正在审核员工 %s 的考勤数据……", {"Li(7)"}, "正在审核员工 Li(7) 的考勤数据……"},
+        {"%5.1f%% done", {"97.7"}, "97.7% done"},
+        {"%d and %d", {"1"}, "1 and "},
+        {"none", {"x"}, "none"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatText(QString::fromUtf8(c.format), c.args), QString::fromUtf8(c.expected)) << c.format;
+}

@@ -81,3 +81,20 @@ TEST_P(ConnectionTest, BadDatabaseGivesLinkErrorAndChangesNothing)
 }
 
 STLX_BOTH_KINDS(ConnectionTest);
+
+// No stored connection: the embedded file DB/Stellanox.db of the program folder, created with its folder,
+// in WAL mode.
+TEST(DefaultConnection, EmptyStringOpensTheEmbeddedFile)
+{
+    EnsureApplication();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    TDM dm;
+    ASSERT_TRUE(dm.openConnection(QString())) << dm.connectionError().toStdString();
+    EXPECT_EQ(dm.kind(), DbKind::SQLite);
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/DB/Stellanox.db")));
+    TQuery q(&dm);
+    q.setSql(QStringLiteral("pragma journal_mode"));
+    ASSERT_TRUE(q.open());
+    EXPECT_EQ(q.value(0).toString(), "wal");
+}

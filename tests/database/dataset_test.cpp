@@ -82,6 +82,30 @@ TEST_F(MemTableTest, FilterAndLocate)
         EXPECT_EQ(Column(t, "Times"), c.times) << c.filter;
         EXPECT_EQ(t.recordCount(), c.times.size()) << c.filter;
     }
+    // Posting inside a filter: a new or edited row that passes takes its place, one that fails leaves.
+    t.setFilter(QStringLiteral("Ucode='20'"));
+    Add(t, "20", "2024-04-30", 6);
+    Add(t, "11", "2024-04-30", 7);
+    EXPECT_EQ(Column(t, "Times"), QStringList({"6", "3", "1"}));
+    ASSERT_TRUE(t.locate(QStringLiteral("Times"), {3}));
+    t.fieldByName(QStringLiteral("Udate")).setValue(QStringLiteral("2024-06-01"));
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 3);
+    EXPECT_EQ(Column(t, "Times"), QStringList({"6", "1", "3"}));
+    ASSERT_TRUE(t.locate(QStringLiteral("Times"), {6}));
+    t.fieldByName(QStringLiteral("Ucode")).setValue(QStringLiteral("12"));
+    ASSERT_TRUE(t.post());
+    EXPECT_EQ(Column(t, "Times"), QStringList({"1", "3"}));
+    t.clearFilter();
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2", "7", "6", "1", "3"}));
+    t.locate(QStringLiteral("Times"), {7});
+    t.deleteRecord();
+    t.locate(QStringLiteral("Times"), {6});
+    t.deleteRecord();
+    t.locate(QStringLiteral("Times"), {3});
+    t.fieldByName(QStringLiteral("Udate")).setValue(QStringLiteral("2024-05-01"));
+    t.post();
+
     t.setFilterPredicate([](const DataRow &row) { return row[4].toInt() % 2 == 0; });
     EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2"}));
     // Locate searches the filtered rows only.

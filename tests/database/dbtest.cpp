@@ -62,6 +62,11 @@ bool ServerAdmin(const TestServer &server, const QString &sql, QString *error)
 
 void DbTest::SetUpTestSuite()
 {
+    EnsureApplication();
+}
+
+void EnsureApplication()
+{
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "database_tests";

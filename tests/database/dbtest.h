@@ -16,6 +16,9 @@ struct TestServer
 };
 TestServer ReadTestServer();
 
+// The Qt application object the SQL drivers expect; created once.
+void EnsureApplication();
+
 // A database of each kind, fresh for each test: a SQLite file in the test's own program folder, or a new
 // database on the test server (dropped afterwards). DM is the test's data module.
 class DbTest : public ::testing::TestWithParam<DbKind>

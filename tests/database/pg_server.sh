@@ -43,7 +43,10 @@ stop_server() {
 case "$mode" in
   start)
     [ -f "$state" ] && stop_server
-    dir=$(mktemp -d "${TMPDIR:-/tmp}/stlx-pg.XXXXXX")
+    # As root the folder must be reachable by the server's own user: /tmp, whatever TMPDIR says.
+    base=${TMPDIR:-/tmp}
+    [ "$(id -u)" -eq 0 ] && base=/tmp
+    dir=$(mktemp -d "$base/stlx-pg.XXXXXX")
     chmod 700 "$dir"
     password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
     printf '%s\n' "$password" >"$dir/pw"

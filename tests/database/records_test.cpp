@@ -1,6 +1,8 @@
 #include "dbtest.h"
 
+#include "core/db/operatorpassword.h"
 #include "core/db/records.h"
+#include "core/scrambler.h"
 
 class RecordsTest : public DbTest
 {
@@ -83,6 +85,21 @@ TEST_P(RecordsTest, OperatorLogLeaveClassesCustomFields)
     EXPECT_TRUE(SaveCustomFieldList({QStringLiteral("Blood type"), QStringLiteral("Locker")}, cached));
     EXPECT_EQ(cached, "Blood type,Locker,");
     EXPECT_EQ(Scalar(QStringLiteral("select CustomField from BasePara")).toString(), "Blood type,Locker,");
+}
+
+// An operator still stored in the older scrambled form is accepted once and gets a hash in its place.
+TEST_P(RecordsTest, OperatorPasswordIsRehashed)
+{
+    OpenFreshDatabase();
+    Exec(QStringLiteral("insert into OPInfo(OPName,OPPwd,OPGroupID) values('Clerk',:pwd,1)"),
+         {{"pwd", ScrambleText(QStringLiteral("1234"), OperatorPasswordKey)}});
+    const int id = Scalar(QStringLiteral("select OPID from OPInfo where OPName='clerk'")).toInt();
+    const QString before = Scalar(QStringLiteral("select OPPwd from OPInfo where OPID=:id"), {{"id", id}}).toString();
+    ASSERT_EQ(CheckOperatorPassword(before, QStringLiteral("1234")), PasswordCheck::RightLegacy);
+    ASSERT_TRUE(SetOperatorPassword(id, QStringLiteral("1234")));
+    const QString after = Scalar(QStringLiteral("select OPPwd from OPInfo where OPID=:id"), {{"id", id}}).toString();
+    EXPECT_EQ(CheckOperatorPassword(after, QStringLiteral("1234")), PasswordCheck::Right);
+    EXPECT_FALSE(SetOperatorPassword(9999, QStringLiteral("x")));
 }
 
 STLX_BOTH_KINDS(RecordsTest);

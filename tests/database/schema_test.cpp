@@ -8,6 +8,8 @@
 #include "core/settings.h"
 #include "platform/inifile.h"
 
+#include <QFile>
+
 class SchemaTest : public DbTest
 {
 };
@@ -153,3 +155,24 @@ TEST(CreationScript, HoldsEveryTableAsBatches)
 }
 
 STLX_BOTH_KINDS(SchemaTest);
+
+// The creation script (the file the setup wizard runs on a new server database) builds the same schema
+// through the batch runner.
+TEST_P(SchemaTest, CreationScriptBuildsTheCurrentSchema)
+{
+    if (kind() == DbKind::PostgreSQL) {
+        QFile delivered(QStringLiteral(STLX_PROGRAM_DIR "/sql/createdb.sql"));
+        ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(delivered.readAll()), CreationScript(DbKind::PostgreSQL));
+    }
+    ASSERT_TRUE(DM->openConnection(connectionString()));
+    QString error;
+    ASSERT_TRUE(RunSqlBatches(CreationScript(kind()), &error)) << error.toStdString();
+    for (const TableDef &table : SchemaTables())
+        EXPECT_EQ(ColumnsOf(table.name).size(), table.columns.size()) << table.name.toStdString();
+    for (const ViewDef &view : SchemaViews())
+        EXPECT_FALSE(ColumnsOf(view.name).isEmpty()) << view.name.toStdString();
+    // The upgrade then only adds the first rows.
+    ASSERT_TRUE(UpgradeDatabase({}, &error)) << error.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from OPInfo")).toInt(), 1);
+}

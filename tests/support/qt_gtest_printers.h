@@ -1,5 +1,6 @@
 #pragma once
-// Readable failure messages for Qt values in GoogleTest assertions.
+// Readable failure messages for Qt values in GoogleTest assertions (only where the test uses Qt).
+#if __has_include(<QString>)
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -12,3 +13,4 @@ inline void PrintTo(const QByteArray &value, std::ostream *os) { *os << "bytes("
 inline void PrintTo(const QStringList &value, std::ostream *os) { *os << '[' << value.join(", ").toStdString() << ']'; }
 inline void PrintTo(const QDate &value, std::ostream *os) { *os << value.toString(Qt::ISODate).toStdString(); }
 inline void PrintTo(const QDateTime &value, std::ostream *os) { *os << value.toString(Qt::ISODate).toStdString(); }
+#endif

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Writes codeconversiontable.inc: the GBK/Big5 and simplified/traditional code pairs.
+
+Run once during development (the output is committed); the program only copies the finished table.
+Sources: glibc iconv (CP936 = GBK, CP950 = Big5 with the seven Microsoft additions) and the
+traditional-to-simplified character data of Debian's libopencc-data (TSCharacters, plus the
+Taiwan, Hong Kong and Japanese variant tables for variant forms).
+
+    apt-get install libopencc-data opencc && python3 codetables/generate_code_tables.py
+"""
+import os
+import subprocess
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OPENCC = "/usr/share/opencc"
+
+
+def iconv_lines(data: bytes, src: str, dst: str) -> list:
+    out = subprocess.run(["iconv", "-c", "-f", src, "-t", dst], input=data, capture_output=True, check=False).stdout
+    return out.split(b"\n")
+
+
+def decode_all(codes, codepage):
+    data = b"\n".join(bytes([c >> 8, c & 0xFF]) for c in codes)
+    lines = iconv_lines(data, codepage, "UTF-8")
+    return {c: line.decode("utf-8") for c, line in zip(codes, lines) if len(line.decode("utf-8")) == 1}
+
+
+def opencc_table(name):
+    with tempfile.NamedTemporaryFile(suffix=".txt") as tmp:
+        subprocess.run(["opencc_dict", "-i", f"{OPENCC}/{name}.ocd2", "-o", tmp.name, "-f", "ocd2", "-t", "text"], check=True)
+        table = {}
+        with open(tmp.name, encoding="utf-8") as f:
+            for line in f:
+                key, values = line.rstrip("\n").split("\t")
+                table.setdefault(key, values.split(" ")[0])
+        return table
+
+
+def double_byte_codes(lead_lo, lead_hi, trails):
+    return [(lead << 8) | t for lead in range(lead_lo, lead_hi + 1) for t in trails]
+
+
+BIG5_TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
+GBK_TRAILS = [t for t in range(0x40, 0xFF) if t != 0x7F]
+
+
+def big5_repertoire():
+    codes = []
+    for lo, hi in ((0xA140, 0xA3BF), (0xA440, 0xC67E), (0xC940, 0xF9D5)):
+        codes += [c for c in double_byte_codes(lo >> 8, hi >> 8, BIG5_TRAILS) if lo <= c <= hi]
+    return codes + list(range(0xF9D6, 0xF9DD))
+
+
+def gbk_area(code):
+    lead, trail = code >> 8, code & 0xFF
+    if 0xB0 <= lead <= 0xF7 and trail >= 0xA1:
+        return 2
+    if 0x81 <= lead <= 0xA0:
+        return 3
+    if 0xAA <= lead <= 0xFE and trail <= 0xA0:
+        return 4
+    return 0
+
+
+# Big5 characters whose GBK target the conversion fixes by hand.
+BIG5_EXCEPTIONS = {
+    0xA45C: 0xE7DB, 0xA65C: 0xDFE5, 0xA6CD: 0xE6F9, 0xA848: 0xB3C1, 0xA9F3: 0xD3DA, 0xAABF: 0xB9E8,
+    0xABE1: 0xBAF3, 0xB0AE: 0xB8C9, 0xB5D2: 0xD1CC, 0xB5DB: 0xD7C5, 0xB74B: 0xE1DD, 0xB9D9: 0xBBEF,
+    0xBA50: 0xD5DB, 0xBAD0: 0xC5CC, 0xBC78: 0xD5F7, 0xBD59: 0xC5CC, 0xC2C8: 0xD1AC, 0xC454: 0xC7FA,
+    0xC962: 0xE3DC, 0xCA65: 0xEEB4, 0xDAAC: 0xC4FE,
+    # punctuation without a GBK twin: a mark of like shape
+    0xA145: 0xA3AE, 0xA156: 0xA981, 0xA158: 0xA3AD, 0xA15A: 0xA3DF, 0xA1C2: 0xA1A5, 0xA1C5: 0xA3DF,
+}
+BIG5_UNCONVERTED = range(0xF9D6, 0xF9DD)
+NO_CONVERSION = 0x3F3F
+
+
+def main():
+    gbk_codes = double_byte_codes(0x81, 0xFE, GBK_TRAILS)
+    gbk_char = decode_all(gbk_codes, "CP936")
+    gbk_of = {}
+    for code in sorted(gbk_char):
+        gbk_of.setdefault(gbk_char[code], code)
+    big5_codes = big5_repertoire()
+    big5_char = decode_all(big5_codes, "CP950")
+
+    ts = opencc_table("TSCharacters")
+    variants = {}
+    for name in ("TWVariantsRev", "HKVariantsRev", "JPVariants"):
+        for key, value in opencc_table(name).items():
+            variants.setdefault(key, value)
+
+    # Traditional and variant forms outside GB 2312 to their simplified or standard form inside it.
+    run4 = []
+    for code in sorted(gbk_char):
+        if gbk_area(code) not in (3, 4):
+            continue
+        ch = gbk_char[code]
+        simple = ts.get(ch) or ts.get(variants.get(ch, ""), variants.get(ch))
+        if not simple or len(simple) != 1 or simple == ch:
+            continue
+        target = gbk_of.get(simple)
+        if target and target != code and gbk_area(target) == 2:
+            run4.append((code, target))
+
+    run2 = []
+    for code in big5_codes:
+        if code in BIG5_UNCONVERTED:
+            run2.append((code, NO_CONVERSION))
+            continue
+        if code in BIG5_EXCEPTIONS:
+            run2.append((code, BIG5_EXCEPTIONS[code]))
+            continue
+        ch = big5_char.get(code)
+        simple = ts.get(ch, ch) if ch else None
+        target = gbk_of.get(simple) if simple and len(simple) == 1 else None
+        if target is None and ch:
+            target = gbk_of.get(ch)
+        run2.append((code, target if target is not None else NO_CONVERSION))
+
+    run1 = sorted((target, source) for source, target in run2)
+    run3 = sorted((target, source) for source, target in run4)
+    runs = [run1, run2, run3, run4]
+
+    path = os.path.join(HERE, "codeconversiontable.inc")
+    with open(path, "w", encoding="ascii") as out:
+        out.write("// Generated by generate_code_tables.py from glibc iconv and libopencc-data; do not edit.\n")
+        out.write(f"// Runs: GBK->Big5 {len(run1)}, Big5->GBK {len(run2)}, simplified->traditional {len(run3)}, "
+                  f"traditional->simplified {len(run4)}.\n")
+        for index, run in enumerate(runs, 1):
+            out.write(f"constexpr int CodeRun{index}Size = {len(run)};\n")
+        out.write("constexpr CodePair CodeConversionData[] = {\n")
+        pairs = [pair for run in runs for pair in run]
+        for start in range(0, len(pairs), 8):
+            chunk = pairs[start:start + 8]
+            out.write("    " + " ".join(f"{{0x{s:04X}, 0x{t:04X}}}," for s, t in chunk) + "\n")
+        out.write("};\n")
+    print(f"{path}: runs {[len(r) for r in runs]}, total {sum(len(r) for r in runs)}")
+
+
+if __name__ == "__main__":
+    main()

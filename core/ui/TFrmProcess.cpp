@@ -1,0 +1,142 @@
+#include "core/ui/TFrmProcess.h"
+
+#include "core/messagepump.h"
+#include "core/ui/formtranslation.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTime>
+
+TFrmProcess *FrmProcess = nullptr;
+
+TFrmProcess::TFrmProcess(QWidget *parent)
+    : TCaptionDialog(QStringLiteral("FrmProcess"), QStringLiteral("操作进度"), QSize(519, 353), false, parent)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    SetCentredOnScreen(true);
+
+    Label1 = new QLabel(QStringLiteral("当前进度..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setProperty("tag", 1); // shows the operation's own step texts
+    Label1->move(16, 43);
+    Label1->resize(480, 16);
+
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setGeometry(16, 62, 320, 20);
+    Gauge1->setRange(0, 0);
+    Gauge1->setMaximum(100);
+    Gauge1->setValue(0);
+    Gauge1->setTextVisible(false);
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #8c9db5; background: white; }"
+                                         "QProgressBar::chunk { background: #1f5fbf; }"));
+
+    S_Stop = AddButton(QStringLiteral("S_Stop"), QStringLiteral("停止(&S)"), QRect(346, 59, 75, 24));
+    S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("关闭(&C)"), QRect(426, 59, 75, 24));
+    S_Exit->setEnabled(false);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setGeometry(16, 96, 486, 243);
+
+    // Stop only asks: the running loop notices the cleared flag at its next item.
+    connect(S_Stop, &QPushButton::clicked, this, [] { BusyFlag = false; });
+    connect(S_Exit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFrmProcess::SetGuardedWidgets(const QList<QWidget *> &widgets)
+{
+    m_guarded.clear();
+    for (QWidget *widget : widgets)
+        m_guarded << widget;
+}
+
+void TFrmProcess::SetGuardedEnabled(bool enabled)
+{
+    for (const QPointer<QWidget> &widget : m_guarded) {
+        if (widget)
+            widget->setEnabled(enabled);
+    }
+}
+
+void TFrmProcess::AddLog(const QString &text)
+{
+    Memo1->appendPlainText(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss]")) + text);
+}
+
+void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
+{
+    BusyFlag = true;
+    SetGuardedEnabled(false);
+    setWindowTitle(title);
+    InitCaptionBar(this, L_Caption, I_Caption);
+    AddLog(title);
+    Label1->setText(firstStep);
+    Gauge1->setMaximum(qMax(itemCount, 1));
+    Gauge1->setValue(0);
+    S_Stop->setEnabled(true);
+    S_Exit->setEnabled(false);
+    show();
+    raise();
+    repaint();
+}
+
+bool TFrmProcess::NextItem(const QString &itemText)
+{
+    ProcessMessages();
+    if (!BusyFlag)
+        return false;
+    Label1->setText(itemText);
+    Gauge1->setValue(qMin(Gauge1->value() + 1, Gauge1->maximum()));
+    repaint();
+    return true;
+}
+
+void TFrmProcess::EndOperation(const QString &finishedText, const QString &stoppedText)
+{
+    const QString text = BusyFlag ? finishedText : stoppedText;
+    Label1->setText(text);
+    AddLog(text);
+    S_Stop->setEnabled(false);
+    S_Exit->setEnabled(true);
+    BusyFlag = false;
+    SetGuardedEnabled(true);
+}
+
+void TFrmProcess::done(int result)
+{
+    // Ready for the next operation.
+    S_Stop->setEnabled(true);
+    S_Exit->setEnabled(false);
+    Memo1->clear();
+    TCaptionDialog::done(result);
+}
+
+void TFrmProcess::FormShow()
+{
+    // The caption is the running operation's title, set before the window shows.
+    const QString title = windowTitle();
+    TranslateForm(this);
+    setWindowTitle(title);
+    InitCaptionBar(this, L_Caption, I_Caption);
+}
+
+bool TFrmProcess::FormKeyDown(QKeyEvent *event)
+{
+    // No key closes the window: the operator reads the log and closes it with S_Exit.
+    return event->key() == Qt::Key_Escape;
+}
+
+void TFrmProcess::resizeEvent(QResizeEvent *event)
+{
+    Memo1->setGeometry(16, 96, width() - 33, height() - 110);
+    TCaptionDialog::resizeEvent(event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+class QTreeWidget;
+
+// The name of the departed-staff pseudo-department, the last root of department trees; the main
+// window's language change sets it.
+extern QString LeaveStaffText;
+
+// Builds the department tree: roots are the departments under 0 (the company root is created when
+// there is none), every other department under the first node of its parent; a department whose
+// parent comes later in the order is left out. Operators with the departed-staff right get that
+// node (id -1, ticked) except in the operators and departments pages' trees (cxTreeView5,
+// cxTreeView3), the department-move dialog and the trees on TabSheet1. Returns false when the
+// departments cannot be read; the tree then holds what was read so far.
+bool FillDeptTree(QTreeWidget *tree);
+// The device groups the same way (the group root created when there is none).
+bool FillDeviceGroupTree(QTreeWidget *tree);
+// The device groups with their terminals below them ("<number>[<name>]", overlay 1).
+bool FillDeviceTree(QTreeWidget *tree);
+
+// Ticks the operator's departments and unticks the others, in the first root's subtree only.
+void ApplyOperatorDepts(const QString &operatorName, QTreeWidget *tree);
+// Unticks every node of a terminal tree, then ticks the operator's terminals.
+void ApplyOperatorDevices(const QString &operatorName, QTreeWidget *tree);

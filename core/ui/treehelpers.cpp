@@ -1,0 +1,140 @@
+#include "core/ui/treehelpers.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTreeWidget>
+#include <functional>
+
+QString SelectedIds;
+
+namespace {
+// The state pictures: check boxes for 1 and 2, radio buttons for 3 and 4.
+QIcon StatePicture(int state)
+{
+    static QIcon pictures[5];
+    if (state < 1 || state > 4)
+        return {};
+    if (pictures[state].isNull()) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        QStyleOptionButton option;
+        option.rect = QRect(1, 1, 14, 14);
+        option.state = QStyle::State_Enabled | ((state == NodeChecked || state == NodeRadioOn) ? QStyle::State_On : QStyle::State_Off);
+        const auto element = state <= NodeChecked ? QStyle::PE_IndicatorCheckBox : QStyle::PE_IndicatorRadioButton;
+        QApplication::style()->drawPrimitive(element, &option, &painter);
+        pictures[state] = QIcon(pixmap);
+    }
+    return pictures[state];
+}
+
+void ForSubtree(QTreeWidgetItem *node, const std::function<void(QTreeWidgetItem *)> &action)
+{
+    action(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        ForSubtree(node->child(i), action);
+}
+} // namespace
+
+int NodeImage(const QTreeWidgetItem *node)
+{
+    return node->data(0, TreeImageRole).toInt();
+}
+
+int NodeState(const QTreeWidgetItem *node)
+{
+    return node->data(0, TreeStateRole).toInt();
+}
+
+int NodeOverlay(const QTreeWidgetItem *node)
+{
+    return node->data(0, TreeOverlayRole).toInt();
+}
+
+void SetNodeState(QTreeWidgetItem *node, int state)
+{
+    node->setData(0, TreeStateRole, state);
+    node->setIcon(0, StatePicture(state));
+}
+
+QTreeWidgetItem *AddTreeNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image, int state,
+                             int overlay)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    node->setText(0, text);
+    node->setData(0, TreeImageRole, image);
+    node->setData(0, TreeOverlayRole, overlay);
+    SetNodeState(node, state);
+    return node;
+}
+
+QList<QTreeWidgetItem *> TreeNodes(const QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> nodes;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        ForSubtree(tree->topLevelItem(i), [&nodes](QTreeWidgetItem *node) { nodes << node; });
+    return nodes;
+}
+
+void ToggleNodeState(QTreeWidgetItem *node, int unchecked, int checked, int radioOff, int radioOn)
+{
+    if (!node)
+        return;
+    const int state = NodeState(node);
+    if (state == unchecked) {
+        ForSubtree(node, [checked](QTreeWidgetItem *n) { SetNodeState(n, checked); });
+    } else if (state == checked) {
+        ForSubtree(node, [unchecked](QTreeWidgetItem *n) { SetNodeState(n, unchecked); });
+    } else if (state == radioOff) {
+        QList<QTreeWidgetItem *> level;
+        if (QTreeWidgetItem *parent = node->parent()) {
+            for (int i = 0; i < parent->childCount(); ++i)
+                level << parent->child(i);
+        } else if (QTreeWidget *tree = node->treeWidget()) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                level << tree->topLevelItem(i);
+        }
+        for (QTreeWidgetItem *sibling : level) {
+            if (NodeState(sibling) == radioOff || NodeState(sibling) == radioOn)
+                SetNodeState(sibling, radioOff);
+        }
+        SetNodeState(node, radioOn);
+    }
+}
+
+void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start)
+{
+    if (!start)
+        return;
+    QTreeWidgetItem *selected = tree ? tree->currentItem() : nullptr;
+    for (int i = 0; i < start->childCount(); ++i) {
+        QTreeWidgetItem *child = start->child(i);
+        if (child == selected)
+            break;
+        if (NodeState(child) == NodeChecked)
+            SelectedIds += QLatin1Char(',') + QString::number(NodeImage(child));
+        CollectCheckedTreeIds(tree, child);
+    }
+}
+
+void ExpandTreeEdit(QTreeWidget *tree)
+{
+    tree->expandAll();
+}
+
+void SelectTreeEditNode(QTreeWidget *tree, int id)
+{
+    const QList<QTreeWidgetItem *> nodes = TreeNodes(tree);
+    if (nodes.isEmpty())
+        return;
+    QTreeWidgetItem *chosen = nodes.first();
+    for (QTreeWidgetItem *node : nodes) {
+        if (NodeImage(node) == id) {
+            chosen = node;
+            break;
+        }
+    }
+    tree->setCurrentItem(chosen);
+}

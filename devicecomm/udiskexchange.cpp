@@ -1,0 +1,448 @@
+#include "devicecomm/udiskexchange.h"
+
+#include "core/db/datamodule.h"
+#include "core/db/sqldialect.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/progress.h"
+#include "devicecomm/checkinstore.h"
+#include "platform/filelookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+qint64 UDiskMachineNumber = 0;
+
+namespace {
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr std::uint64_t MaxWireId = 0xFFFFFFFFFFull; // five bytes
+
+QString Message(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+std::optional<QByteArray> ReadWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+void StartGauge(ProgressReport &progress, int count)
+{
+    ImportTotal = count;
+    ImportSucceeded = 0;
+    progress.setGauge(0, count);
+}
+
+// Stores the entries one by one, handling events before each so that Stop is seen; ends early when
+// the operator stopped or the store asks to (returns false).
+template <typename Entries, typename Store>
+void StoreEach(const Entries &entries, ProgressReport &progress, Store store)
+{
+    StartGauge(progress, static_cast<int>(entries.size()));
+    for (const auto &entry : entries) {
+        ProcessMessages();
+        if (!BusyFlag || !store(entry))
+            break;
+        progress.stepGauge();
+    }
+}
+
+QString Totals(const char *key, const char *defaultText)
+{
+    return StampedLine(FormatText(Message(key, defaultText), {QString::number(ImportTotal), QString::number(ImportSucceeded)}));
+}
+
+bool UserExists(const QString &userId)
+{
+    TQuery &q = DM->ADOQry;
+    q.close();
+    q.setSql(QStringLiteral("select Userid from Userinfo where Userid=:Userid"));
+    q.setParam(QStringLiteral("Userid"), userId);
+    const bool found = q.open() && !q.isEmpty();
+    q.close();
+    return found;
+}
+
+bool ImportUserFile(UDiskUserLayout layout, const QString &path, ProgressReport &progress)
+{
+    progress.addLine(path);
+    progress.addLine(StampedLine(Message("Msg209", "开始读取人员资料...")));
+    const std::optional<QByteArray> bytes = ReadWhole(path);
+    const auto users = bytes ? ParseUDiskUserFile(layout, *bytes, FontSet.CodePage) : std::nullopt;
+    if (!users) {
+        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        return false;
+    }
+    StoreEach(*users, progress, [](const UDiskUserFields &user) {
+        if (SaveUDiskUser(user))
+            ++ImportSucceeded; // a refused row is passed over without a message
+        return true;
+    });
+    progress.addLine(Totals("Msg210", "人员资料总数：%d ；读取成功：%d"));
+    return true;
+}
+
+bool ImportTemplateFile(const QString &path, bool face, ProgressReport &progress)
+{
+    progress.addLine(path);
+    progress.addLine(StampedLine(Message("Msg211", "开始读取指纹模板...")));
+    const std::optional<QByteArray> bytes = ReadWhole(path);
+    std::optional<std::vector<UDiskTemplate>> entries;
+    if (bytes)
+        entries = face ? ParseUDiskFaceFile(*bytes)
+                       : ParseUDiskFingerprintFile(*bytes, path.toUpper().contains(QLatin1String("BAK-M.ZW")));
+    if (!entries) {
+        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        return false;
+    }
+    StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
+        if (!SaveUDiskTemplate(entry))
+            return false; // the database refused it: the rest of this file would fare no better
+        ++ImportSucceeded;
+        return true;
+    });
+    progress.addLine(Totals("Msg212", "指纹模板总数：%d ；读取成功：%d"));
+    return true;
+}
+
+// A file of the disk, replaced as a whole: written to a temporary name and renamed into place, so a
+// stopped or failed export never leaves half a file for a terminal to load.
+class DiskFile
+{
+public:
+    explicit DiskFile(const QString &path) : m_file(path)
+    {
+        m_file.setDirectWriteFallback(true);
+        m_ok = m_file.open(QIODevice::WriteOnly);
+    }
+    bool ok() const { return m_ok; }
+    void write(const QByteArray &bytes) { m_data += bytes; }
+    void setCount(std::uint64_t count, qsizetype at)
+    {
+        QByteArray field;
+        AppendBigEndian(field, count & 0xFFFFFF, 3);
+        m_data.replace(at, 3, field);
+    }
+    // Writes the file, or removes it (and any older file of the name) when it is not to be kept.
+    bool finish(bool keep)
+    {
+        const QString path = m_file.fileName();
+        if (!keep) {
+            m_file.cancelWriting();
+            m_file.commit();
+            QFile::remove(path);
+            return false;
+        }
+        return m_file.write(m_data) == m_data.size() && m_file.commit();
+    }
+
+private:
+    QSaveFile m_file;
+    QByteArray m_data;
+    bool m_ok = false;
+};
+
+QString ExportFolderPath(const QString &diskRoot)
+{
+    const QString folder = UDiskExportFolder(diskRoot);
+    QDir().mkpath(folder);
+    return folder;
+}
+} // namespace
+
+QString UDiskExportFolder(const QString &diskRoot)
+{
+    QString root = diskRoot;
+    if (!root.endsWith('/'))
+        root += '/';
+    QString folder = FindPathIgnoringCase(root, QStringLiteral("ORVAN-C"));
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+void ListMachineFolders(const QString &folder, QStringList &list)
+{
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        bool number = false;
+        info.fileName().toLongLong(&number);
+        if (number && info.fileName().size() <= 10 && !info.isSymLink())
+            list << QDir(folder).filePath(info.fileName()) + '/';
+    }
+}
+
+void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringList &list)
+{
+    static const QStringList backups = {QStringLiteral("BAK.KQ"), QStringLiteral("BAK.YG"), QStringLiteral("BAK.YG5"),
+                                        QStringLiteral("BAK.ZW")};
+    const QLatin1String mark = kind == UDiskFileKind::Records ? QLatin1String("KQ")
+                               : kind == UDiskFileKind::Users  ? QLatin1String("YG")
+                                                               : QLatin1String("ZW");
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        const QString upper = info.fileName().toUpper();
+        if (upper.contains(mark) && !backups.contains(upper))
+            list << QDir(folder).filePath(info.fileName());
+    }
+}
+
+bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
+{
+    progress.addLine(path);
+    qint64 machine = 0;
+    if (!path.contains(QLatin1String("/ORVAN-C/"), Qt::CaseInsensitive)) {
+        bool number = false;
+        machine = QFileInfo(path).dir().dirName().toLongLong(&number);
+        if (!number)
+            machine = 0;
+    }
+    progress.addLine(StampedLine(Message("Msg206", "开始读取记录...")));
+
+    TQuery &q = DM->Qry;
+    q.close();
+    q.setSql(QStringLiteral("select ClientNumber from FingerClient where Clientid=:Clientid"));
+    q.setParam(QStringLiteral("Clientid"), machine);
+    UDiskMachineNumber = (q.open() && !q.isEmpty()) ? q.fieldByName(QStringLiteral("ClientNumber")).asLargeInt() : machine;
+    q.close();
+
+    const std::optional<QByteArray> bytes = ReadWhole(path);
+    const auto records = bytes ? ParseUDiskRecordFile(*bytes) : std::nullopt;
+    if (!records) {
+        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        return false;
+    }
+    StoreEach(*records, progress, [&progress](const UDiskAttRecord &record) {
+        InsertUDiskRecord(record, progress);
+        return true;
+    });
+    progress.addLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
+    return true;
+}
+
+void InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
+{
+    const QString id = QString::number(record.Userid);
+    const QString when = record.CheckTime.toString(TimeFormat);
+    if (!UserExists(id)) {
+        progress.addLine(Message("Msg203", "人员编号不存在") + ' ' + id + ' ' + when);
+        return;
+    }
+    CheckinRow row;
+    row.Userid = id;
+    row.CheckTime = record.CheckTime;
+    row.OpenDoorFlag = record.Status >= 128;
+    row.CheckType = record.Status >= 128 ? record.Status - 128 : record.Status;
+    row.Sensorid = UDiskMachineNumber;
+    row.WorkType = static_cast<int>(record.WorkCode);
+    row.AttFlag = record.Verify;
+    row.Temperature = record.Temperature != 0 ? QString::number(record.Temperature / 10.0, 'f', 1).toDouble() : 0.0;
+    row.WhyNoOpen = record.WhyNoOpen;
+    row.Mask = record.Mask;
+    if (StoreCheckin(row) == CheckinStoreResult::Stored)
+        ++ImportSucceeded;
+    else
+        progress.addLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
+}
+
+bool ImportUDiskUsersYG5(const QString &path, ProgressReport &progress)
+{
+    return ImportUserFile(UDiskUserLayout::Yg5, path, progress);
+}
+
+bool ImportUDiskUsersYG(const QString &path, ProgressReport &progress)
+{
+    return ImportUserFile(UDiskUserLayout::Yg, path, progress);
+}
+
+bool ImportUDiskUsers(const QString &path, ProgressReport &progress)
+{
+    return ImportUserFile(UDiskUserLayout::Yg2, path, progress);
+}
+
+bool ImportUDiskFingerprints(const QString &path, ProgressReport &progress)
+{
+    return ImportTemplateFile(path, false, progress);
+}
+
+bool ImportUDiskFaces(const QString &path, ProgressReport &progress)
+{
+    return ImportTemplateFile(path, true, progress);
+}
+
+bool SaveUDiskUser(const UDiskUserFields &fields)
+{
+    const QString id = QString::number(fields.Userid);
+    const bool exists = UserExists(id);
+    TQuery &q = DM->Qry;
+    q.close();
+    if (exists) {
+        q.setSql(QStringLiteral("update Userinfo set %1Pwd=:Pwd,Cardnum=:Cardnum,MgFlag=:MgFlag,UserFlag=:UserFlag,"
+                                "Groupid=:Groupid where Userid=:Userid")
+                     .arg(fields.Name.isEmpty() ? QString() : QStringLiteral("Name=:Name,")));
+    } else {
+        q.setSql(QStringLiteral("insert into Userinfo(Userid,UserCode,Name,Pwd,Cardnum,MgFlag,UserFlag,Groupid) "
+                                "values(:Userid,:UserCode,:Name,:Pwd,:Cardnum,:MgFlag,:UserFlag,:Groupid)"));
+        q.setParam(QStringLiteral("UserCode"), id);
+    }
+    q.setParam(QStringLiteral("Userid"), id);
+    if (!exists || !fields.Name.isEmpty())
+        q.setParam(QStringLiteral("Name"), fields.Name);
+    q.setParam(QStringLiteral("Pwd"), fields.Password);
+    q.setParam(QStringLiteral("Cardnum"), fields.Card > 0 ? QString::number(fields.Card) : QString());
+    q.setParam(QStringLiteral("MgFlag"), fields.MgFlag);
+    q.setParam(QStringLiteral("UserFlag"), fields.UserFlag);
+    q.setParam(QStringLiteral("Groupid"), fields.Groupid);
+    return q.execSql();
+}
+
+bool SaveUDiskTemplate(const UDiskTemplate &entry)
+{
+    const QString id = QString::number(entry.Userid);
+    const int fingerId = entry.FingerNumber - 1;
+    TQuery &q = DM->Qry;
+    q.close();
+    q.setSql(QStringLiteral("select Userid from UserFinger where Userid=:Userid and Fingerid=:Fingerid"));
+    q.setParam(QStringLiteral("Userid"), id);
+    q.setParam(QStringLiteral("Fingerid"), fingerId);
+    const bool exists = q.open() && !q.isEmpty();
+    q.close();
+    q.setSql(exists ? QStringLiteral("update UserFinger set FPTemplate=:FPTemplate where Userid=:Userid and Fingerid=:Fingerid")
+                    : QStringLiteral("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:Userid,:Fingerid,:FPTemplate)"));
+    q.setParam(QStringLiteral("Userid"), id);
+    q.setParam(QStringLiteral("Fingerid"), fingerId);
+    q.setParam(QStringLiteral("FPTemplate"), entry.Template);
+    return q.execSql();
+}
+
+bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, ProgressReport &progress)
+{
+    const UDiskUserLayout layout = family == 1 ? UDiskUserLayout::Yg5 : family == 2 ? UDiskUserLayout::Yg : UDiskUserLayout::Yg2;
+    const QString root = diskRoot.endsWith('/') ? diskRoot : diskRoot + '/';
+    const QString path = family == 1 ? root + QStringLiteral("BAK.YG5")
+                         : family == 2 ? ExportFolderPath(root) + QStringLiteral("YG")
+                                       : root + QStringLiteral("BAK.YG2");
+    DiskFile file(path);
+    if (!file.ok())
+        return false;
+    progress.setGauge(0, users.recordCount());
+    if (layout == UDiskUserLayout::Yg)
+        file.write(QByteArray::fromHex("a50125"));
+    const qsizetype countAt = layout == UDiskUserLayout::Yg ? 3 : 0;
+    file.write(QByteArray(3, '\0'));
+    std::uint64_t written = 0;
+    bool stopped = false;
+    for (users.first(); !users.eof(); users.next()) {
+        ProcessMessages();
+        if (!BusyFlag) {
+            stopped = true;
+            break;
+        }
+        bool number = false;
+        const std::uint64_t id = users.fieldByName(QStringLiteral("Userid")).asString().trimmed().toULongLong(&number);
+        // An id the five bytes cannot carry would reach the terminal as another employee.
+        if (number && id <= MaxWireId) {
+            UDiskUserRow row;
+            row.Userid = id;
+            row.Name = users.fieldByName(QStringLiteral("Name")).asString();
+            row.Card = users.fieldByName(QStringLiteral("Cardnum")).asString().trimmed().toULongLong();
+            row.MgFlag = users.fieldByName(QStringLiteral("MgFlag")).asInteger();
+            row.Password = users.fieldByName(QStringLiteral("Pwd")).asString();
+            row.Groupid = users.fieldByName(QStringLiteral("Groupid")).asInteger();
+            row.UserFlag = users.fieldByName(QStringLiteral("UserFlag")).asInteger();
+            file.write(EncodeUDiskUser(layout, row, FontSet.CodePage));
+            ++written;
+        }
+        progress.stepGauge();
+    }
+    file.setCount(written, countAt);
+    if (!file.finish(!stopped))
+        return false;
+    progress.addLine(StampedLine(Message("Msg199", "人员信息保存到：") + path));
+    return true;
+}
+
+bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport &progress)
+{
+    const QString condition = family == 1   ? QStringLiteral("Fingerid<2")
+                              : family == 4 ? QStringLiteral("Fingerid=10")
+                                            : QStringLiteral("Fingerid<10");
+    TQuery &q = DM->ADOQry;
+    q.close();
+    q.setSql(QStringLiteral("select Userid,Fingerid,FPTemplate from UserFinger where %1 order by %2,Fingerid")
+                 .arg(condition, NumericIdOrder(DM->kind(), QStringLiteral("Userid"))));
+    if (!q.open() || q.isEmpty()) {
+        q.close();
+        return false;
+    }
+    const QString root = diskRoot.endsWith('/') ? diskRoot : diskRoot + '/';
+    const QString mainPath = family == 1   ? root + QStringLiteral("BAK.ZW")
+                             : family == 2 ? ExportFolderPath(root) + QStringLiteral("ZW")
+                             : family == 3 ? root + QStringLiteral("BAK.ZW2")
+                                           : root + QStringLiteral("BAK.FAC");
+    DiskFile main(mainPath);
+    std::unique_ptr<DiskFile> large;
+    if (family != 4)
+        large = std::make_unique<DiskFile>(root + QStringLiteral("BAK-M.ZW"));
+    if (!main.ok() || (large && !large->ok()))
+        return false;
+    main.write(QByteArray(3, '\0'));
+    if (large)
+        large->write(QByteArray(3, '\0'));
+    std::uint64_t mainCount = 0, largeCount = 0;
+    int faceLength = 0;
+    bool stopped = false;
+    progress.setGauge(0, q.recordCount());
+    for (q.first(); !q.eof(); q.next()) {
+        ProcessMessages();
+        if (!BusyFlag) {
+            stopped = true;
+            break;
+        }
+        const QByteArray tpl = q.fieldByName(QStringLiteral("FPTemplate")).asBytes();
+        bool number = false;
+        const std::uint64_t id = q.fieldByName(QStringLiteral("Userid")).asString().trimmed().toULongLong(&number);
+        const int finger = q.fieldByName(QStringLiteral("Fingerid")).asInteger();
+        if (!tpl.isEmpty() && number && id <= MaxWireId) {
+            QByteArray entry;
+            AppendBigEndian(entry, id, 5);
+            if (family == 4) {
+                const bool known = std::find(std::begin(UDiskFaceLengths), std::end(UDiskFaceLengths), tpl.size()) !=
+                                   std::end(UDiskFaceLengths);
+                if (known && faceLength == 0)
+                    faceLength = static_cast<int>(tpl.size());
+                if (known && tpl.size() == faceLength) {
+                    main.write(entry + tpl);
+                    ++mainCount;
+                }
+            } else {
+                entry += static_cast<char>(finger + 1);
+                if (tpl.size() == UDiskLargeFingerprintLength) {
+                    large->write(entry + tpl);
+                    ++largeCount;
+                } else if (tpl.size() == UDiskFingerprintLength) {
+                    main.write(entry + tpl);
+                    ++mainCount;
+                }
+            }
+        }
+        progress.stepGauge();
+    }
+    q.close();
+    main.setCount(mainCount, 0);
+    main.finish(!stopped && mainCount > 0);
+    if (large) {
+        large->setCount(largeCount, 0);
+        large->finish(largeCount > 0);
+    }
+    if (stopped)
+        return false;
+    progress.addLine(StampedLine(Message("Msg200", "指纹信息保存到：") + mainPath));
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The USB-disk exchange: terminals without a network write their records, users and templates to a
+// flash disk, and read back the users and templates the program writes there. The disk root is the
+// mount point of the drive (ending with "/").
+#include "devicecomm/udiskformat.h"
+
+#include <QString>
+#include <QStringList>
+
+class ProgressReport;
+class TQuery;
+
+// The terminal number the running record import writes into Sensorid.
+extern qint64 UDiskMachineNumber;
+
+enum class UDiskFileKind { Records = 1, Users = 2, Templates = 3 };
+
+// The numbered folders of one terminal each directly below folder ("<folder><number>/").
+void ListMachineFolders(const QString &folder, QStringList &list);
+// The terminal export files of one kind in folder (the ORVAN-C folder), except the backup names.
+void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringList &list);
+
+// Reads one file into the database; each logs its path, its totals and every entry it cannot store,
+// and ends after the current entry once BusyFlag is cleared. False when the file does not fit its layout.
+bool ImportUDiskRecords(const QString &path, ProgressReport &progress);
+bool ImportUDiskUsersYG5(const QString &path, ProgressReport &progress);
+bool ImportUDiskUsersYG(const QString &path, ProgressReport &progress);
+bool ImportUDiskUsers(const QString &path, ProgressReport &progress);
+bool ImportUDiskFingerprints(const QString &path, ProgressReport &progress);
+bool ImportUDiskFaces(const QString &path, ProgressReport &progress);
+
+// One entry into the database.
+void InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress);
+bool SaveUDiskUser(const UDiskUserFields &fields);
+bool SaveUDiskTemplate(const UDiskTemplate &entry);
+
+// The users of the open dataset (all of Userinfo ordered by the numeric id) in the layout of one
+// backup family: 1 BAK.YG5, 2 ORVAN-C/YG, 3 BAK.YG2. A stopped export leaves no file.
+bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, ProgressReport &progress);
+// The templates of one family: 1 BAK.ZW, 2 ORVAN-C/ZW, 3 BAK.ZW2 (each with BAK-M.ZW for large
+// templates), 4 BAK.FAC (faces).
+bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport &progress);
+
+// The disk's ORVAN-C folder, whatever the letter case it was written with.
+QString UDiskExportFolder(const QString &diskRoot);

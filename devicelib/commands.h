@@ -1,0 +1,26 @@
+#pragma once
+// Request builders and answer parsers of the terminal commands, one pair per command
+// (stlx_start_<name>_req / stlx_parse_<name>_rsp), grouped by family in their own files.
+#include "devicelib/model_table.h"
+#include "devicelib/stlx_private.h"
+
+namespace stlx {
+
+// Records and identification (cmd_record.cpp).
+int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_getrecordinfo_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_dev_identification_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Configuration and authentication (cmd_config.cpp).
+int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_get_basic_cfg_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Shared by the parsers: the terminal and the pending state an answer needs, or null after the
+// answer was dumped and dropped (the terminal then stays awaiting until its time-out).
+STLX_DEV_STRU *AnswerDevice(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+PendingState *AnswerState(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot s, const frame::FrameView &f);
+// The identification sequence after an authentication answer or its time-out.
+bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
+
+} // namespace stlx

@@ -1,0 +1,112 @@
+// The manager thread: moves queued commands to their terminals, starts jobs, runs the 100 ms timer
+// and waits in poll on the worker channel, the listening socket and every terminal socket.
+#include "devicelib/stlx_private.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace stlx {
+namespace {
+
+int ConnectWork(STLX_MNG_STRU *, std::vector<std::uint8_t> &data, const std::atomic<bool> &keepGoing)
+{
+    char ip[16] = {};
+    std::memcpy(ip, data.data(), 15);
+    std::int32_t port = 0;
+    std::memcpy(&port, data.data() + 16, 4);
+    const std::int32_t fd = TsConnect(ip, port, keepGoing);
+    std::memcpy(data.data() + 20, &fd, 4);
+    return fd;
+}
+
+void stlx_client_connect_rsp(STLX_MNG_STRU *m, std::vector<std::uint8_t> &data, int result)
+{
+    char ip[16] = {};
+    std::memcpy(ip, data.data(), 15);
+    std::int32_t port = 0;
+    std::memcpy(&port, data.data() + 16, 4);
+    char addr[40];
+    std::snprintf(addr, sizeof addr, "%s:%d", ip, port);
+    if (result < 0) {
+        STLX_RET_CONNECT_FAIL_STRU fail{};
+        fail.Result = -1;
+        std::memcpy(fail.Addr, addr, std::min(std::strlen(addr), sizeof fail.Addr - 1));
+        if (!stlx_insert_result(m, -1, STLX_RES_CONNECT_FAIL, &fail, sizeof fail))
+            STLX_ERR("insert Client Connect result2 err:%d", -1);
+        return;
+    }
+    if (stlx_accept_handle(m, result, addr) < 0)
+        ::close(result);
+}
+
+void stlx_check_mywthd_list(STLX_MNG_STRU *m)
+{
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(m->cs);
+            if (m->jobs.empty())
+                return;
+            job = std::move(m->jobs.front());
+            m->jobs.pop_front();
+        }
+        switch (job.type) {
+        case JobType::Connect:
+            if (WthdTaskStartEx(m->wthd, m, std::move(job.data), ConnectWork, stlx_client_connect_rsp) < 0)
+                STLX_ALM("connect job dropped");
+            break;
+        case JobType::Disconnect:
+            STLX_DBG("thrid:%d", static_cast<int>(::getpid()));
+            if (Device(m, job.devIdx))
+                stlx_remove_device(m, job.devIdx);
+            break;
+        case JobType::UdpSearch:
+        case JobType::UdpConfig:
+            break; // never queued by this build
+        }
+    }
+}
+
+} // namespace
+
+void main_stlx_loop(STLX_MNG_STRU *m)
+{
+    std::uint32_t scheduled = NowTick();
+    int phase = 0;
+    ::usleep(100 * 1000);
+    STLX_DBG("thrid:%d", static_cast<int>(::getpid()));
+    m->startTick = NowTick();
+    std::vector<pollfd> fds;
+    fds.reserve(kMaxClients + 2);
+    while (m->running.load()) {
+        stlx_move_cmd_list(m);
+        m->currentTick = NowTick();
+        stlx_check_mywthd_list(m);
+        // A late loop runs the timer on consecutive iterations until it has caught up.
+        if (static_cast<std::uint32_t>(m->currentTick - scheduled) < 0xFFFFF000u) {
+            stlx_check_timer_flag(m, m->currentTick, phase);
+            scheduled += 100;
+            phase = (phase + 1) % 40;
+        }
+        fds.clear();
+        fds.push_back({WthdControlSocket(m->wthd), POLLIN, 0});
+        TsFillPollSet(m->ts, fds);
+        const int ready = ::poll(fds.data(), fds.size(), 33);
+        if (ready < 0) {
+            if (errno != EINTR)
+                STLX_ERR("select err, ret:%d,error:%d,%s", ready, errno, std::strerror(errno));
+            continue;
+        }
+        if (ready == 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            WthdIsFdset(m->wthd, m);
+        m->currentTick = NowTick();
+        TsIsFdset(m->ts, fds, 1);
+    }
+}
+
+} // namespace stlx

@@ -1,0 +1,256 @@
+#pragma once
+// Internal records of the device library: the manager behind a handle, one terminal record per
+// connection, queued commands, results and jobs, and the functions the parts of the library share.
+// Everything here is hidden from the library's users; vantrel_sdk.h is the only public header.
+#include "devicelib/vantrel_sdk.h"
+#include "devicelib/debug_log.h"
+#include "devicelib/frame.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+struct TS_MAIN_STRU;
+struct WTHD_MAIN_STRU;
+
+namespace stlx {
+
+constexpr int kMaxClients = 2048; // indexes 0..2047; 0 is never used
+constexpr std::size_t kSendBufferSize = 128000;
+constexpr std::size_t kRecvBufferSize = 128000;
+
+constexpr std::uint32_t kAnswerTimeoutMs = 30000;
+constexpr std::uint32_t kEnrolTimeoutMs = 120000;
+constexpr std::uint32_t kAuthTimeoutMs = 3000;
+
+// Code of the person-list request of scheduling terminals (goes out as 0x72).
+constexpr int kCodePersonListScheduling = 0x10000;
+
+// One pending-state slot per command family; a builder refuses while its slot is taken.
+enum class Slot : int {
+    DownloadRecord,
+    RecordInfo,
+    DelRecord,
+    UploadRecord,
+    QueryRecord,
+    QueryRecordVer4,
+    AddFpOnline,
+    AddFpOnlineVer4,
+    Authentication,
+    BasicCfgGet,
+    BasicCfgSet,
+    BasicCfg2Get,
+    BasicCfg2Set,
+    BasicCfg3Get,
+    BasicCfg3Set,
+    BasicCfg5Get,
+    BasicCfg5Set,
+    NetCfg,
+    SerialNumber,
+    UrlGet,
+    UrlSet,
+    DstGet,
+    DstSet,
+    AdminGet,
+    AdminSet,
+    InfoCodeGet,
+    InfoCodeSet,
+    PeriodGet,
+    PeriodSet,
+    TeamGetByIndex,
+    TeamGetByKey,
+    TeamSet5,
+    TeamSet8,
+    BellGet,
+    BellSet,
+    AttStatusGet,
+    AttStatusSet,
+    ExtInfoGet,
+    ExtInfoSet,
+    DevStatus,
+    CardNo,
+    SpecialStatus,
+    ClearAdmin,
+    InitUserArea,
+    InitSystem,
+    ForcedUnlock,
+    TimeGet,
+    TimeSet,
+    MachineIdGet,
+    MachineIdSet,
+    StatusSwitchGet,
+    StatusSwitchSet,
+    StatusSwitchExtGet,
+    StatusSwitchExtSet,
+    ExFunction,
+    WifiGet,
+    WifiSet,
+    GprsGet,
+    GprsSet,
+    Count
+};
+
+// What a builder leaves for its answer's parser.
+struct PendingState {
+    std::uint32_t tick = 0;
+    std::int32_t value[4] = {};
+    std::vector<std::uint8_t> data;
+};
+
+struct CmdNode {
+    int devIdx = 0;
+    int code = 0;
+    std::vector<std::uint8_t> body;
+};
+
+struct ResultNode {
+    int devIdx = 0;
+    int type = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+enum class JobType : int { Connect = 1, UdpSearch = 2, UdpConfig = 3, Disconnect = 4 };
+
+struct Job {
+    JobType type = JobType::Connect;
+    int devIdx = 0;
+    std::vector<std::uint8_t> data;
+};
+
+} // namespace stlx
+
+// One connected terminal, at its client index.
+struct STLX_DEV_STRU {
+    int devIdx = 0;
+    char address[24] = {};
+    char description[96] = {}; // empty until the first basic-configuration answer: not online yet
+    std::uint32_t machineId = 0; // host order; frames carry it big-endian as the terminal sent it
+    std::uint32_t counters[6] = {}; // users, fingerprints, passwords, cards, records, new records
+    char version[8] = {};
+    std::uint32_t capacity = 0;
+    char devType[8] = {};
+    std::uint32_t DevTypeFlag = 0;
+    std::uint32_t MachineIdCommandSet = 0;
+    bool awaiting = false;
+    std::uint8_t awaitedCode = 0;
+    std::uint32_t sentTick = 0;
+    std::uint32_t onlineTick = 0;
+    std::uint32_t framesSent = 0;
+    std::uint32_t framesRecv = 0;
+    bool removeRequested = false; // a parser ended the connection; removed after the receive handling
+    std::deque<stlx::CmdNode> cmds;
+    std::array<std::unique_ptr<stlx::PendingState>, static_cast<int>(stlx::Slot::Count)> pending;
+
+    stlx::PendingState *State(stlx::Slot s) { return pending[static_cast<int>(s)].get(); }
+    bool IsOnline() const { return description[0] != 0; }
+};
+
+// The manager behind a handle.
+struct STLX_MNG_STRU {
+    TS_MAIN_STRU *ts = nullptr;
+    WTHD_MAIN_STRU *wthd = nullptr;
+    std::uint16_t servicePort = 0;
+    std::atomic<bool> running{false};
+    int connectedCount = 0;
+    // Written by the manager thread only, and only under cs, so exports may read it under cs.
+    std::array<STLX_DEV_STRU *, stlx::kMaxClients> devices{};
+    std::uint32_t startTick = 0;
+    std::uint32_t currentTick = 0;
+    std::mutex cs; // the manager's only lock; never held while waiting for anything else
+    std::deque<stlx::CmdNode> pendingCmds;
+    std::deque<stlx::ResultNode> results;
+    std::deque<stlx::Job> jobs;
+    int resultCount = 0;
+    // Settings: the caller may change them from its own thread at any time.
+    std::atomic<int> Debug{0};
+    std::atomic<int> LogFile{0};
+    std::atomic<int> SetRecordFlag{0};
+    std::atomic<int> SetAutoDownload{0};
+    stlx::TrafficLog traffic;
+    int serverMode = 1;
+    std::optional<STLX_AUTH_STRU> auth;
+    std::unique_ptr<std::uint8_t[]> sendBuf;
+    std::thread thread;
+    bool threadStarted = false;
+};
+
+namespace stlx {
+
+std::uint32_t NowTick(); // millisecond counter, wraps
+
+// ---- results and commands (manager.cpp) ----
+bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payload, std::size_t n);
+CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n);
+bool AddJob(STLX_MNG_STRU *m, Job job);
+
+// ---- socket server (tcp_server.cpp) ----
+TS_MAIN_STRU *TsInit(int port, STLX_MNG_STRU *m, bool serverMode);
+void TsFree(TS_MAIN_STRU *ts);
+std::uint16_t TsServicePort(const TS_MAIN_STRU *ts);
+int TsAddUsrSkt(TS_MAIN_STRU *ts, int fd);
+int TsDelUsrSkt(TS_MAIN_STRU *ts, int idx);
+void TsClose(TS_MAIN_STRU *ts, int idx);
+long TsSendData(TS_MAIN_STRU *ts, int idx, const std::uint8_t *bytes, std::size_t n);
+int TsConnect(const char *ip, int port, const std::atomic<bool> &keepGoing);
+// Adds the listening socket and every client socket to the poll set; then serves the ready ones.
+void TsFillPollSet(TS_MAIN_STRU *ts, std::vector<pollfd> &fds);
+void TsIsFdset(TS_MAIN_STRU *ts, const std::vector<pollfd> &fds, std::size_t first);
+
+// ---- worker pool (worker_pool.cpp) ----
+using WorkFunction = int (*)(STLX_MNG_STRU *m, std::vector<std::uint8_t> &data, const std::atomic<bool> &keepGoing);
+using DoneFunction = void (*)(STLX_MNG_STRU *m, std::vector<std::uint8_t> &data, int result);
+WTHD_MAIN_STRU *WthdInit2();
+void WthdFree(WTHD_MAIN_STRU *pool);
+int WthdControlSocket(const WTHD_MAIN_STRU *pool);
+int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work,
+                    DoneFunction done);
+void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m);
+
+// ---- manager thread (main_loop.cpp) ----
+void main_stlx_loop(STLX_MNG_STRU *m);
+
+// ---- sessions (session.cpp) ----
+int stlx_accept_handle(STLX_MNG_STRU *m, int fd, const char *peerText);
+void stlx_recv_handle(STLX_MNG_STRU *m, int idx, std::uint8_t *buf, std::size_t &held, long recvResult);
+void stlx_remove_device(STLX_MNG_STRU *m, int idx);
+void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase);
+int stlx_move_cmd_list(STLX_MNG_STRU *m);
+int stlx_start_connect_handshake(STLX_MNG_STRU *m, int idx);
+void stlx_msg_parse(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+STLX_DEV_STRU *Device(STLX_MNG_STRU *m, int idx);
+int PollFlag(const STLX_MNG_STRU *m); // body of the counter poll: 1 with automatic download, else 0
+
+// Frames (session.cpp): all sends go through stlx_send_req, which marks the terminal awaiting.
+long stlx_send_req(STLX_MNG_STRU *m, int idx, const std::uint8_t *frame, std::size_t n);
+int stlx_send_common_req(STLX_MNG_STRU *m, int idx, std::uint32_t id, std::uint8_t code);
+int stlx_send_common_with_data_req(STLX_MNG_STRU *m, int idx, std::uint32_t id, std::uint8_t code, const std::uint8_t *body,
+                                   std::size_t n);
+std::size_t stlx_build_short_req(std::uint8_t code, std::uint8_t *buf, std::uint32_t id, std::uint8_t b1, std::uint8_t b2);
+std::size_t stlx_build_clear_mark_req(std::uint8_t *buf, std::uint32_t id, std::uint32_t count);
+
+// Pending states (session.cpp).
+PendingState *NewState(STLX_DEV_STRU *d, Slot s, std::uint32_t tick);
+void FreeState(STLX_DEV_STRU *d, Slot s);
+// Marks the answer as taken: awaiting cleared, one frame counted.
+void TakeAnswer(STLX_DEV_STRU *d);
+// Posts {machine id, result} followed by extra bytes, zero-filled up to total bytes.
+bool PostCommon(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, const std::uint8_t *extra = nullptr,
+                std::size_t extraLen = 0, std::size_t total = 8);
+int ResultOf(const frame::FrameView &f); // 0 when the result byte is 0, else -1
+
+// ---- command catalogue (catalogue.cpp) ----
+using Builder = int (*)(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+using Parser = int (*)(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+Builder FindBuilder(int code);
+Parser FindParser(std::uint8_t answerCode);
+// An export may queue a command only when its builder is part of this library build.
+bool CommandBuilt(int code);
+
+} // namespace stlx

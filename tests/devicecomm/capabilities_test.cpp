@@ -1,0 +1,77 @@
+#include "devicecomm/modelcapabilities.h"
+#include "devicecomm/timezones.h"
+
+#include <gtest/gtest.h>
+
+TEST(ModelSupports, EdgeRules)
+{
+    struct Case { const char *model; int feature; bool expected; };
+    const Case cases[] = {
+        {"", 1, false}, {"", 5, false},
+        {"OJ24", 0, false}, {"OJ24", 15, false}, {"OJ24", 16, false}, {"OJ24", 39, false}, {"OJ24", -1, false},
+        {"B3", 5, true}, {"Z4", 5, false}, {"RU62X", 5, true}, {"R100", 5, false}, {"XYZ", 5, true},
+        {"J347", 6, false}, {"J8", 6, true}, {"ZJ347", 6, false}, {"KRU475", 6, true},
+        {"Z8", 38, true}, {"Z8QEX", 38, false}, {"J8 QEX", 38, true}, {"H736A", 38, true},
+        {"J8", 1, true}, {"H1", 1, true}, {"A1", 1, false}, {"KO-E6", 1, true},
+        {"OJ24", 2, false}, {"RU47", 2, true}, {"J5", 2, false},
+        {"IG100", 3, true}, {"RU19E", 3, true}, {"RU19", 3, false},
+        {"J8", 7, true}, {"J8LUMA", 7, false}, {"J8QEX", 7, false},
+        {"KR4927", 8, true}, {"KR4927K", 8, false},
+        {"KO-E6", 9, true}, {"KO-E6J347", 9, false},
+        {"J8", 17, true}, {"D6Q", 17, false}, {"D2KORA", 17, false}, {"D2", 17, true},
+        {"B3", 22, true}, {"J8", 23, false}, {"J8QEX", 23, true}, {"OJ24", 23, true},
+        {"LIQ1", 24, true}, {"UKTA4617", 24, true}, {"UKTA", 24, false},
+        {"ABCQEX", 30, true}, {"YO57", 30, true}, {"YO578", 30, false}, {"Z1", 30, true},
+        {"MIRU2YX", 35, true}, {"MIRU2", 35, false}, {"SUXO9KYA", 35, true},
+        {"YU38", 37, true}, {"YI71", 37, true}, {"OJ24", 37, false},
+        {"j8", 1, false}, // designations are compared case-sensitively
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ModelSupports(c.model, c.feature, {}), c.expected) << c.model << " feature " << c.feature;
+}
+
+TEST(ModelSupports, FirmwareDecidesFeature29)
+{
+    EXPECT_TRUE(ModelSupports("KR4927", 29, "R5.39.80"));
+    EXPECT_FALSE(ModelSupports("KR4927", 29, "R5.39.81"));
+    EXPECT_FALSE(ModelSupports("KR4927K", 29, "R5.39.80"));
+}
+
+TEST(TimeZones, ListIsKeyedByWindowsDisplayNames)
+{
+    const TTimeZones zones(QTimeZone("Asia/Shanghai"));
+    const TTimeZone *beijing = zones.FindTimeZone("(utc+08:00) beijing, chongqing, hong kong, urumqi");
+    ASSERT_NE(beijing, nullptr);
+    EXPECT_EQ(beijing->TimeZoneName(), "China Standard Time");
+    EXPECT_EQ(beijing->Dlt(), "China Daylight Time");
+    ASSERT_NE(zones.DefaultTimeZone(), nullptr);
+    EXPECT_EQ(zones.DefaultTimeZone(), beijing);
+    EXPECT_EQ(zones.FindTimeZone("(UTC+08:00) Nowhere"), nullptr);
+    EXPECT_GT(zones.TimeZoneList().size(), 120u);
+}
+
+TEST(TimeZones, TerminalClockConversion)
+{
+    // The computer one hour ahead of UTC, the terminal eight hours ahead, neither with daylight saving.
+    const TTimeZones zones(QTimeZone("Africa/Lagos"));
+    ASSERT_NE(zones.DefaultTimeZone(), nullptr);
+    const TTimeZone *terminal = zones.FindTimeZone("(UTC+08:00) Beijing, Chongqing, Hong Kong, Urumqi");
+    ASSERT_NE(terminal, nullptr);
+    const QDateTime now(QDate(2026, 7, 1), QTime(10, 0));
+    QDateTime utc, sent;
+    ASSERT_TRUE(zones.DefaultTimeZone()->LocalDateTimeToUTC(now, utc));
+    EXPECT_EQ(utc, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
+    ASSERT_TRUE(terminal->UTCToLocalDateTime(utc, sent));
+    EXPECT_EQ(sent, QDateTime(QDate(2026, 7, 1), QTime(17, 0)));
+
+    // The computer's own zone converts there and back to the same wall-clock time.
+    const TTimeZones berlin(QTimeZone("Europe/Berlin"));
+    const TTimeZone *own = berlin.DefaultTimeZone();
+    ASSERT_NE(own, nullptr);
+    for (const QDateTime &t : {QDateTime(QDate(2026, 1, 15), QTime(8, 30)), QDateTime(QDate(2026, 7, 15), QTime(8, 30))}) {
+        QDateTime back;
+        ASSERT_TRUE(own->LocalDateTimeToUTC(t, utc));
+        ASSERT_TRUE(own->UTCToLocalDateTime(utc, back));
+        EXPECT_EQ(back, t);
+    }
+}

@@ -1,0 +1,214 @@
+#include "core/messagepump.h"
+#include "core/progress.h"
+#include "dbtest.h"
+#include "devicecomm/udiskexchange.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+struct RecordingProgress : ProgressReport
+{
+    void addLine(const QString &line) override { lines << line; }
+    void setGauge(int position, int maximum) override
+    {
+        gauge = position;
+        gaugeMax = maximum;
+    }
+    void stepGauge() override { ++gauge; }
+    QStringList lines;
+    int gauge = 0, gaugeMax = -1;
+};
+
+QByteArray Count(int n)
+{
+    QByteArray out;
+    AppendBigEndian(out, n, 3);
+    return out;
+}
+
+// A 14-byte terminal record: id, seconds after 2000-01-02, verify, status, work code.
+QByteArray Record14(std::uint64_t id, std::uint32_t seconds, int verify, int status, int work = 0)
+{
+    QByteArray r;
+    AppendBigEndian(r, id, 5);
+    AppendBigEndian(r, seconds, 4);
+    r += static_cast<char>(verify);
+    r += static_cast<char>(status);
+    AppendBigEndian(r, work, 3);
+    return r;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class UDiskExchangeTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        OpenFreshDatabase();
+        disk = m_dir.path() + "/disk/";
+        QDir().mkpath(disk);
+        BusyFlag = true;
+        for (const char *id : {"1001", "1002"})
+            Exec("insert into Userinfo(Userid,UserCode,Name) values(:u,:u,'Stored')", {{"u", id}});
+    }
+    void TearDown() override
+    {
+        BusyFlag = false;
+        DbTest::TearDown();
+    }
+    int Rows(const QString &where = "1=1") { return Scalar("select count(*) from Checkinout where " + where).toInt(); }
+
+    QString disk;
+    RecordingProgress progress;
+};
+} // namespace
+
+TEST_P(UDiskExchangeTest, RecordFileOfTheExportFolder)
+{
+    // 1001 twice at the same second (once already stored from another terminal), an unknown employee,
+    // 1002 with a door opened (status 0x83).
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1001','2000-01-02 00:01:40',7)");
+    const QString path = disk + "Orvan-C/KQ0001";
+    WriteFile(path, Count(3) + Record14(1001, 100, 1, 0) + Record14(4711, 200, 1, 0) + Record14(1002, 300, 8, 0x83, 5));
+    ASSERT_TRUE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(ImportTotal, 3);
+    EXPECT_EQ(ImportSucceeded, 1);
+    EXPECT_EQ(progress.gauge, 3);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Rows("Userid='1001'"), 1); // stored once although the disk says terminal 0
+    EXPECT_EQ(Scalar("select CheckType from Checkinout where Userid='1002'").toInt(), 3);
+    EXPECT_EQ(Scalar("select OpenDoorFlag from Checkinout where Userid='1002'").toInt(), 1);
+    EXPECT_EQ(Scalar("select Sensorid from Checkinout where Userid='1002'").toInt(), 0);
+    EXPECT_EQ(Scalar("select WorkType from Checkinout where Userid='1002'").toInt(), 5);
+    EXPECT_EQ(Scalar("select mask from Checkinout where Userid='1002'").toInt(), 2);
+    EXPECT_TRUE(progress.lines.contains(QString::fromUtf8("重复记录： 1001 2000-01-02 00:01:40")));
+    EXPECT_TRUE(progress.lines.contains(QString::fromUtf8("人员编号不存在 4711 2000-01-02 00:03:20")));
+    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("考勤记录总数：3 ；读取成功：1")));
+}
+
+TEST_P(UDiskExchangeTest, MachineFolderNamesTheTerminal)
+{
+    Exec("insert into FingerClient(Clientid,ClientNumber) values(2000123,7)");
+    const QByteArray t = Count(1) + Record14(1001, 100, 1, 0) + QByteArray::fromHex("016d0100"); // an 18-byte T-record
+    WriteFile(disk + "2000123/bak.kq", t);
+    WriteFile(disk + "555/bak.kq", Count(1) + Record14(1002, 100, 1, 0));
+    QStringList folders;
+    ListMachineFolders(disk, folders);
+    EXPECT_EQ(folders, QStringList({disk + "2000123/", disk + "555/"}));
+    for (const QString &folder : folders)
+        ASSERT_TRUE(ImportUDiskRecords(folder + "bak.kq", progress));
+    EXPECT_EQ(Scalar("select Sensorid from Checkinout where Userid='1001'").toInt(), 7);
+    EXPECT_EQ(Scalar("select Sensorid from Checkinout where Userid='1002'").toInt(), 555);
+    EXPECT_DOUBLE_EQ(Scalar("select temperature from Checkinout where Userid='1001'").toDouble(), 36.5);
+    EXPECT_EQ(Scalar("select mask from Checkinout where Userid='1001'").toInt(), 1);
+}
+
+TEST_P(UDiskExchangeTest, FilesThatDoNotFitStoreNothing)
+{
+    const QString path = disk + "ORVAN-C/KQ9";
+    WriteFile(path, Count(2) + QByteArray(2 * 16, '\1'));
+    EXPECT_FALSE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(progress.lines.last(), QString::fromUtf8("文件内容不正确！"));
+    WriteFile(path, Count(5) + Record14(1001, 1, 1, 0)); // promises more than it holds
+    EXPECT_FALSE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(Rows(), 0);
+    WriteFile(disk + "BAK.FAC", Count(2) + QByteArray(9, '\0'));
+    EXPECT_FALSE(ImportUDiskFaces(disk + "BAK.FAC", progress));
+}
+
+TEST_P(UDiskExchangeTest, ListsTerminalExportFiles)
+{
+    for (const char *name : {"KQ01", "kq02", "BAK.KQ", "YG", "bak.yg5", "ZW", "notes.txt"})
+        WriteFile(disk + "ORVAN-C/" + name, "x");
+    QStringList records, users, templates;
+    ListDeviceExportFiles(UDiskFileKind::Records, disk + "ORVAN-C/", records);
+    ListDeviceExportFiles(UDiskFileKind::Users, disk + "ORVAN-C/", users);
+    ListDeviceExportFiles(UDiskFileKind::Templates, disk + "ORVAN-C/", templates);
+    EXPECT_EQ(records, QStringList({disk + "ORVAN-C/KQ01", disk + "ORVAN-C/kq02"}));
+    EXPECT_EQ(users, QStringList({disk + "ORVAN-C/YG"}));
+    EXPECT_EQ(templates, QStringList({disk + "ORVAN-C/ZW"}));
+}
+
+TEST_P(UDiskExchangeTest, UsersGoToTheDiskAndBack)
+{
+    Exec("update Userinfo set Name='Zhang',Pwd='2468',Cardnum='10597076',MgFlag=3,UserFlag=2,Groupid=4 where Userid='1001'");
+    Exec("insert into Userinfo(Userid,Name) values('not-a-number','x')");
+    DM->Qry2.close();
+    DM->Qry2.setSql("select * from Userinfo order by Userid");
+    ASSERT_TRUE(DM->Qry2.open());
+    for (int family : {1, 2, 3})
+        ASSERT_TRUE(ExportUDiskUsers(family, disk, DM->Qry2, progress)) << family;
+    QFile yg(disk + "ORVAN-C/YG");
+    ASSERT_TRUE(yg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(yg.read(6), QByteArray::fromHex("a50125000002")); // the id that is no number is left out
+    EXPECT_EQ(yg.size(), 6 + 2 * 82);
+
+    Exec("delete from Userinfo");
+    Exec("insert into Userinfo(Userid,Name,Cardnum) values('1002','Kept name','55')");
+    ASSERT_TRUE(ImportUDiskUsersYG5(disk + "BAK.YG5", progress));
+    EXPECT_EQ(ImportSucceeded, 2);
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='1001'").toString(), "Zhang");
+    EXPECT_EQ(Scalar("select UserCode from Userinfo where Userid='1001'").toString(), "1001");
+    EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='1001'").toString(), "2468");
+    EXPECT_EQ(Scalar("select Cardnum from Userinfo where Userid='1001'").toString(), "10597076");
+    EXPECT_EQ(Scalar("select MgFlag from Userinfo where Userid='1001'").toInt(), 3);
+    EXPECT_EQ(Scalar("select Groupid from Userinfo where Userid='1001'").toInt(), 4);
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='1002'").toString(), "Stored");
+    EXPECT_EQ(Scalar("select Cardnum from Userinfo where Userid='1002'").toString(), ""); // no card on the disk
+    ASSERT_TRUE(ImportUDiskUsersYG(disk + "ORVAN-C/YG", progress));
+    EXPECT_EQ(Scalar("select Groupid from Userinfo where Userid='1001'").toInt(), 1);
+    ASSERT_TRUE(ImportUDiskUsers(disk + "BAK.YG2", progress));
+    EXPECT_EQ(Scalar("select UserFlag from Userinfo where Userid='1001'").toInt(), 2);
+}
+
+TEST_P(UDiskExchangeTest, TemplatesGoToTheDiskAndBack)
+{
+    const struct { const char *user; int finger; QByteArray tpl; } rows[] = {
+        {"1001", 0, QByteArray(338, 'a')}, {"1001", 1, QByteArray(6144, 'b')}, {"1002", 3, QByteArray(100, 'c')},
+        {"1002", 10, QByteArray(2052, 'f')}, {"1001", 10, QByteArray(999, 'g')},
+    };
+    for (const auto &r : rows)
+        Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:u,:f,:t)", {{"u", r.user}, {"f", r.finger}, {"t", r.tpl}});
+    ASSERT_TRUE(ExportUDiskFingerprints(1, disk, progress));
+    EXPECT_EQ(QFileInfo(disk + "BAK.ZW").size(), 3 + 6 + 338);
+    EXPECT_EQ(QFileInfo(disk + "BAK-M.ZW").size(), 3 + 6 + 6144);
+    ASSERT_TRUE(ExportUDiskFingerprints(4, disk, progress));
+    EXPECT_EQ(QFileInfo(disk + "BAK.FAC").size(), 3 + 5 + 2052); // the 999-byte face is no terminal's length
+
+    Exec("delete from UserFinger");
+    ASSERT_TRUE(ImportUDiskFingerprints(disk + "BAK.ZW", progress));
+    ASSERT_TRUE(ImportUDiskFingerprints(disk + "BAK-M.ZW", progress));
+    ASSERT_TRUE(ImportUDiskFaces(disk + "BAK.FAC", progress));
+    EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 3);
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1001' and Fingerid=1").toByteArray(), QByteArray(6144, 'b'));
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1002' and Fingerid=10").toByteArray(), QByteArray(2052, 'f'));
+
+    // Only 338-byte templates: no BAK-M.ZW is left.
+    QFile::remove(disk + "BAK-M.ZW");
+    Exec("delete from UserFinger where Fingerid=1");
+    ASSERT_TRUE(ExportUDiskFingerprints(3, disk, progress));
+    EXPECT_TRUE(QFile::exists(disk + "BAK.ZW2"));
+    EXPECT_FALSE(QFile::exists(disk + "BAK-M.ZW"));
+}
+
+TEST_P(UDiskExchangeTest, StoppedExportLeavesNoFile)
+{
+    WriteFile(disk + "BAK.YG2", "older");
+    DM->Qry2.close();
+    DM->Qry2.setSql("select * from Userinfo");
+    ASSERT_TRUE(DM->Qry2.open());
+    BusyFlag = false;
+    EXPECT_FALSE(ExportUDiskUsers(3, disk, DM->Qry2, progress));
+    EXPECT_FALSE(QFile::exists(disk + "BAK.YG2"));
+}
+
+STLX_BOTH_KINDS(UDiskExchangeTest);

@@ -1,0 +1,64 @@
+#include "tools/https/https_test_server.h"
+
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+
+HttpsTestServer::HttpsTestServer(const TestCertificates &certificates, QObject *parent) : QObject(parent)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certificates.serverCertPem, QSsl::Pem));
+    config.setPrivateKey(QSslKey(certificates.serverKeyPem, QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.setSslConfiguration(config);
+    connect(&m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
+        while (auto *socket = qobject_cast<QSslSocket *>(m_server.nextPendingConnection()))
+            serve(socket);
+    });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString HttpsTestServer::baseUrl() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/").arg(port());
+}
+
+void HttpsTestServer::serve(QSslSocket *socket)
+{
+    auto *buffer = new QByteArray;
+    connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
+    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QSslSocket::readyRead, this, [this, socket, buffer] {
+        *buffer += socket->readAll();
+        const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = buffer->left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer->size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer->mid(headerEnd + 4, length);
+        buffer->clear();
+        m_requests << request;
+        const QByteArray path = request.target.split('?').value(0);
+        Reply reply = m_handler ? m_handler(request) : m_replies.value(path, Reply{404, "not found"});
+        if (m_failures > 0) {
+            --m_failures;
+            reply = Reply{503, "unavailable"};
+        }
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType +
+                              "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                              reply.body;
+        socket->write(response);
+        socket->disconnectFromHost();
+    });
+}
