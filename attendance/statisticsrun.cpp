@@ -169,6 +169,18 @@ SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString
     return outcome;
 }
 
+namespace {
+
+// The run appends the rows mostly in their final order already; sort only what is not.
+template <class Rows, class Less>
+void SortStable(Rows &rows, Less less)
+{
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+} // namespace
+
 void TStatisticsRun::SortResults()
 {
     const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
@@ -176,16 +188,16 @@ void TStatisticsRun::SortResults()
         const int c = a.Udept.compare(b.Udept, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.Uid < b.Uid;
     };
-    std::stable_sort(Tables.MemAbnor.begin(), Tables.MemAbnor.end(), [&](const TAbnorRow &a, const TAbnorRow &b) {
+    SortStable(Tables.MemAbnor, [&](const TAbnorRow &a, const TAbnorRow &b) {
         return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.Begintime, b.Begintime));
     });
-    std::stable_sort(Tables.MemStat.Rows.begin(), Tables.MemStat.Rows.end(), byDeptUid);
-    std::stable_sort(Tables.MemUClass.begin(), Tables.MemUClass.end(), [&](const TUClassRow &a, const TUClassRow &b) {
+    SortStable(Tables.MemStat.Rows, byDeptUid);
+    SortStable(Tables.MemUClass, [&](const TUClassRow &a, const TUClassRow &b) {
         return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.OnTime, b.OnTime));
     });
-    std::stable_sort(Tables.MemDay.begin(), Tables.MemDay.end(), byDeptUid);
-    std::stable_sort(Tables.MemDayHour.begin(), Tables.MemDayHour.end(), byDeptUid);
-    std::stable_sort(Tables.MemDayList2.begin(), Tables.MemDayList2.end(), [&](const TDayListRow &a, const TDayListRow &b) {
+    SortStable(Tables.MemDay, byDeptUid);
+    SortStable(Tables.MemDayHour, byDeptUid);
+    SortStable(Tables.MemDayList2, [&](const TDayListRow &a, const TDayListRow &b) {
         const int c = a.UDept.compare(b.UDept, Qt::CaseInsensitive);
         if (c != 0)
             return c < 0;
