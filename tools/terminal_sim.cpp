@@ -184,6 +184,8 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, SimHo
     auto t = std::make_unique<Terminal>();
     t->state = std::move(state);
     RegisterHandshakeHandlers(*t);
+    RegisterRecordHandlers(*t);
+    RegisterConfigHandlers(*t);
     list.push_back(std::move(t));
     (void)host;
     return *list.back();

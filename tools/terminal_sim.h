@@ -161,6 +161,8 @@ private:
 
 // The default answers, by command family; every new Terminal gets them all.
 void RegisterHandshakeHandlers(Terminal &t);
+void RegisterRecordHandlers(Terminal &t);
+void RegisterConfigHandlers(Terminal &t);
 
 // Helpers for handlers and tests.
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify = 1, std::uint8_t status = 0);
