@@ -17,10 +17,7 @@ int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d,
     if (!s)
         return -1;
     s->value[1] = 1;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x04, cmd.body.data(), cmd.body.size());
-    if (sent < 0)
-        FreeState(d, Slot::Authentication);
-    return sent;
+    return SendRequest(m, d, Slot::Authentication, 0x04, cmd.body.data(), cmd.body.size());
 }
 
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)

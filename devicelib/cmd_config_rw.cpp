@@ -171,13 +171,7 @@ int SimpleBuilder(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
         return -1;
     if (!cmd.body.empty())
         s->value[0] = cmd.body[0]; // the requested index of slot, period and group reads
-    const int sent = body.empty() ? stlx_send_common_req(m, d->devIdx, d->machineId, row->code)
-                                  : stlx_send_common_with_data_req(m, d->devIdx, d->machineId, row->code, body.data(), body.size());
-    if (sent < 0) {
-        STLX_ERR("%s send fail", d->description);
-        FreeState(d, row->slot);
-    }
-    return sent;
+    return SendRequest(m, d, row->slot, row->code, body.data(), body.size());
 }
 
 int SimpleParser(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -344,20 +338,14 @@ int stlx_start_machine_id_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
         return -1;
     const bool oldSet = d->MachineIdCommandSet == 1;
     const std::uint8_t code = set ? (oldSet ? 0x47 : 0x75) : (oldSet ? 0x46 : 0x74);
-    int sent;
-    if (set) {
-        std::uint32_t id = 0;
-        std::memcpy(&id, cmd.body.data(), 4);
-        s->value[0] = static_cast<std::int32_t>(id);
-        std::uint8_t body[4];
-        frame::PutBe(body, id, 4);
-        sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, code, body, 4);
-    } else {
-        sent = stlx_send_common_req(m, d->devIdx, d->machineId, code);
-    }
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    if (!set)
+        return SendRequest(m, d, slot, code, nullptr, 0);
+    std::uint32_t id = 0;
+    std::memcpy(&id, cmd.body.data(), 4);
+    s->value[0] = static_cast<std::int32_t>(id);
+    std::uint8_t body[4];
+    frame::PutBe(body, id, 4);
+    return SendRequest(m, d, slot, code, body, 4);
 }
 
 int stlx_parse_get_machine_id_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -403,11 +391,7 @@ int stlx_start_team_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &
         return -1;
     if (d->State(slot) || !NewState(d, slot, m->currentTick))
         return -1;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, static_cast<std::uint8_t>(cmd.code),
-                                                    cmd.body.data(), n);
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, static_cast<std::uint8_t>(cmd.code), cmd.body.data(), n);
 }
 
 int stlx_parse_get_team_info_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -462,10 +446,7 @@ int stlx_start_exfunction_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
     std::memcpy(&dataLen, cmd.body.data() + 5, 4);
     std::vector<std::uint8_t> body{cmd.body[4]};
     body.insert(body.end(), cmd.body.begin() + 9, cmd.body.begin() + 9 + std::min<std::uint32_t>(dataLen, 7));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2E, body.data(), body.size());
-    if (sent < 0)
-        FreeState(d, Slot::ExFunction);
-    return sent;
+    return SendRequest(m, d, Slot::ExFunction, 0x2E, body.data(), body.size());
 }
 
 int stlx_parse_exfunction_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)

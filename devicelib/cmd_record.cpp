@@ -33,10 +33,7 @@ int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const Cmd
     std::int32_t argument = 0;
     std::memcpy(&argument, cmd.body.data(), std::min<std::size_t>(4, cmd.body.size()));
     s->value[0] = argument;
-    const int sent = stlx_send_common_req(m, d->devIdx, d->machineId, 0x3C);
-    if (sent < 0)
-        FreeState(d, Slot::RecordInfo);
-    return sent;
+    return SendRequest(m, d, Slot::RecordInfo, 0x3C, nullptr, 0);
 }
 
 void PostCounters(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type)

@@ -131,10 +131,7 @@ int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const 
     if (!s)
         return -1;
     s->data = cmd.body;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x4E, cmd.body.data(), 4);
-    if (sent < 0)
-        FreeState(d, Slot::DelRecord);
-    return sent;
+    return SendRequest(m, d, Slot::DelRecord, 0x4E, cmd.body.data(), 4);
 }
 
 int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -178,10 +175,7 @@ int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNod
     if (!s)
         return -1;
     s->data.assign(cmd.body.begin(), cmd.body.begin() + (IsVer4(d) ? 28 : 5));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x41, cmd.body.data(), cmd.body.size());
-    if (sent < 0)
-        FreeState(d, Slot::UploadRecord);
-    return sent;
+    return SendRequest(m, d, Slot::UploadRecord, 0x41, cmd.body.data(), cmd.body.size());
 }
 
 int stlx_parse_upload_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -267,10 +261,7 @@ int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const C
         return -1;
     s->value[3] = cmd.body[12];
     s->data.assign(cmd.body.begin() + 13, cmd.body.begin() + 13 + static_cast<long>(querySize));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x0D, s->data.data(), s->data.size());
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, 0x0D, s->data.data(), s->data.size());
 }
 
 int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)

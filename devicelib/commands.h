@@ -37,6 +37,9 @@ Parser ConfigParser(std::uint8_t answerCode);
 // answer was dumped and dropped (the terminal then stays awaiting until its time-out).
 STLX_DEV_STRU *AnswerDevice(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 PendingState *AnswerState(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot s, const frame::FrameView &f);
+// Sends a builder's request (empty body when n is 0) with the terminal's machine id; the pending
+// state of slot is released again when the send fails.
+int SendRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t code, const std::uint8_t *body, std::size_t n);
 // The identification sequence after an authentication answer or its time-out.
 bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
 

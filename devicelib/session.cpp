@@ -143,6 +143,17 @@ int stlx_send_common_with_data_req(STLX_MNG_STRU *m, int idx, std::uint32_t id, 
     return stlx_send_req(m, idx, m->sendBuf.get(), len) == static_cast<long>(len) ? static_cast<int>(len) : -1;
 }
 
+int SendRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t code, const std::uint8_t *body, std::size_t n)
+{
+    const int sent = n ? stlx_send_common_with_data_req(m, d->devIdx, d->machineId, code, body, n)
+                       : stlx_send_common_req(m, d->devIdx, d->machineId, code);
+    if (sent < 0) {
+        STLX_ALM("%s send fail", d->description);
+        FreeState(d, slot);
+    }
+    return sent;
+}
+
 std::size_t stlx_build_short_req(std::uint8_t code, std::uint8_t *buf, std::uint32_t id, std::uint8_t b1, std::uint8_t b2)
 {
     const std::uint8_t body[2] = {b1, b2};
