@@ -22,11 +22,10 @@ int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d,
 
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::Authentication, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::Authentication, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     // A refusal does not end the connection: the terminal is identified all the same.
     if (s->value[1] == 1)
         QueueIdentificationSequence(m, d);

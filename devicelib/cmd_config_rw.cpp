@@ -206,10 +206,9 @@ int SimpleParser(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 // Takes the answer for a row whose parser is below; null when it must be dropped.
 STLX_DEV_STRU *TakeOwnAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, std::uint8_t requestCode, Slot slot)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    if (!AnswerState(m, d, slot, f))
+    STLX_DEV_STRU *d = nullptr;
+    if (!TakeAnswerState(m, idx, f, slot, d))
         return nullptr;
-    TakeAnswer(d);
     FreeState(d, slot);
     if (f.result != 0)
         STLX_ALM("%s result:%02x", d->description, f.result);
@@ -451,11 +450,10 @@ int stlx_start_exfunction_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
 
 int stlx_parse_exfunction_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::ExFunction, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::ExFunction, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const bool reboot = s->data.size() > 4 && s->data[4] == 0x60;
     FreeState(d, Slot::ExFunction);
     if (reboot)

@@ -75,11 +75,10 @@ int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &c
 
 int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::DownloadRecord, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::DownloadRecord, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     if (f.result != 0 || f.body.empty()) {
         STLX_ALM("down  fail");
         FreeState(d, Slot::DownloadRecord);
@@ -180,11 +179,10 @@ int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNod
 
 int stlx_parse_upload_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::UploadRecord, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::UploadRecord, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const std::vector<std::uint8_t> id = s->data;
     FreeState(d, Slot::UploadRecord);
     PostCommon(m, d, STLX_RES_UPLOAD_RECORD, ResultOf(f), id.data(), id.size(), id.size() == 28 ? 36 : 16);
@@ -235,6 +233,19 @@ PendingState *QueryState(STLX_DEV_STRU *d, Slot *slot)
     return nullptr;
 }
 
+// The query state for an answer (marked as taken), or null after the answer was dumped and dropped.
+PendingState *TakeQueryAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, STLX_DEV_STRU *&d, Slot &slot)
+{
+    d = AnswerDevice(m, idx, f);
+    PendingState *s = d ? QueryState(d, &slot) : nullptr;
+    if (!s) {
+        my_debug_msg(f.bytes.data(), f.bytes.size());
+        return nullptr;
+    }
+    TakeAnswer(d);
+    return s;
+}
+
 int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState *s)
 {
     const std::uint32_t count = std::min<std::uint32_t>(s->value[0] - s->value[1], kPage);
@@ -266,14 +277,11 @@ int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const C
 
 int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
+    STLX_DEV_STRU *d = nullptr;
     Slot slot{};
-    PendingState *s = d ? QueryState(d, &slot) : nullptr;
-    if (!s) {
-        my_debug_msg(f.bytes.data(), f.bytes.size());
+    PendingState *s = TakeQueryAnswer(m, idx, f, d, slot);
+    if (!s)
         return -1;
-    }
-    TakeAnswer(d);
     const bool accepted = f.result == 0 && f.body.size() >= 3;
     const std::int32_t total = accepted ? static_cast<std::int32_t>(frame::BeToInt(f.body.data(), 3)) : 0;
     if (s->value[3] == 0) {
@@ -296,14 +304,11 @@ int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::Fra
 
 int stlx_parse_get_record_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
+    STLX_DEV_STRU *d = nullptr;
     Slot slot{};
-    PendingState *s = d ? QueryState(d, &slot) : nullptr;
-    if (!s) {
-        my_debug_msg(f.bytes.data(), f.bytes.size());
+    PendingState *s = TakeQueryAnswer(m, idx, f, d, slot);
+    if (!s)
         return -1;
-    }
-    TakeAnswer(d);
     const std::size_t size = slot == Slot::QueryRecordVer4 ? 37 : 14;
     const std::size_t payloadSize = slot == Slot::QueryRecordVer4 ? 56 : 32;
     const std::size_t count = f.body.empty() ? 0 : std::min<std::size_t>(f.body[0], kPage);
