@@ -250,3 +250,33 @@ TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
     }
     EXPECT_GT(seen.size(), 0u);
 }
+
+TEST(SdkSettingsFile, ReadsFourIntegersEachFromItsOwnSection)
+{
+    struct Case {
+        const char *text;
+        SdkConfig expected;
+    };
+    const Case cases[] = {
+        {"[Debug]\nDebug=1\n[LogFile]\nLogFile = 1\n[SetRecordFlag]\nSetRecordFlag=1\n[SetAutoDownload]\nSetAutoDownload=1\n",
+         {1, 1, 1, 1}},
+        {"[debug]\r\nDEBUG=1\r\n[logfile]\r\nlogfile=2x\r\n", {1, 2, 0, 0}},           // case-insensitive, CRLF, digits as far as they go
+        {"[Debug]\nLogFile=1\n[LogFile]\nDebug=1\n", {0, 0, 0, 0}},                    // a key counts only in its own section
+        {"[Debug]\nDebug=1\nDebug=0\n", {1, 0, 0, 0}},                                 // the first entry counts
+        {"[SetAutoDownload]\nSetAutoDownload=abc\n", {0, 0, 0, 0}},
+    };
+    const std::string path = testing::TempDir() + "vantrel_sdk_test.ini";
+    for (const auto &c : cases) {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        const SdkConfig got = ReadSdkConfig(path.c_str());
+        EXPECT_EQ(got.Debug, c.expected.Debug) << c.text;
+        EXPECT_EQ(got.LogFile, c.expected.LogFile) << c.text;
+        EXPECT_EQ(got.SetRecordFlag, c.expected.SetRecordFlag) << c.text;
+        EXPECT_EQ(got.SetAutoDownload, c.expected.SetAutoDownload) << c.text;
+    }
+    const SdkConfig missing = ReadSdkConfig((testing::TempDir() + "no_such_file.ini").c_str());
+    EXPECT_EQ(missing.Debug + missing.LogFile + missing.SetRecordFlag + missing.SetAutoDownload, 0);
+}

@@ -5,6 +5,9 @@
 #include "platform/crc16.h"
 
 #include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -376,4 +379,33 @@ TEST(SdkVersion, ReportsVersion63)
     Stlx_Init();
     EXPECT_EQ(Stlx_Version(), 63);
     EXPECT_STREQ(Stlx_Version2(), "0.0.63");
+}
+
+TEST_F(SdkFixture, TrafficLogIsWrittenToTheCurrentFolder)
+{
+    const std::string folder = testing::TempDir() + "stlx_traffic_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    StartServer();
+    Stlx_SetSdkConfig(h, 0, 0, 1);
+    sim::TerminalState state;
+    state.machineId = 4321;
+    Connect(state);
+    ASSERT_TRUE(Take(STLX_RES_DEV_ONLINE));
+    Stlx_Stop(h);
+    h = nullptr;
+    ASSERT_EQ(::chdir(previous), 0);
+    std::string text;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_TRUE(entry.path().filename().string().ends_with("debuginfo.log")) << entry.path();
+        std::ifstream in(entry.path());
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("00000001    "), std::string::npos) << text;
+    EXPECT_NE(text.find("add dev-------------0----1"), std::string::npos) << text;
+    EXPECT_NE(text.find("MachineId = 4321 ######Send:CliIdx==1 Type==0x0030"), std::string::npos) << text;
+    EXPECT_NE(text.find("~~~~~~Cliidx = 1 Is Devtype=J8QEX"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
 }
