@@ -273,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamCase{"SplitIntoSingleBytes", [](sim::Terminal &t) { t.splitChunk = 1; }},
                       StreamCase{"SplitInThrees", [](sim::Terminal &t) { t.splitChunk = 3; }},
                       StreamCase{"JunkBeforeStartByte", [](sim::Terminal &t) { t.junkBefore = {0x00, 0x13, 0x37, 0xFF}; }},
+                      StreamCase{"SlowAnswers", [](sim::Terminal &t) { t.delayMs[0x48] = t.delayMs[0x30] = 700; }},
                       // The identification answer and the basic configuration in one segment.
                       StreamCase{"TwoFramesInOneWrite",
                                  [](sim::Terminal &t) {
@@ -408,4 +409,26 @@ TEST_F(SdkFixture, TrafficLogIsWrittenToTheCurrentFolder)
     EXPECT_NE(text.find("MachineId = 4321 ######Send:CliIdx==1 Type==0x0030"), std::string::npos) << text;
     EXPECT_NE(text.find("~~~~~~Cliidx = 1 Is Devtype=J8QEX"), std::string::npos) << text;
     std::filesystem::remove_all(folder);
+}
+
+// A terminal that stops answering is removed 30 s after the send; meanwhile its counter polls do
+// not pile up behind the unanswered one.
+TEST_F(SdkFixture, SilentTerminalIsRemovedAfterThirtySeconds)
+{
+    StartServer();
+    auto &t = Connect();
+    auto online = Take(STLX_RES_DEV_ONLINE);
+    ASSERT_TRUE(online);
+    ASSERT_TRUE(sim.WaitFor([&] { return t.CountReceived(0x3C) == 1; }, 2000)); // the handshake's, answered
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.Locked([&] { t.silent.insert(0x3C); });
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, online->idx), 1);
+    const auto start = std::chrono::steady_clock::now();
+    auto offline = Take(STLX_RES_DEV_OFFLINE, 45000);
+    ASSERT_TRUE(offline);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 29);
+    EXPECT_GE(offline->As<STLX_RET_DEV_OFFLINE_STRU>().OnlineSeconds, 29u);
+    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x3C); }), 2u); // the handshake's and the silent one
+    EXPECT_FALSE(Take(STLX_RES_RECORD_INFO, 10));
 }
