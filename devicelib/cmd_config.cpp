@@ -11,7 +11,9 @@ namespace stlx {
 
 int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::Authentication) || cmd.body.size() != sizeof(STLX_AUTH_STRU))
+    if (cmd.body.size() != sizeof(STLX_AUTH_STRU))
+        return kBuilderDrop;
+    if (d->State(Slot::Authentication))
         return -1;
     PendingState *s = NewState(d, Slot::Authentication, m->currentTick);
     if (!s)

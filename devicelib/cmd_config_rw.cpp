@@ -164,7 +164,7 @@ int SimpleBuilder(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
     const bool needsBody = row->out != Out::Empty && !(row->code == 0x5E);
     if (needsBody && body.empty()) {
         STLX_ALM("%s param is err ...", d->description);
-        return -1;
+        return kBuilderDrop;
     }
     PendingState *s = NewState(d, row->slot, m->currentTick);
     if (!s)
@@ -330,7 +330,9 @@ int stlx_start_machine_id_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
 {
     const bool set = cmd.code == 0x47;
     const Slot slot = set ? Slot::MachineIdSet : Slot::MachineIdGet;
-    if (d->State(slot) || (set && cmd.body.size() != 4))
+    if (set && cmd.body.size() != 4)
+        return kBuilderDrop;
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)
@@ -387,7 +389,7 @@ int stlx_start_team_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &
     else if (cmd.code == 0x53 && n == 8)
         slot = Slot::TeamSet8;
     else
-        return -1;
+        return kBuilderDrop;
     if (d->State(slot) || !NewState(d, slot, m->currentTick))
         return -1;
     return SendRequest(m, d, slot, static_cast<std::uint8_t>(cmd.code), cmd.body.data(), n);
@@ -435,7 +437,9 @@ int stlx_parse_set_team_info_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameVi
 
 int stlx_start_exfunction_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::ExFunction) || cmd.body.size() != 16)
+    if (cmd.body.size() != 16)
+        return kBuilderDrop;
+    if (d->State(Slot::ExFunction))
         return -1;
     PendingState *s = NewState(d, Slot::ExFunction, m->currentTick);
     if (!s)

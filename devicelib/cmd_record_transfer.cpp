@@ -124,7 +124,9 @@ int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f
 
 int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::DelRecord) || cmd.body.size() != 4)
+    if (cmd.body.size() != 4)
+        return kBuilderDrop;
+    if (d->State(Slot::DelRecord))
         return -1;
     PendingState *s = NewState(d, Slot::DelRecord, m->currentTick);
     if (!s)
@@ -163,13 +165,13 @@ int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::Fr
 
 int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::UploadRecord))
-        return -1;
     const std::size_t want = IsVer4(d) ? 37 : 14;
     if (cmd.body.size() != want) {
         STLX_ALM("%s param is err ...", d->description);
-        return -1;
+        return kBuilderDrop;
     }
+    if (d->State(Slot::UploadRecord))
+        return -1;
     PendingState *s = NewState(d, Slot::UploadRecord, m->currentTick);
     if (!s)
         return -1;
@@ -265,7 +267,9 @@ int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const C
     const bool ver4 = IsVer4(d);
     const Slot slot = ver4 ? Slot::QueryRecordVer4 : Slot::QueryRecord;
     const std::size_t querySize = ver4 ? 36 : 13;
-    if (cmd.body.size() != (ver4 ? 52u : 28u) || d->State(slot))
+    if (cmd.body.size() != (ver4 ? 52u : 28u))
+        return kBuilderDrop; // a query of the other id form can never go to this terminal
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)

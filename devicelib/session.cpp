@@ -37,7 +37,10 @@ void stlx_check_cmd_list(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
         d->cmds.pop_front();
         return;
     }
-    if (builder(m, d, cmd) > 0)
+    const int built = builder(m, d, cmd);
+    if (built == kBuilderDrop)
+        STLX_ALM("CMD:%02x discard", cmd.code);
+    if (built > 0 || built == kBuilderDrop)
         d->cmds.pop_front();
     // else: stays first and is tried again at the next run
 }
