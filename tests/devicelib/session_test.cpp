@@ -308,6 +308,11 @@ TEST_F(SdkFixture, LaterBasicConfigurationAnswerReportsTypeChange)
     auto changed = Take(STLX_RES_DEV_TYPE_CHANGED);
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->As<STLX_RET_DEV_ONLINE_STRU>().DevTypeFlag & 0xFF, 0x40u);
+    // The identification of a terminal already online is reported too.
+    auto ident = Take(STLX_RES_DEV_IDENTIFICATION);
+    ASSERT_TRUE(ident);
+    EXPECT_EQ(std::string(ident->As<STLX_RET_DEV_IDENTIFICATION_STRU>().DevType), "J8QEX");
+    EXPECT_EQ(ident->As<STLX_RET_DEV_IDENTIFICATION_STRU>().DevTypeFlag, 0x101204u);
     EXPECT_FALSE(Take(STLX_RES_GET_BASIC_CFG, 300));
 }
 
