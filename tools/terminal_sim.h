@@ -150,7 +150,7 @@ private:
     // Terminals dial a few at a time and count as arrived once the library has spoken to them: a
     // burst of thousands of SYNs would overflow the listen backlog, and with SYN cookies the
     // dropped ones would sit in a connection the library never accepted.
-    static constexpr int kDialsInFlight = 48;
+    static constexpr int kDialsInFlight = 120; // below the library's listen backlog of 128
 
     std::mutex mutex_;
     std::condition_variable changed_;
