@@ -95,7 +95,6 @@ private:
     void OnFrame(const Frame &f, std::int64_t nowMs);
     void Queue(Bytes bytes, std::int64_t dueMs);
 
-    SimHost *host_ = nullptr;
     int fd_ = -1;
     int listenFd_ = -1;
     bool connecting_ = false;
