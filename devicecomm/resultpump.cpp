@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <exception>
 
-TResultPump::TResultPump(QObject *parent) : QObject(parent), m_buffer(BufferSize)
+TResultPump::TResultPump(QObject *parent, int bufferSize) : QObject(parent), m_buffer(static_cast<std::size_t>(bufferSize))
 {
     Timer4.setInterval(IntervalMs);
     connect(&Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
@@ -38,7 +38,7 @@ int TResultPump::Timer4Timer()
         do {
             int devIndex = 0, resultType = 0;
             char *buffer = m_buffer.data();
-            int length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, BufferSize - 1);
+            int length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_buffer.size()) - 1);
             if (length < 0) {
                 // The library keeps a result that does not fit at the head of its queue and says its
                 // size: take it with a buffer of that size, or every later result would wait behind it.

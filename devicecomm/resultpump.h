@@ -15,7 +15,8 @@ public:
     static constexpr int BudgetMs = 15;
     static constexpr int BufferSize = 1024000;
 
-    explicit TResultPump(QObject *parent = nullptr);
+    // bufferSize: the ordinary buffer; results that do not fit are taken with one of their own size.
+    explicit TResultPump(QObject *parent = nullptr, int bufferSize = BufferSize);
 
     void start() { Timer4.start(); }
     void stop() { Timer4.stop(); }
