@@ -31,6 +31,7 @@ int TResultPump::Timer4Timer()
     m_running = true;
     Timer4.stop();
     int dispatched = 0;
+    bool queueEmpty = false;
     {
         CheckinBatch batch;
         QElapsedTimer budget;
@@ -46,8 +47,10 @@ int TResultPump::Timer4Timer()
                 buffer = m_largeBuffer.data();
                 length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_largeBuffer.size()));
             }
-            if (length <= 0)
+            if (length <= 0) {
+                queueEmpty = true;
                 break;
+            }
             ++dispatched;
             try {
                 DispatchDeviceEvent(devIndex, ResultPayload(buffer, length), resultType);
@@ -61,7 +64,9 @@ int TResultPump::Timer4Timer()
         } while (budget.elapsed() < BudgetMs && LibraryHandle != nullptr && !ClosingFlag);
     }
     m_running = false;
+    // Results still queued when the budget ran out are taken at the next turn of the event loop, so
+    // a download is not held back by the timer; events of the window are still handled in between.
     if (LibraryHandle != nullptr)
-        Timer4.start();
+        Timer4.start(queueEmpty ? IntervalMs : 0);
     return dispatched;
 }

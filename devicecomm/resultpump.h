@@ -18,7 +18,7 @@ public:
     // bufferSize: the ordinary buffer; results that do not fit are taken with one of their own size.
     explicit TResultPump(QObject *parent = nullptr, int bufferSize = BufferSize);
 
-    void start() { Timer4.start(); }
+    void start() { Timer4.start(IntervalMs); }
     void stop() { Timer4.stop(); }
     bool active() const { return Timer4.isActive(); }
 
