@@ -35,6 +35,17 @@ bool OpenDatabase(TDM &dm, const QString &file)
     return true;
 }
 
+// A simulated terminal holding count new records (500 employees, one record a second).
+stlx::sim::TerminalState BenchTerminal(std::uint32_t machineId, int count)
+{
+    stlx::sim::TerminalState state;
+    state.machineId = machineId;
+    for (int k = 0; k < count; ++k)
+        state.records.push_back(stlx::sim::MakeRecord(10000 + k % 500, FirstSecond + static_cast<std::uint32_t>(k), 1));
+    state.newRecords = state.records.size();
+    return state;
+}
+
 // The whole road: the terminal holds `count` new records; one download brings them into Checkinout.
 double RoadRate(const QString &folder, int count, int &stored)
 {
@@ -45,13 +56,8 @@ double RoadRate(const QString &folder, int count, int &stored)
     LibraryHandle = Stlx_Start_With_Param(0, 0);
     Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
     stlx::sim::SimHost sim;
-    stlx::sim::TerminalState state;
-    state.machineId = 9001;
-    for (int k = 0; k < count; ++k)
-        state.records.push_back(stlx::sim::MakeRecord(10000 + k % 500, FirstSecond + static_cast<std::uint32_t>(k), 1));
-    state.newRecords = state.records.size();
     std::uint16_t port = 0;
-    sim.AddListening(port, state);
+    sim.AddListening(port, BenchTerminal(9001, count));
     sim.Start();
     TResultPump pump;
     pump.start();
@@ -97,12 +103,7 @@ double LibraryRate(int count)
     STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
     Stlx_SetSdkConfig(h, 0, 0, 0);
     stlx::sim::SimHost sim;
-    stlx::sim::TerminalState state;
-    state.machineId = 9002;
-    for (int k = 0; k < count; ++k)
-        state.records.push_back(stlx::sim::MakeRecord(10000 + k % 500, FirstSecond + static_cast<std::uint32_t>(k), 1));
-    state.newRecords = state.records.size();
-    sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), state);
+    sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9002, count));
     sim.Start();
     std::vector<char> buffer(TResultPump::BufferSize);
     int idx = 0, type = 0, taken = 0, devIdx = 0;

@@ -34,13 +34,28 @@ void ResetGauge(int maximum)
 
 bool TRecordTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
 
-// One download: the expected count, then the request, ended by the last record or a time-out.
-// The T-record terminals answer with their own result type; a wait takes only the one it asked for.
+// One download: the expected count, then the request, ended by the last record or a time-out. The
+// T-record terminals answer with their own result type; a wait takes only the one it asked for.
 bool RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
 {
     ExpectedCount = expected;
     ReceivedCount = 0;
     return RunRequest({tRecords ? tResultType : resultType}, call);
+}
+
+// The download of all records or of the new ones, in the terminal's record form.
+bool DownloadRecords(int expected, bool newOnly)
+{
+    const bool tRecords = TRecordTerminal();
+    if (newOnly)
+        return RunDownload(expected, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [tRecords] {
+            return tRecords ? Stlx_TM_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex)
+                            : Stlx_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex);
+        });
+    return RunDownload(expected, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [tRecords] {
+        return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
+                        : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
+    });
 }
 
 void PutBigEndian(std::uint8_t *out, std::uint64_t value, int width)
@@ -76,12 +91,7 @@ bool DownloadNewRecords(const QString &label)
     }
     if (!RealTimeStarted)
         ResetGauge(CurrentCounts.NewRecCount);
-    const bool tRecords = TRecordTerminal();
-    const bool ok = RunDownload(CurrentCounts.NewRecCount, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [tRecords] {
-        return tRecords ? Stlx_TM_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex)
-                        : Stlx_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex);
-    });
-    if (!ok) {
+    if (!DownloadRecords(CurrentCounts.NewRecCount, true)) {
         if (!RealTimeStarted)
             Log(label, "Msg15", "读取考勤记录失败");
         return false;
@@ -103,12 +113,7 @@ bool DownloadAllRecords(const QString &label)
         return true;
     }
     ResetGauge(CurrentCounts.RecCount);
-    const bool tRecords = TRecordTerminal();
-    const bool ok = RunDownload(CurrentCounts.RecCount, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [tRecords] {
-        return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
-                        : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
-    });
-    if (!ok) {
+    if (!DownloadRecords(CurrentCounts.RecCount, false)) {
         Log(label, "Msg15", "读取考勤记录失败");
         return false;
     }

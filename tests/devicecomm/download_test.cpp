@@ -6,25 +6,24 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
+#include "recording_progress.h"
 
 using namespace stlx;
 
 namespace {
 
-struct RecordingProgress : ProgressReport
-{
-    void addLine(const QString &line) override { lines << line; }
-    void setGauge(int position, int maximum) override
-    {
-        gauge = position;
-        gaugeMax = maximum;
-    }
-    void stepGauge() override { ++gauge; }
-    QStringList lines;
-    int gauge = 0, gaugeMax = 0;
-};
-
 const std::uint32_t T0 = 762480000 + 8 * 3600; // 2024-03-01 08:00:00
+
+// A terminal whose records are count check-ins of ids first, first + 1, ..., a second apart.
+sim::TerminalState TerminalWithRecords(std::uint32_t machineId, int count, std::uint64_t first, std::size_t newRecords)
+{
+    sim::TerminalState s;
+    s.machineId = machineId;
+    for (int k = 0; k < count; ++k)
+        s.records.push_back(sim::MakeRecord(first + k, T0 + k, 1));
+    s.newRecords = newRecords;
+    return s;
+}
 
 sim::Record14 WithWorkCode(sim::Record14 r, std::uint32_t work)
 {
@@ -133,12 +132,7 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
 TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRest)
 {
     BaseSet.NET_RespTimeout = 1;
-    sim::TerminalState s;
-    s.machineId = 8002;
-    for (int k = 0; k < 30; ++k)
-        s.records.push_back(sim::MakeRecord(3000 + k, T0 + k, 1));
-    s.newRecords = 30;
-    sim::Terminal &t = Connected(s);
+    sim::Terminal &t = Connected(TerminalWithRecords(8002, 30, 3000, 30));
 
     // The terminal answers the first page, then hangs up when asked for the next one.
     sim.Locked([&] {
@@ -179,12 +173,7 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
 
 TEST_P(DownloadTest, AllRecordsClearOnlyTheNewOnesMark)
 {
-    sim::TerminalState s;
-    s.machineId = 8003;
-    for (int k = 0; k < 5; ++k)
-        s.records.push_back(sim::MakeRecord(4000 + k, T0 + k, 1));
-    s.newRecords = 2;
-    sim::Terminal &t = Connected(s);
+    sim::Terminal &t = Connected(TerminalWithRecords(8003, 5, 4000, 2));
     ASSERT_TRUE(DownloadAllRecords("1(T1)"));
     EXPECT_EQ(Rows(), 5);
     sim.Locked([&] { EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 2}})); });
@@ -226,11 +215,7 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
 
 TEST_P(DownloadTest, ClearingTheTerminalsRecords)
 {
-    sim::TerminalState s;
-    s.machineId = 8005;
-    s.records.push_back(sim::MakeRecord(5000, T0));
-    s.newRecords = 1;
-    sim::Terminal &t = Connected(s);
+    sim::Terminal &t = Connected(TerminalWithRecords(8005, 1, 5000, 1));
     QStringList boxes;
     DeviceCommHooks.showInfo = [&](const QString &, const QString &text, int picture) {
         boxes << QString::number(picture) + text;
@@ -247,11 +232,7 @@ TEST_P(DownloadTest, ClearingTheTerminalsRecords)
 
 TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
 {
-    Connected([] {
-        sim::TerminalState s;
-        s.machineId = 8006;
-        return s;
-    }());
+    Connected(TerminalWithRecords(8006, 0, 0, 0));
     AddTerminalRow(7, 8007, 4, 0, {}, 2);
     sim::TerminalState pusher;
     pusher.machineId = 8007;

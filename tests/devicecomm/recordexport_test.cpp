@@ -1,6 +1,7 @@
 // The daily export file of unexported check-ins, and the live grid of the real-time monitor.
 #include "core/settings.h"
 #include "dbtest.h"
+#include "export_settings.h"
 #include "devicecomm/livegrid.h"
 #include "devicecomm/recordexport.h"
 #include "platform/appdir.h"
@@ -21,14 +22,7 @@ protected:
         BaseSet.EnableExport = true;
         BaseSet.ExportPath = m_dir.path() + "/export/";
         QDir().mkpath(BaseSet.ExportPath);
-        BaseSet.LenNumber = 6;
-        BaseSet.FormatTime = "yyyy-MM-dd HH:mm:ss";
-        BaseSet.SpaceCharIndex = 2;
-        BaseSet.ExportOrder = 0;
-        BaseSet.EnableStatus = true;
-        BaseSet.LenStatus = 2;
-        BaseSet.EnableSensorID = true;
-        BaseSet.LenSensorID = 0;
+        UseExampleExportSettings();
         Exec("delete from Status where Statusid=0");
         Exec("insert into Status(Statusid,StatusChar,StatusText) values(0,'I','In')");
         Exec("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,Exported) values('4712','2024-03-01 09:00:00',0,3,0)");

@@ -8,6 +8,7 @@
 #include "devicecomm/recorddownload.h"
 #include "devicecomm/recordexport.h"
 #include "devicecomm/recordstore.h"
+#include "export_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,7 @@ protected:
 TEST_F(ExportLineTest, FieldsOrderPaddingAndSeparator)
 {
     const QDateTime t(QDate(2024, 3, 1), QTime(8, 0));
-    BaseSet.LenNumber = 6;
-    BaseSet.FormatTime = "yyyy-MM-dd HH:mm:ss";
-    BaseSet.SpaceCharIndex = 2;
-    BaseSet.ExportOrder = 0;
-    BaseSet.EnableStatus = true;
-    BaseSet.LenStatus = 2;
-    BaseSet.EnableSensorID = true;
-    BaseSet.LenSensorID = 0;
+    UseExampleExportSettings();
     EXPECT_EQ(ExportRecordLine("4711", t, "3", "I"), "004711;2024-03-01 08:00:00;0I;3");
 
     BaseSet.ExportOrder = 1;
