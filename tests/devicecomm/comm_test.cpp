@@ -68,6 +68,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_EQ(CurrentCounts.NewRecCount, 2);
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7001").toInt(), 1);
     EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=7001").toString(), "J8QEX");
+    EXPECT_EQ(Scalar("select devicesn from FingerClient where Clientid=7001").toString(), "$%&'()*+,-./0123"); // the simulator's serial
     EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7001").toInt(), 3);
     EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7001").toInt(), 5);
     EXPECT_EQ(Scalar("select recordcount from FingerClient where Clientid=7001").toInt(), 4);
@@ -200,6 +201,20 @@ TEST_P(CommTest, AFailingDispatchIsLoggedAndThePumpGoesOn)
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].contains("dashboard gone"));
     EXPECT_TRUE(pump->active());
+}
+
+TEST_P(CommTest, CheckedRowsOfTheDeviceList)
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    cards.open();
+    EXPECT_EQ(CountCheckedDevices(), 0);
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_TRUE(cards.append());
+        cards.setValue("clientnumber", k);
+        cards.setValue("checked", k % 2 == 1);
+        ASSERT_TRUE(cards.post());
+    }
+    EXPECT_EQ(CountCheckedDevices(), 2);
 }
 
 STLX_BOTH_KINDS(CommTest);
