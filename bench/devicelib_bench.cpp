@@ -1,6 +1,8 @@
 // Device library benchmark: many simulated terminals on one manager.
 //   devicelib_bench terminals [N]   N terminals (default 2047): time until all are online, the
 //                                   manager's CPU share while all are idle and polled, memory per terminal.
+//   devicelib_bench records [T] [R] T terminals (default 1) holding R records each (default 100,000),
+//                                   all downloaded at once and taken through Stlx_Update: records per second.
 // The simulated terminals run in a child process, so the figures of this process are the library's.
 #include "devicelib/vantrel_sdk.h"
 #include "tools/terminal_sim.h"
@@ -157,6 +159,54 @@ int BenchTerminals(int count)
     return online == count ? 0 : 1;
 }
 
+int BenchRecords(int terminals, std::size_t perTerminal)
+{
+    RaiseFileLimit(static_cast<rlim_t>(terminals) * 2 + 256);
+    stlx::sim::TerminalState base;
+    for (std::size_t k = 0; k < perTerminal; ++k)
+        base.records.push_back(stlx::sim::MakeRecord(1000 + k % 500, static_cast<std::uint32_t>(k * 30)));
+    Child child = SpawnTerminals(terminals, base);
+    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
+    if (!h)
+        return 1;
+    const std::uint16_t port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(h));
+    if (::write(child.writeFd, &port, sizeof port) != sizeof port)
+        return 1;
+    std::vector<char> buf(1024000);
+    std::vector<int> online;
+    int idx = 0, type = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    // Online, then the first counter answer of each terminal (so that downloads know their totals).
+    int counted = 0;
+    while ((online.size() < static_cast<std::size_t>(terminals) || counted < terminals) && Clock::now() < deadline) {
+        const int n = Stlx_Update(h, &idx, &type, buf.data(), static_cast<int>(buf.size()));
+        if (n > 0 && type == STLX_RES_DEV_ONLINE)
+            online.push_back(idx);
+        else if (n > 0 && type == STLX_RES_RECORD_INFO_CHANGED)
+            ++counted;
+        else if (n == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::size_t expected = perTerminal * online.size();
+    const auto start = Clock::now();
+    for (int i : online)
+        Stlx_DownloadAllRecords(h, i);
+    std::size_t got = 0;
+    while (got < expected && Clock::now() - start < std::chrono::seconds(300)) {
+        const int n = Stlx_Update(h, &idx, &type, buf.data(), static_cast<int>(buf.size()));
+        if (n > 0 && type == STLX_RES_DLRECORD)
+            ++got;
+        else if (n == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%zu terminals x %zu records: %zu records in %.2f s = %.0f records per second\n", online.size(),
+                perTerminal, got, seconds, got / seconds);
+    Stlx_Stop(h);
+    StopTerminals(child);
+    return got == expected ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,6 +214,8 @@ int main(int argc, char **argv)
     const std::string mode = argc > 1 ? argv[1] : "terminals";
     if (mode == "terminals")
         return BenchTerminals(argc > 2 ? std::atoi(argv[2]) : 2047);
-    std::fprintf(stderr, "usage: %s terminals [N]\n", argv[0]);
+    if (mode == "records")
+        return BenchRecords(argc > 2 ? std::atoi(argv[2]) : 1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100000);
+    std::fprintf(stderr, "usage: %s terminals [N] | records [T] [R]\n", argv[0]);
     return 2;
 }

@@ -164,20 +164,14 @@ int SimpleBuilder(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
     const bool needsBody = row->out != Out::Empty && !(row->code == 0x5E);
     if (needsBody && body.empty()) {
         STLX_ALM("%s param is err ...", d->description);
-        return -1;
+        return kBuilderDrop;
     }
     PendingState *s = NewState(d, row->slot, m->currentTick);
     if (!s)
         return -1;
     if (!cmd.body.empty())
         s->value[0] = cmd.body[0]; // the requested index of slot, period and group reads
-    const int sent = body.empty() ? stlx_send_common_req(m, d->devIdx, d->machineId, row->code)
-                                  : stlx_send_common_with_data_req(m, d->devIdx, d->machineId, row->code, body.data(), body.size());
-    if (sent < 0) {
-        STLX_ERR("%s send fail", d->description);
-        FreeState(d, row->slot);
-    }
-    return sent;
+    return SendRequest(m, d, row->slot, row->code, body.data(), body.size());
 }
 
 int SimpleParser(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -212,10 +206,9 @@ int SimpleParser(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 // Takes the answer for a row whose parser is below; null when it must be dropped.
 STLX_DEV_STRU *TakeOwnAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, std::uint8_t requestCode, Slot slot)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    if (!AnswerState(m, d, slot, f))
+    STLX_DEV_STRU *d = nullptr;
+    if (!TakeAnswerState(m, idx, f, slot, d))
         return nullptr;
-    TakeAnswer(d);
     FreeState(d, slot);
     if (f.result != 0)
         STLX_ALM("%s result:%02x", d->description, f.result);
@@ -337,27 +330,23 @@ int stlx_start_machine_id_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
 {
     const bool set = cmd.code == 0x47;
     const Slot slot = set ? Slot::MachineIdSet : Slot::MachineIdGet;
-    if (d->State(slot) || (set && cmd.body.size() != 4))
+    if (set && cmd.body.size() != 4)
+        return kBuilderDrop;
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)
         return -1;
     const bool oldSet = d->MachineIdCommandSet == 1;
     const std::uint8_t code = set ? (oldSet ? 0x47 : 0x75) : (oldSet ? 0x46 : 0x74);
-    int sent;
-    if (set) {
-        std::uint32_t id = 0;
-        std::memcpy(&id, cmd.body.data(), 4);
-        s->value[0] = static_cast<std::int32_t>(id);
-        std::uint8_t body[4];
-        frame::PutBe(body, id, 4);
-        sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, code, body, 4);
-    } else {
-        sent = stlx_send_common_req(m, d->devIdx, d->machineId, code);
-    }
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    if (!set)
+        return SendRequest(m, d, slot, code, nullptr, 0);
+    std::uint32_t id = 0;
+    std::memcpy(&id, cmd.body.data(), 4);
+    s->value[0] = static_cast<std::int32_t>(id);
+    std::uint8_t body[4];
+    frame::PutBe(body, id, 4);
+    return SendRequest(m, d, slot, code, body, 4);
 }
 
 int stlx_parse_get_machine_id_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -400,14 +389,10 @@ int stlx_start_team_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &
     else if (cmd.code == 0x53 && n == 8)
         slot = Slot::TeamSet8;
     else
-        return -1;
+        return kBuilderDrop;
     if (d->State(slot) || !NewState(d, slot, m->currentTick))
         return -1;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, static_cast<std::uint8_t>(cmd.code),
-                                                    cmd.body.data(), n);
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, static_cast<std::uint8_t>(cmd.code), cmd.body.data(), n);
 }
 
 int stlx_parse_get_team_info_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -452,7 +437,9 @@ int stlx_parse_set_team_info_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameVi
 
 int stlx_start_exfunction_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::ExFunction) || cmd.body.size() != 16)
+    if (cmd.body.size() != 16)
+        return kBuilderDrop;
+    if (d->State(Slot::ExFunction))
         return -1;
     PendingState *s = NewState(d, Slot::ExFunction, m->currentTick);
     if (!s)
@@ -462,19 +449,15 @@ int stlx_start_exfunction_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
     std::memcpy(&dataLen, cmd.body.data() + 5, 4);
     std::vector<std::uint8_t> body{cmd.body[4]};
     body.insert(body.end(), cmd.body.begin() + 9, cmd.body.begin() + 9 + std::min<std::uint32_t>(dataLen, 7));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2E, body.data(), body.size());
-    if (sent < 0)
-        FreeState(d, Slot::ExFunction);
-    return sent;
+    return SendRequest(m, d, Slot::ExFunction, 0x2E, body.data(), body.size());
 }
 
 int stlx_parse_exfunction_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::ExFunction, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::ExFunction, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const bool reboot = s->data.size() > 4 && s->data[4] == 0x60;
     FreeState(d, Slot::ExFunction);
     if (reboot)

@@ -75,11 +75,10 @@ int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &c
 
 int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::DownloadRecord, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::DownloadRecord, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     if (f.result != 0 || f.body.empty()) {
         STLX_ALM("down  fail");
         FreeState(d, Slot::DownloadRecord);
@@ -125,16 +124,15 @@ int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f
 
 int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::DelRecord) || cmd.body.size() != 4)
+    if (cmd.body.size() != 4)
+        return kBuilderDrop;
+    if (d->State(Slot::DelRecord))
         return -1;
     PendingState *s = NewState(d, Slot::DelRecord, m->currentTick);
     if (!s)
         return -1;
     s->data = cmd.body;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x4E, cmd.body.data(), 4);
-    if (sent < 0)
-        FreeState(d, Slot::DelRecord);
-    return sent;
+    return SendRequest(m, d, Slot::DelRecord, 0x4E, cmd.body.data(), 4);
 }
 
 int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -167,30 +165,26 @@ int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::Fr
 
 int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::UploadRecord))
-        return -1;
     const std::size_t want = IsVer4(d) ? 37 : 14;
     if (cmd.body.size() != want) {
         STLX_ALM("%s param is err ...", d->description);
-        return -1;
+        return kBuilderDrop;
     }
+    if (d->State(Slot::UploadRecord))
+        return -1;
     PendingState *s = NewState(d, Slot::UploadRecord, m->currentTick);
     if (!s)
         return -1;
     s->data.assign(cmd.body.begin(), cmd.body.begin() + (IsVer4(d) ? 28 : 5));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x41, cmd.body.data(), cmd.body.size());
-    if (sent < 0)
-        FreeState(d, Slot::UploadRecord);
-    return sent;
+    return SendRequest(m, d, Slot::UploadRecord, 0x41, cmd.body.data(), cmd.body.size());
 }
 
 int stlx_parse_upload_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::UploadRecord, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::UploadRecord, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const std::vector<std::uint8_t> id = s->data;
     FreeState(d, Slot::UploadRecord);
     PostCommon(m, d, STLX_RES_UPLOAD_RECORD, ResultOf(f), id.data(), id.size(), id.size() == 28 ? 36 : 16);
@@ -241,6 +235,19 @@ PendingState *QueryState(STLX_DEV_STRU *d, Slot *slot)
     return nullptr;
 }
 
+// The query state for an answer (marked as taken), or null after the answer was dumped and dropped.
+PendingState *TakeQueryAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, STLX_DEV_STRU *&d, Slot &slot)
+{
+    d = AnswerDevice(m, idx, f);
+    PendingState *s = d ? QueryState(d, &slot) : nullptr;
+    if (!s) {
+        my_debug_msg(f.bytes.data(), f.bytes.size());
+        return nullptr;
+    }
+    TakeAnswer(d);
+    return s;
+}
+
 int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState *s)
 {
     const std::uint32_t count = std::min<std::uint32_t>(s->value[0] - s->value[1], kPage);
@@ -260,29 +267,25 @@ int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const C
     const bool ver4 = IsVer4(d);
     const Slot slot = ver4 ? Slot::QueryRecordVer4 : Slot::QueryRecord;
     const std::size_t querySize = ver4 ? 36 : 13;
-    if (cmd.body.size() != (ver4 ? 52u : 28u) || d->State(slot))
+    if (cmd.body.size() != (ver4 ? 52u : 28u))
+        return kBuilderDrop; // a query of the other id form can never go to this terminal
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)
         return -1;
     s->value[3] = cmd.body[12];
     s->data.assign(cmd.body.begin() + 13, cmd.body.begin() + 13 + static_cast<long>(querySize));
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x0D, s->data.data(), s->data.size());
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, 0x0D, s->data.data(), s->data.size());
 }
 
 int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
+    STLX_DEV_STRU *d = nullptr;
     Slot slot{};
-    PendingState *s = d ? QueryState(d, &slot) : nullptr;
-    if (!s) {
-        my_debug_msg(f.bytes.data(), f.bytes.size());
+    PendingState *s = TakeQueryAnswer(m, idx, f, d, slot);
+    if (!s)
         return -1;
-    }
-    TakeAnswer(d);
     const bool accepted = f.result == 0 && f.body.size() >= 3;
     const std::int32_t total = accepted ? static_cast<std::int32_t>(frame::BeToInt(f.body.data(), 3)) : 0;
     if (s->value[3] == 0) {
@@ -305,14 +308,11 @@ int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::Fra
 
 int stlx_parse_get_record_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
+    STLX_DEV_STRU *d = nullptr;
     Slot slot{};
-    PendingState *s = d ? QueryState(d, &slot) : nullptr;
-    if (!s) {
-        my_debug_msg(f.bytes.data(), f.bytes.size());
+    PendingState *s = TakeQueryAnswer(m, idx, f, d, slot);
+    if (!s)
         return -1;
-    }
-    TakeAnswer(d);
     const std::size_t size = slot == Slot::QueryRecordVer4 ? 37 : 14;
     const std::size_t payloadSize = slot == Slot::QueryRecordVer4 ? 56 : 32;
     const std::size_t count = f.body.empty() ? 0 : std::min<std::size_t>(f.body[0], kPage);

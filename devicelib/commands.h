@@ -37,6 +37,11 @@ Parser ConfigParser(std::uint8_t answerCode);
 // answer was dumped and dropped (the terminal then stays awaiting until its time-out).
 STLX_DEV_STRU *AnswerDevice(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 PendingState *AnswerState(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot s, const frame::FrameView &f);
+// Both at once, with the answer marked as taken (awaiting cleared, frame counted); d is set.
+PendingState *TakeAnswerState(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, Slot slot, STLX_DEV_STRU *&d);
+// Sends a builder's request (empty body when n is 0) with the terminal's machine id; the pending
+// state of slot is released again when the send fails.
+int SendRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t code, const std::uint8_t *body, std::size_t n);
 // The identification sequence after an authentication answer or its time-out.
 bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
 

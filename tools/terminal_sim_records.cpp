@@ -34,10 +34,10 @@ std::vector<Record14> Matching(const TerminalState &s, const std::uint8_t *query
     return out;
 }
 
-Bytes Page(const std::vector<Record14> &from, std::size_t first, std::size_t count)
+Bytes Page(const std::vector<Record14> &from, std::size_t first, std::size_t count, std::size_t offset = 0)
 {
     Bytes body{0};
-    for (std::size_t k = first; k < from.size() && k < first + count; ++k) {
+    for (std::size_t k = offset + first; k < from.size() && k < offset + first + count; ++k) {
         body.insert(body.end(), from[k].begin(), from[k].end());
         ++body[0];
     }
@@ -57,8 +57,7 @@ void RegisterRecordHandlers(Terminal &t)
         if (f.body[0] != 0)
             *cursor = {f.body[0], 0};
         const std::size_t first = cursor->first == 2 ? s.records.size() - std::min(s.newRecords, s.records.size()) : 0;
-        const std::vector<Record14> pool(s.records.begin() + static_cast<long>(first), s.records.end());
-        Bytes body = Page(pool, cursor->second, f.body[1]);
+        Bytes body = Page(s.records, cursor->second, f.body[1], first);
         cursor->second += body[0];
         return std::vector<Reply>{term.Answer(f, body)};
     });

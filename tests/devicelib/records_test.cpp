@@ -184,10 +184,13 @@ TEST_F(RecordFixture, UploadedRecordReachesTheTerminal)
     EXPECT_EQ(r.Result, 0);
     EXPECT_EQ(0, std::memcmp(r.EmployeeId, record.data(), 5));
     EXPECT_EQ(sim.Locked([&] { return term->state.records.size(); }), 1u);
-    // A 37-byte record does not fit a terminal with 5-byte ids: the builder refuses it.
+    // A 37-byte record does not fit a terminal with 5-byte ids: it is dropped, and does not hold
+    // back the commands queued behind it.
     std::uint8_t long37[37] = {};
     ASSERT_EQ(Stlx_UploadRecord_VER_4_NEWID(h, idx, long37), 1);
-    EXPECT_FALSE(Take(STLX_RES_UPLOAD_RECORD, 400));
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, idx), 1);
+    EXPECT_TRUE(Take(STLX_RES_RECORD_INFO));
+    EXPECT_FALSE(Take(STLX_RES_UPLOAD_RECORD, 100));
 }
 
 TEST_F(RecordFixture, PushedRecordsArePostedAndWrongLengthsDropped)
