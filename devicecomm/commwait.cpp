@@ -4,6 +4,8 @@
 #include "core/settings.h"
 #include "devicecomm/devicestate.h"
 
+#include <utility>
+
 void WaitCommResult(std::uint32_t timeoutMs)
 {
     WaitStartTick = TickCount();
@@ -19,10 +21,14 @@ std::uint32_t RequestTimeoutMs() { return BaseSet.NET_RespTimeout * 1000u; }
 
 bool RunRequest(std::initializer_list<int> resultTypes, const std::function<int()> &call, std::uint32_t timeoutMs)
 {
-    CurrentTerminal.commRet = CommPending;
-    WaitingResultTypes = resultTypes;
+    // Events handled during a wait may start a request of their own; the outer one waits on after it.
+    const std::set<int> outer = std::exchange(WaitingResultTypes, std::set<int>(resultTypes));
+    const int outerRet = std::exchange(CurrentTerminal.commRet, CommPending);
     if (call() >= 0)
         WaitCommResult(timeoutMs);
-    WaitingResultTypes.clear();
-    return CurrentTerminal.commRet == CommSuccess;
+    const bool ok = CurrentTerminal.commRet == CommSuccess;
+    WaitingResultTypes = outer;
+    if (!outer.empty())
+        CurrentTerminal.commRet = outerRet;
+    return ok;
 }

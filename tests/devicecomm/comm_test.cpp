@@ -8,6 +8,7 @@
 #include "devicecomm/modelcapabilities.h"
 #include "devicecomm_fixture.h"
 
+#include <QTimer>
 #include <stdexcept>
 #include <thread>
 
@@ -141,6 +142,13 @@ TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
                             [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
     EXPECT_EQ(CurrentTerminal.commRet, CommPending);
     EXPECT_EQ(CurrentCounts.Usercount, 3);
+    // A request started by an event during a wait ends on its own answer and leaves the outer one waiting.
+    bool inner = false;
+    EXPECT_FALSE(RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
+        QTimer::singleShot(0, [&] { inner = ReadDeviceCounts("1(T1)"); });
+        return 1;
+    }, 800));
+    EXPECT_TRUE(inner);
     // A command the library refuses fails at once.
     const std::uint32_t start = TickCount();
     EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, 2048); }));
