@@ -6,6 +6,7 @@
 #include "devicelib/model_table.h"
 #include "sdk_fixture.h"
 
+#include <array>
 #include <memory>
 #include <random>
 
@@ -187,7 +188,7 @@ TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
     for (int k = 0; k < 4; ++k) {
         sim::TerminalState s;
         s.machineId = static_cast<std::uint32_t>(k + 1);
-        s.model = k % 2 ? "MIRU2YX" : "J8QEX";
+        s.model = std::array<const char *, 4>{"J8QEX", "MIRU2YX", "KVX1", "YUMOR1"}[static_cast<std::size_t>(k)];
         s.records.assign(30, sim::MakeRecord(1, 2));
         terms.push_back(&Connect(s));
     }
@@ -202,10 +203,20 @@ TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
                         sim::Bytes body(r() % 3 == 0 ? r() % 400 : r() % 30);
                         for (auto &b : body)
                             b = static_cast<std::uint8_t>(r());
+                        // Extended answers keep their type and answer sub-command so that they reach
+                        // the sub-protocols' parsers.
+                        if (f.code == 0x6C && f.body.size() >= 2 && body.size() >= 2 && r() % 4 != 0) {
+                            body[0] = f.body[0];
+                            body[1] = static_cast<std::uint8_t>(f.body[1] + 8);
+                        }
                         std::vector<sim::Reply> replies{term.Answer(f, body, static_cast<std::uint8_t>(r() % 3 == 0))};
-                        if (r() % 4 == 0) // a pushed frame of random length behind it
-                            replies.push_back(sim::Reply{static_cast<std::uint8_t>(r() % 2 ? 0xDF : 0xAF), 0,
-                                                         sim::Bytes(r() % 40, 0x5A), std::nullopt});
+                        if (r() % 4 == 0) { // a pushed frame of random length behind it (0xEC: table data)
+                            const std::uint8_t pushed[] = {0xDF, 0xAF, 0xEC};
+                            sim::Bytes extra(r() % 40, 0x5A);
+                            if (extra.size() >= 2)
+                                extra[1] = 13;
+                            replies.push_back(sim::Reply{pushed[r() % 3], 0, extra, std::nullopt});
+                        }
                         return replies;
                     });
     });
@@ -241,6 +252,33 @@ TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
         Stlx_RebootDevice(h, i);
         Stlx_ConnectionAuthentication(h, i, &auth);
         Stlx_SetMachineId(h, i, 99);
+        const STLX_EMPLOYEE_KEY_STRU key{{0, 0, 0, 0, 1}, 0x80};
+        Stlx_ListPersonInfo(h, i);
+        Stlx_DownloadEmployee3Info(h, i, 0);
+        Stlx_GetPersonInfoEx(h, i, &key);
+        Stlx_GetOnePersonInfo(h, i, block);
+        Stlx_ModifyPersonInfo(h, i, block, 1);
+        Stlx_UploadEmployee2UnicodeInfo(h, i, block, 9);
+        Stlx_ModifyPersonInfoEx(h, i, block, 2);
+        Stlx_DeletePersonInfo(h, i, &key);
+        Stlx_DownloadFingerPrint(h, i, block, 1);
+        Stlx_UploadFingerPrint(h, i, block, 1, block, 338);
+        STlx_AddFingerprintOnline(h, i, &key);
+        Stlx_TM_DownloadAllNewRecords(h, i);
+        Stlx_TM_UploadRecord(h, i, reinterpret_cast<STLX_T_RECORD *>(block));
+        Stlx_TM_DownloadRecordByEmployeeIdAndTime(h, i, &query);
+        Stlx_DownloadFacePictureModule(h, i, &key);
+        Stlx_UploadFacePictureModule(h, i, &key, block, 400);
+        Stlx_ThroughPhoto_list_REQ(h, i, block);
+        Stlx_ThroughPhoto_delete_by_recid_REQ(h, i, block);
+        Stlx_ThroughPhoto_Download_by_recid_REQ(h, i, block);
+        Stlx_GetVerificationInfo(h, i);
+        Stlx_SetVerificationInfo(h, i, 1, 2);
+        Stlx_KVX_Download_Common(h, i, 3);
+        Stlx_KVX_Upload_Common(h, i, 58, 2, block, 8);
+        Stlx_KVX_Delete_Common(h, i, 58, 2, block, 8);
+        Stlx_KVX_Init_Common(h, i, 9);
+        Stlx_cmd_json(h, i, "{}", 2);
     }
     // Whatever came back was read within its bounds (the sanitizers watch); the manager still runs.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);

@@ -1,0 +1,181 @@
+// The extended command 0x6C and the JSON command against the simulator: T-records in pages, face
+// templates in packets, verification modes, KVX tables.
+#include "person_fixture.h"
+
+using namespace stlx;
+using namespace stlx::test;
+
+namespace {
+
+sim::Bytes TRecord(int k)
+{
+    const auto r = sim::MakeRecord(500 + k, 9000u * 86400u + static_cast<std::uint32_t>(k));
+    sim::Bytes out(r.begin(), r.end());
+    out.insert(out.end(), {0x01, static_cast<std::uint8_t>(k), 0, 1});
+    return out;
+}
+
+} // namespace
+
+TEST_F(PersonFixture, TRecordsComeInPagesOf25AndTheMarkIsCleared)
+{
+    sim::TerminalState s;
+    s.model = "MIRU2X"; // a T-record terminal
+    for (int k = 0; k < 60; ++k)
+        s.people.tRecords.push_back(TRecord(k));
+    s.people.newTRecords = 60;
+    const int idx = Online(s);
+    Stlx_SetSdkConfig(h, 0, 1, 0);
+    ASSERT_EQ(Stlx_TM_DownloadAllNewRecords(h, idx), 1);
+    const auto records = TakeAll(STLX_RES_TM_DLRECORD_NEW, 60);
+    ASSERT_EQ(records.size(), 60u);
+    for (int k = 0; k < 60; ++k) {
+        const auto r = records[k].As<STLX_RET_TRECORD_STRU>();
+        EXPECT_EQ(r.CurIdx, k + 1);
+        EXPECT_EQ(r.TotalCnt, 60);
+        EXPECT_EQ(r.NewRecordFlag, 1);
+        EXPECT_EQ(sim::Bytes(r.TRecord, r.TRecord + 18), TRecord(k));
+    }
+    EXPECT_EQ(Sent(0x6C), (std::vector<sim::Bytes>{{0xC0, 0xF1, 2, 25}, {0xC0, 0xF1, 0, 25}, {0xC0, 0xF1, 0, 10}}));
+    EXPECT_TRUE(sim.WaitFor([&] { return term->CountReceived(0x4E) == 1; }, 2000));
+    EXPECT_EQ(Sent(0x4E), (std::vector<sim::Bytes>{{2, 0, 0, 60}}));
+    // The plain download export takes the same road on these terminals.
+    ASSERT_EQ(Stlx_DownloadAllRecords(h, idx), 1);
+    EXPECT_EQ(TakeAll(STLX_RES_TM_DLRECORD, 60).size(), 60u);
+    EXPECT_EQ(Sent(0x40).size(), 0u);
+}
+
+TEST_F(PersonFixture, TRecordPageOfTheWrongLengthEndsTheDownload)
+{
+    sim::TerminalState s;
+    s.model = "MIRU2X";
+    for (int k = 0; k < 30; ++k)
+        s.people.tRecords.push_back(TRecord(k));
+    const int idx = Online(s);
+    sim.Locked([&] {
+        term->shortBody.insert(0x6C);
+        return 0;
+    });
+    ASSERT_EQ(Stlx_TM_DownloadAllRecords(h, idx), 1);
+    EXPECT_FALSE(Take(STLX_RES_TM_DLRECORD, 500));
+    EXPECT_EQ(Sent(0x6C).size(), 1u);
+}
+
+TEST_F(PersonFixture, FaceTemplateLargerThanOnePacket)
+{
+    const int idx = Online({});
+    sim::Bytes face(40000);
+    for (std::size_t k = 0; k < face.size(); ++k)
+        face[k] = static_cast<std::uint8_t>(k * 13);
+    STLX_EMPLOYEE_KEY_STRU key{};
+    sim::PutId(key.EmployeeId, 31);
+    key.Backup = 2;
+    ASSERT_EQ(Stlx_UploadFacePictureModule(h, idx, &key, face.data(), static_cast<int>(face.size())), 1);
+    auto up = Take(STLX_RES_UPLOAD_PORTRAIT_MODULE);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->As<STLX_RET_KEY_RESULT_STRU>().Result, 0);
+    const auto packets = Sent(0x6C);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(sim::Bytes(packets[0].begin() + 8, packets[0].begin() + 11), Bytes({1, 0, 0})); // first, not last, packet 0
+    EXPECT_EQ(sim::Bytes(packets[1].begin() + 8, packets[1].begin() + 11), Bytes({0, 1, 1}));
+    EXPECT_EQ(packets[0].size(), 11u + 32768u);
+    EXPECT_EQ(People([](auto &p) { return p.faces.size() == 1 ? p.faces.begin()->second : sim::Bytes{}; }), face);
+
+    ASSERT_EQ(Stlx_DownloadFacePictureModule(h, idx, &key), 1);
+    auto down = Take(STLX_RES_DL_PORTRAIT_MODULE);
+    ASSERT_TRUE(down);
+    const auto head = down->As<STLX_RET_FACE_MODULE_STRU>();
+    EXPECT_EQ(head.Result, 0);
+    EXPECT_EQ(head.DataLen, 40000);
+    ASSERT_EQ(down->payload.size(), sizeof head + face.size());
+    EXPECT_EQ(sim::Bytes(down->payload.begin() + sizeof head, down->payload.end()), face);
+    EXPECT_EQ(Sent(0x6C).size(), 2u + 10u); // packets of 4000 bytes
+}
+
+TEST_F(PersonFixture, VerificationModesAndTheJsonCommand)
+{
+    const int idx = Online({});
+    ASSERT_EQ(Stlx_GetVerificationInfo(h, idx), 1);
+    auto info = Take(STLX_RES_GET_VERIFICATION_INFO);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->payload.size(), sizeof(STLX_RET_VERIFICATION_INFO_STRU));
+    const auto v = info->As<STLX_RET_VERIFICATION_INFO_STRU>();
+    EXPECT_EQ(v.Result, 0);
+    EXPECT_EQ(v.FormatVersion, 1);
+    EXPECT_EQ(v.DVT, 3);
+    EXPECT_EQ(std::vector<int>(v.VTL, v.VTL + 4), (std::vector<int>{1, 2, 4, 0}));
+
+    ASSERT_EQ(Stlx_SetVerificationInfo(h, idx, 5, 2), 1);
+    auto set = Take(STLX_RES_SET_VERIFICATION_INFO);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->As<STLX_RET_COMMON_STRU>().Result, 0);
+    EXPECT_EQ(People([](auto &p) { return p.verification; }), "{\"DVT\":5}");
+
+    const std::string text = "{\"cmd\":\"get\"}";
+    ASSERT_EQ(Stlx_cmd_json(h, idx, text.data(), static_cast<int>(text.size())), 1);
+    auto json = Take(STLX_RES_CMD_JSON);
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->As<STLX_RET_COMMON_STRU>().Result, 0);
+    EXPECT_EQ(std::string(json->payload.begin() + 8, json->payload.end()), "{\"ok\":1}");
+    const auto sent = Sent(0x60);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(sent[0].begin() + 2, sent[0].end()), text);
+    EXPECT_EQ(sent[0][0], 0x02);
+    EXPECT_EQ(sent[0][1], 0x01);
+}
+
+TEST_F(PersonFixture, VerificationTextThatDoesNotParseLeavesZeros)
+{
+    sim::TerminalState s;
+    s.people.verification = "{\"DVT\":7,\"VTL\":[1,"; // cut short
+    const int idx = Online(s);
+    ASSERT_EQ(Stlx_GetVerificationInfo(h, idx), 1);
+    auto info = Take(STLX_RES_GET_VERIFICATION_INFO);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->As<STLX_RET_VERIFICATION_INFO_STRU>().Result, 0);
+    EXPECT_EQ(info->As<STLX_RET_VERIFICATION_INFO_STRU>().DVT, 0);
+}
+
+TEST_F(PersonFixture, KvxUploadAndPagedDownload)
+{
+    sim::TerminalState s;
+    s.model = "KVX1";
+    for (std::uint32_t k = 0; k < 600; ++k) {
+        sim::Bytes r(4);
+        sim::PutBe(r.data(), k, 4);
+        s.people.tables[3].push_back(r);
+    }
+    const int idx = Online(s);
+    const sim::Bytes data{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    EXPECT_EQ(Stlx_KVX_Upload_Common(h, idx, 58, 3, data.data(), static_cast<int>(data.size())), 50);
+    auto up = Take(STLX_RES_KVX_UPLOAD);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->payload.size(), 16u + 3u);
+    EXPECT_EQ(up->As<STLX_RET_KVX_COUNT_STRU>().Table, 58);
+    EXPECT_EQ(up->As<STLX_RET_KVX_COUNT_STRU>().Result, 0);
+    EXPECT_EQ(up->As<STLX_RET_KVX_COUNT_STRU>().Count, 3);
+    EXPECT_EQ(People([](auto &p) { return p.tables[58].size(); }), 3u);
+    EXPECT_EQ(Sent(0x6C)[0], Bytes({58, 2, 0, 14, 0, 3, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(Stlx_KVX_Upload_Common(h, idx, 20, 1, data.data(), 4), 0); // queued; the table takes no packets
+
+    // Table 3 pages hold 500 records: a full page asks for the next one.
+    ASSERT_EQ(Stlx_KVX_Download_Common(h, idx, 3), 1);
+    const auto pages = TakeAll(STLX_RES_KVX_DOWNLOAD, 2);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].As<STLX_RET_KVX_PAGE_STRU>().Records, 500);
+    EXPECT_EQ(pages[0].As<STLX_RET_KVX_PAGE_STRU>().PageSize, 500);
+    EXPECT_EQ(pages[1].As<STLX_RET_KVX_PAGE_STRU>().PageNo, 1);
+    EXPECT_EQ(pages[1].As<STLX_RET_KVX_PAGE_STRU>().Records, 100);
+    EXPECT_EQ(pages[1].payload.size(), sizeof(STLX_RET_KVX_PAGE_STRU) + 400u);
+    EXPECT_EQ(sim::GetBe(pages[1].payload.data() + sizeof(STLX_RET_KVX_PAGE_STRU), 4), 500u);
+}
+
+TEST_F(PersonFixture, KvxCommandOnAnotherTerminalSendsNothing)
+{
+    const int idx = Online({});
+    ASSERT_EQ(Stlx_KVX_Init_Common(h, idx, 3), 1);
+    ASSERT_EQ(Stlx_GetVerificationInfo(h, idx), 1); // queued behind it, still goes out
+    EXPECT_TRUE(Take(STLX_RES_GET_VERIFICATION_INFO));
+    EXPECT_EQ(Sent(0x6C).size(), 1u);
+    EXPECT_FALSE(Take(STLX_RES_KVX_INIT, 100));
+}
