@@ -184,6 +184,7 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, SimHo
     auto t = std::make_unique<Terminal>();
     t->state = std::move(state);
     RegisterHandshakeHandlers(*t);
+    RegisterBlockHandlers(*t);
     list.push_back(std::move(t));
     (void)host;
     return *list.back();
