@@ -17,7 +17,7 @@ struct ParserRow {
 
 const BuilderRow kBuilders[] = {
     {0x04, stlx_start_connection_authentication_req},
-    {0x3C, stlx_start_get_record_info_req},
+    {0x0D, stlx_start_get_record_number_req},
     {0x10, stlx_start_uploadfile_req},
     {0x11, stlx_start_uploadfile_status_req},
     {0x13, stlx_manage_log_record_req},
@@ -25,6 +25,10 @@ const BuilderRow kBuilders[] = {
     {0x2B, stlx_start_picture_get_all_head_req},
     {0x2C, stlx_start_picture_get_by_time_req},
     {0x2D, stlx_start_picture_del_by_time_req},
+    {0x3C, stlx_start_get_record_info_req},
+    {0x40, auto_start_dlrecord_req},
+    {0x41, stlx_start_uploadrecord_req},
+    {0x4E, stlx_start_del_record_or_flag_req},
     {0x56, stlx_start_msggetbyidx_req},
     {0x57, stlx_start_msgaddnew_req},
     {0x58, stlx_start_msggetallhead_req},
@@ -33,6 +37,8 @@ const BuilderRow kBuilders[] = {
 
 const ParserRow kParsers[] = {
     {0x84, stlx_parse_connection_authentication_rsp},
+    {0x8D, stlx_parse_get_record_number_rsp},
+    {0x8E, stlx_parse_get_record_by_time_rsp},
     {0x90, stlx_parse_uploadfile_rsp},
     {0x91, stlx_parse_uploadfile_status_rsp},
     {0x93, stlx_manage_log_record_rsp},
@@ -40,13 +46,17 @@ const ParserRow kParsers[] = {
     {0xAB, stlx_parse_picture_get_all_head_rsp},
     {0xAC, stlx_parse_picture_get_by_time_rsp},
     {0xAD, stlx_parse_picture_del_by_time_rsp},
+    {0xB0, stlx_parse_get_basic_cfg_rsp},
+    {0xBC, stlx_parse_getrecordinfo_rsp},
+    {0xC0, stlx_parse_dlrecord_rsp},
+    {0xC1, stlx_parse_upload_record_rsp},
+    {0xC8, stlx_parse_dev_identification_rsp},
+    {0xCE, stlx_parse_del_record_or_flag_rsp},
     {0xD6, stlx_parse_msggetbyidx_rsp},
     {0xD7, stlx_parse_msgaddnew_rsp},
     {0xD8, stlx_parse_msggetallhead_rsp},
     {0xD9, stlx_parse_msgdelbyidx_rsp},
-    {0xB0, stlx_parse_get_basic_cfg_rsp},
-    {0xBC, stlx_parse_getrecordinfo_rsp},
-    {0xC8, stlx_parse_dev_identification_rsp},
+    {0xDF, stlx_parse_live_send_attendance_rsp},
 };
 
 } // namespace
@@ -56,7 +66,7 @@ Builder FindBuilder(int code)
     for (const auto &row : kBuilders)
         if (row.code == code)
             return row.builder;
-    return nullptr;
+    return ConfigBuilder(code);
 }
 
 Parser FindParser(std::uint8_t answerCode)
@@ -64,7 +74,7 @@ Parser FindParser(std::uint8_t answerCode)
     for (const auto &row : kParsers)
         if (row.code == answerCode)
             return row.parser;
-    return nullptr;
+    return ConfigParser(answerCode);
 }
 
 bool CommandBuilt(int code) { return FindBuilder(code) != nullptr; }
