@@ -37,11 +37,9 @@ int SendPiece(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState &s)
     frame::PutBe(body.data() + 1, static_cast<std::uint32_t>(value), 3);
     std::memcpy(body.data() + 4, s.data.data() + kNameOffset, 12);
     std::memcpy(body.data() + 16, s.data.data() + kUploadHead + sent, piece);
-    const int n = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x10, body.data(), body.size());
-    if (n < 0) {
-        STLX_ALM("%s send fail", d->description);
-        return -1;
-    }
+    const int n = SendRequest(m, d, Slot::FirmwareUpload, 0x10, body.data(), body.size());
+    if (n < 0)
+        return -1; // the upload has ended with its state
     s.value[BytesSent] += static_cast<std::int32_t>(piece);
     ++s.value[PiecesSent];
     return n;
@@ -55,18 +53,14 @@ int stlx_start_uploadfile_status_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const C
 {
     if (d->State(Slot::FirmwareStatus) || !NewState(d, Slot::FirmwareStatus, m->currentTick))
         return -1;
-    const int sent = stlx_send_common_req(m, d->devIdx, d->machineId, 0x11);
-    if (sent < 0)
-        FreeState(d, Slot::FirmwareStatus);
-    return sent;
+    return SendRequest(m, d, Slot::FirmwareStatus, 0x11, nullptr, 0);
 }
 
 int stlx_parse_uploadfile_status_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    if (!AnswerState(m, d, Slot::FirmwareStatus, f))
+    STLX_DEV_STRU *d = nullptr;
+    if (!TakeAnswerState(m, idx, f, Slot::FirmwareStatus, d))
         return -1;
-    TakeAnswer(d);
     FreeState(d, Slot::FirmwareStatus);
     if (f.result != 0)
         STLX_ALM("%s result:%02x", d->description, f.result);
@@ -82,7 +76,14 @@ int stlx_parse_uploadfile_status_rsp(STLX_MNG_STRU *m, int idx, const frame::Fra
 
 int stlx_start_uploadfile_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::FirmwareUpload) || cmd.body.size() <= kUploadHead)
+    std::int32_t size = 0;
+    if (cmd.body.size() > kUploadHead)
+        std::memcpy(&size, cmd.body.data() + kSizeOffset, 4);
+    if (size <= 0 || static_cast<std::size_t>(size) != cmd.body.size() - kUploadHead) {
+        STLX_ALM("%s param is err ...", d->description);
+        return kBuilderDrop;
+    }
+    if (d->State(Slot::FirmwareUpload))
         return -1;
     PendingState *s = NewState(d, Slot::FirmwareUpload, m->currentTick);
     if (!s)
@@ -94,24 +95,15 @@ int stlx_start_uploadfile_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
         FreeState(d, Slot::FirmwareUpload);
         return -1;
     }
-    if (static_cast<std::size_t>(FileSize(*s)) != cmd.body.size() - kUploadHead) {
-        STLX_ALM("%s param is err ...", d->description);
-        FreeState(d, Slot::FirmwareUpload);
-        return -1;
-    }
-    const int sent = SendPiece(m, d, *s);
-    if (sent < 0)
-        FreeState(d, Slot::FirmwareUpload);
-    return sent;
+    return SendPiece(m, d, *s);
 }
 
 int stlx_parse_uploadfile_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::FirmwareUpload, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::FirmwareUpload, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const std::int32_t progress[2] = {FileSize(*s), s->value[BytesSent]};
     PostCommon(m, d, STLX_RES_UPLOADFILE, ResultOf(f), reinterpret_cast<const std::uint8_t *>(progress), sizeof progress,
                sizeof(STLX_RET_UPLOADFILE_STRU));
@@ -119,9 +111,7 @@ int stlx_parse_uploadfile_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView 
         STLX_ALM("%s result:%02x", d->description, f.result);
         FreeState(d, Slot::FirmwareUpload);
     } else if (progress[1] < progress[0]) {
-        // A piece that cannot be sent ends the upload: nothing would ever answer it.
-        if (SendPiece(m, d, *s) < 0)
-            FreeState(d, Slot::FirmwareUpload);
+        SendPiece(m, d, *s); // a piece that cannot be sent ends the upload: nothing would answer it
     } else {
         FreeState(d, Slot::FirmwareUpload);
     }

@@ -24,7 +24,7 @@ int SendLogRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState &s, std::uin
     frame::PutBe(body + 9, start, 4);
     body[13] = count;
     s.value[SentOperation] = operation;
-    return stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x13, body, sizeof body);
+    return SendRequest(m, d, Slot::LogRecord, 0x13, body, sizeof body);
 }
 
 void PostLog(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int operation, int result, int value, int count, int entryNo = 0,
@@ -68,16 +68,19 @@ void AskNextPageOrEnd(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState &s, bool 
     const std::uint32_t total = static_cast<std::uint32_t>(s.value[Total]);
     const std::uint32_t received = static_cast<std::uint32_t>(s.value[Received]);
     // An empty page would be asked again for ever: it ends the read like the last one.
-    if (received >= total || pageWasEmpty
-        || SendLogRequest(m, d, s, 1, received, static_cast<std::uint8_t>(std::min(total - received, kEntriesPerPage))) < 0)
+    if (received >= total || pageWasEmpty)
         FreeState(d, Slot::LogRecord);
+    else
+        SendLogRequest(m, d, s, 1, received, static_cast<std::uint8_t>(std::min(total - received, kEntriesPerPage)));
 }
 
 } // namespace
 
 int stlx_manage_log_record_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::LogRecord) || cmd.body.size() != kBlockBytes)
+    if (cmd.body.size() != kBlockBytes)
+        return kBuilderDrop;
+    if (d->State(Slot::LogRecord))
         return -1;
     PendingState *s = NewState(d, Slot::LogRecord, m->currentTick);
     if (!s)
@@ -88,10 +91,7 @@ int stlx_manage_log_record_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode
     // A read starts with the count of the selected entries; operation 3 carries the further byte.
     const std::uint8_t sendOperation = operation == 1 ? 0 : operation;
     const std::uint8_t count = operation == 3 ? cmd.body[9] : 0;
-    const int sent = SendLogRequest(m, d, *s, sendOperation, 0, count);
-    if (sent < 0)
-        FreeState(d, Slot::LogRecord);
-    return sent;
+    return SendLogRequest(m, d, *s, sendOperation, 0, count);
 }
 
 int stlx_manage_log_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -104,10 +104,9 @@ int stlx_manage_log_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView
         PostPushedEntry(m, d, f);
         return 0;
     }
-    PendingState *s = AnswerState(m, d, Slot::LogRecord, f);
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::LogRecord, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const int operation = f.body.empty() ? s->value[SentOperation] : f.body[0];
     if (f.result != 0 || f.body.empty()) {
         STLX_ALM("%s result:%02x", d->description, f.result);

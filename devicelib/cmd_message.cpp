@@ -44,22 +44,17 @@ int StartSimple(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd, Slot slo
     if (!s)
         return -1;
     s->value[0] = cmd.body[0];
-    const int sent = numberBody ? stlx_send_common_with_data_req(m, d->devIdx, d->machineId, code, cmd.body.data(), 1)
-                                : stlx_send_common_req(m, d->devIdx, d->machineId, code);
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, code, cmd.body.data(), numberBody ? 1 : 0);
 }
 
 // The answer's terminal with its state taken, or null when the answer is dropped.
 STLX_DEV_STRU *TakeMessageAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, Slot slot, std::int32_t *number = nullptr,
                                  std::vector<std::uint8_t> *kept = nullptr)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, slot, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, slot, d);
     if (!s)
         return nullptr;
-    TakeAnswer(d);
     if (number)
         *number = s->value[0];
     if (kept)
@@ -117,10 +112,7 @@ int stlx_start_msgaddnew_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &
     std::memcpy(s->data.data(), cmd.body.data(), std::min(cmd.body.size(), s->data.size()));
     if ((d->DevTypeFlag & 0xFF) == 2 && layout.utf16)
         SwapPairs(s->data.data() + layout.headBytes, layout.messageBytes - layout.headBytes);
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x57, s->data.data(), s->data.size());
-    if (sent < 0)
-        FreeState(d, Slot::MsgAdd);
-    return sent;
+    return SendRequest(m, d, Slot::MsgAdd, 0x57, s->data.data(), s->data.size());
 }
 
 int stlx_parse_msgaddnew_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)

@@ -95,14 +95,13 @@ int SendHeadsPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState &s, std::uint
     std::uint8_t body[3] = {first, static_cast<std::uint8_t>(std::min(rest, kHeadsPerPage)),
                             static_cast<std::uint8_t>(s.value[RecordType])};
     const std::size_t n = FormOf(d) == PhotoForm::TRecord ? 3 : 2;
-    return stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2B, body, n);
+    return SendRequest(m, d, Slot::PictureHeads, 0x2B, body, n);
 }
 
-int SendCount(STLX_MNG_STRU *m, STLX_DEV_STRU *d, std::uint8_t recordType)
+// The count request, which also opens a heads exchange (slot tells whose state it is).
+int SendCount(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t recordType)
 {
-    if (FormOf(d) == PhotoForm::TRecord)
-        return stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2A, &recordType, 1);
-    return stlx_send_common_req(m, d->devIdx, d->machineId, 0x2A);
+    return SendRequest(m, d, slot, 0x2A, &recordType, FormOf(d) == PhotoForm::TRecord ? 1 : 0);
 }
 
 // The count of a count answer: 24 bits, or on the one-byte form 16 bits after the record type.
@@ -114,11 +113,12 @@ std::uint32_t CountOf(const STLX_DEV_STRU *d, const frame::FrameView &f)
 }
 
 // Ends a photo download: the picture (or, after a refusal, no picture bytes) goes to the caller.
-void PostPicture(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PhotoForm form, const PendingState &s, int result)
+void PostPicture(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PhotoForm form, const std::uint8_t *key, const std::uint8_t *picture,
+                 std::size_t n, int result)
 {
     const std::size_t keyBytes = KeyBytes(form);
-    const std::uint8_t *key = s.data.data();
-    const std::size_t n = result == 0 ? s.data.size() - keyBytes : 0;
+    if (result != 0)
+        n = 0;
     std::size_t head = 0;
     std::vector<std::uint8_t> payload;
     if (form == PhotoForm::TRecord) {
@@ -134,15 +134,16 @@ void PostPicture(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PhotoForm form, const Pendi
         std::memcpy(payload.data() + 12, key, keyBytes);
     }
     if (n)
-        std::memcpy(payload.data() + head, s.data.data() + keyBytes, n);
+        std::memcpy(payload.data() + head, picture, n);
     Post(m, d, form == PhotoForm::TRecord ? STLX_RES_TRECORD_PICTURE : STLX_RES_PICTURE_GET_BY_TIME, payload);
 }
 
-int SendPictureRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState &s, std::size_t keyBytes, std::uint8_t first)
+int SendPictureRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, const std::uint8_t *key, std::size_t keyBytes,
+                       std::uint8_t first)
 {
     std::uint8_t body[33] = {first};
-    std::memcpy(body + 1, s.data.data(), keyBytes);
-    return stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2C, body, keyBytes + 1);
+    std::memcpy(body + 1, key, keyBytes);
+    return SendRequest(m, d, slot, 0x2C, body, keyBytes + 1);
 }
 
 // The state of a picture answer, when it is of the expected kind; else the answer is dumped.
@@ -164,10 +165,7 @@ int stlx_start_picture_get_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const 
 {
     if (d->State(Slot::PictureCount) || cmd.body.empty() || !NewState(d, Slot::PictureCount, m->currentTick))
         return -1;
-    const int sent = SendCount(m, d, cmd.body[0]);
-    if (sent < 0)
-        FreeState(d, Slot::PictureCount);
-    return sent;
+    return SendCount(m, d, Slot::PictureCount, cmd.body[0]);
 }
 
 int stlx_parse_picture_get_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -191,8 +189,7 @@ int stlx_parse_picture_get_number_rsp(STLX_MNG_STRU *m, int idx, const frame::Fr
         heads->value[Phase] = Paging;
         heads->value[Total] = static_cast<std::int32_t>(count);
         heads->value[Received] = 0;
-        if (SendHeadsPage(m, d, *heads, 1) < 0)
-            FreeState(d, Slot::PictureHeads);
+        SendHeadsPage(m, d, *heads, 1);
         return 0;
     }
     if (!AnswerState(m, d, Slot::PictureCount, f))
@@ -223,19 +220,15 @@ int stlx_start_picture_get_all_head_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, cons
         return -1;
     s->value[Phase] = Counting;
     s->value[RecordType] = cmd.body[0];
-    const int sent = SendCount(m, d, cmd.body[0]);
-    if (sent < 0)
-        FreeState(d, Slot::PictureHeads);
-    return sent;
+    return SendCount(m, d, Slot::PictureHeads, cmd.body[0]);
 }
 
 int stlx_parse_picture_get_all_head_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::PictureHeads, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::PictureHeads, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     if (f.result != 0) {
         STLX_ALM("%s down  fail", d->description);
         FreeState(d, Slot::PictureHeads);
@@ -257,12 +250,10 @@ int stlx_parse_picture_get_all_head_rsp(STLX_MNG_STRU *m, int idx, const frame::
     s->value[Received] += static_cast<std::int32_t>(k);
     if (m->LogFile.load() == 1)
         m->traffic.Write(true, "MachineId = %u Update----------:CliIdx==%d  DLrecord = %zu  ", d->machineId, idx, k);
-    if (s->value[Received] < s->value[Total] && k == kHeadsPerPage) {
-        if (SendHeadsPage(m, d, *s, 0) < 0)
-            FreeState(d, Slot::PictureHeads);
-    } else {
+    if (s->value[Received] < s->value[Total] && k == kHeadsPerPage)
+        SendHeadsPage(m, d, *s, 0);
+    else
         FreeState(d, Slot::PictureHeads);
-    }
     return 0;
 }
 
@@ -272,17 +263,16 @@ int stlx_start_picture_get_by_time_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const
 {
     const PhotoForm form = FormOf(d);
     const Slot slot = DownloadSlot(form);
-    if (d->State(slot) || cmd.body.size() != KeyBytes(form))
+    if (cmd.body.size() != KeyBytes(form))
+        return kBuilderDrop; // a key of the other form can never go to this terminal
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)
         return -1;
     s->value[Kind] = Download;
     s->data.assign(cmd.body.begin(), cmd.body.end());
-    const int sent = SendPictureRequest(m, d, *s, KeyBytes(form), 1);
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendPictureRequest(m, d, slot, cmd.body.data(), cmd.body.size(), 1);
 }
 
 int stlx_parse_picture_get_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
@@ -296,27 +286,30 @@ int stlx_parse_picture_get_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::F
     if (!s)
         return -1;
     TakeAnswer(d);
+    const std::size_t keyBytes = KeyBytes(form);
     int result = 0;
     bool last = true;
     if (f.result != 0 || f.body.empty()) {
         STLX_ALM("%s down  fail", d->description);
         result = -1;
-    } else if (s->data.size() - KeyBytes(form) + (f.body.size() - 1) > kPictureBytes) {
+    } else if (s->data.size() - keyBytes + (f.body.size() - 1) > kPictureBytes) {
         // The rest of the photo has no room: the download ends refused rather than cut short.
         STLX_ALM("%s picture longer than %zu bytes", d->description, kPictureBytes);
         result = -1;
     } else {
         s->data.insert(s->data.end(), f.body.begin() + 1, f.body.end());
         last = f.body[0] != 0;
-        if (!last && SendPictureRequest(m, d, *s, KeyBytes(form), 0) < 0) {
-            result = -1;
-            last = true;
+        if (!last) {
+            std::uint8_t key[32];
+            std::memcpy(key, s->data.data(), keyBytes);
+            // A piece that cannot be asked for ends the download (its state with it) refused.
+            if (SendPictureRequest(m, d, slot, key, keyBytes, 0) < 0)
+                PostPicture(m, d, form, key, nullptr, 0, -1);
+            return 0;
         }
     }
-    if (last) {
-        PostPicture(m, d, form, *s, result);
-        FreeState(d, slot);
-    }
+    PostPicture(m, d, form, s->data.data(), s->data.data() + keyBytes, s->data.size() - keyBytes, result);
+    FreeState(d, slot);
     return 0;
 }
 
@@ -326,17 +319,16 @@ int stlx_start_picture_del_by_time_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const
 {
     const PhotoForm form = FormOf(d);
     const Slot slot = DeleteSlot(form);
-    if (d->State(slot) || cmd.body.size() != KeyBytes(form))
+    if (cmd.body.size() != KeyBytes(form))
+        return kBuilderDrop;
+    if (d->State(slot))
         return -1;
     PendingState *s = NewState(d, slot, m->currentTick);
     if (!s)
         return -1;
     s->value[Kind] = Delete;
     s->data.assign(cmd.body.begin(), cmd.body.end());
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x2D, s->data.data(), s->data.size());
-    if (sent < 0)
-        FreeState(d, slot);
-    return sent;
+    return SendRequest(m, d, slot, 0x2D, s->data.data(), s->data.size());
 }
 
 int stlx_parse_picture_del_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)

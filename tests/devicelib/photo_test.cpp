@@ -197,3 +197,17 @@ TEST_F(PhotoLimits, PhotoLargerThanTheBufferEndsRefusedWithoutItsBytes)
     ASSERT_EQ(Stlx_GetPictureNumber(h, online->idx), 1);
     EXPECT_TRUE(Take(STLX_RES_PICTURE_GET_NUMBER));
 }
+
+TEST_F(PhotoLimits, KeyOfTheOtherFormIsDroppedAndTheTerminalStaysFree)
+{
+    StartServer();
+    auto &t = Connect();
+    auto online = Take(STLX_RES_DEV_ONLINE);
+    ASSERT_TRUE(online);
+    const sim::Bytes key32 = Filled(32, 1);
+    ASSERT_EQ(Stlx_GetPictureByEmployeeIdAndTime_VER_4_NEWID(h, online->idx, key32.data()), 1);
+    ASSERT_EQ(Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(h, online->idx, key32.data()), 1);
+    ASSERT_EQ(Stlx_GetPictureNumber(h, online->idx), 1);
+    EXPECT_TRUE(Take(STLX_RES_PICTURE_GET_NUMBER));
+    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x2C) + t.CountReceived(0x2D); }), 0u);
+}
