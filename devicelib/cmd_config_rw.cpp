@@ -204,7 +204,7 @@ int SimpleParser(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 // ---- answers with a layout of their own ----
 
 // Takes the answer for a row whose parser is below; null when it must be dropped.
-STLX_DEV_STRU *TakeOwnAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, std::uint8_t requestCode, Slot slot)
+STLX_DEV_STRU *TakeOwnAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, Slot slot)
 {
     STLX_DEV_STRU *d = nullptr;
     if (!TakeAnswerState(m, idx, f, slot, d))
@@ -212,13 +212,12 @@ STLX_DEV_STRU *TakeOwnAnswer(STLX_MNG_STRU *m, int idx, const frame::FrameView &
     FreeState(d, slot);
     if (f.result != 0)
         STLX_ALM("%s result:%02x", d->description, f.result);
-    (void)requestCode;
     return d;
 }
 
 int ParseBasicCfg2(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x32, Slot::BasicCfg2Get);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::BasicCfg2Get);
     if (!d)
         return -1;
     STLX_RET_BASIC_CFG2_STRU r{};
@@ -235,7 +234,7 @@ int ParseBasicCfg2(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 
 int ParseTime(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x38, Slot::TimeGet);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::TimeGet);
     if (!d)
         return -1;
     STLX_RET_TIME_STRU r{};
@@ -250,7 +249,7 @@ int ParseTime(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 
 int ParseInfoCode(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x4A, Slot::InfoCodeGet);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::InfoCodeGet);
     if (!d)
         return -1;
     std::uint8_t extra[24] = {};
@@ -264,7 +263,7 @@ int ParseInfoCode(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 
 int ParseAttendanceStatus(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x70, Slot::AttStatusGet);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::AttStatusGet);
     if (!d)
         return -1;
     std::uint8_t extra[168] = {};
@@ -282,7 +281,7 @@ int ParseAttendanceStatus(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 
 int ParseCardNo(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x7E, Slot::CardNo);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::CardNo);
     if (!d)
         return -1;
     const bool ok = f.result == 0 && f.body.size() >= 4;
@@ -351,7 +350,7 @@ int stlx_start_machine_id_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode 
 
 int stlx_parse_get_machine_id_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x46, Slot::MachineIdGet);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::MachineIdGet);
     if (!d)
         return -1;
     const bool ok = f.result == 0 && f.body.size() >= 4;
@@ -361,7 +360,7 @@ int stlx_parse_get_machine_id_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameV
 
 int stlx_parse_set_machine_id_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, 0x47, Slot::MachineIdSet);
+    STLX_DEV_STRU *d = TakeOwnAnswer(m, idx, f, Slot::MachineIdSet);
     if (!d)
         return -1;
     STLX_RET_SET_MACHINE_ID_STRU r{d->machineId, ResultOf(f), f.id, d->machineId};

@@ -179,7 +179,7 @@ std::int64_t SimHost::NowMs()
         .count();
 }
 
-static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, SimHost *host, TerminalState state)
+static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, TerminalState state)
 {
     auto t = std::make_unique<Terminal>();
     t->state = std::move(state);
@@ -188,15 +188,13 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, SimHo
     RegisterRecordHandlers(*t);
     RegisterConfigHandlers(*t);
     list.push_back(std::move(t));
-    (void)host;
     return *list.back();
 }
 
 Terminal &SimHost::AddConnecting(const std::string &ip, std::uint16_t port, TerminalState state)
 {
     std::lock_guard lock(mutex_);
-    Terminal &t = NewTerminal(terminals_, this, std::move(state));
-    t.host_ = this;
+    Terminal &t = NewTerminal(terminals_, std::move(state));
     t.dialPending_ = true;
     t.dialIp_ = ip;
     t.dialPort_ = port;
@@ -225,8 +223,7 @@ void SimHost::Dial(Terminal &t)
 Terminal &SimHost::AddListening(std::uint16_t &port, TerminalState state)
 {
     std::lock_guard lock(mutex_);
-    Terminal &t = NewTerminal(terminals_, this, std::move(state));
-    t.host_ = this;
+    Terminal &t = NewTerminal(terminals_, std::move(state));
     t.listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(t.listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

@@ -116,7 +116,6 @@ private:
     void OnFrame(const Frame &f, std::int64_t nowMs);
     void Queue(Bytes bytes, std::int64_t dueMs);
 
-    SimHost *host_ = nullptr;
     int fd_ = -1;
     int listenFd_ = -1;
     bool connecting_ = false;
@@ -171,7 +170,7 @@ private:
     // Terminals dial a few at a time and count as arrived once the library has spoken to them: a
     // burst of thousands of SYNs would overflow the listen backlog, and with SYN cookies the
     // dropped ones would sit in a connection the library never accepted.
-    static constexpr int kDialsInFlight = 48;
+    static constexpr int kDialsInFlight = 120; // below the library's listen backlog of 128
 
     std::mutex mutex_;
     std::condition_variable changed_;
