@@ -86,6 +86,26 @@ long ReceiveDatagram(const STLX_MNG_STRU *m, int fd, std::uint8_t *buf)
     return got;
 }
 
+// Takes datagrams until silenceMs pass without one (or the wait fails, or the pool stops) and hands
+// their frames to onFrame until it returns false.
+void ReceiveFrames(const STLX_MNG_STRU *m, int fd, int silenceMs, const std::atomic<bool> &keepGoing,
+                   const std::function<bool(const frame::FrameView &)> &onFrame)
+{
+    std::uint8_t datagram[kDatagramBytes];
+    bool more = true;
+    while (more) {
+        const int ready = WaitDatagram(fd, silenceMs, keepGoing);
+        if (ready < 0)
+            STLX_ERR("Read Error!");
+        if (ready <= 0)
+            return;
+        const long got = ReceiveDatagram(m, fd, datagram);
+        if (got < static_cast<long>(frame::kAnswerFixed))
+            continue;
+        ForEachFrame(datagram, static_cast<std::size_t>(got), [&](const frame::FrameView &f) { return more = onFrame(f); });
+    }
+}
+
 // Records one search answer in the next free slot; a terminal seen before (same serial number and
 // MAC address) keeps one slot, which its long answer replaces. True when the terminal is new.
 bool RecordAnswer(std::uint8_t *foundSlots, int count, const frame::FrameView &f)
@@ -153,22 +173,11 @@ int stlx_udp_socket_main(STLX_MNG_STRU *m, std::vector<std::uint8_t> &buf, const
         return 0;
     }
     std::uint8_t *foundSlots = buf.data() + 4;
-    std::uint8_t datagram[kDatagramBytes];
-    while (count < kMaxFound) {
-        const int ready = WaitDatagram(fd, kSearchSilenceMs, keepGoing);
-        if (ready < 0)
-            STLX_ERR("Read Error!");
-        if (ready <= 0)
-            break;
-        const long got = ReceiveDatagram(m, fd, datagram);
-        if (got < static_cast<long>(frame::kAnswerFixed))
-            continue;
-        ForEachFrame(datagram, static_cast<std::size_t>(got), [&](const frame::FrameView &f) {
-            if (f.code == 0x82 && f.result == 0 && RecordAnswer(foundSlots, count, f))
-                ++count;
-            return count < kMaxFound;
-        });
-    }
+    ReceiveFrames(m, fd, kSearchSilenceMs, keepGoing, [&](const frame::FrameView &f) {
+        if (f.code == 0x82 && f.result == 0 && RecordAnswer(foundSlots, count, f))
+            ++count;
+        return count < kMaxFound;
+    });
     ::close(fd);
     std::memcpy(buf.data(), &count, 4);
     return count;
@@ -214,26 +223,15 @@ int stlx_udp_set_dev_config_req(STLX_MNG_STRU *m, std::vector<std::uint8_t> &blo
         if (!SendFrame(m, fd, request, n)) {
             STLX_ERR("__________UDP________ERROR__________");
         } else {
-            std::uint8_t datagram[kDatagramBytes];
-            while (result != 0) {
-                const int ready = WaitDatagram(fd, kSetupSilenceMs, keepGoing);
-                if (ready < 0)
-                    STLX_ERR("Read Error!");
-                if (ready <= 0)
-                    break;
-                const long got = ReceiveDatagram(m, fd, datagram);
-                if (got < static_cast<long>(frame::kAnswerFixed))
-                    continue;
-                ForEachFrame(datagram, static_cast<std::size_t>(got), [&](const frame::FrameView &f) {
-                    // The acceptance: 0x83 with a zero ninth body byte; its body carries the terminal's id.
-                    if (f.code != 0x83 || f.body.size() < 9 || f.body[8] != 0)
-                        return true;
-                    machineId = frame::BeToInt(f.body.data() + 3, 4);
-                    STLX_DBG("~~~~~~~~~~~~~~~~~~~~~~~~~~UDP~~~~~~~~~~~~~~~~~~~~~~~~~~  Id =%u", machineId);
-                    result = 0;
-                    return false;
-                });
-            }
+            ReceiveFrames(m, fd, kSetupSilenceMs, keepGoing, [&](const frame::FrameView &f) {
+                // The acceptance: 0x83 with a zero ninth body byte; its body carries the terminal's id.
+                if (f.code != 0x83 || f.body.size() < 9 || f.body[8] != 0)
+                    return true;
+                machineId = frame::BeToInt(f.body.data() + 3, 4);
+                STLX_DBG("~~~~~~~~~~~~~~~~~~~~~~~~~~UDP~~~~~~~~~~~~~~~~~~~~~~~~~~  Id =%u", machineId);
+                result = 0;
+                return false;
+            });
         }
         ::close(fd);
     }

@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+namespace stlx::frame {
+struct FrameView;
+}
+
 namespace stlx::sim {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -186,6 +190,7 @@ void RegisterRecordHandlers(Terminal &t);
 void RegisterConfigHandlers(Terminal &t);
 
 // Helpers for handlers and tests.
+Frame FrameFrom(const frame::FrameView &view, std::int64_t atMs); // a copy of a frame cut from a stream
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify = 1, std::uint8_t status = 0);
 void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n);
 std::uint32_t GetBe(const std::uint8_t *in, std::size_t n);

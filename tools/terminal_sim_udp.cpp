@@ -116,15 +116,8 @@ void UdpSegment::Loop()
             continue;
         std::lock_guard lock(mutex_);
         frame::CutFrames(buf, static_cast<std::size_t>(got), [&](const frame::FrameView &v) {
-            Frame f;
-            f.id = v.id;
-            f.code = v.code;
-            f.result = v.result;
-            f.body.assign(v.body.begin(), v.body.end());
-            f.raw.assign(v.bytes.begin(), v.bytes.end());
-            f.atMs = SimHost::NowMs();
-            received_.push_back(f);
-            Answer(f, &from, len);
+            received_.push_back(FrameFrom(v, SimHost::NowMs()));
+            Answer(received_.back(), &from, len);
             return true;
         });
         changed_.notify_all();

@@ -74,10 +74,7 @@ protected:
     int Online(sim::TerminalState s = {})
     {
         StartServer();
-        term = &Connect(std::move(s));
-        auto online = Take(STLX_RES_DEV_ONLINE);
-        EXPECT_TRUE(online);
-        return online ? online->idx : -1;
+        return ConnectOnline(std::move(s), &term);
     }
     sim::Terminal *term = nullptr;
 };

@@ -59,10 +59,7 @@ protected:
         for (std::size_t k = 0; k < photos; ++k)
             s.blocks.photos.push_back({Filled(c.headBytes, static_cast<std::uint8_t>(k)),
                                        Filled(c.keyBytes, static_cast<std::uint8_t>(k)), Filled(1000 + k, 1)});
-        term = &Connect(s);
-        auto online = Take(STLX_RES_DEV_ONLINE);
-        EXPECT_TRUE(online);
-        return online ? online->idx : -1;
+        return ConnectOnline(s, &term);
     }
     sim::Terminal *term = nullptr;
 };
@@ -182,32 +179,30 @@ TEST_F(PhotoLimits, PhotoLargerThanTheBufferEndsRefusedWithoutItsBytes)
     const sim::Bytes key = Filled(9, 4);
     s.blocks.photos.push_back({Filled(9, 4), key, Filled(300000, 2)});
     s.blocks.pictureChunk = 60000;
-    auto &t = Connect(s);
-    auto online = Take(STLX_RES_DEV_ONLINE);
-    ASSERT_TRUE(online);
-    ASSERT_EQ(Stlx_GetPictureByEmployeeIdAndTime(h, online->idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())), 1);
+    sim::Terminal *t = nullptr;
+    const int idx = ConnectOnline(s, &t);
+    ASSERT_EQ(Stlx_GetPictureByEmployeeIdAndTime(h, idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())), 1);
     auto photo = Take(STLX_RES_PICTURE_GET_BY_TIME);
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->payload.size(), 24u);
     EXPECT_EQ(At<std::int32_t>(*photo, 4), -1);
     EXPECT_EQ(At<std::int32_t>(*photo, 8), 0);
     // 4 × 60,000 bytes fit into 256,000; the fifth piece does not, and nothing further is asked.
-    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x2C); }), 5u);
+    EXPECT_EQ(sim.Locked([&] { return t->CountReceived(0x2C); }), 5u);
     // The terminal is free for the next command.
-    ASSERT_EQ(Stlx_GetPictureNumber(h, online->idx), 1);
+    ASSERT_EQ(Stlx_GetPictureNumber(h, idx), 1);
     EXPECT_TRUE(Take(STLX_RES_PICTURE_GET_NUMBER));
 }
 
 TEST_F(PhotoLimits, KeyOfTheOtherFormIsDroppedAndTheTerminalStaysFree)
 {
     StartServer();
-    auto &t = Connect();
-    auto online = Take(STLX_RES_DEV_ONLINE);
-    ASSERT_TRUE(online);
+    sim::Terminal *t = nullptr;
+    const int idx = ConnectOnline({}, &t);
     const sim::Bytes key32 = Filled(32, 1);
-    ASSERT_EQ(Stlx_GetPictureByEmployeeIdAndTime_VER_4_NEWID(h, online->idx, key32.data()), 1);
-    ASSERT_EQ(Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(h, online->idx, key32.data()), 1);
-    ASSERT_EQ(Stlx_GetPictureNumber(h, online->idx), 1);
+    ASSERT_EQ(Stlx_GetPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key32.data()), 1);
+    ASSERT_EQ(Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key32.data()), 1);
+    ASSERT_EQ(Stlx_GetPictureNumber(h, idx), 1);
     EXPECT_TRUE(Take(STLX_RES_PICTURE_GET_NUMBER));
-    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x2C) + t.CountReceived(0x2D); }), 0u);
+    EXPECT_EQ(sim.Locked([&] { return t->CountReceived(0x2C) + t->CountReceived(0x2D); }), 0u);
 }
