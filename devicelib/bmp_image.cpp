@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -113,6 +114,9 @@ bool WriteBmp(const char *path, const BmpImage &image)
             return false;
         }
     }
+    // The turned file keeps the permissions the old one had.
+    std::error_code ignored;
+    std::filesystem::permissions(temporary, std::filesystem::status(path, ignored).permissions(), ignored);
     if (std::rename(temporary.c_str(), path) != 0) {
         std::remove(temporary.c_str());
         return false;

@@ -128,8 +128,10 @@ TEST(BmpRotate, FileIsTurnedInPlaceAndPaddingStays)
                                               : static_cast<std::uint8_t>((h - 1 - r) * w + (w - 1 - static_cast<int>(c)) + 1);
                 EXPECT_EQ(turned[at], want) << w << "x" << h << " row " << r << " col " << c;
             }
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         ASSERT_EQ(Stlx_bmp_rotate_180(path.c_str()), 0);
         EXPECT_EQ(TempFiles::Read(path), original);
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
