@@ -100,8 +100,19 @@ int stlx_manage_log_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView
     if (!d)
         return -1;
     if (!f.body.empty() && f.body[0] == 5) {
-        // Pushed by the terminal: it answers nothing we sent, so a running exchange stays as it is.
-        PostPushedEntry(m, d, f);
+        // Usually pushed by the terminal: it then answers nothing we sent, and a running exchange
+        // stays as it is. Only when operation 5 itself was asked for does it end that exchange.
+        PendingState *asked = d->State(Slot::LogRecord);
+        if (!(asked && asked->value[SentOperation] == 5 && d->awaiting && d->awaitedCode == 0x13)) {
+            PostPushedEntry(m, d, f);
+            return 0;
+        }
+        TakeAnswer(d);
+        if (EntriesIn(f) >= 1)
+            PostPushedEntry(m, d, f);
+        else
+            PostLog(m, d, 5, ResultOf(f), 0, 0);
+        FreeState(d, Slot::LogRecord);
         return 0;
     }
     PendingState *s = TakeAnswerState(m, idx, f, Slot::LogRecord, d);

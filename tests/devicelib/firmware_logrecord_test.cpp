@@ -179,8 +179,8 @@ TEST_F(FirmwareAndLog, CountOperationsAndPushedEntries)
         std::uint8_t operation, extra;
         int value, count;
     };
-    // Count only; the two further operations with their values.
-    for (const Case c : {Case{0, 0, 0, 7}, Case{3, 42, 42, 0}, Case{4, 0, 9, 0}}) {
+    // Count only; the two further operations with their values; operation 5 asked for itself.
+    for (const Case c : {Case{0, 0, 0, 7}, Case{3, 42, 42, 0}, Case{4, 0, 9, 0}, Case{5, 0, 0, 0}, Case{0, 0, 0, 7}}) {
         ASSERT_EQ(Manage(h, idx, LogRequest(c.operation, c.extra)), 1);
         auto r = Take(STLX_RES_MANAGE_LOG_RECORD);
         ASSERT_TRUE(r) << int(c.operation);
