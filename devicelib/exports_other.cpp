@@ -1,6 +1,6 @@
-// Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands, and
-// the image helpers. Their frames come with their own command families; until a family is part of
-// the library its exports check their arguments and refuse with -1.
+// Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands (the
+// image helpers are in image_helpers.cpp). Their frames come with their own command families; until
+// a family is part of the library its exports check their arguments and refuse with -1.
 #include "devicelib/exports_common.h"
 
 #include <cstring>
