@@ -209,6 +209,9 @@ CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, 
 bool AddJob(STLX_MNG_STRU *m, Job job);
 
 // ---- socket server (tcp_server.cpp) ----
+// Binds fd to all local addresses on port (0: the system chooses): the bound port, or -2 when the
+// bind failed, -1 when the port cannot be read back.
+int BindAnyAddress(int fd, int port);
 TS_MAIN_STRU *TsInit(int port, STLX_MNG_STRU *m, bool serverMode);
 void TsFree(TS_MAIN_STRU *ts);
 std::uint16_t TsServicePort(const TS_MAIN_STRU *ts);

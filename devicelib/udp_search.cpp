@@ -138,21 +138,12 @@ int stlx_skt_open_bind(int port)
     const int one = 1;
     if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0)
         STLX_ALM("set SO_BROADCAST err:%d [%d]", errno, fd);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        STLX_ERR("bind(%d) err", port);
+    const int bound = BindAnyAddress(fd, port);
+    if (bound < 0) {
         ::close(fd);
-        return -2;
+        return bound;
     }
-    socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    STLX_DBG("udp skt:%d, port:%d", fd, ntohs(addr.sin_port));
+    STLX_DBG("udp skt:%d, port:%d", fd, bound);
     return fd;
 }
 
