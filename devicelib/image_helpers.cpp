@@ -48,8 +48,9 @@ int ImageToTemplate(const char *imagePath, const char *secondImagePath, std::uin
     if (result != 0)
         return result;
     std::memcpy(template338, templ.data(), kHalfTemplate);
-    // The second half comes from the second image when it can be read; otherwise it repeats the first.
-    if (secondImagePath && openBMP(secondImagePath))
+    // The second half comes from the second image when it can be read (an unreadable one leaves the
+    // first output in place, so the half repeats the first); the scanner's verdict on it is not used.
+    if (secondImagePath)
         ProcessImage(*scanner, secondImagePath, templ, work);
     std::memcpy(template338 + kHalfTemplate, templ.data(), kHalfTemplate);
     return 0;
