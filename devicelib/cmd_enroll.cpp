@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint32_t kOwnTemplateBits = 0xF0000; // terminals that keep one template per person
 
-bool IsVer4(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0; }
 
 Slot EnrolSlot(const STLX_DEV_STRU *d) { return IsVer4(d) ? Slot::AddFpOnlineVer4 : Slot::AddFpOnline; }
 

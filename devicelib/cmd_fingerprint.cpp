@@ -8,8 +8,6 @@
 namespace stlx {
 namespace {
 
-bool IsVer4(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0; }
-
 std::size_t IdLen(const STLX_DEV_STRU *d) { return IsVer4(d) ? 28 : 5; }
 
 // The template payload: id or key, finger, TemplateLen, then the template (zeros when absent).

@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t kSchedHead = 16; // 14-byte head, count, last-page flag
 constexpr int kSchedPage = 8;
 
-bool IsVer4(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0; }
 
 // Posts one decoded person with its running number and total.
 void PostPerson(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, const WireLayout &w, const std::uint8_t *wire,

@@ -10,9 +10,6 @@ namespace {
 
 constexpr int kPage = 25;
 
-bool IsVer4(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0; }
-bool IsCardNo7(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_FLAG_CARDNO_BYTE_7) != 0; }
-bool IsTRecord(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
 
 // Record size of downloads and pushes: 16 with 7-byte card numbers, 37 with version-4 ids, else 14.
 std::size_t RecordSize(const STLX_DEV_STRU *d) { return IsCardNo7(d) ? 16 : IsVer4(d) ? 37 : 14; }

@@ -1,6 +1,6 @@
 #pragma once
 // Person and template commands, the online enrolment chain, the extended command 0x6C and the JSON
-// command: their builders and parsers, found by the catalogue through PersonBuilder/PersonParser.
+// command: their builders and parsers, listed in the catalogue.
 #include "devicelib/commands.h"
 
 namespace stlx {
@@ -64,9 +64,5 @@ int StartFaceDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *ke
 int KvxRecordsPerPacket(int table);
 int stlx_start_cmd_json_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_cmd_json_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
-
-// The builder or parser of a code among these commands, or null.
-Builder PersonBuilder(int code);
-Parser PersonParser(std::uint8_t answerCode);
 
 } // namespace stlx

@@ -3,62 +3,62 @@
 #include "devicelib/frame.h"
 #include "devicelib/vantrel_sdk.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace stlx {
 
+namespace {
+
+// The fields every posted person record has, by name; the rest differ between the records.
+template <class T>
+constexpr PostedLayout Posted(int id, int idLen, int maxCard, int card, int maxName, int name2, int rfc, int curp, int raw,
+                              int sched, std::size_t size = sizeof(T))
+{
+    return {size,
+            id,
+            idLen,
+            static_cast<int>(offsetof(T, password_len)),
+            static_cast<int>(offsetof(T, max_password)),
+            static_cast<int>(offsetof(T, password)),
+            maxCard,
+            card,
+            maxName,
+            static_cast<int>(offsetof(T, EmployeeName)),
+            static_cast<int>(offsetof(T, DepartmentId)),
+            static_cast<int>(offsetof(T, Fp_Status)),
+            static_cast<int>(offsetof(T, Rserved1)),
+            static_cast<int>(offsetof(T, Rserved2)),
+            static_cast<int>(offsetof(T, Special)),
+            name2,
+            rfc,
+            curp,
+            raw,
+            sched};
+}
+
 #define STLX_AT(T, f) static_cast<int>(offsetof(T, f))
 
-const PostedLayout kPostedPerson = {
-    sizeof(STLX_RET_PERSON_INFO_Z8_STRU),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, EmployeeId), 5,
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, password_len), STLX_AT(STLX_RET_PERSON_INFO_STRU, max_password),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, password), STLX_AT(STLX_RET_PERSON_INFO_STRU, max_card_id),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, card_id), STLX_AT(STLX_RET_PERSON_INFO_STRU, max_EmployeeName),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, EmployeeName), STLX_AT(STLX_RET_PERSON_INFO_STRU, DepartmentId),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, Fp_Status), STLX_AT(STLX_RET_PERSON_INFO_STRU, Rserved1),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, Rserved2), STLX_AT(STLX_RET_PERSON_INFO_STRU, Special),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, EmployeeName2), STLX_AT(STLX_RET_PERSON_INFO_STRU, RFC),
-    STLX_AT(STLX_RET_PERSON_INFO_STRU, CURP), STLX_AT(STLX_RET_PERSON_INFO_Z8_STRU, StartValue), -1};
+} // namespace
 
-const PostedLayout kPostedPersonVer4 = {
-    sizeof(STLX_RET_PERSON_INFO_VER4_STRU),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, EmployeeKey), 28,
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, password_len), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, max_password),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, password), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, max_card_id),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, card_id), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, max_EmployeeName),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, EmployeeName), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, DepartmentId),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, Fp_Status), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, Rserved1),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, Rserved2), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, Special),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, EmployeeName2), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, RFC),
-    STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, CURP), STLX_AT(STLX_RET_PERSON_INFO_VER4_STRU, StartValue), -1};
+using Person = STLX_RET_PERSON_INFO_STRU;
+using PersonVer4 = STLX_RET_PERSON_INFO_VER4_STRU;
+using PersonCardNo7 = STLX_RET_PERSON_INFO_CARDNO7_STRU;
+using PersonScheduling = STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU;
 
-const PostedLayout kPostedCardNo7 = {
-    sizeof(STLX_RET_PERSON_INFO_CARDNO7_STRU),
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, EmployeeId), 5,
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, password_len), STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, max_password),
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, password), -1, STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, CardNo), -1,
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, EmployeeName), STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, DepartmentId),
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, Fp_Status), STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, Rserved1),
-    STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, Rserved2), STLX_AT(STLX_RET_PERSON_INFO_CARDNO7_STRU, Special),
-    -1, -1, -1, -1, -1};
-
-const PostedLayout kPostedScheduling = {
-    sizeof(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, EmployeeId), 5,
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, password_len),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, max_password),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, password),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, max_card_id),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, card_id),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, max_EmployeeName),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, EmployeeName),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, DepartmentId),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, Fp_Status),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, Rserved1),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, Rserved2),
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, Special), -1, -1, -1, -1,
-    STLX_AT(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU, start_date)};
+const PostedLayout kPostedPerson = Posted<Person>(
+    STLX_AT(Person, EmployeeId), 5, STLX_AT(Person, max_card_id), STLX_AT(Person, card_id), STLX_AT(Person, max_EmployeeName),
+    STLX_AT(Person, EmployeeName2), STLX_AT(Person, RFC), STLX_AT(Person, CURP),
+    STLX_AT(STLX_RET_PERSON_INFO_Z8_STRU, StartValue), -1, sizeof(STLX_RET_PERSON_INFO_Z8_STRU));
+const PostedLayout kPostedPersonVer4 = Posted<PersonVer4>(
+    STLX_AT(PersonVer4, EmployeeKey), 28, STLX_AT(PersonVer4, max_card_id), STLX_AT(PersonVer4, card_id),
+    STLX_AT(PersonVer4, max_EmployeeName), STLX_AT(PersonVer4, EmployeeName2), STLX_AT(PersonVer4, RFC),
+    STLX_AT(PersonVer4, CURP), STLX_AT(PersonVer4, StartValue), -1);
+const PostedLayout kPostedCardNo7 =
+    Posted<PersonCardNo7>(STLX_AT(PersonCardNo7, EmployeeId), 5, -1, STLX_AT(PersonCardNo7, CardNo), -1, -1, -1, -1, -1, -1);
+const PostedLayout kPostedScheduling = Posted<PersonScheduling>(
+    STLX_AT(PersonScheduling, EmployeeId), 5, STLX_AT(PersonScheduling, max_card_id), STLX_AT(PersonScheduling, card_id),
+    STLX_AT(PersonScheduling, max_EmployeeName), -1, -1, -1, -1, STLX_AT(PersonScheduling, start_date));
 
 #undef STLX_AT
 

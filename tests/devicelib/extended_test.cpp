@@ -1,6 +1,6 @@
 // The extended command 0x6C and the JSON command against the simulator: T-records in pages, face
 // templates in packets, verification modes, KVX tables.
-#include "person_fixture.h"
+#include "online_fixture.h"
 
 using namespace stlx;
 using namespace stlx::test;
@@ -10,8 +10,11 @@ namespace {
 sim::Bytes TRecord(int k)
 {
     const auto r = sim::MakeRecord(500 + k, 9000u * 86400u + static_cast<std::uint32_t>(k));
-    sim::Bytes out(r.begin(), r.end());
-    out.insert(out.end(), {0x01, static_cast<std::uint8_t>(k), 0, 1});
+    sim::Bytes out(18, 0);
+    std::copy(r.begin(), r.end(), out.begin());
+    out[14] = 0x01; // temperature, mask and door bytes behind the record
+    out[15] = static_cast<std::uint8_t>(k);
+    out[17] = 1;
     return out;
 }
 
@@ -52,10 +55,7 @@ TEST_F(PersonFixture, TRecordPageOfTheWrongLengthEndsTheDownload)
     for (int k = 0; k < 30; ++k)
         s.people.tRecords.push_back(TRecord(k));
     const int idx = Online(s);
-    sim.Locked([&] {
-        term->shortBody.insert(0x6C);
-        return 0;
-    });
+    AnswerShort(0x6C);
     ASSERT_EQ(Stlx_TM_DownloadAllRecords(h, idx), 1);
     EXPECT_FALSE(Take(STLX_RES_TM_DLRECORD, 500));
     EXPECT_EQ(Sent(0x6C).size(), 1u);

@@ -1,6 +1,6 @@
 // Person commands against the simulator: lists in pages by record family, uploads with one result
 // per person, the delete.
-#include "person_fixture.h"
+#include "online_fixture.h"
 
 using namespace stlx;
 using namespace stlx::test;
@@ -96,10 +96,7 @@ TEST_F(PersonFixture, ListEndsAtAShortOrMalformedPage)
     EXPECT_EQ(TakeAll(STLX_RES_DLEMPLOYEE, 11).size(), 11u);
     EXPECT_EQ(Sent(0x72), (std::vector<sim::Bytes>{{1, 8}, {0, 8}}));
     // A page whose length does not match its count posts nothing; the next list starts afresh.
-    sim.Locked([&] {
-        term->shortBody.insert(0x72);
-        return 0;
-    });
+    AnswerShort(0x72);
     ASSERT_EQ(Stlx_ListPersonInfo(h, idx), 1);
     EXPECT_FALSE(Take(STLX_RES_DLEMPLOYEE, 500));
     EXPECT_EQ(Sent(0x72).size(), 3u);

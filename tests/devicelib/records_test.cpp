@@ -1,6 +1,6 @@
 // Record commands against the simulator: paged downloads, the new-record mark, deletes, uploads,
 // pushed records and the query by employee and time.
-#include "sdk_fixture.h"
+#include "online_fixture.h"
 
 using namespace stlx;
 using namespace stlx::test;
@@ -19,32 +19,7 @@ sim::TerminalState WithRecords(std::size_t all, std::size_t fresh)
     return s;
 }
 
-class RecordFixture : public SdkFixture {
-protected:
-    // A terminal online with its counters read, so that downloads know their totals.
-    int Online(sim::TerminalState state)
-    {
-        term = &Connect(std::move(state));
-        const int idx = Take(STLX_RES_DEV_ONLINE)->idx;
-        EXPECT_EQ(Stlx_GetRecordInfoStatus(h, idx), 1);
-        EXPECT_TRUE(Take(STLX_RES_RECORD_INFO));
-        seen.clear();
-        return idx;
-    }
-
-    std::vector<sim::Bytes> BodiesSent(std::uint8_t code)
-    {
-        return sim.Locked([&] {
-            std::vector<sim::Bytes> out;
-            for (const auto &f : term->received)
-                if (f.code == code)
-                    out.push_back(f.body);
-            return out;
-        });
-    }
-
-    sim::Terminal *term = nullptr;
-};
+using RecordFixture = OnlineFixture;
 
 } // namespace
 
@@ -75,7 +50,7 @@ TEST_P(DownloadPaging, AllRecordsComeInPagesOf25)
         EXPECT_EQ(0, std::memcmp(r.Record, expected.data(), 14)) << "record " << k;
     }
     ASSERT_TRUE(sim.WaitFor([&] { return term->CountReceived(0x40) == c.pages.size(); }, 2000));
-    EXPECT_EQ(BodiesSent(0x40), c.pages);
+    EXPECT_EQ(Sent(0x40), c.pages);
     EXPECT_FALSE(Take(STLX_RES_DLRECORD, 300));
 }
 
@@ -120,7 +95,7 @@ TEST_P(NewRecordMark, IsClearedOnlyAfterACompleteDownloadWithTheSetting)
         auto cleared = Take(STLX_RES_DEL_RECORD_OR_FLAG);
         ASSERT_TRUE(cleared);
         EXPECT_EQ(cleared->As<STLX_RET_COUNT_STRU>().Count, 12);
-        EXPECT_EQ(BodiesSent(0x4E), (std::vector<sim::Bytes>{{0x02, 0, 0, 12}}));
+        EXPECT_EQ(Sent(0x4E), (std::vector<sim::Bytes>{{0x02, 0, 0, 12}}));
         auto counters = Take(STLX_RES_RECORD_INFO_CHANGED);
         ASSERT_TRUE(counters);
         EXPECT_EQ(counters->As<STLX_RET_RECORD_INFO_STRU>().NewRecordCount, 0);
@@ -152,7 +127,7 @@ TEST_F(RecordFixture, DeleteAnswerPostsCountAndChangedCounters)
     EXPECT_EQ(counters->As<STLX_RET_RECORD_INFO_STRU>().RecordCount, 20);
     EXPECT_EQ(count->As<STLX_RET_COUNT_STRU>().Result, 0);
     EXPECT_EQ(count->As<STLX_RET_COUNT_STRU>().Count, 5);
-    EXPECT_EQ(BodiesSent(0x4E), (std::vector<sim::Bytes>{{0x02, 0, 0, 5}}));
+    EXPECT_EQ(Sent(0x4E), (std::vector<sim::Bytes>{{0x02, 0, 0, 5}}));
 
     del.DelType = 0; // delete everything
     ASSERT_EQ(Stlx_DeleteRecordInfo(h, idx, &del), 1);
@@ -237,7 +212,7 @@ TEST_F(RecordFixture, QueryByEmployeeAndTimeAcrossPages)
         EXPECT_EQ(r.TotalCnt, 30);
         EXPECT_EQ(r.Record[4], 101);
     }
-    const auto pages = BodiesSent(0x0E);
+    const auto pages = Sent(0x0E);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].size(), 17u);
     EXPECT_EQ(sim::GetBe(pages[0].data() + 13, 3), 0u);

@@ -1,5 +1,5 @@
 // Fingerprint templates and the online enrolment chain against the simulator.
-#include "person_fixture.h"
+#include "online_fixture.h"
 
 using namespace stlx;
 using namespace stlx::test;

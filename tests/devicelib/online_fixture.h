@@ -1,6 +1,6 @@
 #pragma once
-// A terminal online with its counters read, the requests it received, and persons in a terminal's
-// wire layout, for the person, template and extended-command tests.
+// A terminal online with its counters read and the requests it received, for the tests of the
+// commands; persons in a terminal's wire layout for the person and template tests.
 #include "devicelib/stlx_private.h"
 #include "sdk_fixture.h"
 
@@ -53,7 +53,7 @@ inline sim::Bytes Encode(const WireForm &w, const WirePerson &p)
     return r;
 }
 
-class PersonFixture : public SdkFixture {
+class OnlineFixture : public SdkFixture {
 protected:
     // Connects a terminal, sets DevTypeFlag when asked (the record families that no model of the
     // table gives), reads the counters so that lists know their totals.
@@ -103,6 +103,12 @@ protected:
         });
     }
 
+    // The terminal answers requests of this code with half their body.
+    void AnswerShort(std::uint8_t code)
+    {
+        sim.Locked([&] { return term->shortBody.insert(code); });
+    }
+
     template <class F>
     auto People(F f)
     {
@@ -111,5 +117,7 @@ protected:
 
     sim::Terminal *term = nullptr;
 };
+
+using PersonFixture = OnlineFixture;
 
 } // namespace stlx::test
