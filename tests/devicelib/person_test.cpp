@@ -249,3 +249,41 @@ TEST_F(PersonFixture, DeleteAndOnePerson)
     ASSERT_TRUE(one);
     EXPECT_EQ(one->As<STLX_RET_PERSON_INFO_STRU>().CurIdx, -1);
 }
+
+TEST_F(PersonFixture, VersionFourTerminalsTakeTheLongKeyLayout)
+{
+    sim::TerminalState s;
+    s.version = "04.10.01"; // with its machine-id command set, family 4 becomes version 4
+    s.people.recordSize = 71;
+    const int idx = Online(s);
+    std::vector<STLX_RET_PERSON_INFO_VER4_STRU> persons(2);
+    for (int k = 0; k < 2; ++k) {
+        sim::PutId(persons[k].EmployeeKey, 900 + k);
+        persons[k].EmployeeKey[27] = 0x77; // the key's last byte travels too
+        std::memcpy(persons[k].EmployeeName, "Long", 4);
+        persons[k].StartValue[0] = 0x31;
+        persons[k].EndValue[3] = 0x32;
+    }
+    EXPECT_EQ(Stlx_ModifyPersonInfo(h, idx, persons.data(), 2), -1); // no DevTypeFlag id
+    ASSERT_EQ(Stlx_ModifyPersonInfo_VER_4_NEWID(h, idx, persons.data(), 2), 1);
+    const auto results = TakeAll(STLX_RES_ULEMPLOYEE_VER4, 2);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].payload.size(), sizeof(STLX_RET_EMPLOYEE_RESULT_VER4_STRU));
+    EXPECT_EQ(results[1].As<STLX_RET_EMPLOYEE_RESULT_VER4_STRU>().Result, 0);
+    EXPECT_EQ(results[1].As<STLX_RET_EMPLOYEE_RESULT_VER4_STRU>().EmployeeKey[27], 0x77);
+
+    sim.Locked([&] { return term->state.users = 2; });
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, idx), 1);
+    ASSERT_TRUE(Take(STLX_RES_RECORD_INFO));
+    ASSERT_EQ(Stlx_ListPersonInfo(h, idx), 1);
+    const auto listed = TakeAll(STLX_RES_DLEMPLOYEE, 2);
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_EQ(listed[0].payload.size(), sizeof(STLX_RET_PERSON_INFO_VER4_STRU));
+    const auto p = listed[0].As<STLX_RET_PERSON_INFO_VER4_STRU>();
+    EXPECT_EQ(sim::IdOf(p.EmployeeKey), 900u);
+    EXPECT_EQ(p.EmployeeKey[27], 0x77);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(p.EmployeeName)), "Long");
+    EXPECT_EQ(p.StartValue[0], 0x31);
+    EXPECT_EQ(p.EndValue[3], 0x32);
+    EXPECT_EQ(p.max_card_id, 10);
+}
