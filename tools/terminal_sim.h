@@ -60,6 +60,7 @@ struct PersonState {
     std::string verification = "{\"DVT\":3,\"VTL\":[1,2,4]}";
     std::uint8_t verificationVersion = 1;
     std::string jsonAnswer = "{\"ok\":1}";
+    std::vector<std::pair<Bytes, Bytes>> throughPhotos; // 22-byte entry (record id first), photo
 };
 
 // Messages, photos, firmware pieces and log entries that a simulated terminal holds.

@@ -121,7 +121,26 @@ struct ExtendedCursor {
     std::size_t tRecord = 0;
     std::size_t face = 0;
     Bytes faceUpload;
+    std::size_t photo = 0;
 };
+
+// A page of at most count items from start: T-records by employee and time, or photo entries.
+template <class Item, class Keep>
+Bytes PageOf(Bytes head, const std::vector<Item> &items, std::size_t start, std::size_t count, Keep keep)
+{
+    const std::size_t at = head.size() - 1; // the count byte closes the head
+    std::size_t seen = 0;
+    for (const auto &item : items) {
+        const Bytes *bytes = keep(item);
+        if (!bytes || seen++ < start)
+            continue;
+        if (head[at] == count)
+            break;
+        head.insert(head.end(), bytes->begin(), bytes->end());
+        ++head[at];
+    }
+    return head;
+}
 
 std::vector<Reply> Kvx(Terminal &term, const Frame &f)
 {
@@ -182,6 +201,36 @@ std::vector<Reply> Extended(Terminal &term, const Frame &f, ExtendedCursor &cur)
         p.tRecords.push_back(Bytes(b.begin() + 2, b.end()));
         ++p.newTRecords;
         return One(term, f, {type, answer});
+    }
+    if (type == 0xC0 && sub == 0xF6 && b.size() == 19) {
+        const std::uint64_t id = IdOf(b.data() + 2);
+        const std::uint32_t from = GetBe(b.data() + 7, 4), to = GetBe(b.data() + 11, 4);
+        return One(term, f, PageOf(Bytes{type, answer, 0}, p.tRecords, GetBe(b.data() + 15, 3), b[18], [&](const Bytes &r) {
+                       const std::uint32_t t = GetBe(r.data() + 5, 4);
+                       return (id == 0xFFFFFFFFFFull || IdOf(r.data()) == id) && t >= from && t <= to ? &r : nullptr;
+                   }));
+    }
+    if (type == 0xC2 && sub == 0xF1 && b.size() == 19) {
+        Bytes head{type, answer, 0, 0, 0, 0, 0, 0, 0, 0};
+        return One(term, f, PageOf(head, p.throughPhotos, GetBe(b.data() + 15, 3), b[18],
+                                   [](const std::pair<Bytes, Bytes> &e) { return &e.first; }));
+    }
+    if (type == 0xC2 && (sub == 0xF3 || sub == 0xF6)) {
+        const std::size_t at = sub == 0xF3 ? 3 : 4; // the record id
+        if (b.size() != at + 9)
+            return One(term, f, {type, answer}, 1);
+        const Bytes id(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + 8));
+        const auto it = std::find_if(p.throughPhotos.begin(), p.throughPhotos.end(),
+                                     [&](const auto &e) { return std::equal(id.begin(), id.end(), e.first.begin()); });
+        if (it == p.throughPhotos.end())
+            return One(term, f, {type, answer}, 1);
+        if (sub == 0xF3) {
+            p.throughPhotos.erase(it);
+            return One(term, f, {type, answer});
+        }
+        if (b[3] == 1)
+            cur.photo = 0;
+        return One(term, f, Packet(type, answer, it->second, cur.photo, p.facePacket));
     }
     if (type == 0xC1 && sub == 0xF1 && b.size() == 9) {
         const auto face = p.faces.find(KeyOf(b.data() + 2));

@@ -179,3 +179,75 @@ TEST_F(PersonFixture, KvxCommandOnAnotherTerminalSendsNothing)
     EXPECT_EQ(Sent(0x6C).size(), 1u);
     EXPECT_FALSE(Take(STLX_RES_KVX_INIT, 100));
 }
+
+TEST_F(PersonFixture, TRecordsByEmployeeAndTimeComeInPages)
+{
+    sim::TerminalState s;
+    s.model = "MIRU2X";
+    for (int k = 0; k < 60; ++k)
+        s.people.tRecords.push_back(TRecord(k % 2 ? 1 : k)); // employee 501 on every second record
+    const int idx = Online(s);
+    STLX_RECORD_QUERY_STRU query{};
+    sim::PutId(query.EmployeeId, 501);
+    sim::PutBe(query.EndTime, 0xFFFFFFFF, 4);
+    ASSERT_EQ(Stlx_TM_DownloadRecordByEmployeeIdAndTime(h, idx, &query), 1);
+    const auto records = TakeAll(STLX_RES_TM_DLRECORD_BY_TIME, 30);
+    ASSERT_EQ(records.size(), 30u);
+    // The total is what arrived so far: 25 after the first page, 30 after the second.
+    EXPECT_EQ(records[24].As<STLX_RET_TRECORD_STRU>().TotalCnt, 25);
+    EXPECT_EQ(records[29].As<STLX_RET_TRECORD_STRU>().CurIdx, 30);
+    EXPECT_EQ(records[29].As<STLX_RET_TRECORD_STRU>().TotalCnt, 30);
+    EXPECT_EQ(records[29].As<STLX_RET_TRECORD_STRU>().NewRecordFlag, 0);
+    const auto pages = Sent(0x6C);
+    ASSERT_EQ(pages.size(), 2u); // the short second page ends the query
+    EXPECT_EQ(sim::GetBe(pages[1].data() + 15, 3), 25u);
+
+    // A refusal posts one result of -1.
+    sim.Locked([&] {
+        term->SetHandler(0x6C, [](sim::Terminal &t, const sim::Frame &f) {
+            return std::vector<sim::Reply>{t.Answer(f, {0xC0, 0xFE}, 1)};
+        });
+        return 0;
+    });
+    ASSERT_EQ(Stlx_TM_DownloadRecordByEmployeeIdAndTime(h, idx, &query), 1);
+    auto refused = Take(STLX_RES_TM_DLRECORD_BY_TIME);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->As<STLX_RET_TRECORD_STRU>().Result, -1);
+    EXPECT_FALSE(Take(STLX_RES_TM_DLRECORD_BY_TIME, 200));
+}
+
+TEST_F(PersonFixture, PassThroughPhotosAreListedDownloadedAndDeleted)
+{
+    sim::TerminalState s;
+    for (int k = 0; k < 30; ++k) {
+        sim::Bytes entry(22, static_cast<std::uint8_t>(k));
+        sim::Bytes photo(k == 3 ? 10000 : 10, static_cast<std::uint8_t>(0x40 + k));
+        s.people.throughPhotos.emplace_back(entry, photo);
+    }
+    const int idx = Online(s);
+    const std::uint8_t query[13] = {};
+    ASSERT_EQ(Stlx_ThroughPhoto_list_REQ(h, idx, query), 1);
+    const auto entries = TakeAll(STLX_RES_THROUGH_PHOTO_LIST, 30);
+    ASSERT_EQ(entries.size(), 30u);
+    const auto last = entries[29].As<STLX_RET_THROUGH_PHOTO_STRU>();
+    EXPECT_EQ(last.CurIdx, 30);
+    EXPECT_EQ(last.Received, 30);
+    EXPECT_EQ(sim::Bytes(last.Entry, last.Entry + 22), sim::Bytes(22, 29));
+    const auto pages = Sent(0x6C);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(sim::GetBe(pages[1].data() + 15, 3), 25u); // the second page starts at 25
+
+    const sim::Bytes id(8, 3);
+    ASSERT_EQ(Stlx_ThroughPhoto_Download_by_recid_REQ(h, idx, id.data()), 1);
+    auto photo = Take(STLX_RES_THROUGH_PHOTO_DOWNLOAD);
+    ASSERT_TRUE(photo);
+    const auto head = photo->As<STLX_RET_THROUGH_PHOTO_DATA_STRU>();
+    EXPECT_EQ(head.Result, 0);
+    EXPECT_EQ(head.DataLen, 10000);
+    EXPECT_EQ(sim::Bytes(photo->payload.begin() + sizeof head, photo->payload.end()), sim::Bytes(10000, 0x43));
+
+    ASSERT_EQ(Stlx_ThroughPhoto_delete_by_recid_REQ(h, idx, id.data()), 1);
+    EXPECT_EQ(Take(STLX_RES_THROUGH_PHOTO_DELETE)->As<STLX_RET_COMMON_STRU>().Result, 0);
+    ASSERT_EQ(Stlx_ThroughPhoto_delete_by_recid_REQ(h, idx, id.data()), 1);
+    EXPECT_EQ(Take(STLX_RES_THROUGH_PHOTO_DELETE)->As<STLX_RET_COMMON_STRU>().Result, -1);
+}
