@@ -143,3 +143,26 @@ TEST_F(PersonFixture, EnrolmentRefusedByTheTerminalPostsOneFailure)
     ASSERT_EQ(STlx_AddFingerprintOnline(h, idx, &key), 1);
     EXPECT_TRUE(Take(STLX_RES_ADD_FINGERPRINT_ONLINE));
 }
+
+TEST_F(PersonFixture, FaceEnrolmentFetchesTheFaceTemplate)
+{
+    sim::TerminalState s;
+    s.model = "YUMOR1"; // face enrolment, one template per person
+    const sim::Bytes face = Pattern(9000, 3);
+    s.people.faces[std::uint64_t{79} << 8 | 4] = face; // the key: employee id, then the caller's byte
+    const int idx = Online(s);
+    STLX_EMPLOYEE_KEY_STRU key{};
+    sim::PutId(key.EmployeeId, 79);
+    key.Backup = 4;
+    ASSERT_EQ(STlx_AddFingerprintOnline_FacePicture(h, idx, &key), 1);
+    auto r = Take(STLX_RES_PORTRAIT_MODULE_ONLINE);
+    ASSERT_TRUE(r);
+    const auto head = r->As<STLX_RET_FACE_MODULE_STRU>();
+    EXPECT_EQ(head.Result, 0);
+    EXPECT_EQ(head.DataLen, 9000);
+    EXPECT_EQ(sim::Bytes(r->payload.begin() + sizeof head, r->payload.end()), face);
+    EXPECT_TRUE(sim.WaitFor([&] { return term->CountReceived(0x4C) == 1; }, 2000));
+    EXPECT_EQ(Codes(), (std::vector<int>{0x48, 0x5C, 0x6C, 0x6C, 0x6C, 0x4C})); // three face packets
+    EXPECT_FALSE(Take(STLX_RES_ADD_FINGERPRINT_ONLINE, 300));
+    EXPECT_FALSE(Take(STLX_RES_DEL_EMPLOYEE, 10));
+}
