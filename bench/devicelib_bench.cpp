@@ -3,6 +3,8 @@
 //                                   manager's CPU share while all are idle and polled, memory per terminal.
 //   devicelib_bench records [T] [R] T terminals (default 1) holding R records each (default 100,000),
 //                                   all downloaded at once and taken through Stlx_Update: records per second.
+//   devicelib_bench persons [T] [P] T terminals (default 1) holding P persons each (default 3,000),
+//                                   all listed at once: persons per second.
 // The simulated terminals run in a child process, so the figures of this process are the library's.
 #include "devicelib/vantrel_sdk.h"
 #include "tools/terminal_sim.h"
@@ -159,12 +161,16 @@ int BenchTerminals(int count)
     return online == count ? 0 : 1;
 }
 
-int BenchRecords(int terminals, std::size_t perTerminal)
+// What a download benchmark moves: the terminals' holding, the export that starts it, the result type.
+struct DownloadKind {
+    const char *what;
+    int (*start)(STLX_HANDLE h, int i);
+    int resultType;
+};
+
+int BenchDownload(const DownloadKind &kind, const stlx::sim::TerminalState &base, int terminals, std::size_t perTerminal)
 {
     RaiseFileLimit(static_cast<rlim_t>(terminals) * 2 + 256);
-    stlx::sim::TerminalState base;
-    for (std::size_t k = 0; k < perTerminal; ++k)
-        base.records.push_back(stlx::sim::MakeRecord(1000 + k % 500, static_cast<std::uint32_t>(k * 30)));
     Child child = SpawnTerminals(terminals, base);
     STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
     if (!h)
@@ -190,21 +196,43 @@ int BenchRecords(int terminals, std::size_t perTerminal)
     const std::size_t expected = perTerminal * online.size();
     const auto start = Clock::now();
     for (int i : online)
-        Stlx_DownloadAllRecords(h, i);
+        kind.start(h, i);
     std::size_t got = 0;
     while (got < expected && Clock::now() - start < std::chrono::seconds(300)) {
         const int n = Stlx_Update(h, &idx, &type, buf.data(), static_cast<int>(buf.size()));
-        if (n > 0 && type == STLX_RES_DLRECORD)
+        if (n > 0 && type == kind.resultType)
             ++got;
         else if (n == 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%zu terminals x %zu records: %zu records in %.2f s = %.0f records per second\n", online.size(),
-                perTerminal, got, seconds, got / seconds);
+    std::printf("%zu terminals x %zu %s: %zu %s in %.2f s = %.0f %s per second\n", online.size(), perTerminal, kind.what,
+                got, kind.what, seconds, got / seconds, kind.what);
     Stlx_Stop(h);
     StopTerminals(child);
     return got == expected ? 0 : 1;
+}
+
+int BenchRecords(int terminals, std::size_t perTerminal)
+{
+    stlx::sim::TerminalState base;
+    for (std::size_t k = 0; k < perTerminal; ++k)
+        base.records.push_back(stlx::sim::MakeRecord(1000 + k % 500, static_cast<std::uint32_t>(k * 30)));
+    return BenchDownload({"records", Stlx_DownloadAllRecords, STLX_RES_DLRECORD}, base, terminals, perTerminal);
+}
+
+// Persons of the most common record family (40 bytes, 8 per page), listed at once.
+int BenchPersons(int terminals, std::size_t perTerminal)
+{
+    stlx::sim::TerminalState base;
+    base.users = static_cast<std::uint32_t>(perTerminal);
+    for (std::size_t k = 0; k < perTerminal; ++k) {
+        stlx::sim::Bytes person(40, 0);
+        stlx::sim::PutId(person.data(), 1000 + k);
+        std::memcpy(person.data() + 12, "Person", 6);
+        base.people.persons.push_back(person);
+    }
+    return BenchDownload({"persons", Stlx_ListPersonInfo, STLX_RES_DLEMPLOYEE}, base, terminals, perTerminal);
 }
 
 } // namespace
@@ -216,6 +244,8 @@ int main(int argc, char **argv)
         return BenchTerminals(argc > 2 ? std::atoi(argv[2]) : 2047);
     if (mode == "records")
         return BenchRecords(argc > 2 ? std::atoi(argv[2]) : 1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 100000);
-    std::fprintf(stderr, "usage: %s terminals [N] | records [T] [R]\n", argv[0]);
+    if (mode == "persons")
+        return BenchPersons(argc > 2 ? std::atoi(argv[2]) : 1, argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 3000);
+    std::fprintf(stderr, "usage: %s terminals [N] | records [T] [R] | persons [T] [P]\n", argv[0]);
     return 2;
 }
