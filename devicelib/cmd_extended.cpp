@@ -11,9 +11,8 @@ namespace stlx {
 namespace {
 
 constexpr std::size_t kTRecord = 18;
-constexpr std::uint8_t kTRecordPage = 25;
+constexpr std::uint8_t kPage = 25; // T-records and photo entries per page
 constexpr std::size_t kPhotoEntry = 22;
-constexpr std::uint8_t kPhotoPage = 25;
 constexpr std::size_t kMaxTransfer = 1024000; // face templates and photos are cut at this size
 constexpr std::size_t kFacePacket = 32768;
 
@@ -135,8 +134,8 @@ int TRecordPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
     if (m->LogFile.load() == 1)
         m->traffic.Write(true, "MachineId = %u Update----------:CliIdx==%d  DLrecord = %d  ", d->machineId, d->devIdx,
                          s->value[2]);
-    if (s->value[2] < s->value[1] && count == kTRecordPage) {
-        const auto next = static_cast<std::uint8_t>(std::min<std::int32_t>(s->value[1] - s->value[2], kTRecordPage));
+    if (s->value[2] < s->value[1] && count == kPage) {
+        const auto next = static_cast<std::uint8_t>(std::min<std::int32_t>(s->value[1] - s->value[2], kPage));
         if (SendExtended(m, d, {0xC0, 0xF1, 0, next}) < 0)
             FreeState(d, Slot::DownloadRecord);
         return 0;
@@ -170,16 +169,19 @@ int TRecordUploadAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameVi
     return 0;
 }
 
-// The query state: data the 13-byte query, value[0] received.
-int SendTRecordQuery(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
+// A query page of T-records or photo entries: the state's data is the 13-byte query and value[0]
+// the number received, where the page starts.
+int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s, std::uint8_t type, std::uint8_t sub)
 {
-    std::vector<std::uint8_t> body{0xC0, 0xF6};
+    std::vector<std::uint8_t> body{type, sub};
     body.insert(body.end(), s->data.begin(), s->data.end());
     body.resize(body.size() + 3);
     frame::PutBe(body.data() + body.size() - 3, static_cast<std::uint32_t>(s->value[0]), 3);
-    body.push_back(kTRecordPage);
+    body.push_back(kPage);
     return SendExtended(m, d, std::move(body));
 }
+
+int SendTRecordQuery(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s) { return SendQueryPage(m, d, s, 0xC0, 0xF6); }
 
 int TRecordByTime(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
@@ -207,7 +209,7 @@ int TRecordByTimeAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameVi
         FreeState(d, Slot::QueryRecord);
         return 0;
     }
-    const std::size_t count = f.body.size() > 2 ? std::min<std::size_t>(f.body[2], kTRecordPage) : 0;
+    const std::size_t count = f.body.size() > 2 ? std::min<std::size_t>(f.body[2], kPage) : 0;
     if (f.body.size() != count * kTRecord + 3) {
         STLX_ALM("%s, RecvLen:%zu, datalen:%zu", d->description, f.bytes.size(), f.body.size());
         FreeState(d, Slot::QueryRecord);
@@ -218,7 +220,7 @@ int TRecordByTimeAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameVi
     for (std::size_t k = 0; k < count; ++k)
         PostTRecord(m, d, STLX_RES_TM_DLRECORD_BY_TIME, 0, 0, f.body.data() + 3 + k * kTRecord,
                     before + static_cast<std::int32_t>(k) + 1, s->value[0]);
-    if (count == kTRecordPage && SendTRecordQuery(m, d, s) > 0)
+    if (count == kPage && SendTRecordQuery(m, d, s) > 0)
         return 0;
     FreeState(d, Slot::QueryRecord);
     return 0;
@@ -315,16 +317,7 @@ int FaceUploadAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView 
 
 // ---- pass-through photos (type 0xC2) ----
 
-// The list state: data the 13-byte query, value[0] received.
-int SendPhotoList(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
-{
-    std::vector<std::uint8_t> body{0xC2, 0xF1};
-    body.insert(body.end(), s->data.begin(), s->data.end());
-    body.resize(body.size() + 3);
-    frame::PutBe(body.data() + body.size() - 3, static_cast<std::uint32_t>(s->value[0]), 3);
-    body.push_back(kPhotoPage);
-    return SendExtended(m, d, std::move(body));
-}
+int SendPhotoList(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s) { return SendQueryPage(m, d, s, 0xC2, 0xF1); }
 
 // The download state: data the photo so far, value[0..1] the record id.
 int SendPhotoDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s, bool first)
@@ -391,7 +384,7 @@ int PhotoListAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &
             .Raw(f.body.data() + kHead + k * kPhotoEntry, kPhotoEntry)
             .Zeros(2)
             .Post(m, d, STLX_RES_THROUGH_PHOTO_LIST);
-    if (count == kPhotoPage && SendPhotoList(m, d, s) > 0)
+    if (count == kPage && SendPhotoList(m, d, s) > 0)
         return 0;
     FreeState(d, Slot::ThroughList);
     return 0;
