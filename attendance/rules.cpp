@@ -1,0 +1,128 @@
+#include "attendance/rules.h"
+
+#include "core/language.h"
+#include "core/settings.h"
+#include "platform/codepage.h"
+
+TBasePar BasePar;
+std::array<TRULE, StatItemCount> StatRules;
+std::array<TStatusText, 16> StatusTexts;
+
+const std::array<const char *, StatItemCount> StatItemKeys = {
+    "Normal", "Late", "Early", "BLeave", "Leave", "Absent", "Out", "Overtime", "FreeOT"};
+const std::array<const char *, StatItemCount> StatItemCaptions = {
+    "正常", "迟到", "早退", "公出", "请假", "旷工", "外出", "加班", "自由加班"};
+
+QString SymbolText(const QByteArray &bytes)
+{
+    return CodePageDecode(bytes, 0);
+}
+
+QString TRULE::Symbol() const
+{
+    return SymbolText(Showas);
+}
+
+QList<int> NamedExtraStates(const std::array<TStatusText, 16> &states)
+{
+    QList<int> named;
+    for (int s = 4; s <= 7; ++s) {
+        const QString &text = states[s].Text;
+        if (text.isEmpty() || text == QString::number(s))
+            break;
+        named << s;
+    }
+    return named;
+}
+
+QString StatItemUnitText(const TRULE &rule)
+{
+    if (rule.Times)
+        return TranslateText("Resource", "Times", "次");
+    switch (rule.Dname) {
+    case 0: return TranslateText("Resource", "Minute", "分钟");
+    case 1: return TranslateText("Resource", "Hour", "小时");
+    case 2: return TranslateText("Resource", "Day", "工作日");
+    default: return {};
+    }
+}
+
+int MonthIndex(const QDate &start, const QDate &day)
+{
+    return (day.year() - start.year()) * 12 + day.month() - start.month() + 1;
+}
+
+QByteArray SymbolBytes(const QString &text)
+{
+    return CodePageEncode(text, 0).left(2);
+}
+
+bool TakeStatItemEditors(TStatItemEditors &editors, TRULE &rule)
+{
+    bool ok = false;
+    long double count = editors.count.trimmed().toDouble(&ok);
+    if (!ok)
+        return false;
+    if (count * 10000 == 0) {
+        editors.count = QStringLiteral("1");
+        count = 1;
+    }
+    rule.Dname = editors.unitIndex;
+    rule.Dcount = count;
+    rule.Scontrol = editors.roundDown ? 0 : editors.roundUp ? 1 : 2;
+    rule.AddAll = editors.addAll;
+    rule.Times = editors.times;
+    rule.Showas = SymbolBytes(editors.symbol);
+    return true;
+}
+
+namespace {
+
+bool IsClockText(const QString &text)
+{
+    const QTime t = QTime::fromString(text, QStringLiteral("H:m"));
+    return t.isValid();
+}
+
+} // namespace
+
+QString ChooseNextDownloadTime(const std::array<QString, 5> &times, const std::function<QString()> &now)
+{
+    QString next;
+    for (const QString &t : times) {
+        if (!t.isEmpty()) {
+            next = t;
+            break;
+        }
+    }
+    if (next.isEmpty())
+        return {};
+    // The first configured time only seeds the choice; the others are tested against the minute.
+    for (int i = 1; i < 5; ++i) {
+        const QString &t = times[i];
+        if (t.isEmpty())
+            continue;
+        if (t > now()) {
+            if (next > now()) {
+                if (t < next)
+                    next = t;
+            } else {
+                next = t;
+            }
+        } else if (t < next && next < now()) {
+            next = t;
+        }
+    }
+    return IsClockText(next) ? next : QString();
+}
+
+void ScheduleNextDownload(const std::function<void(bool)> &arm, const std::function<QString()> &now)
+{
+    const auto currentMinute = now ? now : [] { return QTime::currentTime().toString(QStringLiteral("HH:mm")); };
+    BaseSet.NextDownloadTime.clear();
+    BaseSet.NextDownloadTime = ChooseNextDownloadTime(
+        {BaseSet.DownloadTime1, BaseSet.DownloadTime2, BaseSet.DownloadTime3, BaseSet.DownloadTime4, BaseSet.DownloadTime5},
+        currentMinute);
+    if (arm)
+        arm(!BaseSet.NextDownloadTime.isEmpty());
+}

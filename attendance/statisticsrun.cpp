@@ -1,0 +1,191 @@
+#include "attendance/statisticsrun.h"
+
+#include <algorithm>
+
+TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables) : Db(db), Kind(kind), Tables(tables)
+{
+}
+
+TStatisticsRun::Outcome TStatisticsRun::Start(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                              std::vector<TEmployee> &employees)
+{
+    if (firstDay > lastDay)
+        return Outcome::NothingToDo;
+    employees = LoadEmployees(Db, Kind, selection);
+    if (employees.empty())
+        return Outcome::NoEmployee;
+    FirstDay = firstDay;
+    LastDay = lastDay;
+    Uids.clear();
+    Texts = TAttendanceTexts::FromLanguage();
+    LoadStatusTable(Db);
+    Reference = LoadReferenceData(Db);
+    Tables.ClearResults();
+    if (!PrepareMemStatTable(Db))
+        return Outcome::Failed;
+    return Outcome::Finished;
+}
+
+// The employee's rows of the monthly tables, appended before the calculation.
+void TStatisticsRun::BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow)
+{
+    Uids << UidText(emp.Uid());
+    dayRow = nullptr;
+    hourRow = nullptr;
+    if (IsLongPeriod())
+        return;
+    if (emp.ClassFlag != 0) {
+        TDayRow row;
+        row.Uid = emp.Uid();
+        row.Ucode = emp.Code();
+        row.Uname = emp.Name;
+        row.Udept = emp.Deptname;
+        Tables.MemDay.push_back(std::move(row));
+        dayRow = &Tables.MemDay.back();
+    }
+    TDayHourRow hours;
+    hours.Uid = emp.Uid();
+    hours.Ucode = emp.Code();
+    hours.Uname = emp.Name;
+    hours.Udept = emp.Deptname;
+    Tables.MemDayHour.push_back(std::move(hours));
+    hourRow = &Tables.MemDayHour.back();
+}
+
+void TStatisticsRun::FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow,
+                                    bool fillHours)
+{
+    engine.CopySlotRows();
+    if (emp.ClassFlag != 0 && dayRow) {
+        engine.FillDayList(*dayRow);
+        engine.CopyDayList();
+    }
+    if (fillHours && hourRow)
+        engine.FillDayHours(*hourRow);
+}
+
+TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                            const Progress &progress, const Prepare &prepare, const Work &work)
+{
+    std::vector<TEmployee> employees;
+    const Outcome start = Start(firstDay, lastDay, selection, employees);
+    if (start != Outcome::Finished)
+        return start;
+    if (prepare)
+        prepare(employees);
+    TAttendanceEngine engine(BasePar, StatRules, StatusTexts, Reference, Texts, Tables);
+    engine.SetPeriod(firstDay, lastDay);
+    engine.BuildStatColumns();
+    // The monthly rows are addressed while their employee is worked on: no reallocation meanwhile.
+    Tables.MemDay.reserve(employees.size());
+    Tables.MemDayHour.reserve(employees.size());
+    bool stopped = false;
+    for (size_t i = 0; i < employees.size(); ++i) {
+        const TEmployee &emp = employees[i];
+        if (progress && !progress(int(i), int(employees.size()), emp)) {
+            stopped = true;
+            break;
+        }
+        if (!emp.Isatt)
+            continue;
+        TDayRow *dayRow = nullptr;
+        TDayHourRow *hourRow = nullptr;
+        BeginEmployee(emp, dayRow, hourRow);
+        work(engine, i, emp, dayRow, hourRow);
+    }
+    if (!WriteMemStatRows(Db, Tables.MemStatDb))
+        return Outcome::Failed;
+    SortResults();
+    return stopped ? Outcome::Stopped : Outcome::Finished;
+}
+
+TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                           const Progress &progress)
+{
+    std::vector<TEmployeeData> data;
+    const auto load = [&](const std::vector<TEmployee> &employees) {
+        data = LoadEmployeeData(Db, employees, selection, firstDay, lastDay);
+    };
+    return Walk(firstDay, lastDay, selection, progress, load,
+                [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
+        const TEmployeeData &d = data[index];
+        Tables.MemTab.clear();
+        if (emp.ClassFlag == 2) {
+            Tables.MemTabTemp.clear();
+            engine.ExpandAutoShifts(emp, d.AutoSlots, firstDay, lastDay);
+        } else if (emp.ClassFlag == 1) {
+            engine.ExpandUserShifts(emp, d.Assignments, d.TempShifts, emp.Isrest, firstDay, lastDay);
+        }
+        Tables.MemRec.clear();
+        engine.AddDayRecordRows(emp);
+        if (emp.ClassFlag != 0 && !IsLongPeriod())
+            engine.AddDayListRows(emp);
+        Tables.MemRecord.clear();
+        if (!d.Records.empty()) {
+            for (const TCheckRecord &rec : d.Records) {
+                if (emp.ClassFlag == 2)
+                    engine.MatchRecordToAutoShift(emp, rec);
+                else if (emp.ClassFlag == 1)
+                    engine.MatchRecordToShift(emp, rec);
+                else
+                    engine.MatchRecordUnscheduled(emp, rec);
+            }
+            engine.ApplyBreakTimes();
+            engine.CopyRecordRows();
+        }
+        engine.CopyDayRecords();
+        engine.CalcAttendance(emp, d.Leaves, false, hourRow);
+        FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
+    });
+}
+
+TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection,
+                                                  const Progress &progress)
+{
+    return Walk(firstDay, lastDay, selection, progress, {},
+                [&](TAttendanceEngine &engine, size_t, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
+        const QString uid = UidText(emp.Uid());
+        engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
+        engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
+        engine.LoadSavedRecords(emp, ReadSavedRecords(Db, uid, firstDay, lastDay));
+        if (emp.ClassFlag != 0 && !IsLongPeriod())
+            engine.AddDayListRows(emp);
+        engine.CopyRecordRows();
+        engine.CopyDayRecords();
+        engine.CalcSavedAttendance(emp, hourRow);
+        FinishEmployee(engine, emp, dayRow, hourRow, true);
+    });
+}
+
+SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error)
+{
+    return SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
+}
+
+void TStatisticsRun::SortResults()
+{
+    const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    const auto byDeptUid = [&](const auto &a, const auto &b) {
+        const int c = a.Udept.compare(b.Udept, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.Uid < b.Uid;
+    };
+    std::stable_sort(Tables.MemAbnor.begin(), Tables.MemAbnor.end(), [&](const TAbnorRow &a, const TAbnorRow &b) {
+        return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.Begintime, b.Begintime));
+    });
+    std::stable_sort(Tables.MemStat.Rows.begin(), Tables.MemStat.Rows.end(), byDeptUid);
+    std::stable_sort(Tables.MemUClass.begin(), Tables.MemUClass.end(), [&](const TUClassRow &a, const TUClassRow &b) {
+        return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.OnTime, b.OnTime));
+    });
+    std::stable_sort(Tables.MemDay.begin(), Tables.MemDay.end(), byDeptUid);
+    std::stable_sort(Tables.MemDayHour.begin(), Tables.MemDayHour.end(), byDeptUid);
+    std::stable_sort(Tables.MemDayList2.begin(), Tables.MemDayList2.end(), [&](const TDayListRow &a, const TDayListRow &b) {
+        const int c = a.UDept.compare(b.UDept, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return a.Uid != b.Uid ? a.Uid < b.Uid : less(a.UDate, b.UDate);
+    });
+    Tables.MemTab.clear();
+    Tables.MemTabTemp.clear();
+    Tables.MemRec.clear();
+    Tables.MemRecord.clear();
+}

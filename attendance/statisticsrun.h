@@ -1,0 +1,50 @@
+#pragma once
+#include "attendance/engine.h"
+#include "attendance/store.h"
+
+#include <functional>
+
+// The statistics tab's three commands without their window: the run over a period, the query of saved
+// results and the save. Each works employee by employee and asks `progress` between employees
+// (returning false stops after the current one); the result tables stay filled for the views.
+class TStatisticsRun
+{
+public:
+    enum class Outcome { NothingToDo, NoEmployee, Finished, Stopped, Failed };
+    // Called once per employee before it is worked on: (employees done, employees in all, the
+    // employee). Returns false to stop.
+    using Progress = std::function<bool(int done, int total, const TEmployee &employee)>;
+
+    TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables);
+
+    Outcome Run(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
+    Outcome QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
+    // Saves the last run's rows; the stored rows of the run's employees and period are replaced.
+    SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
+
+    bool IsLongPeriod() const { return LastDay - FirstDay > 30; }
+    const QStringList &RunUids() const { return Uids; }
+
+private:
+    using Prepare = std::function<void(const std::vector<TEmployee> &employees)>;
+    using Work = std::function<void(TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow,
+                                    TDayHourRow *hourRow)>;
+    // The employee loop of both commands: selection, tables, progress, the monthly rows, the summary
+    // table and the final order.
+    Outcome Walk(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress,
+                 const Prepare &prepare, const Work &work);
+    Outcome Start(int firstDay, int lastDay, const TEmployeeSelection &selection, std::vector<TEmployee> &employees);
+    void BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow);
+    void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow,
+                        bool fillHours);
+    void SortResults();
+
+    QSqlDatabase Db;
+    DbKind Kind;
+    TAttendanceTables &Tables;
+    TReferenceData Reference;
+    TAttendanceTexts Texts;
+    int FirstDay = 0;
+    int LastDay = -1;
+    QStringList Uids;
+};

@@ -1,0 +1,627 @@
+#include "attendance/store.h"
+
+#include "attendance/rowfields.h"
+
+#include "core/db/dbvalues.h"
+#include "core/db/upgrade.h"
+#include "core/language.h"
+
+#include <QSet>
+#include <unordered_map>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// A prepared statement with its values bound in order.
+bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values = {})
+{
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    return q.exec();
+}
+
+// A forward-only query that finds each column's position once per statement, not once per value.
+class TSql
+{
+public:
+    explicit TSql(QSqlDatabase db) : Q(db) { Q.setForwardOnly(true); }
+    bool Run(const QString &sql, const QVariantList &values)
+    {
+        const bool ok = Exec(Q, sql, values);
+        Record = Q.record();
+        Index.clear();
+        return ok;
+    }
+    bool next() { return Q.next(); }
+    QVariant value(int index) const { return Q.value(index); }
+    QVariant value(const char *column)
+    {
+        auto it = Index.find(column);
+        if (it == Index.end())
+            it = Index.emplace(column, Record.indexOf(QLatin1String(column))).first;
+        return it->second >= 0 ? Q.value(it->second) : QVariant();
+    }
+    QString lastError() const { return Q.lastError().text(); }
+
+private:
+    QSqlQuery Q;
+    QSqlRecord Record;
+    std::unordered_map<const char *, int> Index;
+};
+
+bool Exec(TSql &q, const QString &sql, const QVariantList &values = {})
+{
+    return q.Run(sql, values);
+}
+
+QString Text(TSql &q, const char *column)
+{
+    return DbText(q.value(column));
+}
+
+int Int(TSql &q, const char *column)
+{
+    return q.value(column).toInt();
+}
+
+bool Bool(TSql &q, const char *column)
+{
+    return q.value(column).toInt() != 0;
+}
+
+double Float(TSql &q, const char *column)
+{
+    return q.value(column).toDouble();
+}
+
+QString DayStart(int day)
+{
+    return DayText(day) + QStringLiteral(" 00:00:00");
+}
+
+// The employees of a selection as an SQL condition on Userinfo: a bound id, or a list of integers.
+QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &values)
+{
+    if (!selection.userid.isEmpty()) {
+        values << selection.userid;
+        return QStringLiteral("Userid = ?");
+    }
+    if (selection.deptIds.isEmpty())
+        return QStringLiteral("1 = 0");
+    QStringList ids;
+    for (int id : selection.deptIds)
+        ids << QString::number(id);
+    return QStringLiteral("Deptid in (%1)").arg(ids.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+void LoadStatusTable(QSqlDatabase db, std::array<TStatusText, 16> &states)
+{
+    TSql q(db);
+    for (int id = 0; id < 16; ++id) {
+        Exec(q, QStringLiteral("select StatusChar, StatusText from Status where Statusid = ?"), {id});
+        if (!q.next()) {
+            const QString text = id == 0 ? QStringLiteral("In") : id == 1 ? QStringLiteral("Out") : QString::number(id);
+            Exec(q, QStringLiteral("insert into Status (Statusid, StatusChar, StatusText) values (?, ?, ?)"),
+                 {id, QString::number(id), text});
+            Exec(q, QStringLiteral("select StatusChar, StatusText from Status where Statusid = ?"), {id});
+            q.next();
+        }
+        states[size_t(id)] = {QString::number(id), Text(q, "StatusChar"), Text(q, "StatusText")};
+    }
+}
+
+void LoadStatItem(QSqlDatabase db, int index, const QString &key, std::array<TRULE, StatItemCount> &rules)
+{
+    TSql q(db);
+    const QString select = QStringLiteral("select Units, MinUnit, SRControl, Isaddup, Istimes, Showas from Statitems where Itemname = ?");
+    Exec(q, select, {key});
+    if (!q.next()) {
+        Exec(q, QStringLiteral("insert into Statitems (Itemname) values (?)"), {key});
+        Exec(q, select, {key});
+        q.next();
+    }
+    TRULE &rule = rules[size_t(index)];
+    rule.Name = key;
+    rule.Dname = Int(q, "Units");
+    // The minimum unit is kept to two decimals, as the page shows it.
+    rule.Dcount = QString::number(Float(q, "MinUnit"), 'f', 2).toDouble();
+    rule.Scontrol = Int(q, "SRControl");
+    rule.AddAll = Bool(q, "Isaddup");
+    rule.Times = Bool(q, "Istimes");
+    rule.Showas = SymbolBytes(Text(q, "Showas"));
+}
+
+void LoadAttendanceParameters(QSqlDatabase db, TBasePar &par, std::array<TRULE, StatItemCount> &rules)
+{
+    TSql q(db);
+    Exec(q, QStringLiteral("select * from BasePara"));
+    if (!q.next()) {
+        Exec(q, QStringLiteral("insert into BasePara (Company) values (?)"), {TranslateText("Resource", "Company", "总公司")});
+        Exec(q, QStringLiteral("select * from BasePara"));
+        q.next();
+    }
+    par.Cpname = Text(q, "Company");
+    par.TwoDay = Int(q, "Twoday");
+    par.NoIn = Bool(q, "Noclockin");
+    par.NoOut = Bool(q, "Noclockout");
+    par.AutoAdd = Bool(q, "Isovertime");
+    par.LateTime = Int(q, "Latetime");
+    par.EarlyTime = Int(q, "Leavetime");
+    par.AddTime = Int(q, "Overtime");
+    par.DayLong = Int(q, "Workdaylong");
+    par.WOvertime = Float(q, "WOvertime");
+    par.HOvertime = Float(q, "HOvertime");
+    par.FOvertime = Float(q, "FOvertime");
+    par.AutoAddIn = Bool(q, "IsovertimeIn");
+    par.AddTimeIn = Int(q, "OvertimeIn");
+    par.DeductIn = Bool(q, "DeductIn");
+    par.DeductOut = Bool(q, "DeductOut");
+    par.MinWorkLong = Int(q, "MinWorkLong");
+    par.MaxWorkLong = Int(q, "MaxWorkLong");
+    par.CustomField = Text(q, "CustomField");
+    par.RestDays = Int(q, "RestDays");
+    par.gw_leave1 = Float(q, "gw_leave1");
+    par.gw_leave2 = Float(q, "gw_leave2");
+    par.gw_leave3 = Float(q, "gw_leave3");
+    par.gr_leave1 = Float(q, "gr_leave1");
+    par.gr_leave2 = Float(q, "gr_leave2");
+    par.gr_leave3 = Float(q, "gr_leave3");
+    par.gh_leave1 = Float(q, "gh_leave1");
+    par.gh_leave2 = Float(q, "gh_leave2");
+    par.gh_leave3 = Float(q, "gh_leave3");
+    for (int i = 0; i < StatItemCount; ++i)
+        LoadStatItem(db, i, QString::fromLatin1(StatItemKeys[size_t(i)]), rules);
+}
+
+bool SaveStatItem(QSqlDatabase db, int index, TStatItemEditors &editors, std::array<TRULE, StatItemCount> &rules)
+{
+    if (index < 0 || index >= StatItemCount)
+        return false;
+    TRULE &rule = rules[size_t(index)];
+    if (!TakeStatItemEditors(editors, rule))
+        return false;
+    TSql q(db);
+    return Exec(q,
+                QStringLiteral("update Statitems set Units = ?, MinUnit = ?, SRControl = ?, Isaddup = ?, Istimes = ?, Showas = ? "
+                               "where Itemname = ?"),
+                {rule.Dname, double(rule.Dcount), rule.Scontrol, int(rule.AddAll), int(rule.Times), rule.Symbol(), rule.Name});
+}
+
+TEmployeeSelection TEmployeeSelection::FromDeptText(const QString &ids)
+{
+    TEmployeeSelection selection;
+    for (const QString &part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok)
+            selection.deptIds << id;
+    }
+    return selection;
+}
+
+namespace {
+
+TTimeSlot ReadTimeSlot(TSql &q)
+{
+    TTimeSlot s;
+    s.Timeid = Int(q, "Timeid");
+    s.Timename = Text(q, "Timename");
+    s.Intime = Text(q, "Intime");
+    s.Outtime = Text(q, "Outtime");
+    s.BIntime = Text(q, "BIntime");
+    s.EIntime = Text(q, "EIntime");
+    s.BOuttime = Text(q, "BOuttime");
+    s.EOuttime = Text(q, "EOuttime");
+    s.Latetime = Int(q, "Latetime");
+    s.Leavetime = Int(q, "Leavetime");
+    s.WorkDays = Float(q, "Workdays");
+    s.Longtime = Int(q, "Longtime");
+    s.MustIn = Bool(q, "MustIn");
+    s.MustOut = Bool(q, "MustOut");
+    s.IsFreeTime = Bool(q, "IsFreeTime");
+    s.IsOverTime = Bool(q, "IsOverTime");
+    return s;
+}
+
+TUnitRule ReadUnitRule(TSql &q)
+{
+    return {Int(q, "Units"), Int(q, "SRControl"), Float(q, "MinUnit")};
+}
+
+} // namespace
+
+TReferenceData LoadReferenceData(QSqlDatabase db)
+{
+    TReferenceData ref;
+    TSql q(db);
+    Exec(q, QStringLiteral("select * from TimeTable order by Timeid"));
+    while (q.next())
+        ref.TimeSlots.push_back(ReadTimeSlot(q));
+    Exec(q, QStringLiteral("select * from V_Class order by Schid, BeginDay, Timeid"));
+    while (q.next()) {
+        TShiftSlot row;
+        row.Schid = Int(q, "Schid");
+        row.Schname = Text(q, "Schname");
+        row.Cycles = Int(q, "Cycles");
+        row.Units = Int(q, "Units");
+        row.BeginDay = Int(q, "BeginDay");
+        row.Slot = ReadTimeSlot(q);
+        ref.ShiftSlots[row.Schid].push_back(row);
+    }
+    Exec(q, QStringLiteral("select BDate, Days from Holiday"));
+    while (q.next()) {
+        const int day = DayOfText(Text(q, "BDate"));
+        if (day >= 0)
+            ref.Holidays.Holidays.push_back({day, Int(q, "Days")});
+    }
+    Exec(q, QStringLiteral("select * from LeaveClass order by Classid"));
+    while (q.next()) {
+        TLeaveClass c;
+        c.Classid = Int(q, "Classid");
+        c.Classname = Text(q, "Classname");
+        c.Showas = SymbolBytes(Text(q, "Showas"));
+        c.IsLeave = Bool(q, "IsLeave");
+        c.IsTimes = Bool(q, "IsTimes");
+        c.Unit = ReadUnitRule(q);
+        ref.LeaveClasses.push_back(c);
+    }
+    Exec(q, QStringLiteral("select * from WorkCode order by Workid"));
+    while (q.next()) {
+        TWorkCode w;
+        w.Workid = Int(q, "Workid");
+        w.WorkName = Text(q, "WorkName");
+        w.IsTimes = Bool(q, "IsTimes");
+        w.Unit = ReadUnitRule(q);
+        ref.WorkCodes.push_back(w);
+    }
+    return ref;
+}
+
+std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmployeeSelection &selection)
+{
+    QVariantList values;
+    const QString condition = SelectionCondition(selection, values);
+    const QString numeric = kind == DbKind::PostgreSQL ? QStringLiteral("bigint") : QStringLiteral("integer");
+    TSql q(db);
+    Exec(q,
+         QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
+                        "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by cast(u.Userid as %2)")
+             .arg(condition, numeric),
+         values);
+    std::vector<TEmployee> employees;
+    while (q.next()) {
+        TEmployee e;
+        e.Userid = Text(q, "Userid").trimmed();
+        e.UserCode = Text(q, "UserCode");
+        e.Name = Text(q, "Name");
+        e.Deptname = Text(q, "DeptName");
+        e.Isatt = Bool(q, "IsAtt");
+        e.Isrest = Bool(q, "Isrest");
+        e.Isovertime = Bool(q, "Isovertime");
+        e.ClassFlag = Int(q, "ClassFlag");
+        employees.push_back(e);
+    }
+    return employees;
+}
+
+QString RecordWindowStart(int firstDay)
+{
+    return DayText(firstDay - 1) + QStringLiteral(" 14:00:00");
+}
+
+QString RecordWindowEnd(int lastDay)
+{
+    return DayText(lastDay + 1) + QStringLiteral(" 12:00:00");
+}
+
+std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<TEmployee> &employees,
+                                            const TEmployeeSelection &selection, int firstDay, int lastDay)
+{
+    std::vector<TEmployeeData> data(employees.size());
+    QHash<QString, size_t> byId;
+    for (size_t i = 0; i < employees.size(); ++i) {
+        data[i].Employee = employees[i];
+        byId.insert(employees[i].Userid, i);
+    }
+    QVariantList selectionValues;
+    const QString selected =
+        QStringLiteral("(select Userid from Userinfo where %1)").arg(SelectionCondition(selection, selectionValues));
+    TSql q(db);
+    const auto owner = [&](const QString &userid) -> TEmployeeData * {
+        const auto it = byId.constFind(userid.trimmed());
+        return it == byId.constEnd() ? nullptr : &data[*it];
+    };
+
+    Exec(q, QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
+                           "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
+         QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues);
+    while (q.next())
+        if (TEmployeeData *d = owner(Text(q, "userid")))
+            d->Assignments.push_back({Int(q, "Schid"), DayOfText(Text(q, "BeginDate")), DayOfText(Text(q, "EndDate"))});
+
+    Exec(q, QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
+                           "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
+         QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues);
+    while (q.next())
+        if (TEmployeeData *d = owner(Text(q, "Userid")))
+            d->TempShifts.push_back({Int(q, "Timeid"), DayOfText(Text(q, "Workdate"))});
+
+    Exec(q, QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
+                           "where a.userid in %1 order by a.Lsh").arg(selected),
+         selectionValues);
+    while (q.next())
+        if (TEmployeeData *d = owner(Text(q, "userid")))
+            d->AutoSlots.push_back(ReadTimeSlot(q));
+
+    Exec(q, QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
+                           "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
+                           "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
+         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues);
+    while (q.next()) {
+        TEmployeeData *d = owner(Text(q, "Userid"));
+        if (!d)
+            continue;
+        TCheckRecord r;
+        r.Logid = Text(q, "Logid");
+        r.Userid = d->Employee.Userid;
+        r.CheckTimeText = Text(q, "CheckTime");
+        r.Checktime = DateTimeOfText(r.CheckTimeText);
+        r.Checktype = Int(q, "CheckType");
+        r.Sensorid = Int(q, "Sensorid");
+        r.Worktype = Int(q, "WorkType");
+        r.AttFlag = Int(q, "AttFlag");
+        r.Checked = Bool(q, "Checked");
+        r.Name = Text(q, "Name");
+        r.Deptname = Text(q, "DeptName");
+        r.StatusText = Text(q, "StatusText");
+        d->Records.push_back(std::move(r));
+    }
+
+    Exec(q, QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
+                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
+         QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues);
+    while (q.next())
+        if (TEmployeeData *d = owner(Text(q, "userid")))
+            d->Leaves.push_back({d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
+    return data;
+}
+
+bool PrepareMemStatTable(QSqlDatabase db)
+{
+    if (!EnsureMemStatTable())
+        return false;
+    TSql q(db);
+    return Exec(q, QStringLiteral("delete from MemStat"));
+}
+
+TBatchInsert::TBatchInsert(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement)
+    : Db(db), Table(table), Columns(columns), PerStatement(rowsPerStatement)
+{
+}
+
+bool TBatchInsert::Add(const QVariantList &row)
+{
+    Pending.append(row);
+    ++Rows;
+    return Rows < PerStatement || Flush();
+}
+
+bool TBatchInsert::Flush()
+{
+    if (Rows == 0)
+        return true;
+    const QString one =
+        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < Rows; ++i)
+        all << one;
+    QSqlQuery q(Db);
+    const bool ok = Exec(q, QStringLiteral("insert into %1 (%2) values %3")
+                                .arg(Table, Columns.join(QLatin1Char(',')), all.join(QLatin1Char(','))),
+                         Pending);
+    if (!ok)
+        Error = q.lastError().text();
+    Pending.clear();
+    Rows = 0;
+    return ok;
+}
+
+bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows)
+{
+    db.transaction();
+    TBatchInsert insert(db, QStringLiteral("MemStat"),
+                         {"Userid", "Udept", "Uname", "Normal", "Actual", "Latetime", "Earlytime", "Absenttime", "Overtime",
+                          "Noin", "Noout", "Awaytime", "BLeave", "Leave", "Freeovertime", "Worktime", "Attrate"});
+    bool ok = true;
+    for (const TStatDbRow &r : rows)
+        ok = ok && insert.Add({r.Userid, r.Udept, r.Uname, r.Normal, r.Actual, r.Latetime, r.Earlytime, r.Absenttime,
+                               r.Overtime, r.Noin, r.Noout, r.Awaytime, r.BLeave, r.Leave, r.Freeovertime, r.Worktime, r.Attrate});
+    ok = ok && insert.Flush();
+    return ok ? db.commit() : (db.rollback(), false);
+}
+
+namespace {
+
+// The columns of a saved table: the saved fields of its rows; the employee id is stored as the
+// number-keyed text of Uid in the column uid.
+template <class Row>
+std::vector<TRowField<Row>> SavedFields(const std::vector<TRowField<Row>> &fields)
+{
+    std::vector<TRowField<Row>> saved;
+    for (const TRowField<Row> &f : fields)
+        if (f.saved)
+            saved.push_back(f);
+    return saved;
+}
+
+bool IsUidField(const char *name)
+{
+    return qstrcmp(name, "Uid") == 0;
+}
+
+template <class Row>
+QVariant SavedValue(const TRowField<Row> &f, const Row &row)
+{
+    if (IsUidField(f.name))
+        return UidText(row.*(f.number));
+    // Booleans are stored as 0 and 1 in both kinds.
+    return f.flag ? QVariant(int(row.*(f.flag))) : f.Value(row);
+}
+
+template <class Row>
+QStringList ColumnNames(const std::vector<TRowField<Row>> &columns)
+{
+    QStringList names;
+    for (const TRowField<Row> &c : columns)
+        names << (IsUidField(c.name) ? QStringLiteral("uid") : QString::fromLatin1(c.name));
+    return names;
+}
+
+// Writes the rows of one saved table: a row whose key is still stored (outside the deleted range) is
+// updated, every other row inserted.
+template <class Row>
+bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TRowField<Row>> &columnDefs,
+                const QStringList &keyColumns, const std::vector<Row> &rows, const QStringList &uids,
+                const std::function<bool()> &keepGoing, bool &stopped, QString &error)
+{
+    const QStringList columns = ColumnNames(columnDefs);
+    TSql q(db);
+    QSet<QString> stored;
+    const QString keyList = keyColumns.join(QLatin1Char(','));
+    for (const QString &uid : uids) {
+        Exec(q, QStringLiteral("select %1 from %2 where uid = ?").arg(keyList, table), {uid});
+        while (q.next()) {
+            QStringList key;
+            for (int i = 0; i < keyColumns.size(); ++i)
+                key << DbText(q.value(i)).toLower();
+            stored.insert(key.join(QChar(1)));
+        }
+    }
+    QList<int> keyIndexes;
+    for (const QString &k : keyColumns)
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns[i].compare(k, Qt::CaseInsensitive) == 0)
+                keyIndexes << i;
+    QStringList assignments;
+    for (const QString &c : columns)
+        assignments << c + QStringLiteral(" = ?");
+    QStringList keyConditions;
+    for (const QString &k : keyColumns)
+        keyConditions << k + QStringLiteral(" = ?");
+    const QString update = QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")),
+                                                                          keyConditions.join(QStringLiteral(" and ")));
+    TBatchInsert insert(db, table, columns);
+    for (const Row &row : rows) {
+        if (keepGoing && !keepGoing()) {
+            stopped = true;
+            break;
+        }
+        QVariantList v;
+        for (const TRowField<Row> &c : columnDefs)
+            v << SavedValue(c, row);
+        QStringList key;
+        QVariantList keyValues;
+        for (int i : keyIndexes) {
+            key << v[i].toString().toLower();
+            keyValues << v[i];
+        }
+        if (stored.contains(key.join(QChar(1)))) {
+            if (!Exec(q, update, v + keyValues)) {
+                error = q.lastError();
+                return false;
+            }
+        } else if (!insert.Add(v)) {
+            error = insert.Error;
+            return false;
+        }
+    }
+    if (!insert.Flush()) {
+        error = insert.Error;
+        return false;
+    }
+    return true;
+}
+
+template <class Row>
+std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TRowField<Row>> &columns, const QString &sql,
+                           const QVariantList &values)
+{
+    TSql q(db);
+    Exec(q, sql, values);
+    std::vector<Row> rows;
+    while (q.next()) {
+        Row row;
+        for (const TRowField<Row> &c : columns) {
+            const char *column = IsUidField(c.name) ? "uid" : c.name;
+            const QVariant v = q.value(column);
+            if (IsUidField(c.name))
+                row.*(c.number) = DbText(v).toDouble();
+            else
+                c.Set(row, v, DbText(v));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay,
+                        int lastDay, const std::function<bool()> &keepGoing, QString *error)
+{
+    const QString from = DayText(firstDay), to = DayText(lastDay), after = DayText(lastDay + 1);
+    db.transaction();
+    TSql q(db);
+    for (const QString &uid : uids) {
+        Exec(q, QStringLiteral("delete from Z_MemRecord where uid = ? and Checktime > ? and Checktime < ?"), {uid, from, after});
+        Exec(q, QStringLiteral("delete from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ?"), {uid, from, to});
+        Exec(q, QStringLiteral("delete from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ?"), {uid, after, from});
+    }
+    bool stopped = false;
+    QString message;
+    const bool ok =
+        WriteSaved(db, QStringLiteral("Z_MemRecord"), SavedFields(RecordFields()), {"uid", "Checktime"}, tables.MemRecord2, uids,
+                   keepGoing, stopped, message) &&
+        (stopped || WriteSaved(db, QStringLiteral("Z_MemUClass"), SavedFields(UClassFields()), {"uid", "Udate", "TimeName"}, tables.MemUClass,
+                               uids, keepGoing, stopped, message)) &&
+        (stopped || WriteSaved(db, QStringLiteral("Z_MemAbnor"), SavedFields(AbnorFields()), {"uid", "Begintime"}, tables.MemAbnor,
+                               uids, keepGoing, stopped, message));
+    if (!ok) {
+        db.rollback();
+        if (error)
+            *error = message;
+        return SaveOutcome::Failed;
+    }
+    db.commit();
+    return stopped ? SaveOutcome::Stopped : SaveOutcome::Saved;
+}
+
+std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
+{
+    return ReadSaved(db, SavedFields(UClassFields()),
+                     QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
+                     {uid, DayText(firstDay), DayText(lastDay)});
+}
+
+std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
+{
+    std::vector<TAbnorRow> rows = ReadSaved(
+        db, SavedFields(AbnorFields()), QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
+        {uid, DayText(lastDay + 1), DayText(firstDay)});
+    for (TAbnorRow &a : rows)
+        a.UidS = UidText(a.Uid);
+    return rows;
+}
+
+std::vector<TRecordRow> ReadSavedRecords(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
+{
+    return ReadSaved(db, SavedFields(RecordFields()),
+                     QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
+                     {uid, DayText(firstDay), DayText(lastDay + 1)});
+}

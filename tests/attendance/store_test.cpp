@@ -1,0 +1,385 @@
+#include "../database/dbtest.h"
+#include "attendance/statisticsrun.h"
+#include "attendance/store.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+#include <tuple>
+
+namespace {
+
+class AttendanceDb : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        OpenFreshDatabase();
+        db = DM->database();
+    }
+
+    void Insert(const QString &table, const QStringList &columns, const QVariantList &values)
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(table, columns.join(','), QStringList(columns.size(), "?").join(','))))
+            << q.lastError().text().toStdString();
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << table.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+
+    void AddSlot(int id, const QString &name, const QStringList &times, int workLong = 480, double workDays = 1)
+    {
+        Insert("TimeTable",
+               {"Timeid", "Timename", "Intime", "Outtime", "BIntime", "EIntime", "BOuttime", "EOuttime", "Latetime",
+                "Leavetime", "Workdays", "Longtime", "MustIn", "MustOut", "IsFreeTime", "IsOverTime"},
+               {id, name, times[0], times[1], times[2], times[3], times[4], times[5], 0, 0, workDays, workLong, 1, 1, 0, 0});
+    }
+
+    void AddEmployee(const QString &id, const QString &name, int dept, int classFlag, bool isrest = false, bool isatt = true)
+    {
+        Insert("Userinfo", {"Userid", "Name", "Deptid", "IsAtt", "Isrest", "Isovertime", "ClassFlag"},
+               {id, name, dept, int(isatt), int(isrest), 1, classFlag});
+    }
+
+    void AddCheck(const QString &id, const QString &time, int type, int manual = 0)
+    {
+        Insert("Checkinout", {"Userid", "CheckTime", "CheckType", "Sensorid", "WorkType", "AttFlag", "Checked"},
+               {id, time, type, 1, 0, 1, manual});
+    }
+
+    int Count(const QString &sql)
+    {
+        return Scalar(sql).toInt();
+    }
+
+    static int Day(int y, int m, int d) { return DayNumber(QDate(y, m, d)); }
+
+    // Parameters and items of the worked cases: every item in minutes, rounded to the nearest minute.
+    static void UseMinuteRules()
+    {
+        BasePar = TBasePar();
+        BasePar.DayLong = 480;
+        BasePar.MinWorkLong = 10;
+        BasePar.MaxWorkLong = 720;
+        BasePar.AutoAdd = true;
+        BasePar.AddTime = 30;
+        BasePar.WOvertime = 1;
+        BasePar.gw_leave1 = 24;
+        BasePar.RestDays = (1 << 5) | (1 << 6);
+        for (int i = 0; i < StatItemCount; ++i)
+            StatRules[size_t(i)] = {StatItemKeys[size_t(i)], 0, 1, 2, false, false, QByteArray(1, "NLEBQAOJF"[i])};
+    }
+
+    // The verdicts of one employee's analysed check-ins: time, state taken, slot, plan and verdict.
+    static QStringList Verdicts(const TAttendanceTables &tables, double uid)
+    {
+        QStringList rows;
+        for (const TRecordRow &r : tables.MemRecord2)
+            if (r.Uid == uid)
+                rows << QStringLiteral("%1 %2 %3 %4 %5").arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename,
+                                                               r.Disposeplan, r.Errorshow);
+        return rows;
+    }
+
+    QSqlDatabase db;
+};
+
+} // namespace
+
+TEST_P(AttendanceDb, RulesAreLoadedAndMissingRowsCreated)
+{
+    Exec("delete from Status");
+    Insert("Status", {"Statusid", "StatusChar", "StatusText"}, {4, "L", "Lunch"});
+    std::array<TStatusText, 16> states;
+    LoadStatusTable(db, states);
+    EXPECT_EQ(Count("select count(*) from Status where Statusid between 0 and 15"), 16);
+    EXPECT_EQ(states[0].Text, "In");
+    EXPECT_EQ(states[1].Text, "Out");
+    EXPECT_EQ(states[9].Text, "9");
+    EXPECT_EQ(states[9].Char, "9");
+    EXPECT_EQ(states[4].Text, "Lunch"); // edited texts are kept
+    EXPECT_EQ(states[4].Char, "L");
+
+    Exec("delete from Statitems");
+    Insert("Statitems", {"Itemname", "Units", "MinUnit", "SRControl", "Isaddup", "Istimes", "Showas"},
+           {"Late", 1, 0.333, 2, 1, 0, QString::fromUtf8("迟到")});
+    TBasePar par;
+    std::array<TRULE, StatItemCount> rules;
+    LoadAttendanceParameters(db, par, rules);
+    EXPECT_EQ(Count("select count(*) from Statitems"), 9);
+    EXPECT_DOUBLE_EQ(double(rules[ItemLate].Dcount), 0.33);
+    EXPECT_EQ(rules[ItemLate].Symbol(), QString::fromUtf8("迟"));
+    EXPECT_TRUE(rules[ItemLate].AddAll);
+    EXPECT_EQ(rules[ItemFreeOT].Name, "FreeOT");
+    EXPECT_EQ(Count("select count(*) from BasePara"), 1);
+    EXPECT_EQ(par.DayLong, 480);
+    EXPECT_EQ(par.MaxWorkLong, 720);
+
+    TStatItemEditors editors{2, "0", true, false, false, false, "LT"};
+    ASSERT_TRUE(SaveStatItem(db, ItemLate, editors, rules));
+    EXPECT_EQ(editors.count, "1");
+    EXPECT_DOUBLE_EQ(Scalar("select MinUnit from Statitems where Itemname = 'Late'").toDouble(), 1);
+    EXPECT_EQ(Scalar("select Units from Statitems where Itemname = 'Late'").toInt(), 2);
+    EXPECT_EQ(Scalar("select Showas from Statitems where Itemname = 'Late'").toString(), "LT");
+}
+
+TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
+{
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "18:00"});
+    AddSlot(2, "Night", {"22:00", "06:00", "21:00", "23:00", "05:00", "07:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Fortnight", 2, 1});
+    // Week 1: Wednesday days; week 2: Wednesday nights.
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 3, 1});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 10, 2});
+    AddEmployee("12", "Li", 1, 1, true);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"12", 1, "2024-03-06", "2024-12-31"});
+    Insert("Holiday", {"Name", "BDate", "Days"}, {"Spring", "2024-03-18 00:00:00", 3}); // 18 to 20 March
+    Insert("UserTempshift", {"Userid", "Timeid", "Workdate"}, {"12", 1, "2024-03-20"});
+
+    const TEmployeeSelection one{"12", {}};
+    const int f = Day(2024, 3, 6), l = Day(2024, 3, 27);
+    const TReferenceData ref = LoadReferenceData(db);
+    const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+    ASSERT_EQ(data.size(), 1u);
+    TAttendanceTables tables;
+    TAttendanceTexts texts;
+    TBasePar par;
+    for (int twoDay : {0, 1}) {
+        par.TwoDay = twoDay;
+        TAttendanceEngine engine(par, StatRules, StatusTexts, ref, texts, tables);
+        tables.MemTab.clear();
+        engine.ExpandUserShifts(data[0].Employee, data[0].Assignments, data[0].TempShifts, true, f, l);
+        QStringList got;
+        for (const TSlotRow &r : tables.MemTab)
+            got << r.UDate + " " + r.TimeName + " " + r.OnTime + " " + r.OffTime;
+        const QString nightOn = twoDay ? "2024-03-12 22:00" : "2024-03-13 22:00";
+        const QString nightOff = twoDay ? "2024-03-13 06:00" : "2024-03-14 06:00";
+        EXPECT_EQ(got, (QStringList{"2024-03-06 Day 2024-03-06 08:00 2024-03-06 17:00",
+                                    "2024-03-13 Night " + nightOn + " " + nightOff,
+                                    "2024-03-20 Day 2024-03-20 08:00 2024-03-20 17:00", // temporary, on the holiday
+                                    "2024-03-27 Night " + QString(twoDay ? "2024-03-26 22:00 2024-03-27 06:00"
+                                                                         : "2024-03-27 22:00 2024-03-28 06:00")}))
+            << twoDay;
+    }
+}
+
+TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
+{
+    for (int id = 1; id <= 3; ++id)
+        AddSlot(id, QStringLiteral("S%1").arg(id), {"08:00", "17:00", "07:00", "09:00", "16:30", "18:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "ThreeDays", 3, 0});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {2, "TwoMonths", 2, 2});
+    for (int k = 0; k < 3; ++k)
+        Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, k, k + 1});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 19, 1});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 33, 2});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {2, 2, 3});
+    AddEmployee("13", "Days", 1, 1);
+    AddEmployee("14", "Months", 1, 1);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"13", 1, "2024-03-01", "2024-12-31"});
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"14", 2, "2024-01-15", "2024-12-31"});
+
+    struct Case { QString id; QDate first, last; QStringList days; };
+    const Case cases[] = {
+        {"13", {2024, 3, 1}, {2024, 3, 4}, {"2024-03-01 S1", "2024-03-02 S2", "2024-03-03 S3", "2024-03-04 S1"}},
+        {"14", {2024, 1, 1}, {2024, 3, 31}, {"2024-01-20 S1", "2024-02-03 S2", "2024-03-03 S3", "2024-03-20 S1"}},
+    };
+    const TReferenceData ref = LoadReferenceData(db);
+    for (const Case &c : cases) {
+        const TEmployeeSelection one{c.id, {}};
+        const int f = DayNumber(c.first), l = DayNumber(c.last);
+        const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+        ASSERT_EQ(data.size(), 1u);
+        TAttendanceTables tables;
+        TAttendanceTexts texts;
+        TAttendanceEngine engine(BasePar, StatRules, StatusTexts, ref, texts, tables);
+        engine.ExpandUserShifts(data[0].Employee, data[0].Assignments, data[0].TempShifts, false, f, l);
+        QStringList got;
+        for (const TSlotRow &r : tables.MemTab)
+            got << r.UDate + " " + r.TimeName;
+        EXPECT_EQ(got, c.days) << c.id.toStdString();
+    }
+}
+
+TEST_P(AttendanceDb, RunSaveAndReload)
+{
+    UseMinuteRules();
+    AddSlot(1, "AM", {"08:00", "12:00", "07:00", "09:00", "11:30", "12:30"}, 240, 0.5);
+    AddSlot(2, "PM", {"13:00", "17:00", "12:30", "13:30", "16:30", "19:00"}, 240, 0.5);
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Week", 1, 1});
+    for (int weekday = 1; weekday <= 5; ++weekday) {
+        Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, weekday, 1});
+        Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, weekday, 2});
+    }
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {1, "Sick", 1, 0.5, 1, 0, "S", 1});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {5, "Works", 0});
+    AddEmployee("21", "Zhao", 5, 1);
+    AddEmployee("22", "Qian", 5, 0);
+    AddEmployee("23", "Sun", 5, 1, false, false); // not in attendance
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"21", 1, "2024-01-01", "2024-12-31"});
+    // Monday 4 March: late 10 minutes, normal afternoon with an hour of overtime.
+    AddCheck("21", "2024-03-04 08:10:00", 0);
+    AddCheck("21", "2024-03-04 12:01:00", 1);
+    AddCheck("21", "2024-03-04 12:58:00", 0);
+    AddCheck("21", "2024-03-04 18:00:00", 1);
+    // Tuesday: morning on sick leave, afternoon worked; Wednesday absent.
+    Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+           {"21", "2024-03-05 08:00:00", "2024-03-05 12:00:00", 1, "flu"});
+    AddCheck("21", "2024-03-05 12:55:00", 0);
+    AddCheck("21", "2024-03-05 17:02:00", 1);
+    // The unscheduled employee: 8 hours on Monday.
+    AddCheck("22", "2024-03-04 09:00:00", 0);
+    AddCheck("22", "2024-03-04 17:00:00", 1);
+    AddCheck("23", "2024-03-04 09:00:00", 0);
+
+    const int f = Day(2024, 3, 4), l = Day(2024, 3, 6);
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    int seen = 0;
+    ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("0,5"), [&](int, int total, const TEmployee &) {
+        ++seen;
+        return total == 3;
+    }),
+              TStatisticsRun::Outcome::Finished);
+    EXPECT_EQ(seen, 3);
+    ASSERT_EQ(tables.MemStat.Rows.size(), 2u);
+    const TStatRow zhao = tables.MemStat.Rows[0].Ucode == "21" ? tables.MemStat.Rows[0] : tables.MemStat.Rows[1];
+    const TStatRow qian = tables.MemStat.Rows[0].Ucode == "22" ? tables.MemStat.Rows[0] : tables.MemStat.Rows[1];
+    EXPECT_DOUBLE_EQ(zhao.Normal, 1440);
+    EXPECT_DOUBLE_EQ(zhao.Latetime, 10);
+    EXPECT_DOUBLE_EQ(zhao.Absenttime, 480);
+    EXPECT_DOUBLE_EQ(zhao.Leave, 240);
+    EXPECT_DOUBLE_EQ(zhao.Overtime1, 60);
+    EXPECT_DOUBLE_EQ(zhao.Actual, 720);
+    EXPECT_DOUBLE_EQ(zhao.Attrate, 50);
+    EXPECT_DOUBLE_EQ(zhao.Extra[size_t(tables.MemStat.ColumnIndex(StatColumnKind::LeaveClass, "Sick"))], 4);
+    EXPECT_DOUBLE_EQ(zhao.Extra[size_t(tables.MemStat.ColumnIndex(StatColumnKind::TimeSlot, "PM"))], 2);
+    EXPECT_DOUBLE_EQ(qian.Worktime, 8);
+    EXPECT_EQ(Count("select count(*) from MemStat"), 2);
+    ASSERT_EQ(tables.MemDay.size(), 1u);
+    EXPECT_EQ(tables.MemDay[0].Day[0], "L\r\nJ");
+    EXPECT_EQ(tables.MemDay[0].Day[1], "S\r\nN"); // the leave class's own symbol
+    EXPECT_EQ(tables.MemDay[0].Day[2], "A\r\nA");
+    EXPECT_EQ(tables.MemUClass.size(), 6u);
+    EXPECT_EQ(tables.MemAbnor.size(), 2u); // the leave and the unscheduled stretch
+
+    QString error;
+    ASSERT_EQ(run.Save({}, &error), SaveOutcome::Saved) << error.toStdString();
+    const int savedSlots = Count("select count(*) from Z_MemUClass");
+    const int savedRecords = Count("select count(*) from Z_MemRecord");
+    EXPECT_EQ(savedSlots, 6);
+    EXPECT_EQ(savedRecords, 8);
+    EXPECT_EQ(Count("select count(*) from Z_MemAbnor"), 2);
+    ASSERT_EQ(run.Save(), SaveOutcome::Saved); // saving again replaces
+    EXPECT_EQ(Count("select count(*) from Z_MemUClass"), savedSlots);
+    EXPECT_EQ(Count("select count(*) from Z_MemRecord"), savedRecords);
+
+    const std::vector<TStatRow> runRows = tables.MemStat.Rows;
+    const std::vector<TUClassRow> runSlots = tables.MemUClass;
+    const auto runDay = tables.MemDay[0].Day;
+    ASSERT_EQ(run.QuerySaved(f, l, TEmployeeSelection::FromDeptText("5")), TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(tables.MemStat.Rows.size(), runRows.size());
+    for (size_t i = 0; i < runRows.size(); ++i) {
+        const TStatRow &a = runRows[i], &b = tables.MemStat.Rows[i];
+        EXPECT_EQ(a.Ucode, b.Ucode);
+        for (auto field : {&TStatRow::Normal, &TStatRow::Actual, &TStatRow::Latetime, &TStatRow::Earlytime,
+                           &TStatRow::Absenttime, &TStatRow::Overtime, &TStatRow::Leave, &TStatRow::Attrate,
+                           &TStatRow::Worktime, &TStatRow::UWorktime})
+            EXPECT_DOUBLE_EQ(b.*field, a.*field) << a.Ucode.toStdString();
+        EXPECT_EQ(b.Extra, a.Extra);
+    }
+    ASSERT_EQ(tables.MemUClass.size(), runSlots.size());
+    for (size_t i = 0; i < runSlots.size(); ++i) {
+        EXPECT_EQ(tables.MemUClass[i].TLate, runSlots[i].TLate);
+        EXPECT_EQ(tables.MemUClass[i].UWorktime, runSlots[i].UWorktime);
+        EXPECT_EQ(tables.MemUClass[i].Memo, runSlots[i].Memo);
+    }
+    EXPECT_EQ(tables.MemDay[0].Day, runDay);
+    EXPECT_EQ(tables.MemRecord2.size(), 8u);
+
+    // A period never saved gives summaries of zeros.
+    ASSERT_EQ(run.QuerySaved(f + 7, l + 7, TEmployeeSelection{"21", {}}), TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(tables.MemStat.Rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(tables.MemStat.Rows[0].Normal, 0);
+    EXPECT_TRUE(tables.MemUClass.empty());
+}
+
+TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
+{
+    UseMinuteRules();
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "18:00"});
+    AddSlot(2, "A", {"08:00", "17:00", "07:00", "09:30", "16:30", "18:30"});
+    AddSlot(3, "B", {"09:00", "18:00", "08:00", "10:00", "17:00", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    const QString day = "2024-03-04 ";
+    const auto employee = [&](const QString &id, int classFlag, const std::vector<std::tuple<QString, int, int>> &checks) {
+        AddEmployee(id, "E" + id, 1, classFlag);
+        if (classFlag == 1)
+            Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {id, 1, "2024-01-01", "2024-12-31"});
+        for (const auto &[time, type, manual] : checks)
+            AddCheck(id, day + time, type, manual);
+    };
+    employee("31", 1, {{"07:50:00", 0, 0}, {"12:00:00", 0, 0}, {"17:10:00", 1, 0}});
+    employee("32", 1, {{"07:50:00", 1, 0}, {"17:10:00", 1, 0}, {"17:40:00", 1, 0}});
+    employee("33", 1, {{"07:50:00", 0, 0}, {"08:20:00", 0, 1}, {"17:00:00", 1, 0}});
+    employee("34", 1, {{"08:59:59", 0, 0}, {"17:00:00", 1, 0}});
+    employee("35", 0, {{"08:00:00", 0, 0}, {"08:05:00", 0, 0}, {"17:00:00", 0, 0}});
+    employee("36", 2, {{"08:50:00", 0, 0}, {"17:30:00", 1, 0}});
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 2});
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 3});
+    employee("37", 1, {{"08:00:00", 0, 0}, {"12:00:00", 4, 0}, {"13:00:00", 4, 0}, {"17:00:00", 1, 0},
+                       {"19:00:00", 3, 0}, {"21:30:00", 3, 0}});
+
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    const int d = Day(2024, 3, 4);
+    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("1")), TStatisticsRun::Outcome::Finished);
+    const QString N = QString::fromUtf8("正常记录"), INV = QString::fromUtf8("无效记录"), ERR = QString::fromUtf8("状态错误");
+    const QString DEL = QString::fromUtf8("删除");
+    EXPECT_EQ(Verdicts(tables, 31), (QStringList{"07:50:00 0 Day  " + N, "12:00:00 0  " + DEL + " " + INV, "17:10:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 32), (QStringList{"07:50:00 0 Day In " + ERR, "17:10:00 1 Day " + DEL + " " + INV,
+                                                 "17:40:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 33), (QStringList{"07:50:00 0 Day " + DEL + " " + INV, "08:20:00 0 Day  " + N,
+                                                 "17:00:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 35), (QStringList{"08:00:00 0  " + DEL + " " + INV, "08:05:00 0   " + N,
+                                                 "17:00:00 1  Out " + ERR}));
+    EXPECT_EQ(Verdicts(tables, 36), (QStringList{"08:50:00 0 B  " + N, "17:30:00 1 B  " + N}));
+    EXPECT_EQ(Verdicts(tables, 37), (QStringList{"08:00:00 0 Day  " + N, "12:00:00 4   " + N, "13:00:00 4   " + N,
+                                                 "17:00:00 1 Day  " + N, "19:00:00 3   " + N, "21:30:00 3   " + N}));
+    std::map<QString, TUClassRow> byCode;
+    for (const TUClassRow &u : tables.MemUClass)
+        byCode[u.Ucode] = u;
+    EXPECT_EQ(byCode["33"].TLate, "00:20:00"); // the manual check-in replaced the first
+    EXPECT_EQ(byCode["34"].AOntime, "2024-03-04 08:59:59");
+    EXPECT_EQ(byCode["34"].TLate, "00:59:59");
+    EXPECT_EQ(byCode["36"].TimeName, "B");
+    EXPECT_EQ(byCode["37"].gbreaktime, "01:00:00");
+    EXPECT_EQ(byCode["37"].UWorktime, "07:00:00"); // credited time less the break
+    for (const TStatRow &r : tables.MemStat.Rows) {
+        if (r.Ucode == "37") {
+            EXPECT_DOUBLE_EQ(r.Freeovertime, 150);
+            EXPECT_DOUBLE_EQ(r.Worktime, 7);
+        }
+        if (r.Ucode == "35")
+            EXPECT_DOUBLE_EQ(r.Worktime, 8.92); // 08:05 to 17:00
+    }
+}
+
+TEST_P(AttendanceDb, EmptySelectionsAndReversedPeriods)
+{
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    const int f = Day(2024, 3, 4);
+    EXPECT_EQ(run.Run(f, f - 1, TEmployeeSelection{"1", {}}), TStatisticsRun::Outcome::NothingToDo);
+    EXPECT_EQ(run.Run(f, f, TEmployeeSelection::FromDeptText("0,x,99")), TStatisticsRun::Outcome::NoEmployee);
+    // An id that tries to leave its value stays a value.
+    EXPECT_EQ(run.Run(f, f, TEmployeeSelection{"1' or '1'='1", {}}), TStatisticsRun::Outcome::NoEmployee);
+    EXPECT_EQ(TEmployeeSelection::FromDeptText("0,3; drop table Userinfo,7").deptIds, (QList<int>{0, 7}));
+}
+
+STLX_BOTH_KINDS(AttendanceDb);
