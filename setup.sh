@@ -14,6 +14,7 @@ PACKAGES=(
   libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev
   postgresql
+  chromium
 )
 
 install_missing() {

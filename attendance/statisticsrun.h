@@ -22,6 +22,10 @@ public:
     // Saves the last run's rows; the stored rows of the run's employees and period are replaced.
     SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
 
+    // Off: the run neither empties nor fills the database table MemStat (a run for a figure of its
+    // own, which must leave the statistics command's stored summary alone).
+    void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
+
     bool IsLongPeriod() const { return LastDay - FirstDay > 30; }
     const QStringList &RunUids() const { return Uids; }
 
@@ -47,4 +51,5 @@ private:
     int FirstDay = 0;
     int LastDay = -1;
     QStringList Uids;
+    bool WriteMemStatTable = true;
 };
