@@ -15,15 +15,15 @@ QDateTime Midnight(QDate day)
 bool UpsertDayRow(TDM &dm, const QString &update, const QString &insert, const QVariantMap &values)
 {
     TQuery q(&dm);
-    q.setSql(update);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.setParam(it.key(), it.value());
-    if (!q.execSql())
+    const auto run = [&](const QString &sql) {
+        q.setSql(sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.setParam(it.key(), it.value());
+        return q.execSql();
+    };
+    if (!run(update))
         return false;
-    if (q.rowsAffected() > 0)
-        return true;
-    q.setSql(insert);
-    return q.execSql();
+    return q.rowsAffected() > 0 || run(insert);
 }
 
 } // namespace
