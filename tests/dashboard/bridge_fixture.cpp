@@ -40,7 +40,9 @@ void TestHost::LoadPage(DashboardPage page, const QUrl &url)
 {
     loaded[page] = url;
     calls << QStringLiteral("Load%1").arg(page == DashboardPage::Overview ? "Overview" : "Terminals");
-    pages[page] = openClients ? std::make_unique<PageClient>(url) : nullptr;
+    if (browser)
+        browser(page, url);
+    pages[page] = openClients && !browser ? std::make_unique<PageClient>(url) : nullptr;
 }
 
 void TestHost::BlankPage(DashboardPage page)

@@ -46,6 +46,8 @@ public:
 
     QString language = QStringLiteral("English");
     bool openClients = true;  // the browsers connect as they load
+    // A real browser instead of the WebSocket clients: called with each page the bridge loads.
+    std::function<void(DashboardPage, const QUrl &)> browser;
     int stopAtItem = 0;       // the operator presses Stop when this item comes (0: never)
     QStringList calls;
     QStringList items;
