@@ -74,9 +74,12 @@ TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
     ASSERT_TRUE(page.waitUntil("document.getElementById('online').textContent == '1'")) << page.error().toStdString();
     EXPECT_EQ(Text(DashboardPage::Overview, "document.querySelectorAll('#devices tr')[1].cells[4].textContent"), "离线");
 
-    // The page's buttons speak the protocol: Download reaches the program as its command.
+    // The page's buttons speak the protocol: Download and Pin reach the program as their commands.
     ASSERT_TRUE(page.evaluate("document.getElementById('download').click(), 'clicked'"));
     ASSERT_TRUE(WaitFor([&] { return host.calls.contains("RunDeviceOperation 8 on 3,5,7"); }));
+    ASSERT_TRUE(page.evaluate("document.querySelectorAll('#devices tr')[2].querySelector('button').click(), 'clicked'"));
+    EXPECT_TRUE(WaitFor([&] { return Scalar("select topflag from FingerClient where ClientNumber=3").toInt() == 1; }));
+    EXPECT_EQ(Text(DashboardPage::Overview, "document.querySelectorAll('#devices tr')[2].querySelector('button').textContent"), "Unpin");
 }
 
 TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
