@@ -138,26 +138,34 @@ void DashboardBridge::ShowTerminalCards()
         AddDeviceCardRow(terminals);
 }
 
+bool DashboardBridge::OpenDeviceCards(int groupId)
+{
+    QStringList conditions;
+    if (LoginUser.Name.toUpper() != AdminOperatorName)
+        conditions << QStringLiteral("a.clientnumber in(select clientnumber from opclient where opid=:opid)");
+    if (groupId != AllGroups)
+        conditions << QStringLiteral("a.floorid=:groupid");
+    TQuery &q = DM->QryDeviceCard;
+    q.setSql(QStringLiteral("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on a.floorid=b.devicegroupid") +
+             (conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "))) +
+             QStringLiteral(" order by a.Clientnumber"));
+    if (LoginUser.Name.toUpper() != AdminOperatorName)
+        q.setParam(QStringLiteral("opid"), LoginUser.ID);
+    if (groupId != AllGroups)
+        q.setParam(QStringLiteral("groupid"), groupId);
+    return q.open();
+}
+
 bool DashboardBridge::LoadDeviceCards()
 {
-    TQuery &q = DM->QryDeviceCard;
-    q.clearParams();
-    if (LoginUser.Name.toUpper() == AdminOperatorName) {
-        q.setSql(QStringLiteral("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on "
-                                "a.floorid=b.devicegroupid order by a.Clientnumber"));
-    } else {
-        q.setSql(QStringLiteral("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on "
-                                "a.floorid=b.devicegroupid where a.clientnumber in(select clientnumber from opclient "
-                                "where opid=:opid) order by a.Clientnumber"));
-        q.setParam(QStringLiteral("opid"), LoginUser.ID);
-    }
-    if (!q.open())
+    if (!OpenDeviceCards())
         return false;
     // An operator without terminals gets an empty list, never the previous operator's.
     TMemTable &cards = DM->MemDeviceCard;
     cards.close();
     cards.open();
     cards.setIndexName(QStringLiteral("PKey"));
+    TQuery &q = DM->QryDeviceCard;
     for (q.first(); !q.eof(); q.next())
         AddDeviceCardRow(q);
     return true;

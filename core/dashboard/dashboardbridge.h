@@ -51,6 +51,11 @@ public:
     // pushed as the page's list, otherwise only listed in DM.MemDeviceCard.
     void ShowTerminalCards();
 
+    // DM.QryDeviceCard opened on the operator's terminals (ADMIN: every terminal) with their group
+    // names, by terminal number; with a group id, only that group's. The device-group tree opens its
+    // list with it before ShowTerminalCards.
+    static constexpr int AllGroups = -1;
+    bool OpenDeviceCards(int groupId = AllGroups);
     // DM.MemDeviceCard filled with the operator's terminals, all ticked; an operator without
     // terminals leaves it empty. False when the query fails.
     bool LoadDeviceCards();

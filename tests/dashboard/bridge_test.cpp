@@ -95,10 +95,10 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     DelayWithMessages(200);
     EXPECT_TRUE(host.page(DashboardPage::Terminals)->received.isEmpty());
 
-    // The tree opened the terminals of group 1.
-    DM->QryDeviceCard.setSql("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on "
-                             "a.floorid=b.devicegroupid where a.floorid=1 order by a.Clientnumber");
-    ASSERT_TRUE(DM->QryDeviceCard.open());
+    // The tree opened the terminals of group 1 (terminal 9 is in another group).
+    Exec("insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (2, 'Stock', 0)");
+    AddTerminal(9, "Warehouse", "K10", 0, 0, 2);
+    ASSERT_TRUE(bridge->OpenDeviceCards(1));
     bridge->ShowTerminalCards();
     PageClient &cards = *host.page(DashboardPage::Terminals);
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 1; }));
@@ -120,7 +120,7 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
 
     // Without a page connecting in time the list is only taken into DM.MemDeviceCard.
     host.openClients = false;
-    ASSERT_TRUE(DM->QryDeviceCard.open());
+    ASSERT_TRUE(bridge->OpenDeviceCards(1));
     bridge->ShowTerminalCards();
     EXPECT_EQ(TickedCards(), QStringList({"3+", "5+", "7+"}));
     host.openClients = true;
@@ -135,7 +135,7 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 8; }));
     EXPECT_EQ(Overview().received[6],
               R"({"cmd":"send/deviceupdate","data":{"deviceno":"5","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","topflag":"1","doorflag":"1","linkflag":"0","linkmemo":"离线"}})");
-    EXPECT_EQ(Overview().received[7], R"({"cmd":"send/deviceinfo","data":{"item1":"1","item2":"2"}})");
+    EXPECT_EQ(Overview().received[7], R"({"cmd":"send/deviceinfo","data":{"item1":"1","item2":"3"}})");
     DelayWithMessages(100);
     EXPECT_EQ(Overview().received.size(), 8);
 }

@@ -85,9 +85,7 @@ TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
 TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
 {
     ASSERT_TRUE(bridge->Start(0));
-    DM->QryDeviceCard.setSql("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on "
-                             "a.floorid=b.devicegroupid order by a.Clientnumber");
-    ASSERT_TRUE(DM->QryDeviceCard.open());
+    ASSERT_TRUE(bridge->OpenDeviceCards());
     bridge->ShowTerminalCards();
     EXPECT_EQ(browsers.count(DashboardPage::Overview), 1u); // its browser is only blanked by the window
     HeadlessChromium &page = Browser(DashboardPage::Terminals);
