@@ -77,7 +77,14 @@ void TAttendanceEngine::SetPeriod(int firstDay, int lastDay)
 
 void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int d) const
 {
-    const auto field = [](int day, const QString &clock) { return DayText(day) + QLatin1Char(' ') + clock; };
+    // The slot's times are "HH:mm" texts; one typed as "8:00" or with seconds is written the same
+    // way, so that the window texts order like the times they stand for.
+    const auto field = [](int day, const QString &clock) {
+        const int minutes = MinutesOfClockText(clock);
+        const QString hhmm = minutes < 0 ? clock
+                                         : QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        return DayText(day) + QLatin1Char(' ') + hhmm;
+    };
     const int in = MinutesOfClockText(slot.Intime), out = MinutesOfClockText(slot.Outtime);
     const bool inWraps = MinutesOfClockText(slot.EIntime) <= MinutesOfClockText(slot.BIntime);
     const bool outWraps = MinutesOfClockText(slot.EOuttime) <= MinutesOfClockText(slot.BOuttime);

@@ -1,8 +1,12 @@
 #include "attendance/statisticsrun.h"
 
+#include "core/db/records.h"
+#include "core/language.h"
+
 #include <algorithm>
 
-TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables) : Db(db), Kind(kind), Tables(tables)
+TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo)
+    : Db(db), Kind(kind), Tables(tables), PublishTo(publishTo)
 {
 }
 
@@ -34,21 +38,18 @@ void TStatisticsRun::BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayH
     hourRow = nullptr;
     if (IsLongPeriod())
         return;
-    if (emp.ClassFlag != 0) {
-        TDayRow row;
+    // Both monthly tables name the employee the same way.
+    const auto identify = [&](auto &row) {
         row.Uid = emp.Uid();
         row.Ucode = emp.Code();
         row.Uname = emp.Name;
         row.Udept = emp.Deptname;
-        Tables.MemDay.push_back(std::move(row));
+    };
+    if (emp.ClassFlag != 0) {
+        identify(Tables.MemDay.emplace_back());
         dayRow = &Tables.MemDay.back();
     }
-    TDayHourRow hours;
-    hours.Uid = emp.Uid();
-    hours.Ucode = emp.Code();
-    hours.Uname = emp.Name;
-    hours.Udept = emp.Deptname;
-    Tables.MemDayHour.push_back(std::move(hours));
+    identify(Tables.MemDayHour.emplace_back());
     hourRow = &Tables.MemDayHour.back();
 }
 
@@ -96,6 +97,8 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     if (WriteMemStatTable && !WriteMemStatRows(Db, Tables.MemStatDb))
         return Outcome::Failed;
     SortResults();
+    if (PublishTo)
+        PublishResults(Tables, *PublishTo);
     return stopped ? Outcome::Stopped : Outcome::Finished;
 }
 
@@ -157,10 +160,26 @@ TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, co
     });
 }
 
-SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error)
+SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error, int operatorId)
 {
-    return SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
+    const SaveOutcome outcome = SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
+    if (outcome == SaveOutcome::Saved && operatorId >= 0)
+        WriteOperatorLog(operatorId, TranslateText("Resource", "WriteOPLog8", "保存考勤统计结果") +
+                                         QStringLiteral(" [%1 - %2]").arg(DayText(FirstDay), DayText(LastDay + 1)));
+    return outcome;
 }
+
+namespace {
+
+// The run appends the rows mostly in their final order already; sort only what is not.
+template <class Rows, class Less>
+void SortStable(Rows &rows, Less less)
+{
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+} // namespace
 
 void TStatisticsRun::SortResults()
 {
@@ -169,16 +188,16 @@ void TStatisticsRun::SortResults()
         const int c = a.Udept.compare(b.Udept, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.Uid < b.Uid;
     };
-    std::stable_sort(Tables.MemAbnor.begin(), Tables.MemAbnor.end(), [&](const TAbnorRow &a, const TAbnorRow &b) {
+    SortStable(Tables.MemAbnor, [&](const TAbnorRow &a, const TAbnorRow &b) {
         return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.Begintime, b.Begintime));
     });
-    std::stable_sort(Tables.MemStat.Rows.begin(), Tables.MemStat.Rows.end(), byDeptUid);
-    std::stable_sort(Tables.MemUClass.begin(), Tables.MemUClass.end(), [&](const TUClassRow &a, const TUClassRow &b) {
+    SortStable(Tables.MemStat.Rows, byDeptUid);
+    SortStable(Tables.MemUClass, [&](const TUClassRow &a, const TUClassRow &b) {
         return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.OnTime, b.OnTime));
     });
-    std::stable_sort(Tables.MemDay.begin(), Tables.MemDay.end(), byDeptUid);
-    std::stable_sort(Tables.MemDayHour.begin(), Tables.MemDayHour.end(), byDeptUid);
-    std::stable_sort(Tables.MemDayList2.begin(), Tables.MemDayList2.end(), [&](const TDayListRow &a, const TDayListRow &b) {
+    SortStable(Tables.MemDay, byDeptUid);
+    SortStable(Tables.MemDayHour, byDeptUid);
+    SortStable(Tables.MemDayList2, [&](const TDayListRow &a, const TDayListRow &b) {
         const int c = a.UDept.compare(b.UDept, Qt::CaseInsensitive);
         if (c != 0)
             return c < 0;

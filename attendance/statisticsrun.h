@@ -1,5 +1,6 @@
 #pragma once
 #include "attendance/engine.h"
+#include "attendance/publish.h"
 #include "attendance/store.h"
 
 #include <functional>
@@ -15,12 +16,14 @@ public:
     // employee). Returns false to stop.
     using Progress = std::function<bool(int done, int total, const TEmployee &employee)>;
 
-    TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables);
+    // publishTo: the data module whose in-memory result tables receive each run's results, or null.
+    TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo = nullptr);
 
     Outcome Run(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
     Outcome QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress = {});
-    // Saves the last run's rows; the stored rows of the run's employees and period are replaced.
-    SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
+    // Saves the last run's rows; the stored rows of the run's employees and period are replaced. A
+    // completed save is written to the operator log for operatorId (none when it is negative).
+    SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr, int operatorId = -1);
 
     // Off: the run neither empties nor fills the database table MemStat (a run for a figure of its
     // own, which must leave the statistics command's stored summary alone).
@@ -46,6 +49,7 @@ private:
     QSqlDatabase Db;
     DbKind Kind;
     TAttendanceTables &Tables;
+    TDM *PublishTo;
     TReferenceData Reference;
     TAttendanceTexts Texts;
     int FirstDay = 0;

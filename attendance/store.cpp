@@ -3,6 +3,7 @@
 #include "attendance/rowfields.h"
 
 #include "core/db/dbvalues.h"
+#include "core/db/records.h"
 #include "core/db/upgrade.h"
 #include "core/language.h"
 
@@ -92,12 +93,7 @@ QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &va
         values << selection.userid;
         return QStringLiteral("Userid = ?");
     }
-    if (selection.deptIds.isEmpty())
-        return QStringLiteral("1 = 0");
-    QStringList ids;
-    for (int id : selection.deptIds)
-        ids << QString::number(id);
-    return QStringLiteral("Deptid in (%1)").arg(ids.join(QLatin1Char(',')));
+    return QStringLiteral("Deptid in (%1)").arg(SqlIdList(selection.deptIds));
 }
 
 } // namespace
@@ -198,12 +194,7 @@ bool SaveStatItem(QSqlDatabase db, int index, TStatItemEditors &editors, std::ar
 TEmployeeSelection TEmployeeSelection::FromDeptText(const QString &ids)
 {
     TEmployeeSelection selection;
-    for (const QString &part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (ok)
-            selection.deptIds << id;
-    }
+    selection.deptIds = ParseIdList(ids);
     return selection;
 }
 

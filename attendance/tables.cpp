@@ -8,10 +8,32 @@ int TMemStat::ColumnIndex(StatColumnKind kind, const QString &name) const
     return -1;
 }
 
+const QStringList &TMemStat::FixedFields()
+{
+    static const QStringList fields = {"Lsh", "Udept", "Ucode", "Uid", "Uname", "Normal", "Actual", "Latetime",
+                                       "Earlytime", "Absenttime", "Overtime", "Overtime1", "Overtime2", "Overtime3",
+                                       "Freeovertime", "Noin", "Noout", "Awaytime", "Busyleave", "Leave", "Worktime",
+                                       "UWorktime", "Attrate", "UidS"};
+    return fields;
+}
+
 void TMemStat::AddColumn(StatColumnKind kind, const QString &name, bool isInteger)
 {
-    if (ColumnIndex(kind, name) < 0)
-        Columns.push_back({kind, name, isInteger});
+    if (ColumnIndex(kind, name) >= 0)
+        return;
+    const auto taken = [&](const QString &field) {
+        if (FixedFields().contains(field, Qt::CaseInsensitive))
+            return true;
+        for (const TStatColumn &c : Columns)
+            if (c.FieldName.compare(field, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    static const char *kinds[] = {"LeaveClass", "TimeSlot", "WorkCode", "State"};
+    QString field = name;
+    for (int n = 1; taken(field); ++n)
+        field = QStringLiteral("%1_%2").arg(QLatin1String(kinds[int(kind)]), name) + (n > 1 ? QString::number(n) : QString());
+    Columns.push_back({kind, name, isInteger, field});
 }
 
 TStatRow &TMemStat::AppendRow()

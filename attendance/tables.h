@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -194,6 +195,8 @@ struct TStatColumn
     StatColumnKind Kind = StatColumnKind::LeaveClass;
     QString Name;      // the operator's name: caption in the grid, key of the lookups
     bool IsInteger = false;
+    QString FieldName; // the field in the data module's table: the name, or with its kind before it
+                       // when a fixed field or an earlier column already has that name
 };
 
 // One row of the summary.
@@ -224,6 +227,8 @@ struct TMemStat
     std::vector<TStatRow> Rows;
 
     int ColumnIndex(StatColumnKind kind, const QString &name) const;
+    // The fixed fields, in order; the columns follow them, and UidS comes last.
+    static const QStringList &FixedFields();
     // Adds a column unless its kind already has one of that name.
     void AddColumn(StatColumnKind kind, const QString &name, bool isInteger);
     TStatRow &AppendRow();

@@ -191,7 +191,8 @@ int MinutesOfClockText(QStringView text)
     long double days = 0;
     if (!ParseTimeText(text, days))
         return -1;
-    return int(std::lround(static_cast<double>(days * kMinutesPerDay)));
+    // Seconds are dropped, as the minute texts drop them.
+    return int(std::floor(static_cast<double>(days * kMinutesPerDay) + 1e-9));
 }
 
 long double MinutesBetween(TDateTimeValue later, TDateTimeValue earlier)

@@ -35,7 +35,7 @@ QString DurationText(long double days);
 bool ParseTimeText(QStringView text, long double &days);
 // The same, 0 for an empty or unreadable text.
 long double TimeOfText(QStringView text);
-// Minutes since midnight of an "HH:mm" text, -1 when it does not read.
+// Whole minutes since midnight of an "HH:mm" (or "HH:mm:ss") text, -1 when it does not read.
 int MinutesOfClockText(QStringView text);
 
 // Minutes from one date-time to a later one, counted in whole milliseconds, so that 08:05:00 is

@@ -5,6 +5,7 @@
 //
 // Without a connection string a SQLite file in a temporary folder is used. The database must be empty
 // or one this program filled before (its tables are emptied first).
+#include "attendance/publish.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
 #include "core/db/datamodule.h"
@@ -112,12 +113,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the run did not finish\n");
         return 1;
     }
+    // What the run adds when it hands its results to the data module's tables for the views.
+    timer.restart();
+    PublishResults(tables, module);
+    const qint64 publishMs = timer.elapsed();
     std::printf("%s: %d employees, %d days, %zu check-ins, %zu slots\n",
                 module.kind() == DbKind::PostgreSQL ? "PostgreSQL" : "SQLite", employees, days, records,
                 tables.MemUClass.size());
     std::printf("read check-ins and assignments: %lld ms\n", static_cast<long long>(readMs));
     std::printf("statistics run:                 %lld ms\n", static_cast<long long>(runMs));
     std::printf("ratio run / read:               %.2f\n", readMs > 0 ? double(runMs) / double(readMs) : 0.0);
+    std::printf("copy into the data module:      %lld ms\n", static_cast<long long>(publishMs));
+    std::printf("ratio (run + copy) / read:      %.2f\n", readMs > 0 ? double(runMs + publishMs) / double(readMs) : 0.0);
     DM = nullptr;
     return 0;
 }

@@ -237,8 +237,11 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     AddCheck("23", "2024-03-04 09:00:00", 0);
 
     const int f = Day(2024, 3, 4), l = Day(2024, 3, 6);
+    // A leave class named like a fixed field of the summary.
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {2, "Leave", 0, 1, 0, 1, "V", 1});
     TAttendanceTables tables;
-    TStatisticsRun run(db, kind(), tables);
+    TStatisticsRun run(db, kind(), tables, DM);
     int seen = 0;
     ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("0,5"), [&](int, int total, const TEmployee &) {
         ++seen;
@@ -267,6 +270,22 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     EXPECT_EQ(tables.MemUClass.size(), 6u);
     EXPECT_EQ(tables.MemAbnor.size(), 2u); // the leave and the unscheduled stretch
 
+    // The data module's tables hold the same results for the views.
+    EXPECT_EQ(DM->MemUClass.recordCount(), 6);
+    EXPECT_EQ(DM->MemRecord2.recordCount(), 8);
+    EXPECT_EQ(DM->MemAbnor.recordCount(), 2);
+    EXPECT_EQ(DM->MemDayList2.recordCount(), 3);
+    ASSERT_TRUE(DM->MemStat.locate("Ucode", {"21"}));
+    EXPECT_DOUBLE_EQ(DM->MemStat.fieldByName("Sick").asFloat(), 4);
+    EXPECT_DOUBLE_EQ(DM->MemStat.fieldByName("Leave").asFloat(), 240);
+    EXPECT_GE(DM->MemStat.fieldIndex("LeaveClass_Leave"), 0);
+    EXPECT_EQ(DM->MemStat.fieldByName("PM").asInteger(), 2);
+    EXPECT_EQ(DM->MemStat.fieldByName("UidS").asString(), "21");
+    ASSERT_TRUE(DM->MemDay.locate("Ucode", {"21"}));
+    EXPECT_EQ(DM->MemDay.fieldByName("Day1").asString(), "L\r\nJ");
+    ASSERT_TRUE(DM->MemUClass.locate("Ucode;UDate;TimeName", {"21", "2024-03-05", "AM"}));
+    EXPECT_EQ(DM->MemUClass.fieldByName("Memo").asString(), "Sick");
+
     QString error;
     ASSERT_EQ(run.Save({}, &error), SaveOutcome::Saved) << error.toStdString();
     const int savedSlots = Count("select count(*) from Z_MemUClass");
@@ -274,7 +293,9 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     EXPECT_EQ(savedSlots, 6);
     EXPECT_EQ(savedRecords, 8);
     EXPECT_EQ(Count("select count(*) from Z_MemAbnor"), 2);
-    ASSERT_EQ(run.Save(), SaveOutcome::Saved); // saving again replaces
+    ASSERT_EQ(run.Save({}, nullptr, 1), SaveOutcome::Saved); // saving again replaces
+    EXPECT_EQ(Scalar("select OPlog from OPLog where OPid = 1").toString(),
+              QString::fromUtf8("保存考勤统计结果 [2024-03-04 - 2024-03-07]"));
     EXPECT_EQ(Count("select count(*) from Z_MemUClass"), savedSlots);
     EXPECT_EQ(Count("select count(*) from Z_MemRecord"), savedRecords);
 
@@ -365,8 +386,9 @@ TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
             EXPECT_DOUBLE_EQ(r.Freeovertime, 150);
             EXPECT_DOUBLE_EQ(r.Worktime, 7);
         }
-        if (r.Ucode == "35")
+        if (r.Ucode == "35") {
             EXPECT_DOUBLE_EQ(r.Worktime, 8.92); // 08:05 to 17:00
+        }
     }
 }
 
