@@ -11,25 +11,23 @@ namespace stlx {
 
 int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
-    if (d->State(Slot::Authentication) || cmd.body.size() != sizeof(STLX_AUTH_STRU))
+    if (cmd.body.size() != sizeof(STLX_AUTH_STRU))
+        return kBuilderDrop;
+    if (d->State(Slot::Authentication))
         return -1;
     PendingState *s = NewState(d, Slot::Authentication, m->currentTick);
     if (!s)
         return -1;
     s->value[1] = 1;
-    const int sent = stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x04, cmd.body.data(), cmd.body.size());
-    if (sent < 0)
-        FreeState(d, Slot::Authentication);
-    return sent;
+    return SendRequest(m, d, Slot::Authentication, 0x04, cmd.body.data(), cmd.body.size());
 }
 
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::Authentication, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::Authentication, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     // A refusal does not end the connection: the terminal is identified all the same.
     if (s->value[1] == 1)
         QueueIdentificationSequence(m, d);

@@ -21,6 +21,15 @@ PendingState *AnswerState(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot s, const fram
     return state;
 }
 
+PendingState *TakeAnswerState(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, Slot slot, STLX_DEV_STRU *&d)
+{
+    d = AnswerDevice(m, idx, f);
+    PendingState *s = AnswerState(m, d, slot, f);
+    if (s)
+        TakeAnswer(d);
+    return s;
+}
+
 // ---- record counters (0x3C / 0xBC) ----
 
 int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
@@ -33,10 +42,7 @@ int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const Cmd
     std::int32_t argument = 0;
     std::memcpy(&argument, cmd.body.data(), std::min<std::size_t>(4, cmd.body.size()));
     s->value[0] = argument;
-    const int sent = stlx_send_common_req(m, d->devIdx, d->machineId, 0x3C);
-    if (sent < 0)
-        FreeState(d, Slot::RecordInfo);
-    return sent;
+    return SendRequest(m, d, Slot::RecordInfo, 0x3C, nullptr, 0);
 }
 
 void PostCounters(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type)
@@ -72,11 +78,10 @@ bool StartAutoDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
 
 int stlx_parse_getrecordinfo_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
 {
-    STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
-    PendingState *s = AnswerState(m, d, Slot::RecordInfo, f);
+    STLX_DEV_STRU *d = nullptr;
+    PendingState *s = TakeAnswerState(m, idx, f, Slot::RecordInfo, d);
     if (!s)
         return -1;
-    TakeAnswer(d);
     const int argument = s->value[0];
     int changed = 0;
     if (f.body.size() == 18) {

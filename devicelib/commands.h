@@ -10,16 +10,38 @@ namespace stlx {
 int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_getrecordinfo_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_parse_dev_identification_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+void PostCounters(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type);
+
+// Record transfers (cmd_record_transfer.cpp).
+int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_upload_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_live_send_attendance_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_get_record_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 
 // Configuration and authentication (cmd_config.cpp).
 int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_parse_get_basic_cfg_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 
+// Configuration reads and writes (cmd_config_rw.cpp): the builder or parser of a code, or null.
+Builder ConfigBuilder(int code);
+Parser ConfigParser(std::uint8_t answerCode);
+
 // Shared by the parsers: the terminal and the pending state an answer needs, or null after the
 // answer was dumped and dropped (the terminal then stays awaiting until its time-out).
 STLX_DEV_STRU *AnswerDevice(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 PendingState *AnswerState(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot s, const frame::FrameView &f);
+// Both at once, with the answer marked as taken (awaiting cleared, frame counted); d is set.
+PendingState *TakeAnswerState(STLX_MNG_STRU *m, int idx, const frame::FrameView &f, Slot slot, STLX_DEV_STRU *&d);
+// Sends a builder's request (empty body when n is 0) with the terminal's machine id; the pending
+// state of slot is released again when the send fails.
+int SendRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t code, const std::uint8_t *body, std::size_t n);
 // The identification sequence after an authentication answer or its time-out.
 bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
 

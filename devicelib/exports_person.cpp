@@ -32,7 +32,7 @@ int QueueFingerprintDownload(STLX_HANDLE h, int i, const uint8_t *id, std::size_
     std::uint8_t body[36] = {};
     std::memcpy(body, id, idLen);
     const std::size_t n = idLen == 5 ? 12 : 36;
-    body[n - 4] = static_cast<std::uint8_t>(finger);
+    body[idLen] = static_cast<std::uint8_t>(finger); // the person commands settle the rest of the block
     return QueueCommand(h, i, 0x44, body, n, -3);
 }
 
@@ -50,7 +50,7 @@ int QueueFingerprintUpload(STLX_HANDLE h, int i, const uint8_t *id, std::size_t 
         return -2;
     }
     std::memcpy(body.data(), id, idLen);
-    body[head - 8] = static_cast<std::uint8_t>(finger);
+    body[idLen] = static_cast<std::uint8_t>(finger);
     std::memcpy(body.data() + head - 4, &length, 4);
     std::memcpy(body.data() + head, templ, static_cast<std::size_t>(length));
     return QueueCommand(h, i, 0x45, body.data(), body.size(), -3);

@@ -37,7 +37,10 @@ void stlx_check_cmd_list(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
         d->cmds.pop_front();
         return;
     }
-    if (builder(m, d, cmd) > 0)
+    const int built = builder(m, d, cmd);
+    if (built == kBuilderDrop)
+        STLX_ALM("CMD:%02x discard", cmd.code);
+    if (built > 0 || built == kBuilderDrop)
         d->cmds.pop_front();
     // else: stays first and is tried again at the next run
 }
@@ -141,6 +144,17 @@ int stlx_send_common_with_data_req(STLX_MNG_STRU *m, int idx, std::uint32_t id, 
     if (len == 0)
         return -1;
     return stlx_send_req(m, idx, m->sendBuf.get(), len) == static_cast<long>(len) ? static_cast<int>(len) : -1;
+}
+
+int SendRequest(STLX_MNG_STRU *m, STLX_DEV_STRU *d, Slot slot, std::uint8_t code, const std::uint8_t *body, std::size_t n)
+{
+    const int sent = n ? stlx_send_common_with_data_req(m, d->devIdx, d->machineId, code, body, n)
+                       : stlx_send_common_req(m, d->devIdx, d->machineId, code);
+    if (sent < 0) {
+        STLX_ALM("%s send fail", d->description);
+        FreeState(d, slot);
+    }
+    return sent;
 }
 
 std::size_t stlx_build_short_req(std::uint8_t code, std::uint8_t *buf, std::uint32_t id, std::uint8_t b1, std::uint8_t b2)

@@ -246,6 +246,11 @@ bool PostCommon(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, const 
 int ResultOf(const frame::FrameView &f); // 0 when the result byte is 0, else -1
 
 // ---- command catalogue (catalogue.cpp) ----
+// A builder returns the bytes sent (above 0), 0 or -1 to be tried again at the next run (its
+// state is taken, memory is short, the send failed), or kBuilderDrop for a command that can never
+// go to this terminal (a block of the wrong size for its family): that one is dropped instead of
+// holding back every later command of the terminal.
+constexpr int kBuilderDrop = -100;
 using Builder = int (*)(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 using Parser = int (*)(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 Builder FindBuilder(int code);

@@ -237,7 +237,7 @@ int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uin
     return 0;
 }
 
-void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m)
+void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
 {
     WthdMsg msg{};
     sockaddr_in from{};
@@ -287,7 +287,6 @@ void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m)
         STLX_ALM("unknown mt:%d, err", type);
         break;
     }
-    (void)m;
 }
 
 } // namespace stlx

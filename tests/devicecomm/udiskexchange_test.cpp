@@ -2,23 +2,12 @@
 #include "core/progress.h"
 #include "dbtest.h"
 #include "devicecomm/udiskexchange.h"
+#include "recording_progress.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
-struct RecordingProgress : ProgressReport
-{
-    void addLine(const QString &line) override { lines << line; }
-    void setGauge(int position, int maximum) override
-    {
-        gauge = position;
-        gaugeMax = maximum;
-    }
-    void stepGauge() override { ++gauge; }
-    QStringList lines;
-    int gauge = 0, gaugeMax = -1;
-};
 
 QByteArray Count(int n)
 {

@@ -48,7 +48,9 @@ TEST(SdkCapacity, The2048thConnectionIsClosedAndTheOthersStay)
         lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 8192);
         ::setrlimit(RLIMIT_NOFILE, &lim);
     }
-    ASSERT_GE(lim.rlim_cur, 4200u) << "this test needs about 4,200 open files";
+    if (lim.rlim_cur < 4200)
+        GTEST_SKIP() << "this test holds both ends of 2,048 connections: it needs about 4,200 open files, "
+                     << "the hard limit here is " << lim.rlim_max;
 
     STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
     ASSERT_NE(h, nullptr);

@@ -177,3 +177,106 @@ TEST(ModelTable, TemplateLengthFollowsTheLengthBits)
     for (auto [flag, len] : rows)
         EXPECT_EQ(dev_type_to_fp_len(flag), len) << std::hex << flag;
 }
+
+// Every command answered with random bodies, lengths and results; pushed frames in between.
+TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
+{
+    StartServer();
+    auto rng = std::make_shared<std::mt19937>(11);
+    std::vector<sim::Terminal *> terms;
+    for (int k = 0; k < 4; ++k) {
+        sim::TerminalState s;
+        s.machineId = static_cast<std::uint32_t>(k + 1);
+        s.model = k % 2 ? "MIRU2YX" : "J8QEX";
+        s.records.assign(30, sim::MakeRecord(1, 2));
+        terms.push_back(&Connect(s));
+    }
+    const auto online = TakeAll(STLX_RES_DEV_ONLINE, terms.size());
+    ASSERT_EQ(online.size(), terms.size());
+    sim.Locked([&] {
+        for (auto *t : terms)
+            for (int code = 0; code < 0x80; ++code)
+                if (code != 0x3C) // keep the terminal's counters answered, so it is polled on
+                    t->SetHandler(static_cast<std::uint8_t>(code), [rng](sim::Terminal &term, const sim::Frame &f) {
+                        auto &r = *rng;
+                        sim::Bytes body(r() % 3 == 0 ? r() % 400 : r() % 30);
+                        for (auto &b : body)
+                            b = static_cast<std::uint8_t>(r());
+                        std::vector<sim::Reply> replies{term.Answer(f, body, static_cast<std::uint8_t>(r() % 3 == 0))};
+                        if (r() % 4 == 0) // a pushed frame of random length behind it
+                            replies.push_back(sim::Reply{static_cast<std::uint8_t>(r() % 2 ? 0xDF : 0xAF), 0,
+                                                         sim::Bytes(r() % 40, 0x5A), std::nullopt});
+                        return replies;
+                    });
+    });
+    std::uint8_t block[400] = {};
+    STLX_RECORD_QUERY_STRU query{};
+    STLX_DEL_RECORD_STRU del{1, {}, 3};
+    STLX_AUTH_STRU auth{};
+    for (const auto &o : online) {
+        const int i = o.idx;
+        Stlx_DownloadAllRecords(h, i);
+        Stlx_DownloadAllNewRecords(h, i);
+        Stlx_DownloadRecordByEmployeeIdAndTime(h, i, &query);
+        Stlx_GetRecordNumByEmployeeIdAndTime(h, i, &query);
+        Stlx_DeleteRecordInfo(h, i, &del);
+        Stlx_UploadRecord(h, i, reinterpret_cast<STLX_ATT_RECORD *>(block));
+        Stlx_GetBasicConfigInfo(h, i);
+        Stlx_GetBasicConfigInfo2(h, i);
+        Stlx_GetTime(h, i);
+        Stlx_GetInfomationCode(h, i);
+        Stlx_GetUserAttendanceStatusInfo(h, i);
+        Stlx_GetCardNo(h, i);
+        Stlx_GetSpecialStatus(h, i);
+        Stlx_GetGPRS_INFO_REQ(h, i);
+        Stlx_GetMachineId(h, i);
+        Stlx_GetTeamInfo(h, i, 1);
+        Stlx_GetTeamInfo2(h, i, 1, 2, 3);
+        Stlx_GetStatusSwitch(h, i, 1);
+        Stlx_GetStatusSwitch_EXT(h, i, 1);
+        Stlx_GetWIFI_INFO_REQ(h, i, 0);
+        Stlx_GetNetConfig(h, i);
+        Stlx_GetDevExtInfo(h, i);
+        Stlx_GetBellInfo(h, i);
+        Stlx_RebootDevice(h, i);
+        Stlx_ConnectionAuthentication(h, i, &auth);
+        Stlx_SetMachineId(h, i, 99);
+    }
+    // Whatever came back was read within its bounds (the sanitizers watch); the manager still runs.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(seen.size(), 0u);
+}
+
+TEST(SdkSettingsFile, ReadsFourIntegersEachFromItsOwnSection)
+{
+    struct Case {
+        const char *text;
+        SdkConfig expected;
+    };
+    const Case cases[] = {
+        {"[Debug]\nDebug=1\n[LogFile]\nLogFile = 1\n[SetRecordFlag]\nSetRecordFlag=1\n[SetAutoDownload]\nSetAutoDownload=1\n",
+         {1, 1, 1, 1}},
+        {"[debug]\r\nDEBUG=1\r\n[logfile]\r\nlogfile=2x\r\n", {1, 2, 0, 0}},           // case-insensitive, CRLF, digits as far as they go
+        {"[Debug]\nLogFile=1\n[LogFile]\nDebug=1\n", {0, 0, 0, 0}},                    // a key counts only in its own section
+        {"[Debug]\nDebug=1\nDebug=0\n", {1, 0, 0, 0}},                                 // the first entry counts
+        {"[SetAutoDownload]\nSetAutoDownload=abc\n", {0, 0, 0, 0}},
+    };
+    const std::string path = testing::TempDir() + "vantrel_sdk_test.ini";
+    for (const auto &c : cases) {
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        const SdkConfig got = ReadSdkConfig(path.c_str());
+        EXPECT_EQ(got.Debug, c.expected.Debug) << c.text;
+        EXPECT_EQ(got.LogFile, c.expected.LogFile) << c.text;
+        EXPECT_EQ(got.SetRecordFlag, c.expected.SetRecordFlag) << c.text;
+        EXPECT_EQ(got.SetAutoDownload, c.expected.SetAutoDownload) << c.text;
+    }
+    const SdkConfig missing = ReadSdkConfig((testing::TempDir() + "no_such_file.ini").c_str());
+    EXPECT_EQ(missing.Debug + missing.LogFile + missing.SetRecordFlag + missing.SetAutoDownload, 0);
+}

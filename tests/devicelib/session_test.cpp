@@ -5,6 +5,9 @@
 #include "platform/crc16.h"
 
 #include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,10 +19,16 @@ namespace {
 
 std::vector<std::uint8_t> RequestFrame(std::uint32_t id, std::uint8_t code, const std::vector<std::uint8_t> &body = {})
 {
-    std::vector<std::uint8_t> f = {0xA5, static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                                   static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), code,
-                                   static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-    f.insert(f.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> f;
+    f.reserve(10 + body.size());
+    for (int shift : {24, 16, 8, 0})
+        f.push_back(static_cast<std::uint8_t>(id >> shift));
+    f.insert(f.begin(), 0xA5);
+    f.push_back(code);
+    f.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    f.push_back(static_cast<std::uint8_t>(body.size()));
+    for (auto b : body)
+        f.push_back(b);
     const std::uint16_t crc = CalcCrc16(f.data(), f.size());
     f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     f.push_back(static_cast<std::uint8_t>(crc >> 8));
@@ -264,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamCase{"SplitIntoSingleBytes", [](sim::Terminal &t) { t.splitChunk = 1; }},
                       StreamCase{"SplitInThrees", [](sim::Terminal &t) { t.splitChunk = 3; }},
                       StreamCase{"JunkBeforeStartByte", [](sim::Terminal &t) { t.junkBefore = {0x00, 0x13, 0x37, 0xFF}; }},
+                      StreamCase{"SlowAnswers", [](sim::Terminal &t) { t.delayMs[0x48] = t.delayMs[0x30] = 700; }},
                       // The identification answer and the basic configuration in one segment.
                       StreamCase{"TwoFramesInOneWrite",
                                  [](sim::Terminal &t) {
@@ -298,6 +308,11 @@ TEST_F(SdkFixture, LaterBasicConfigurationAnswerReportsTypeChange)
     auto changed = Take(STLX_RES_DEV_TYPE_CHANGED);
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->As<STLX_RET_DEV_ONLINE_STRU>().DevTypeFlag & 0xFF, 0x40u);
+    // The identification of a terminal already online is reported too.
+    auto ident = Take(STLX_RES_DEV_IDENTIFICATION);
+    ASSERT_TRUE(ident);
+    EXPECT_EQ(std::string(ident->As<STLX_RET_DEV_IDENTIFICATION_STRU>().DevType), "J8QEX");
+    EXPECT_EQ(ident->As<STLX_RET_DEV_IDENTIFICATION_STRU>().DevTypeFlag, 0x101204u);
     EXPECT_FALSE(Take(STLX_RES_GET_BASIC_CFG, 300));
 }
 
@@ -370,4 +385,55 @@ TEST(SdkVersion, ReportsVersion63)
     Stlx_Init();
     EXPECT_EQ(Stlx_Version(), 63);
     EXPECT_STREQ(Stlx_Version2(), "0.0.63");
+}
+
+TEST_F(SdkFixture, TrafficLogIsWrittenToTheCurrentFolder)
+{
+    const std::string folder = testing::TempDir() + "stlx_traffic_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    StartServer();
+    Stlx_SetSdkConfig(h, 0, 0, 1);
+    sim::TerminalState state;
+    state.machineId = 4321;
+    Connect(state);
+    ASSERT_TRUE(Take(STLX_RES_DEV_ONLINE));
+    Stlx_Stop(h);
+    h = nullptr;
+    ASSERT_EQ(::chdir(previous), 0);
+    std::string text;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_TRUE(entry.path().filename().string().ends_with("debuginfo.log")) << entry.path();
+        std::ifstream in(entry.path());
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("00000001    "), std::string::npos) << text;
+    EXPECT_NE(text.find("add dev-------------0----1"), std::string::npos) << text;
+    EXPECT_NE(text.find("MachineId = 4321 ######Send:CliIdx==1 Type==0x0030"), std::string::npos) << text;
+    EXPECT_NE(text.find("~~~~~~Cliidx = 1 Is Devtype=J8QEX"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
+}
+
+// A terminal that stops answering is removed 30 s after the send; meanwhile its counter polls do
+// not pile up behind the unanswered one.
+TEST_F(SdkFixture, SilentTerminalIsRemovedAfterThirtySeconds)
+{
+    StartServer();
+    auto &t = Connect();
+    auto online = Take(STLX_RES_DEV_ONLINE);
+    ASSERT_TRUE(online);
+    ASSERT_TRUE(sim.WaitFor([&] { return t.CountReceived(0x3C) == 1; }, 2000)); // the handshake's, answered
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sim.Locked([&] { t.silent.insert(0x3C); });
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, online->idx), 1);
+    const auto start = std::chrono::steady_clock::now();
+    auto offline = Take(STLX_RES_DEV_OFFLINE, 45000);
+    ASSERT_TRUE(offline);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 29);
+    EXPECT_GE(offline->As<STLX_RET_DEV_OFFLINE_STRU>().OnlineSeconds, 29u);
+    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x3C); }), 2u); // the handshake's and the silent one
+    EXPECT_FALSE(Take(STLX_RES_RECORD_INFO, 10));
 }

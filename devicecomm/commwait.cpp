@@ -1,0 +1,34 @@
+#include "devicecomm/commwait.h"
+
+#include "core/messagepump.h"
+#include "core/settings.h"
+#include "devicecomm/devicestate.h"
+
+#include <utility>
+
+void WaitCommResult(std::uint32_t timeoutMs)
+{
+    WaitStartTick = TickCount();
+    while (CurrentTerminal.commRet == CommPending) {
+        ProcessMessages();
+        DelayWithMessages(10);
+        if (static_cast<std::uint32_t>(TickCount() - WaitStartTick) >= timeoutMs)
+            break;
+    }
+}
+
+std::uint32_t RequestTimeoutMs() { return BaseSet.NET_RespTimeout * 1000u; }
+
+bool RunRequest(std::initializer_list<int> resultTypes, const std::function<int()> &call, std::uint32_t timeoutMs)
+{
+    // Events handled during a wait may start a request of their own; the outer one waits on after it.
+    const std::set<int> outer = std::exchange(WaitingResultTypes, std::set<int>(resultTypes));
+    const int outerRet = std::exchange(CurrentTerminal.commRet, CommPending);
+    if (call() >= 0)
+        WaitCommResult(timeoutMs);
+    const bool ok = CurrentTerminal.commRet == CommSuccess;
+    WaitingResultTypes = outer;
+    if (!outer.empty())
+        CurrentTerminal.commRet = outerRet;
+    return ok;
+}
