@@ -135,7 +135,7 @@ void SaveDeviceCounts()
     if (row->devicememo != CurrentTerminal.MType) {
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicememo"), CurrentTerminal.MType}});
         if (DeviceCommHooks.pushDeviceUpdate)
-            DeviceCommHooks.pushDeviceUpdate();
+            DeviceCommHooks.pushDeviceUpdate(CurrentTerminal.SID);
     }
     if (row->devicesn.isEmpty() && GetDeviceSerial(CurrentTerminal.Name))
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicesn"), CurrentTerminal.SN}});

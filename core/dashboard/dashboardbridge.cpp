@@ -308,13 +308,13 @@ void DashboardBridge::PushDeviceList()
              .add(QStringLiteral("data"), items));
 }
 
-void DashboardBridge::PushDeviceUpdate(int clientNumber)
+void DashboardBridge::PushDeviceUpdate(qint64 machineId)
 {
     if (m_devicePageLoaded || !m_server.hasConnection())
         return;
     TQuery &list = DM->QryDeviceList;
     list.close();
-    if (!list.open() || !list.locate(QStringLiteral("clientnumber"), {clientNumber}))
+    if (!list.open() || !list.locate(QStringLiteral("clientid"), {machineId}))
         return;
     Send(DashboardMessage::Command(QStringLiteral("send/deviceupdate")).add(QStringLiteral("data"), DeviceData(list, 0)));
     PushDeviceInfo();

@@ -67,8 +67,9 @@ public:
     void PushRegisterInfo();
     void PushActiveInfo();
     void PushDeviceList();
-    // A terminal's row of FingerClient changed (link state, model, counters): its row on the overview.
-    void PushDeviceUpdate(int clientNumber);
+    // A terminal's row of FingerClient changed (link state, model, counters): its row on the overview,
+    // found by the terminal's machine id (Clientid), which every writer of the row holds.
+    void PushDeviceUpdate(qint64 machineId);
     void PushCardDeviceList();
     void PushCardDeviceChange(int kind, const QString &clientNumber, const QString &checked);
     void PushCardDeviceDelete(const QString &clientNumber);

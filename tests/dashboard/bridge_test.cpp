@@ -111,7 +111,7 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
 
     bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, "5", "0");
     bridge->PushCardDeviceChange(DashboardBridge::CardNew, "99", "1"); // no such terminal
-    bridge->PushDeviceUpdate(5);                                        // an overview message
+    bridge->PushDeviceUpdate(105);                                      // an overview message
     bridge->PushCardDeviceDelete("7");
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 3; }));
     EXPECT_EQ(cards.received[1],
@@ -130,7 +130,7 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     EXPECT_FALSE(bridge->DevicePageLoaded());
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 6; }));
     Exec("update FingerClient set linkstatus=0 where ClientNumber=5");
-    bridge->PushDeviceUpdate(5);
+    bridge->PushDeviceUpdate(105); // its machine id
     bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, "5", "1"); // a terminal-page message
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 8; }));
     EXPECT_EQ(Overview().received[6],

@@ -70,7 +70,7 @@ TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
 
     // A pushed change of one terminal reaches its row.
     Exec("update FingerClient set linkstatus=0 where ClientNumber=7");
-    bridge->PushDeviceUpdate(7);
+    bridge->PushDeviceUpdate(107);
     ASSERT_TRUE(page.waitUntil("document.getElementById('online').textContent == '1'")) << page.error().toStdString();
     EXPECT_EQ(Text(DashboardPage::Overview, "document.querySelectorAll('#devices tr')[1].cells[4].textContent"), "离线");
 
