@@ -82,13 +82,13 @@ bool DashboardBridge::Start(quint16 port)
     if (!m_server.open(port))
         return false;
     m_devicePageLoaded = false;
-    m_host.LoadPage(DashboardPage::Overview, PageUrl(DashboardPage::Overview));
+    m_host.LoadPage(DashboardPage::Kanban, PageUrl(DashboardPage::Kanban));
     return true;
 }
 
 QUrl DashboardBridge::PageUrl(DashboardPage page) const
 {
-    const QString file = page == DashboardPage::Overview ? QStringLiteral("kanban.html") : QStringLiteral("device.html");
+    const QString file = page == DashboardPage::Kanban ? QStringLiteral("kanban.html") : QStringLiteral("device.html");
     QUrl url = QUrl::fromLocalFile(QDir(m_programDir).filePath(QStringLiteral("dist/") + file));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), m_server.token());
@@ -100,7 +100,7 @@ QUrl DashboardBridge::PageUrl(DashboardPage page) const
 
 void DashboardBridge::SwitchToPage(DashboardPage page)
 {
-    if (m_devicePageLoaded == (page == DashboardPage::Terminals))
+    if (m_devicePageLoaded == (page == DashboardPage::Device))
         return;
     ShowPage(page);
     ProcessMessages();
@@ -109,8 +109,8 @@ void DashboardBridge::SwitchToPage(DashboardPage page)
 
 void DashboardBridge::ShowPage(DashboardPage page)
 {
-    const bool device = page == DashboardPage::Terminals;
-    m_host.BlankPage(device ? DashboardPage::Overview : DashboardPage::Terminals);
+    const bool device = page == DashboardPage::Device;
+    m_host.BlankPage(device ? DashboardPage::Kanban : DashboardPage::Device);
     m_server.dropConnection();
     if (!m_server.restart())
         qCWarning(lcBridge) << "the dashboard server did not start again on port" << m_server.port();
@@ -122,7 +122,7 @@ void DashboardBridge::ShowTerminalCards()
 {
     DM->MemDeviceCard.close();
     DM->MemDeviceCard.open();
-    ShowPage(DashboardPage::Terminals);
+    ShowPage(DashboardPage::Device);
     TQuery &terminals = DM->QryDeviceCard;
     if (terminals.isEmpty())
         return;

@@ -2,9 +2,10 @@
 #include <QString>
 #include <QUrl>
 
-// The two dashboard pages and the browsers that show them: the overview on the guide page of the
-// system-management tab, the terminal cards beside the device-group tree.
-enum class DashboardPage { Overview, Terminals };
+// The two dashboard pages and the browsers that show them: the kanban page (the overview) on the
+// guide page of the system-management tab, the device page (terminal cards) beside the device-group
+// tree.
+enum class DashboardPage { Kanban, Device };
 
 // What the dashboard asks of the main window: its browsers, its commands and its progress window.
 // The bridge decides when; the main window does it with its own widgets.

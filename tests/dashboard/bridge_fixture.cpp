@@ -39,7 +39,7 @@ QStringList PageClient::commands() const
 void TestHost::LoadPage(DashboardPage page, const QUrl &url)
 {
     loaded[page] = url;
-    calls << QStringLiteral("Load%1").arg(page == DashboardPage::Overview ? "Overview" : "Terminals");
+    calls << QStringLiteral("Load%1").arg(page == DashboardPage::Kanban ? "Overview" : "Terminals");
     if (browser)
         browser(page, url);
     pages[page] = openClients && !browser ? std::make_unique<PageClient>(url) : nullptr;

@@ -69,7 +69,7 @@ protected:
     void LogInAs(const QString &name, int id, bool allRights);
     // Starts the bridge on a free port with the overview loaded and connected.
     void StartOverview();
-    PageClient &Overview() { return *host.page(DashboardPage::Overview); }
+    PageClient &Overview() { return *host.page(DashboardPage::Kanban); }
 
     TestHost host;
     std::unique_ptr<DashboardBridge> bridge;

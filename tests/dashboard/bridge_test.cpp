@@ -51,10 +51,10 @@ TEST_P(DashboardBridgeTest, ConnectingOverviewReceivesTheGreetingInOrder)
 
     StartOverview();
     EXPECT_EQ(host.calls, QStringList({"LoadOverview"}));
-    const QUrlQuery address(host.loaded[DashboardPage::Overview]);
+    const QUrlQuery address(host.loaded[DashboardPage::Kanban]);
     EXPECT_EQ(address.queryItemValue("token"), bridge->server().token());
     EXPECT_EQ(address.queryItemValue("lang"), "English");
-    EXPECT_TRUE(host.loaded[DashboardPage::Overview].path().endsWith("/dist/kanban.html"));
+    EXPECT_TRUE(host.loaded[DashboardPage::Kanban].path().endsWith("/dist/kanban.html"));
     EXPECT_EQ(TickedCards(), QStringList({"3+", "5+", "7+"}));
 
     const QStringList expected = {
@@ -76,7 +76,7 @@ TEST_P(DashboardBridgeTest, ConnectingOverviewReceivesTheGreetingInOrder)
     // The page's own address without its token is refused, and the page keeps its connection.
     QUrlQuery noToken(address);
     noToken.removeAllQueryItems("token");
-    QUrl stranger = host.loaded[DashboardPage::Overview];
+    QUrl stranger = host.loaded[DashboardPage::Kanban];
     stranger.setQuery(noToken);
     PageClient refused(stranger);
     EXPECT_TRUE(WaitFor([&] { return refused.closed; }));
@@ -88,19 +88,19 @@ TEST_P(DashboardBridgeTest, ConnectingOverviewReceivesTheGreetingInOrder)
 TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
 {
     StartOverview();
-    bridge->SwitchToPage(DashboardPage::Terminals);
+    bridge->SwitchToPage(DashboardPage::Device);
     EXPECT_TRUE(bridge->DevicePageLoaded());
-    EXPECT_EQ(host.loaded.count(DashboardPage::Overview), 0u); // blanked
+    EXPECT_EQ(host.loaded.count(DashboardPage::Kanban), 0u); // blanked
     ASSERT_TRUE(WaitFor([&] { return bridge->HasConnection(); }));
     DelayWithMessages(200);
-    EXPECT_TRUE(host.page(DashboardPage::Terminals)->received.isEmpty());
+    EXPECT_TRUE(host.page(DashboardPage::Device)->received.isEmpty());
 
     // The tree opened the terminals of group 1 (terminal 9 is in another group).
     Exec("insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (2, 'Stock', 0)");
     AddTerminal(9, "Warehouse", "K10", 0, 0, 2);
     ASSERT_TRUE(bridge->OpenDeviceCards(1));
     bridge->ShowTerminalCards();
-    PageClient &cards = *host.page(DashboardPage::Terminals);
+    PageClient &cards = *host.page(DashboardPage::Device);
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 1; }));
     EXPECT_EQ(cards.received[0],
               R"({"cmd":"send/carddevicelist","itemcount":"3","data":[)"
@@ -126,7 +126,7 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     host.openClients = true;
 
     // Back on the overview, a terminal's row carries its real link and door state, then the counts.
-    bridge->SwitchToPage(DashboardPage::Overview);
+    bridge->SwitchToPage(DashboardPage::Kanban);
     EXPECT_FALSE(bridge->DevicePageLoaded());
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 6; }));
     Exec("update FingerClient set linkstatus=0 where ClientNumber=5");

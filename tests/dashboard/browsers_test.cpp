@@ -52,12 +52,10 @@ private:
 
 TEST_P(DashboardBrowsersTest, EmbeddedBrowsersShowBothPages)
 {
-    QWidget guidePage, devicePanel;
-    guidePage.resize(1100, 700);
-    devicePanel.resize(900, 600);
-    TDashboardBrowsers browsers(&guidePage, &devicePanel);
-    browsers.WebBrowser2->resize(guidePage.size());
-    browsers.WebBrowser3->resize(devicePanel.size());
+    QWebEngineView webBrowser2, webBrowser3;
+    webBrowser2.resize(1100, 700);
+    webBrowser3.resize(900, 600);
+    TDashboardBrowsers browsers(&webBrowser2, &webBrowser3);
     BrowserHost browserHost(browsers);
     DashboardBridge embedded(browserHost, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
     embedded.setToday(QDate(2026, 12, 3));
@@ -66,13 +64,13 @@ TEST_P(DashboardBrowsersTest, EmbeddedBrowsersShowBothPages)
     const auto rows = [&](QWebEngineView *view, const char *selector) {
         return Evaluate(view, QStringLiteral("String(document.querySelectorAll('%1').length)").arg(selector));
     };
-    EXPECT_TRUE(WaitFor([&] { return rows(browsers.WebBrowser2, "#devices tr") == "3"; }, 30000));
-    EXPECT_EQ(Evaluate(browsers.WebBrowser2, "document.documentElement.style.overflow"), "hidden");
+    EXPECT_TRUE(WaitFor([&] { return rows(&webBrowser2, "#devices tr") == "3"; }, 30000));
+    EXPECT_EQ(Evaluate(&webBrowser2, "document.documentElement.style.overflow"), "hidden");
 
     ASSERT_TRUE(embedded.OpenDeviceCards());
     embedded.ShowTerminalCards();
-    EXPECT_TRUE(WaitFor([&] { return rows(browsers.WebBrowser3, ".card") == "3"; }, 30000));
-    EXPECT_EQ(browsers.WebBrowser2->url().toString(), "about:blank");
+    EXPECT_TRUE(WaitFor([&] { return rows(&webBrowser3, ".card") == "3"; }, 30000));
+    EXPECT_EQ(webBrowser2.url().toString(), "about:blank");
 }
 
 } // namespace

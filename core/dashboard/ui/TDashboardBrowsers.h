@@ -2,28 +2,27 @@
 #include "core/dashboard/dashboardhost.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWebEngineView>
 
-class QWebEngineView;
-class QWidget;
 
 // The two embedded browsers of the main window that show the dashboard pages: WebBrowser2 (the
-// overview, on the guide page of the system-management tab) and WebBrowser3 (the terminal cards,
-// beside the device-group tree). The main window places the views and forwards its DashboardHost
-// LoadPage and BlankPage here.
+// kanban page, on the guide page of the system-management tab) and WebBrowser3 (the device page,
+// beside the device-group tree). The main window owns and places the views; its DashboardHost
+// LoadPage and BlankPage come here.
 class TDashboardBrowsers : public QObject
 {
     Q_OBJECT
 public:
-    // The views are created as children of the given parents (the guide page and the device panel).
-    TDashboardBrowsers(QWidget *overviewParent, QWidget *terminalsParent, QObject *parent = nullptr);
+    TDashboardBrowsers(QWebEngineView *webBrowser2, QWebEngineView *webBrowser3, QObject *parent = nullptr);
 
-    QWebEngineView *WebBrowser2 = nullptr;
-    QWebEngineView *WebBrowser3 = nullptr;
-
-    QWebEngineView *view(DashboardPage page) const { return page == DashboardPage::Overview ? WebBrowser2 : WebBrowser3; }
+    QWebEngineView *view(DashboardPage page) const { return page == DashboardPage::Kanban ? m_webBrowser2 : m_webBrowser3; }
     void LoadPage(DashboardPage page, const QUrl &url);
     void BlankPage(DashboardPage page);
 
 private:
     void WebBrowser2DocumentComplete(bool ok);
+
+    QPointer<QWebEngineView> m_webBrowser2;
+    QPointer<QWebEngineView> m_webBrowser3;
 };
