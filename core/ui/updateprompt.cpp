@@ -4,8 +4,8 @@
 #include "core/ui/TFrmSure.h"
 #include "core/updatecheck.h"
 
-void MyOnTerminate(bool upbl, const std::function<void()> &startUpdater, const std::function<void()> &applyRights,
-                   const QString &programDir, QDate today)
+void UpdateCheckEnded(bool upbl, const std::function<void()> &startUpdater, const std::function<void()> &applyRights,
+                      const QString &programDir, QDate today)
 {
     if (upbl) {
         const int answer = ShowSure(SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg244"), QStringLiteral("是否现在升级?")),
