@@ -29,6 +29,43 @@ int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d,
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_parse_get_basic_cfg_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 
+// Firmware state and upload (cmd_firmware.cpp).
+int stlx_start_uploadfile_status_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_uploadfile_status_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_uploadfile_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_uploadfile_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Log-record management (cmd_logrecord.cpp).
+int stlx_manage_log_record_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_manage_log_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Short messages (cmd_message.cpp). The layout follows the text coding (DevTypeFlag & 0xF00) and
+// the id width (DEV_TYPE_VER_4_NEWID).
+struct MessageLayout {
+    std::size_t messageBytes;
+    std::size_t headBytes; // bytes ahead of the text
+    bool utf16;
+    int readType, addType, headsType;
+};
+MessageLayout MessageLayoutFor(std::uint32_t devTypeFlag);
+int stlx_start_msggetbyidx_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_msggetbyidx_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_msgaddnew_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_msgaddnew_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_msggetallhead_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_msggetallhead_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_msgdelbyidx_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_msgdelbyidx_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Stored photos (cmd_photo.cpp).
+int stlx_start_picture_get_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_picture_get_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_picture_get_all_head_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_picture_get_all_head_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_picture_get_by_time_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_picture_get_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_picture_del_by_time_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_picture_del_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 // Configuration reads and writes (cmd_config_rw.cpp): the builder or parser of a code, or null.
 Builder ConfigBuilder(int code);
 Parser ConfigParser(std::uint8_t answerCode);

@@ -1,6 +1,6 @@
-// Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands, and
-// the image helpers. Their frames come with their own command families; until a family is part of
-// the library its exports check their arguments and refuse with -1.
+// Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands (the
+// image helpers are in image_helpers.cpp). Their frames come with their own command families; until
+// a family is part of the library its exports check their arguments and refuse with -1.
 #include "devicelib/exports_common.h"
 
 #include <cstring>
@@ -183,32 +183,6 @@ STLX_API int Stlx_cmd_json(STLX_HANDLE h, int i, const char *text, int length)
     if (length <= 0 || length > static_cast<int>(frame::kMaxBody) - 2)
         return -1;
     return QueueBlock(h, i, 0x60, text, static_cast<std::size_t>(length));
-}
-
-// The image helpers need the outside scanner library; they are refused until that stand-in exists.
-STLX_API int Stlx_Img2FingerPrint(const char *imagePath, const char *secondImagePath, uint8_t *template338, int templateFlag)
-{
-    (void)imagePath;
-    (void)secondImagePath;
-    (void)template338;
-    (void)templateFlag;
-    return -1;
-}
-STLX_API int Stlx_UploadFingerPrint_img(STLX_HANDLE h, int i, const uint8_t *employeeKey, int finger, const char *imagePath,
-                                        const char *secondImagePath)
-{
-    (void)h;
-    (void)i;
-    (void)employeeKey;
-    (void)finger;
-    (void)imagePath;
-    (void)secondImagePath;
-    return -1;
-}
-STLX_API int Stlx_bmp_rotate_180(const char *path)
-{
-    (void)path;
-    return -1;
 }
 
 } // extern "C"

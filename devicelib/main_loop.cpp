@@ -64,8 +64,18 @@ void stlx_check_mywthd_list(STLX_MNG_STRU *m)
                 stlx_remove_device(m, job.devIdx);
             break;
         case JobType::UdpSearch:
+            try {
+                if (WthdTaskStartEx(m->wthd, m, std::vector<std::uint8_t>(kUdpSearchBufferSize, 0), stlx_udp_socket_main,
+                                    stlx_udp_search_dev_rsp) < 0)
+                    STLX_ALM("udp search job dropped");
+            } catch (const std::bad_alloc &) {
+                STLX_ERR("malloc %zu, err", kUdpSearchBufferSize);
+            }
+            break;
         case JobType::UdpConfig:
-            break; // never queued by this build
+            if (WthdTaskStartEx(m->wthd, m, std::move(job.data), stlx_udp_set_dev_config_req, stlx_udp_set_dev_config_rsp) < 0)
+                STLX_ALM("udp set-up job dropped");
+            break;
         }
     }
 }

@@ -281,18 +281,4 @@ STLX_API int STlx_ClientDisconnect(STLX_HANDLE h, int i)
     return AddJob(h, Job{JobType::Disconnect, i, {}}) ? 1 : -1;
 }
 
-// UDP search and set-up run as worker jobs once their frames are part of the library.
-STLX_API int STlx_Udp_Search_Dev(STLX_HANDLE h)
-{
-    (void)h;
-    return -1;
-}
-
-STLX_API int STlx_Udp_Set_Dev_Config(STLX_HANDLE h, const void *config168)
-{
-    (void)h;
-    (void)config168;
-    return -1;
-}
-
 } // extern "C"

@@ -94,6 +94,20 @@ enum class Slot : int {
     WifiSet,
     GprsGet,
     GprsSet,
+    FirmwareStatus,
+    FirmwareUpload,
+    LogRecord,
+    MsgRead,
+    MsgDel,
+    MsgAdd,
+    MsgHeads,
+    PictureCount,
+    PictureHeads,
+    PictureGet,
+    PictureGetVer4,
+    PictureTRecord, // download, and on the same terminals also the delete
+    PictureDel,
+    PictureDelVer4,
     Count
 };
 
@@ -173,6 +187,10 @@ struct STLX_MNG_STRU {
     std::atomic<int> LogFile{0};
     std::atomic<int> SetRecordFlag{0};
     std::atomic<int> SetAutoDownload{0};
+    // Where the UDP search and set-up go and the local port the answers come to (tests: loopback).
+    std::atomic<std::uint32_t> udpTarget{0xFFFFFFFFu}; // IPv4 address, host order
+    std::atomic<int> udpTargetPort{5050};
+    std::atomic<int> udpLocalPort{5060};
     stlx::TrafficLog traffic;
     int serverMode = 1;
     std::optional<STLX_AUTH_STRU> auth;
@@ -191,6 +209,9 @@ CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, 
 bool AddJob(STLX_MNG_STRU *m, Job job);
 
 // ---- socket server (tcp_server.cpp) ----
+// Binds fd to all local addresses on port (0: the system chooses): the bound port, or -2 when the
+// bind failed, -1 when the port cannot be read back.
+int BindAnyAddress(int fd, int port);
 TS_MAIN_STRU *TsInit(int port, STLX_MNG_STRU *m, bool serverMode);
 void TsFree(TS_MAIN_STRU *ts);
 std::uint16_t TsServicePort(const TS_MAIN_STRU *ts);
@@ -212,6 +233,13 @@ int WthdControlSocket(const WTHD_MAIN_STRU *pool);
 int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work,
                     DoneFunction done);
 void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m);
+
+// ---- UDP search and set-up (udp_search.cpp): work functions and completions of jobs 2 and 3 ----
+constexpr std::size_t kUdpSearchBufferSize = 18004; // count and 100 slots of 180 bytes
+int stlx_udp_socket_main(STLX_MNG_STRU *m, std::vector<std::uint8_t> &buf, const std::atomic<bool> &keepGoing);
+void stlx_udp_search_dev_rsp(STLX_MNG_STRU *m, std::vector<std::uint8_t> &buf, int result);
+int stlx_udp_set_dev_config_req(STLX_MNG_STRU *m, std::vector<std::uint8_t> &block, const std::atomic<bool> &keepGoing);
+void stlx_udp_set_dev_config_rsp(STLX_MNG_STRU *m, std::vector<std::uint8_t> &block, int result);
 
 // ---- manager thread (main_loop.cpp) ----
 void main_stlx_loop(STLX_MNG_STRU *m);

@@ -31,6 +31,25 @@ struct TS_MAIN_STRU {
 };
 
 namespace stlx {
+
+int BindAnyAddress(int fd, int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        STLX_ERR("bind(%d) err", port);
+        return -2;
+    }
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        STLX_ERR("getsockname() err");
+        return -1;
+    }
+    return ntohs(addr.sin_port);
+}
+
 namespace {
 
 void SetIntOption(int fd, int level, int name, int value) { ::setsockopt(fd, level, name, &value, sizeof value); }
@@ -43,22 +62,12 @@ int ts_skt_open(int port, std::uint16_t &bound)
     SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
     SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
     SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        STLX_ERR("bind(%d) err", port);
+    const int boundPort = BindAnyAddress(fd, port);
+    if (boundPort < 0) {
         ::close(fd);
         return -1;
     }
-    socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
-        STLX_ERR("getsockname() err");
-        ::close(fd);
-        return -1;
-    }
-    bound = ntohs(addr.sin_port);
+    bound = static_cast<std::uint16_t>(boundPort);
     return fd;
 }
 

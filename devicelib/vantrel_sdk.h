@@ -432,6 +432,161 @@ typedef struct STLX_RET_SET_MACHINE_ID_STRU {
     uint32_t OldMachineId; /* the id the library held */
 } STLX_RET_SET_MACHINE_ID_STRU;
 
+/* ---- messages, pictures, firmware, log records, UDP search and set-up ---- */
+
+/* Log-record management: selection bytes, operation (0 count, 1 read entries, 3, 4), one further byte. */
+typedef struct STLX_LOG_RECORD_REQ_STRU {
+    uint8_t Selection[8];
+    uint8_t Operation;
+    uint8_t Extra;
+} STLX_LOG_RECORD_REQ_STRU;
+
+/* Network settings sent by the UDP set-up; addresses are four bytes in dotted order. */
+typedef struct STLX_UDP_CFG_STRU {
+    uint8_t Ip[4];
+    uint8_t Mask[4];
+    uint8_t Gateway[4];
+    uint8_t Mac[6];
+    uint8_t ServerIp[4];
+    uint8_t ServerPort[2]; /* big-endian */
+    uint8_t NetMode;
+    uint8_t Unused[3];
+    uint32_t MachineId; /* host order */
+    uint8_t Passthrough[4];
+    char UserName[12];
+    char Password[12];
+    int32_t Variant; /* 0: without DNS server and URL, 1: with them; other values are refused */
+    uint8_t Dns[4];
+    char ServerUrl[100]; /* zero-terminated */
+} STLX_UDP_CFG_STRU;
+
+/* Result 49: the set-up's outcome (the id the accepting terminal reported, else the block's id). */
+typedef STLX_RET_COMMON_STRU STLX_RET_UDP_SET_DEV_CONFIG_STRU;
+
+/* One terminal found by the UDP search. */
+typedef struct STLX_UDP_SEARCH_SLOT {
+    uint8_t Answer[168]; /* body of the terminal's answer, at most 168 bytes kept */
+    uint32_t Zero;
+    uint32_t TerminalId;
+    uint32_t AnswerLength; /* length of the answer's body as it arrived */
+} STLX_UDP_SEARCH_SLOT;
+
+/* Result 48: Count slots follow (the payload is 4 + Count * 180 bytes). */
+typedef struct STLX_RET_UDP_SEARCH_STRU {
+    int32_t Count;
+    STLX_UDP_SEARCH_SLOT Slots[100];
+} STLX_RET_UDP_SEARCH_STRU;
+
+/* Results 22 (upload progress) and 83 (firmware state). */
+typedef struct STLX_RET_UPLOADFILE_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t FileSize;
+    int32_t BytesSent;
+} STLX_RET_UPLOADFILE_STRU;
+
+typedef struct STLX_RET_UPLOADFILE_STATUS_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t State0;
+    int32_t State1;
+} STLX_RET_UPLOADFILE_STATUS_STRU;
+
+/* Result 90, one per log entry or per operation. */
+typedef struct STLX_RET_LOG_RECORD_STRU {
+    uint32_t MachineId;
+    int32_t Operation;
+    int32_t Result;
+    int32_t Value;
+    int32_t Count; /* count, or the total of a read */
+    int32_t EntryNo; /* from 1 */
+    uint8_t Entry[13];
+    uint8_t Pad[3];
+} STLX_RET_LOG_RECORD_STRU;
+
+/* Results 12-17, 20, 34-36: Length message bytes follow the 12-byte head. */
+typedef struct STLX_RET_MESSAGE_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t Length;
+} STLX_RET_MESSAGE_STRU;
+
+/* Result 16. */
+typedef struct STLX_RET_MSGDEL_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t MessageNo;
+    uint8_t Pad[3];
+} STLX_RET_MSGDEL_STRU;
+
+/* Result 155: picture count of terminals with one-byte picture commands. */
+typedef struct STLX_RET_TRECORD_PICTURE_NUMBER_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t Count;
+    int32_t RecordType;
+} STLX_RET_TRECORD_PICTURE_NUMBER_STRU;
+
+/* Result 92: one picture head (32-byte heads on version-4 terminals). */
+typedef struct STLX_RET_PICTURE_HEAD_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+    uint8_t Key[9];
+    uint8_t Pad[3];
+} STLX_RET_PICTURE_HEAD_STRU;
+
+typedef struct STLX_RET_PICTURE_HEAD_VER4_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+    uint8_t Head[32];
+} STLX_RET_PICTURE_HEAD_VER4_STRU;
+
+/* Result 156. */
+typedef struct STLX_RET_TRECORD_PICTURE_HEAD_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t Head[16];
+    int32_t CurIdx;
+    int32_t TotalCnt;
+} STLX_RET_TRECORD_PICTURE_HEAD_STRU;
+
+/* Results 93 and 157: Length picture bytes follow the head. */
+typedef struct STLX_RET_PICTURE_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t Length;
+    uint8_t Key[9];
+    uint8_t Pad[3];
+} STLX_RET_PICTURE_STRU;
+
+typedef struct STLX_RET_PICTURE_VER4_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t Length;
+    uint8_t Key[32];
+} STLX_RET_PICTURE_VER4_STRU;
+
+typedef struct STLX_RET_TRECORD_PICTURE_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t Key0to3[4];
+    uint8_t Key4to7[4];
+    int32_t Key8;
+    int32_t Length;
+} STLX_RET_TRECORD_PICTURE_STRU;
+
+/* Results 94 and 158 (40 bytes with the 32-byte key of version-4 terminals). */
+typedef struct STLX_RET_PICTURE_DEL_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t Key[9];
+    uint8_t Pad[3];
+} STLX_RET_PICTURE_DEL_STRU;
+
 #pragma pack(pop)
 
 /* ---- life cycle and service ---- */
@@ -451,6 +606,9 @@ STLX_API int STlx_ClientConnect(STLX_HANDLE h, const char *ip, int port);
 STLX_API int STlx_ClientDisconnect(STLX_HANDLE h, int i);
 STLX_API int STlx_Udp_Search_Dev(STLX_HANDLE h);
 STLX_API int STlx_Udp_Set_Dev_Config(STLX_HANDLE h, const void *config168);
+/* Where the UDP search and set-up are sent (default 255.255.255.255, port 5050) and the local port the
+ * terminals answer to (default 5060; 0 lets the system choose). 1, or -1 for a bad handle or value. */
+STLX_API int Stlx_SetUdpSearchTarget(STLX_HANDLE h, const char *address, int targetPort, int localPort);
 STLX_API int Stlx_Img2FingerPrint(const char *imagePath, const char *secondImagePath, uint8_t *template338, int templateFlag);
 STLX_API int Stlx_UploadFingerPrint_img(STLX_HANDLE h, int i, const uint8_t *employeeKey, int finger, const char *imagePath,
                                         const char *secondImagePath);
@@ -615,6 +773,14 @@ static_assert(sizeof(STLX_RET_LIVE_TRECORD_STRU) == 28);
 static_assert(sizeof(STLX_RET_EMPLOYEE_RESULT_STRU) == 16 && sizeof(STLX_RET_EMPLOYEE_RESULT_VER4_STRU) == 36);
 static_assert(sizeof(STLX_RET_DEV_IDENTIFICATION_STRU) == 20 && sizeof(STLX_RET_BASIC_CFG_STRU) == 28);
 static_assert(sizeof(STLX_RET_BASIC_CFG2_STRU) == 24 && sizeof(STLX_RET_TIME_STRU) == 32);
+static_assert(sizeof(STLX_LOG_RECORD_REQ_STRU) == 10 && sizeof(STLX_UDP_CFG_STRU) == 168);
+static_assert(sizeof(STLX_UDP_SEARCH_SLOT) == 180 && sizeof(STLX_RET_UDP_SEARCH_STRU) == 18004);
+static_assert(sizeof(STLX_RET_UPLOADFILE_STRU) == 16 && sizeof(STLX_RET_LOG_RECORD_STRU) == 40);
+static_assert(sizeof(STLX_RET_MESSAGE_STRU) == 12 && sizeof(STLX_RET_MSGDEL_STRU) == 12);
+static_assert(sizeof(STLX_RET_PICTURE_HEAD_STRU) == 28 && sizeof(STLX_RET_PICTURE_HEAD_VER4_STRU) == 48);
+static_assert(sizeof(STLX_RET_TRECORD_PICTURE_HEAD_STRU) == 32 && sizeof(STLX_RET_TRECORD_PICTURE_NUMBER_STRU) == 16);
+static_assert(sizeof(STLX_RET_PICTURE_STRU) == 24 && sizeof(STLX_RET_PICTURE_VER4_STRU) == 44);
+static_assert(sizeof(STLX_RET_TRECORD_PICTURE_STRU) == 24 && sizeof(STLX_RET_PICTURE_DEL_STRU) == 20);
 #endif
 
 #endif

@@ -18,6 +18,18 @@ namespace stlx::sim {
 void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n) { frame::PutBe(out, value, n); }
 std::uint32_t GetBe(const std::uint8_t *in, std::size_t n) { return frame::BeToInt(in, n); }
 
+Frame FrameFrom(const frame::FrameView &v, std::int64_t atMs)
+{
+    Frame f;
+    f.id = v.id;
+    f.code = v.code;
+    f.result = v.result;
+    f.body.assign(v.body.begin(), v.body.end());
+    f.raw.assign(v.bytes.begin(), v.bytes.end());
+    f.atMs = atMs;
+    return f;
+}
+
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify, std::uint8_t status)
 {
     Record14 r{};
@@ -184,6 +196,7 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, Termi
     auto t = std::make_unique<Terminal>();
     t->state = std::move(state);
     RegisterHandshakeHandlers(*t);
+    RegisterBlockHandlers(*t);
     RegisterRecordHandlers(*t);
     RegisterConfigHandlers(*t);
     list.push_back(std::move(t));
@@ -320,14 +333,7 @@ void SimHost::Serve(Terminal &t, short revents, std::int64_t now)
     std::size_t held = t.in_.size();
     t.in_.resize(std::max<std::size_t>(held, 1));
     held = frame::CutFrames(t.in_.data(), held, [&](const frame::FrameView &v) {
-        Frame f;
-        f.id = v.id;
-        f.code = v.code;
-        f.result = v.result;
-        f.body.assign(v.body.begin(), v.body.end());
-        f.raw.assign(v.bytes.begin(), v.bytes.end());
-        f.atMs = now;
-        t.OnFrame(f, now);
+        t.OnFrame(FrameFrom(v, now), now);
         return true;
     });
     t.in_.resize(held);

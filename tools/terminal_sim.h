@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+namespace stlx::frame {
+struct FrameView;
+}
+
 namespace stlx::sim {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -40,6 +44,26 @@ struct Reply {
 
 using Record14 = std::array<std::uint8_t, 14>;
 
+// Messages, photos, firmware pieces and log entries that a simulated terminal holds.
+struct StoredPhoto {
+    Bytes head;    // as the heads command lists it (9, 16 or 32 bytes)
+    Bytes key;     // as the download and delete commands name it (9 or 32 bytes)
+    Bytes picture;
+};
+
+struct BlockState {
+    std::map<std::uint8_t, Bytes> messages; // by number, in the terminal's byte order
+    std::size_t messageHeadBytes = 11;      // bytes of each message that the heads command lists
+    std::vector<StoredPhoto> photos;
+    std::uint8_t photoRecordType = 0;       // count answer of one-byte picture terminals
+    std::size_t pictureChunk = 4096;        // picture bytes per piece
+    std::size_t headCursor = 0, pictureOffset = 0;
+    std::vector<std::array<std::uint8_t, 13>> logEntries;
+    std::uint8_t logValue = 0;              // answer of log operation 4
+    Bytes firmware;                         // the pieces put together
+    std::uint8_t firmwareState[2] = {};
+};
+
 // What the simulated terminal holds.
 struct TerminalState {
     std::uint32_t machineId = 1;
@@ -56,6 +80,7 @@ struct TerminalState {
     std::uint32_t users = 0, fingerprints = 0, passwords = 0, cards = 0;
     std::vector<Record14> records; // all records; the last newRecords of them are new
     std::size_t newRecords = 0;
+    BlockState blocks;
 };
 
 class SimHost;
@@ -160,10 +185,12 @@ private:
 
 // The default answers, by command family; every new Terminal gets them all.
 void RegisterHandshakeHandlers(Terminal &t);
+void RegisterBlockHandlers(Terminal &t); // messages, photos, firmware, log records
 void RegisterRecordHandlers(Terminal &t);
 void RegisterConfigHandlers(Terminal &t);
 
 // Helpers for handlers and tests.
+Frame FrameFrom(const frame::FrameView &view, std::int64_t atMs); // a copy of a frame cut from a stream
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify = 1, std::uint8_t status = 0);
 void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n);
 std::uint32_t GetBe(const std::uint8_t *in, std::size_t n);

@@ -115,12 +115,13 @@ TEST_F(ExportChecks, BuiltCommandsAreQueuedForAnyIndexUpTo2047)
     EXPECT_EQ(Stlx_GetRecordInfoStatus(h, 2047), 1);
     EXPECT_EQ(Stlx_ConnectionAuthentication(h, 3, &auth), 1);
     EXPECT_EQ(STlx_ClientDisconnect(h, 5), 1);
+    EXPECT_EQ(Stlx_MsgGetAllHead(h, 1), 1);
+    EXPECT_EQ(Stlx_GetPictureNumber(h, 1), 1);
+    ASSERT_EQ(Stlx_SetUdpSearchTarget(h, "127.0.0.1", 9, 0), 1); // never a broadcast from a test
+    EXPECT_EQ(STlx_Udp_Search_Dev(h), 1);
     // Commands whose frames are not part of this build are refused, never queued to vanish.
-    EXPECT_EQ(Stlx_MsgGetAllHead(h, 1), -1);
     EXPECT_EQ(Stlx_DownloadEmployeeInfo(h, 1, 0), -1);
     EXPECT_EQ(Stlx_GetVerificationInfo(h, 1), -1);
-    EXPECT_EQ(Stlx_GetPictureNumber(h, 1), -1);
-    EXPECT_EQ(STlx_Udp_Search_Dev(h), -1);
 }
 
 struct RangeCase {

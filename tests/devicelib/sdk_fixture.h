@@ -96,10 +96,13 @@ protected:
         return out;
     }
 
-    // Connects a terminal and waits for its online result; returns its client index.
-    int ConnectOnline(sim::TerminalState state = {})
+    // Connects a terminal and waits for its online result; returns its client index (and the
+    // simulated terminal through terminal when given).
+    int ConnectOnline(sim::TerminalState state = {}, sim::Terminal **terminal = nullptr)
     {
-        Connect(std::move(state));
+        sim::Terminal &t = Connect(std::move(state));
+        if (terminal)
+            *terminal = &t;
         auto online = Take(STLX_RES_DEV_ONLINE);
         EXPECT_TRUE(online.has_value());
         return online ? online->idx : -1;
