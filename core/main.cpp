@@ -17,10 +17,14 @@ int main(int argc, char *argv[])
     // dashboard pages, which are the program's own local files.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web pages share the window's graphics context; off screen there is none to share.
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qCInfo(lcStartup) << "program started";
     InstanceLock instance;
     if (!instance.acquire()) {
+        qCInfo(lcStartup) << "already running";
         QMessageBox::information(nullptr, QStringLiteral("Tallyra"), QStringLiteral("Already running"));
         return 0;
     }

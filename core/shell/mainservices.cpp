@@ -62,15 +62,16 @@ TMainServices::~TMainServices()
 {
     if (m_handle)
         Stlx_Stop(std::exchange(m_handle, nullptr));
-    if (m_update && m_update->isRunning())
-        m_update->wait();
 }
 
 Tupdate *TMainServices::startUpdateCheck(const QString &appDir)
 {
     if (m_update)
         return m_update;
-    m_update = new Tupdate(appDir, this);
+    // The check frees itself when it ends; the program does not wait for it at the exit (it sleeps
+    // before asking the server, and the exit must not wait for that).
+    m_update = new Tupdate(appDir);
+    connect(m_update, &QThread::finished, m_update, &QObject::deleteLater);
     m_update->start();
     return m_update;
 }

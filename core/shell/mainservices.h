@@ -1,9 +1,11 @@
 #pragma once
 #include "core/dashboard/dashboardserver.h"
+#include "core/updatecheck.h"
 #include "devicelib/vantrel_sdk.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,7 +13,6 @@
 #include <optional>
 
 class TDM;
-class Tupdate;
 
 // A terminal the program calls at start-up (link mode 1), with the address block the library takes.
 struct TerminalCall
@@ -79,7 +80,7 @@ private:
     TDM &m_dm;
     std::unique_ptr<std::mutex> m_sdkLock;
     std::unique_ptr<DashboardServer> m_dashboard;
-    Tupdate *m_update = nullptr;
+    QPointer<Tupdate> m_update;
     STLX_HANDLE m_handle = 0;
     std::function<void(bool)> m_resultPump;
     bool m_stopped = false;

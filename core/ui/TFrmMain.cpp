@@ -311,22 +311,34 @@ QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
     auto *frame = new QFrame;
     frame->setObjectName(bar);
     frame->setProperty("ribbonBar", true);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(2, 0, 6, 0);
     layout->setSpacing(1);
-    // Editors stack three to a column, as a ribbon group shows them.
+    // Editors and the small commands of the shell stack three to a column, as a ribbon group shows them.
+    const bool small = bar == ShellBar;
     QVBoxLayout *column = nullptr;
     for (const QString &name : items) {
         QWidget *item = BuildItem(name);
-        if (auto *button = qobject_cast<QToolButton *>(item)) {
+        auto *button = qobject_cast<QToolButton *>(item);
+        if (button) {
+            button->setProperty("pictureColour", TabColour(m_ribbon.barTab(bar)));
+            button->setIcon(ButtonPicture(TabColour(m_ribbon.barTab(bar)), button->text()));
+        }
+        if (button && !small) {
             column = nullptr;
             layout->addWidget(button);
-            button->setIcon(ButtonPicture(TabColour(m_ribbon.barTab(bar)), BuiltInCaptions().value(name)));
             continue;
+        }
+        if (button) {
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setIconSize(QSize(18, 18));
+            button->setFixedHeight(28);
         }
         if (!column || column->count() == 3) {
             column = new QVBoxLayout;
             column->setSpacing(2);
+            column->setAlignment(Qt::AlignTop);
             layout->addLayout(column);
         }
         column->addWidget(item);
@@ -348,6 +360,8 @@ QWidget *TFrmMain::BuildItem(const QString &name)
         button->setIconSize(QSize(32, 32));
         button->setMinimumWidth(64);
         button->setFixedHeight(84);
+        // A long bar scrolls rather than cutting its captions short.
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         m_items.insert(name, button);
         m_itemRows.insert(name, button);
         return button;
@@ -883,8 +897,10 @@ void TFrmMain::TranslateRibbon()
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         const QString name = it.key();
         if (auto *button = qobject_cast<QToolButton *>(it.value())) {
-            // TranslateForm gave the caption; the hint defaults to it.
+            // TranslateForm gave the caption; the hint defaults to it, the picture shows its initial.
             button->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), button->text()));
+            if (const QColor colour = button->property("pictureColour").value<QColor>(); colour.isValid())
+                button->setIcon(ButtonPicture(colour, button->text()));
             continue;
         }
         auto *label = qobject_cast<QLabel *>(qvariant_cast<QObject *>(it.value()->property("captionLabel")));

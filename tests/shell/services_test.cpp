@@ -1,0 +1,97 @@
+// The services of the first show and the orderly stop, on a database of each kind, with terminals
+// played by loopback listeners.
+#include "../database/dbtest.h"
+
+#include "core/scrambler.h"
+#include "core/settings.h"
+#include "core/shell/mainservices.h"
+#include "platform/inifile.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QCoreApplication>
+
+namespace {
+class Services : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        OpenFreshDatabase();
+    }
+
+    void AddTerminal(int number, int linkMode, const QString &ip, int port, const QString &password = {})
+    {
+        Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort, CommPWD, linkstatus)"
+             " values (:id, :id, :name, :mode, :ip, :port, :pwd, 1)",
+             {{"id", number}, {"name", QStringLiteral("T%1").arg(number)}, {"mode", linkMode}, {"ip", ip}, {"port", port},
+              {"pwd", password.isEmpty() ? QString() : ScrambleText(password, TerminalPasswordKey)}});
+    }
+
+    static bool WaitFor(const std::function<bool()> &condition)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return condition();
+    }
+};
+
+TEST_P(Services, LibraryStartsCallsLinkModeOneTerminalsAndStopsInOrder)
+{
+    QTcpServer called, notCalled;
+    ASSERT_TRUE(called.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(notCalled.listen(QHostAddress::LocalHost));
+    AddTerminal(1, 1, "127.0.0.1", called.serverPort(), "first");
+    AddTerminal(2, 0, "127.0.0.1", notCalled.serverPort(), "second");
+
+    TMainServices services(*DM);
+    std::vector<bool> rows;
+    bool pumpOn = false;
+    services.setResultPump([&](bool on) { pumpOn = on; });
+    services.startDeviceLibrary(0, false);
+    ASSERT_NE(services.libraryHandle(), nullptr);
+    EXPECT_TRUE(pumpOn);
+    EXPECT_EQ(Scalar("select count(*) from fingerclient where linkstatus<>0").toInt(), 0);
+    // The library listens for terminals on its port.
+    const int port = Stlx_Get_Service_Port(services.libraryHandle());
+    QTcpSocket terminal;
+    terminal.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_TRUE(terminal.waitForConnected(3000));
+
+    ASSERT_TRUE(DM->QryDevice.open());
+    services.connectTerminals([&](const std::optional<TerminalCall> &call) { rows.push_back(call.has_value()); });
+    EXPECT_EQ(rows, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(WaitFor([&] { return called.hasPendingConnections(); }));
+    EXPECT_FALSE(notCalled.hasPendingConnections());
+
+    services.saveMainState({"English", "Blue", "ADMIN"});
+    EXPECT_EQ(services.libraryHandle(), nullptr);
+    EXPECT_FALSE(pumpOn);
+    EXPECT_EQ(services.sdkLock(), nullptr);
+    IniFile ini = AttIni();
+    EXPECT_FALSE(ini.readString("System", "LastRunTime").isEmpty());
+    EXPECT_EQ(ini.readString("System", "Language"), QStringLiteral("English"));
+    EXPECT_EQ(ini.readString("System", "Style"), QStringLiteral("Blue"));
+    EXPECT_EQ(ini.readString("FormSetting", "LogonUser"), QStringLiteral("ADMIN"));
+    // After the stop the port is free again.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_FALSE(late.waitForConnected(1000));
+}
+
+TEST_P(Services, SaveMainStateKeepsTheLastOperatorWhenNoneIsLoggedIn)
+{
+    AttIni().writeString("FormSetting", "LogonUser", "CLERK");
+    TMainServices services(*DM);
+    services.saveMainState({"Chinese", {}, {}});
+    services.saveMainState({"English", {}, "OTHER"}); // the second call finds everything stopped
+    EXPECT_EQ(AttIni().readString("FormSetting", "LogonUser"), QStringLiteral("CLERK"));
+    EXPECT_EQ(AttIni().readString("System", "Language"), QStringLiteral("Chinese"));
+}
+
+STLX_BOTH_KINDS(Services);
+} // namespace
