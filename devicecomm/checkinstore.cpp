@@ -2,8 +2,49 @@
 
 #include "core/db/datamodule.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 namespace {
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The open batch: whether one is open, and whether it began the transaction it must commit.
+int BatchDepth = 0;
+bool BatchOwnsTransaction = false;
+bool BatchStarted = false;
+
+bool InServerBatch() { return BatchStarted && DM->kind() == DbKind::PostgreSQL; }
+
+void StartBatchTransaction()
+{
+    if (BatchDepth == 0 || BatchStarted)
+        return;
+    BatchStarted = true;
+    QSqlDatabase db = DM->database();
+    // False when the connection already runs a transaction of its caller: the stores then join it.
+    BatchOwnsTransaction = db.transaction();
+}
+
+void ServerSavepoint(const char *statement)
+{
+    QSqlQuery q(DM->database());
+    q.exec(QString::fromLatin1(statement));
+}
+} // namespace
+
+CheckinBatch::CheckinBatch() { ++BatchDepth; }
+
+CheckinBatch::~CheckinBatch()
+{
+    if (--BatchDepth > 0)
+        return;
+    if (BatchStarted && BatchOwnsTransaction) {
+        QSqlDatabase db = DM->database();
+        if (!db.commit())
+            db.rollback();
+    }
+    BatchStarted = false;
+    BatchOwnsTransaction = false;
 }
 
 bool CheckRecordExists(const QString &userId, const QDateTime &checkTime)
@@ -20,6 +61,7 @@ bool CheckRecordExists(const QString &userId, const QDateTime &checkTime)
 
 CheckinStoreResult StoreCheckin(const CheckinRow &row)
 {
+    StartBatchTransaction();
     if (CheckRecordExists(row.Userid, row.CheckTime))
         return CheckinStoreResult::Duplicate;
     TQuery &q = DM->Qry;
@@ -44,5 +86,12 @@ CheckinStoreResult StoreCheckin(const CheckinRow &row)
         q.setParam(QStringLiteral("temperature"), row.Temperature.value_or(0.0));
         q.setParam(QStringLiteral("whynoopen"), row.WhyNoOpen.value_or(0));
     }
-    return q.execSql() ? CheckinStoreResult::Stored : CheckinStoreResult::Refused;
+    // A failed statement aborts a whole server transaction; the savepoint keeps it to this one row.
+    const bool savepoint = InServerBatch();
+    if (savepoint)
+        ServerSavepoint("savepoint checkin_store");
+    const bool stored = q.execSql();
+    if (savepoint)
+        ServerSavepoint(stored ? "release savepoint checkin_store" : "rollback to savepoint checkin_store");
+    return stored ? CheckinStoreResult::Stored : CheckinStoreResult::Refused;
 }

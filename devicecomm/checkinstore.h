@@ -26,3 +26,16 @@ enum class CheckinStoreResult { Stored, Duplicate, Refused };
 bool CheckRecordExists(const QString &userId, const QDateTime &checkTime);
 // Inserts the row unless the punch is already stored; a refused insert changes nothing.
 CheckinStoreResult StoreCheckin(const CheckinRow &row);
+
+// Groups the check-ins stored while it lives into one transaction, begun with the first store and
+// committed when it ends, so that a burst of downloaded records costs one commit instead of one per
+// record. When a transaction is already running on the connection, the stores simply join it. A
+// refused insert inside the group loses only itself: on the server it is rolled back to a savepoint.
+class CheckinBatch
+{
+public:
+    CheckinBatch();
+    ~CheckinBatch();
+    CheckinBatch(const CheckinBatch &) = delete;
+    CheckinBatch &operator=(const CheckinBatch &) = delete;
+};

@@ -10,11 +10,28 @@ namespace stlx {
 int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_getrecordinfo_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_parse_dev_identification_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+void PostCounters(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type);
+
+// Record transfers (cmd_record_transfer.cpp).
+int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_upload_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_live_send_attendance_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
+int stlx_parse_get_record_number_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+int stlx_parse_get_record_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 
 // Configuration and authentication (cmd_config.cpp).
 int stlx_start_connection_authentication_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_connection_authentication_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_parse_get_basic_cfg_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+
+// Configuration reads and writes (cmd_config_rw.cpp): the builder or parser of a code, or null.
+Builder ConfigBuilder(int code);
+Parser ConfigParser(std::uint8_t answerCode);
 
 // Shared by the parsers: the terminal and the pending state an answer needs, or null after the
 // answer was dumped and dropped (the terminal then stays awaiting until its time-out).

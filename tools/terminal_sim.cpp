@@ -184,6 +184,8 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, SimHo
     auto t = std::make_unique<Terminal>();
     t->state = std::move(state);
     RegisterHandshakeHandlers(*t);
+    RegisterRecordHandlers(*t);
+    RegisterConfigHandlers(*t);
     list.push_back(std::move(t));
     (void)host;
     return *list.back();
@@ -194,17 +196,29 @@ Terminal &SimHost::AddConnecting(const std::string &ip, std::uint16_t port, Term
     std::lock_guard lock(mutex_);
     Terminal &t = NewTerminal(terminals_, this, std::move(state));
     t.host_ = this;
+    t.dialPending_ = true;
+    t.dialIp_ = ip;
+    t.dialPort_ = port;
+    return t;
+}
+
+void SimHost::Dial(Terminal &t)
+{
+    t.dialPending_ = false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    ::inet_pton(AF_INET, ip.c_str(), &addr.sin_addr);
+    addr.sin_port = htons(t.dialPort_);
+    ::inet_pton(AF_INET, t.dialIp_.c_str(), &addr.sin_addr);
     t.fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(t.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const int r = ::connect(t.fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     t.connecting_ = r != 0 && errno == EINPROGRESS;
     t.connected = r == 0;
-    return t;
+    if (r != 0 && errno != EINPROGRESS) {
+        t.Close();
+        t.closedByPeer = true;
+    }
 }
 
 Terminal &SimHost::AddListening(std::uint16_t &port, TerminalState state)
@@ -332,7 +346,17 @@ void SimHost::Loop()
         {
             std::lock_guard lock(mutex_);
             const std::int64_t now = NowMs();
+            int inFlight = 0;
+            for (auto &t : terminals_)
+                if (t->connecting_ || (t->connected && t->dialPort_ && t->received.empty() && !t->greeted_))
+                    ++inFlight;
             for (auto &t : terminals_) {
+                if (t->dialPending_ && inFlight < kDialsInFlight) {
+                    Dial(*t);
+                    ++inFlight;
+                }
+                if (!t->received.empty())
+                    t->greeted_ = true;
                 Flush(*t, now);
                 int fd = t->fd_ >= 0 ? t->fd_ : t->listenFd_;
                 if (fd < 0)

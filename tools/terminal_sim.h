@@ -99,6 +99,10 @@ private:
     int fd_ = -1;
     int listenFd_ = -1;
     bool connecting_ = false;
+    bool dialPending_ = false;
+    bool greeted_ = false; // the library has sent something (tests may clear received) // waits for its turn to dial (see SimHost::kDialsInFlight)
+    std::string dialIp_;
+    std::uint16_t dialPort_ = 0;
     Bytes in_;
     struct Pending {
         std::int64_t dueMs;
@@ -142,6 +146,11 @@ private:
     void Loop();
     void Serve(Terminal &t, short revents, std::int64_t now);
     void Flush(Terminal &t, std::int64_t now);
+    void Dial(Terminal &t);
+    // Terminals dial a few at a time and count as arrived once the library has spoken to them: a
+    // burst of thousands of SYNs would overflow the listen backlog, and with SYN cookies the
+    // dropped ones would sit in a connection the library never accepted.
+    static constexpr int kDialsInFlight = 48;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -152,6 +161,8 @@ private:
 
 // The default answers, by command family; every new Terminal gets them all.
 void RegisterHandshakeHandlers(Terminal &t);
+void RegisterRecordHandlers(Terminal &t);
+void RegisterConfigHandlers(Terminal &t);
 
 // Helpers for handlers and tests.
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify = 1, std::uint8_t status = 0);

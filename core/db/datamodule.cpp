@@ -321,7 +321,7 @@ void TDM::DataModuleCreate()
                         "accessgroupid i; accessgroupname w160"),
          {QStringLiteral("PKey=clientnumber")}},
         {&MemDeviceList,
-         QStringLiteral("Lsh auto; devIndex i; devID i; address s50; devType s10; version s20; devFlag i64"),
+         QStringLiteral("Lsh auto; devIndex i; devID i64; address s50; devType s10; version s20; devFlag i64"),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=devIndex")}},
         {&MemRec, memRec, {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Udate")}},
         {&MemRec2, memRec + QStringLiteral("; Worktime f"), {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Udate")}},

@@ -16,10 +16,16 @@ namespace {
 
 std::vector<std::uint8_t> RequestFrame(std::uint32_t id, std::uint8_t code, const std::vector<std::uint8_t> &body = {})
 {
-    std::vector<std::uint8_t> f = {0xA5, static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                                   static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), code,
-                                   static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-    f.insert(f.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> f;
+    f.reserve(10 + body.size());
+    for (int shift : {24, 16, 8, 0})
+        f.push_back(static_cast<std::uint8_t>(id >> shift));
+    f.insert(f.begin(), 0xA5);
+    f.push_back(code);
+    f.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    f.push_back(static_cast<std::uint8_t>(body.size()));
+    for (auto b : body)
+        f.push_back(b);
     const std::uint16_t crc = CalcCrc16(f.data(), f.size());
     f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     f.push_back(static_cast<std::uint8_t>(crc >> 8));

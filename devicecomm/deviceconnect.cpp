@@ -1,0 +1,184 @@
+#include "devicecomm/deviceconnect.h"
+
+#include "core/db/datamodule.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "devicecomm/commwait.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/modelcapabilities.h"
+#include "devicecomm/terminalrow.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t ConnectTimeoutMs = 3000;
+
+// The block the library sends to authenticate: user "admin" and the password, one byte a character.
+// Longer passwords are cut to the field's 12 bytes; the terminal holds no longer ones.
+STLX_AUTH_STRU AuthenticationBlock()
+{
+    STLX_AUTH_STRU block{};
+    std::memcpy(block.UserName, "admin", 5);
+    const QByteArray password = CurrentTerminal.CommPWD.toLatin1().left(sizeof block.Password);
+    std::memcpy(block.Password, password.constData(), static_cast<std::size_t>(password.size()));
+    return block;
+}
+
+void SetUnicodeFlag()
+{
+    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, 8) || ModelSupports(CurrentTerminal.MType, 17));
+}
+
+// Takes the connection of a terminal the library already reported online; false when it did not.
+bool TakeOnlineTerminal()
+{
+    TMemTable &list = DM->MemDeviceList;
+    if (!list.isOpen() || !list.locate(QStringLiteral("devID"), {CurrentTerminal.SID}))
+        return false;
+    CurrentTerminal.devIndex = list.fieldByName(QStringLiteral("devIndex")).asInteger();
+    CurrentTerminal.devFlag = static_cast<std::uint32_t>(list.fieldByName(QStringLiteral("devFlag")).asLargeInt());
+    CurrentTerminal.MType = list.fieldByName(QStringLiteral("devType")).asString();
+    CurrentTerminal.FirmwareVersion = list.fieldByName(QStringLiteral("version")).asString();
+    SetUnicodeFlag();
+    CurrentTerminal.commRet = CommPending;
+    CurrentTerminal.IsLinked = true;
+    return true;
+}
+
+void ConnectedAndAnswering()
+{
+    SaveDeviceCounts();
+    if (DeviceCommHooks.deviceTabActive && DeviceCommHooks.deviceTabActive() && DeviceCommHooks.pushCardDeviceChange)
+        DeviceCommHooks.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
+}
+
+int ConnectPort(int port) { return port == 0 || port == 33302 ? 5010 : port; }
+
+} // namespace
+
+bool ConnectCurrentDevice()
+{
+    CurrentTerminal.SN.clear();
+    if (CurrentTerminal.Mode == 4) {
+        if (!TakeOnlineTerminal()) {
+            SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+            return false;
+        }
+        if (AuthenticateDevice())
+            ConnectedAndAnswering();
+        return true;
+    }
+    if (CurrentTerminal.Mode != 1)
+        return false;
+
+    if (TakeOnlineTerminal()) {
+        if (AuthenticateDevice()) {
+            ConnectedAndAnswering();
+            return true;
+        }
+        // The connection the list remembers does not answer: dial the terminal afresh.
+        if (DM->MemDeviceList.locate(QStringLiteral("devID"), {CurrentTerminal.SID}))
+            DM->MemDeviceList.deleteRecord();
+        CurrentTerminal.devIndex = 0;
+    }
+
+    if (CurrentTerminal.CommPWD.isEmpty()) {
+        Stlx_Set_Connect_Authentication(LibraryHandle, nullptr);
+    } else {
+        const STLX_AUTH_STRU block = AuthenticationBlock();
+        Stlx_Set_Connect_Authentication(LibraryHandle, &block);
+    }
+    const QByteArray address = CurrentTerminal.Text.toLatin1().left(15);
+    const int port = ConnectPort(CurrentTerminal.CommPort);
+    const bool online = RunRequest({STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
+                                   [&] { return STlx_ClientConnect(LibraryHandle, address.constData(), port); },
+                                   ConnectTimeoutMs);
+    if (online) {
+        SetUnicodeFlag();
+        CurrentTerminal.IsLinked = true;
+        if (AuthenticateDevice()) {
+            ConnectedAndAnswering();
+            return true;
+        }
+    }
+    SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+    return false;
+}
+
+bool AuthenticateDevice()
+{
+    if (!CurrentTerminal.CommPWD.isEmpty()) {
+        const STLX_AUTH_STRU block = AuthenticationBlock();
+        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
+                return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &block);
+            }))
+            return true;
+    }
+    return RunRequest({STLX_RES_RECORD_INFO},
+                      [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+void ResetCurrentDevice()
+{
+    if (CurrentTerminal.Mode == 1 || CurrentTerminal.Mode == 4) {
+        CurrentTerminal.SID = -1;
+        CurrentTerminal.devIndex = 0;
+    }
+}
+
+void SaveDeviceCounts()
+{
+    const auto row = ReadTerminalRow(CurrentTerminal.SID);
+    if (!row)
+        return;
+    if (row->devicememo != CurrentTerminal.MType) {
+        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicememo"), CurrentTerminal.MType}});
+        if (DeviceCommHooks.pushDeviceUpdate)
+            DeviceCommHooks.pushDeviceUpdate();
+    }
+    if (row->devicesn.isEmpty() && GetDeviceSerial(CurrentTerminal.Name))
+        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicesn"), CurrentTerminal.SN}});
+    ReadDeviceCounts(CurrentTerminal.Name);
+}
+
+bool ReadDeviceCounts(const QString &label)
+{
+    CountsRequested = true;
+    const bool ok = RunRequest({STLX_RES_RECORD_INFO},
+                               [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    CountsRequested = false;
+    if (!ok) {
+        if (!RealTimeStarted)
+            LogProgressLine(label, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg119"),
+                                                 QString::fromUtf8("读取考勤机上的记录数信息失败")));
+        return false;
+    }
+    // Card-only terminals count cards where the others count fingerprints.
+    const int templates = ModelSupports(CurrentTerminal.MType, 3) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
+    WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), CurrentCounts.Usercount},
+                                           {QStringLiteral("tmpcount"), templates},
+                                           {QStringLiteral("recordcount"), CurrentCounts.RecCount},
+                                           {QStringLiteral("passwordcount"), CurrentCounts.PwdCount},
+                                           {QStringLiteral("cardcount"), CurrentCounts.CardCount}});
+    return true;
+}
+
+bool GetDeviceSerial(const QString &)
+{
+    return RunRequest({STLX_RES_GET_SN}, [] { return Stlx_GetSNConfig(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+int CountCheckedDevices()
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    int count = 0;
+    if (!cards.isOpen())
+        return 0;
+    for (cards.first(); !cards.eof(); cards.next()) {
+        ProcessMessages();
+        if (cards.fieldByName(QStringLiteral("checked")).asBoolean())
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,453 @@
+#include "devicecomm/dispatcher.h"
+
+#include "core/db/datamodule.h"
+#include "core/language.h"
+#include "core/progress.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/modelcapabilities.h"
+#include "devicecomm/recordstore.h"
+#include "devicecomm/terminalrow.h"
+#include "platform/appdir.h"
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Ends the running wait with value, when the request waits for this result type.
+void Complete(int resultType, int value)
+{
+    if (WaitingResultTypes.count(resultType))
+        CurrentTerminal.commRet = value;
+}
+
+void CompleteByResultCode(int resultType, const ResultPayload &p)
+{
+    Complete(resultType, p.resultField() == 0 ? CommSuccess : CommFailure);
+}
+
+bool IsCurrent(int devIndex) { return devIndex == CurrentTerminal.devIndex; }
+
+void Gauge(int position, int maximum)
+{
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->setGauge(position, maximum);
+}
+
+QString FixedText(const ResultPayload &p, int offset, int size) { return QString::fromLatin1(p.zeroText(offset, size)); }
+
+// UTF-16 text stored high byte first, cut at the first zero character.
+QString BigEndianUtf16(const ResultPayload &p, int offset, int chars)
+{
+    QString text;
+    for (int k = 0; k < chars; ++k) {
+        const char16_t c = static_cast<char16_t>(p.bigEndian(offset + 2 * k, 2));
+        if (c == 0)
+            break;
+        text += QChar(c);
+    }
+    return text;
+}
+
+void TerminalOnline(const ResultPayload &p)
+{
+    const int devIdx = p.i32(0);
+    const qint64 machineId = p.u32(4);
+    const QString address = FixedText(p, 8, 24);
+    const QString version = FixedText(p, 32, 8);
+    const QString devType = FixedText(p, 40, 8);
+    const std::uint32_t devFlag = p.u32(48);
+
+    TMemTable &list = DM->MemDeviceList;
+    list.open();
+    if (list.append()) {
+        list.setValue(QStringLiteral("devIndex"), devIdx);
+        list.setValue(QStringLiteral("devID"), machineId);
+        list.setValue(QStringLiteral("address"), address);
+        list.setValue(QStringLiteral("devType"), devType);
+        list.setValue(QStringLiteral("version"), version);
+        list.setValue(QStringLiteral("devFlag"), static_cast<qint64>(devFlag));
+        if (!list.post())
+            list.cancel();
+    }
+
+    const bool current = machineId == CurrentTerminal.SID;
+    if (current) {
+        CurrentTerminal.devIndex = devIdx;
+        CurrentTerminal.devFlag = devFlag;
+        CurrentTerminal.MType = devType;
+        CurrentTerminal.FirmwareVersion = version;
+        Complete(STLX_RES_DEV_ONLINE, CommSuccess);
+    }
+
+    const auto row = ReadTerminalRow(machineId);
+    if (!row)
+        return;
+    QVariantMap columns;
+    if (row->devicememo != devType)
+        columns.insert(QStringLiteral("devicememo"), devType);
+    if (row->linkstatus != 1)
+        columns.insert(QStringLiteral("linkstatus"), 1);
+    if (current && !CurrentTerminal.SN.isEmpty() && CurrentTerminal.SN != row->devicesn)
+        columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
+    WriteTerminalRow(machineId, columns);
+    if (row->linkstatus != 1 && DeviceCommHooks.pushDeviceUpdate)
+        DeviceCommHooks.pushDeviceUpdate();
+}
+
+void TerminalOffline(const ResultPayload &p)
+{
+    TMemTable &list = DM->MemDeviceList;
+    if (list.isOpen() && list.locate(QStringLiteral("devIndex"), {p.i32(0)}))
+        list.deleteRecord();
+    SetTerminalLinkStatus(p.u32(4), 0);
+}
+
+// One downloaded record (results 1, 71, 150, 151): counted, stored, and the last one ends the wait.
+void DownloadedRecord(int resultType, const ResultPayload &p, int curIdxOffset, bool tRecord)
+{
+    const int curIdx = p.i32(curIdxOffset);
+    const int total = p.i32(curIdxOffset + 4);
+    WaitStartTick = TickCount();
+    if (!RealTimeStarted)
+        Gauge(curIdx, total);
+    ++ReceivedCount;
+    if (tRecord)
+        StoreDeviceTRecord(p, RecordDownloaded);
+    else
+        StoreDeviceRecord(p, RecordDownloaded);
+    if (curIdx == total)
+        Complete(resultType, CommSuccess);
+}
+
+// One record of a download by employee and time (results 69, 154).
+void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
+{
+    WaitStartTick = TickCount();
+    if (p.resultField() == 0) {
+        ++ReceivedCount;
+        if (tRecord)
+            StoreQueriedTRecord(p);
+        else
+            StoreQueriedRecord(p);
+    }
+    Gauge(ReceivedCount, ExpectedCount);
+    if (ReceivedCount == ExpectedCount)
+        Complete(resultType, CommSuccess);
+}
+
+void LiveRecord(const ResultPayload &p, bool tRecord)
+{
+    if (p.resultField() != 0)
+        return;
+    // A pushed record must never disturb the request being worked on.
+    try {
+        if (tRecord)
+            StoreLiveTRecord(p, RecordPushed);
+        else
+            StoreLiveRecord(p, RecordPushed);
+    } catch (...) {
+    }
+}
+
+void Counters(const ResultPayload &p)
+{
+    CurrentCounts.Usercount = p.i32(4);
+    CurrentCounts.FPCount = p.i32(8);
+    CurrentCounts.PwdCount = p.i32(12);
+    CurrentCounts.CardCount = p.i32(16);
+    CurrentCounts.RecCount = p.i32(20);
+    CurrentCounts.NewRecCount = p.i32(24);
+    // These models also report their counters unasked; only an asked-for answer ends a wait there.
+    if (!ModelSupports(CurrentTerminal.MType, 38) || CountsRequested)
+        Complete(STLX_RES_RECORD_INFO, CommSuccess);
+}
+
+void BasicConfiguration1(const ResultPayload &p)
+{
+    BasicConfig1.fill(0);
+    const QByteArray name = p.zeroText(8, 8);
+    std::copy(name.begin(), name.end(), BasicConfig1.begin());
+    PasswordDigitBytes(p.u32(16), BasicConfig1.data() + 8);
+    BasicConfig1[11] = p.byte(20);
+    BasicConfig1[12] = p.byte(21);
+    BasicConfig1[13] = p.byte(22);
+    BasicConfig1[14] = static_cast<std::uint8_t>((p.byte(23) * 16 + p.byte(24)) % 256);
+    BasicConfig1[15] = p.byte(25);
+}
+
+void BasicConfiguration2(const ResultPayload &p)
+{
+    for (int k = 0; k < 8; ++k)
+        BasicConfig2[k] = p.byte(8 + k);
+    const std::uint32_t threshold = p.u32(16);
+    BasicConfig2[8] = static_cast<std::uint8_t>(threshold >> 16);
+    BasicConfig2[9] = static_cast<std::uint8_t>(threshold >> 8);
+    BasicConfig2[10] = static_cast<std::uint8_t>(threshold);
+    BasicConfig2[11] = p.byte(20);
+    BasicConfig2[13] = p.byte(21);
+    BasicConfig2[14] = p.byte(22);
+    BasicConfig2[15] = p.byte(23);
+}
+
+void BasicConfiguration3(const ResultPayload &p)
+{
+    BasicConfig3[0] = p.byte(8);
+    BasicConfig3[1] = p.byte(22);
+    BasicConfig3[2] = p.byte(13);
+    BasicConfig3[3] = p.byte(20);
+    BasicConfig3[5] = p.byte(11);
+}
+
+// Card number or password of the administrator: all FF is none, otherwise the four bytes as one
+// hex number given in decimal.
+QString AdminValue(const ResultPayload &p, int offset)
+{
+    const std::uint32_t value = static_cast<std::uint32_t>(p.bigEndian(offset, 4));
+    return value == 0xFFFFFFFFu ? QString() : QString::number(value);
+}
+
+void MessageText(const ResultPayload &p)
+{
+    if ((CurrentTerminal.devFlag & 0xF00) == 0x100) {
+        CurrentMessageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
+        return;
+    }
+    QString text;
+    for (int k = 0; k < 48; ++k) {
+        const char16_t c = static_cast<char16_t>(p.byte(23 + 2 * k) | (p.byte(24 + 2 * k) << 8));
+        if (c == 0)
+            break;
+        text += QChar(c);
+    }
+    CurrentMessageText = text;
+}
+
+void ExtendedInformation(const ResultPayload &p)
+{
+    CurrentExtInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
+    CurrentExtInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
+    CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
+}
+
+void FaceTemplate(const ResultPayload &p)
+{
+    // The announced length never reaches past what the payload carries.
+    const int length = std::clamp(p.i32(16), 0, std::max(0, p.length() - 20));
+    FaceTemplateLength = length;
+    FaceTemplateBuffer = p.bytes(20, length);
+}
+
+void PictureFile(const ResultPayload &p)
+{
+    const int length = std::clamp(p.i32(8), 0, std::max(0, p.length() - 24));
+    if (length == 0)
+        return;
+    // The name is made of hex digits only, so it always stays inside the picture folder.
+    const QString folder = AppDir() + QStringLiteral("AttPic/");
+    QDir().mkpath(folder);
+    QFile file(folder + PictureKey(p, 12) + QStringLiteral(".jpg"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(p.bytes(24, length)) != length)
+        throw std::runtime_error("picture file cannot be written: " + file.fileName().toStdString());
+}
+
+// Result types that end a wait by their result code alone.
+bool AnsweredByResultCode(int t)
+{
+    switch (t) {
+    case 6: case 7: case 8: case 31: case 72: case 15:
+    case 16: case 18: case 24: case 43: case 45: case 47: case 53: case 56: case 57: case 60: case 78: case 80: case 82:
+    case 21: case 30: case 38: case 41: case 64: case 66: case 67:
+    case 33: case 42: case 44: case 52: case 55: case 58: case 85: case 94: case 160:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void PasswordDigitBytes(std::uint32_t password, std::uint8_t out[3])
+{
+    if (password == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const std::uint32_t digits = static_cast<std::uint32_t>(QString::number(password).size());
+    const std::uint32_t packed = ((digits & 0xF) << 20) | (password & 0xFFFFF);
+    out[0] = static_cast<std::uint8_t>(packed >> 16);
+    out[1] = static_cast<std::uint8_t>(packed >> 8);
+    out[2] = static_cast<std::uint8_t>(packed);
+}
+
+QString PictureKey(const ResultPayload &payload, int offset)
+{
+    return QString::fromLatin1(payload.bytes(offset, 9).toHex().toUpper());
+}
+
+void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
+{
+    switch (resultType) {
+    case STLX_RES_DEV_ONLINE:
+        TerminalOnline(p);
+        return;
+    case STLX_RES_DEV_OFFLINE:
+        TerminalOffline(p);
+        return;
+    case STLX_RES_CONNECT_FAIL:
+        if (CurrentTerminal.devIndex == 0)
+            Complete(resultType, CommFailure);
+        return;
+    case STLX_RES_LIVE_SEND_ATTENDANCE:
+        LiveRecord(p, false);
+        return;
+    case STLX_RES_TM_LIVE_SEND_ATTENDANCE:
+        LiveRecord(p, true);
+        return;
+    case STLX_RES_DLFINGERPRT:
+    case STLX_RES_ULFINGERPRT:
+        FingerprintResult = p.bytes(0, 15380);
+        break;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE:
+        EnrollResult = p.bytes(0, 15380);
+        break;
+    case STLX_RES_UDP_SET_DEV_CONFIG:
+        if (p.resultField() == 0 && DeviceCommHooks.showQuestion)
+            DeviceCommHooks.showQuestion(QStringLiteral("System"),
+                                         TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
+                                                       QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")));
+        return;
+    default:
+        break;
+    }
+    if (!IsCurrent(devIndex))
+        return;
+
+    const bool ok = p.resultField() == 0;
+    switch (resultType) {
+    case STLX_RES_DLRECORD:
+    case STLX_RES_DLRECORD_NEW:
+        // Terminals with 28-byte keys send 37-byte records, which these stores do not convert; they
+        // are neither stored nor counted, so such a download never clears the new-record mark.
+        if (p.length() == static_cast<int>(sizeof(STLX_RET_RECORD_VER4_STRU))) {
+            WaitStartTick = TickCount();
+            if (p.i32(44) == p.i32(48))
+                Complete(resultType, CommSuccess);
+            return;
+        }
+        DownloadedRecord(resultType, p, 20, false);
+        return;
+    case STLX_RES_TM_DLRECORD:
+    case STLX_RES_TM_DLRECORD_NEW:
+        DownloadedRecord(resultType, p, 28, true);
+        return;
+    case STLX_RES_GET_RECORD_NUMBER:
+        if (ok)
+            QueriedRecordCount = p.i32(8);
+        Complete(resultType, ok ? CommSuccess : CommFailure);
+        return;
+    case STLX_RES_GET_RECORD_BY_TIME:
+        QueriedRecord(resultType, p, false);
+        return;
+    case STLX_RES_TM_DLRECORD_BY_TIME:
+        QueriedRecord(resultType, p, true);
+        return;
+    case STLX_RES_RECORD_INFO:
+        Counters(p);
+        return;
+    case STLX_RES_DLFINGERPRT:
+    case STLX_RES_ULFINGERPRT:
+    case STLX_RES_ADD_FINGERPRINT_ONLINE:
+        CompleteByResultCode(resultType, p);
+        return;
+    case STLX_RES_UPLOADFILE:
+        WaitStartTick = TickCount();
+        if (!ok) {
+            Complete(resultType, CommFailure);
+            return;
+        }
+        Gauge(p.i32(12), p.i32(8));
+        if (p.i32(12) == p.i32(8))
+            Complete(resultType, CommSuccess);
+        return;
+    default:
+        break;
+    }
+
+    if (AnsweredByResultCode(resultType)) {
+        CompleteByResultCode(resultType, p);
+        return;
+    }
+    // The remaining answers carry data only when the terminal did what was asked. Every other type
+    // (among them the message and picture-head lists, the status switches and the person lists, which
+    // later parts take) is dropped.
+    switch (resultType) {
+    case STLX_RES_DL_PORTRAIT_MODULE:
+    case STLX_RES_PORTRAIT_MODULE_ONLINE:
+        if (ok)
+            FaceTemplate(p);
+        break;
+    case STLX_RES_MSGGETBYIDX_UTF16:
+        if (ok)
+            MessageText(p);
+        break;
+    case STLX_RES_GET_SN:
+        if (ok)
+            CurrentTerminal.SN = FixedText(p, 8, 16);
+        break;
+    case STLX_RES_GET_BASIC_CFG:
+        if (ok)
+            BasicConfiguration1(p);
+        break;
+    case STLX_RES_GET_BASIC_CFG2:
+        if (ok)
+            BasicConfiguration2(p);
+        break;
+    case STLX_RES_GET_BASIC_CFG3:
+        if (ok)
+            BasicConfiguration3(p);
+        break;
+    case STLX_RES_GET_DEV_EXT_INFO:
+        if (ok)
+            ExtendedInformation(p);
+        break;
+    case STLX_RES_GETNETCFG:
+        for (int k = 0; ok && k < 27; ++k)
+            CurrentNetConfig[k] = p.byte(8 + k);
+        break;
+    case STLX_RES_GET_URL:
+        if (ok) {
+            CurrentDdns.dns = QStringLiteral("%1.%2.%3.%4").arg(p.byte(8)).arg(p.byte(9)).arg(p.byte(10)).arg(p.byte(11));
+            CurrentDdns.serverurl = FixedText(p, 12, 100);
+        }
+        break;
+    case STLX_RES_GET_MACHINE_ID:
+        if (ok)
+            CurrentMachineIdText = QString::number(p.u32(8));
+        break;
+    case STLX_RES_GET_ADMIN_NUM_PWD:
+        if (ok) {
+            CurrentAdminCard = AdminValue(p, 8);
+            CurrentAdminPassword = AdminValue(p, 12);
+        }
+        break;
+    case STLX_RES_UPLOADFILE_STATUS:
+        if (ok) {
+            FirmwareState[0] = p.byte(8);
+            FirmwareState[1] = p.byte(12);
+        }
+        break;
+    case STLX_RES_PICTURE_GET_NUMBER:
+        if (ok)
+            CurrentPictureCount = p.i32(8);
+        break;
+    case STLX_RES_PICTURE_GET_BY_TIME:
+        if (ok)
+            PictureFile(p);
+        break;
+    default:
+        return;
+    }
+    Complete(resultType, ok ? CommSuccess : CommFailure);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The rows of the real-time monitor's live grid and its employee panel, kept as plain data: the
+// monitor's poll adds one record at a time, the window shows what is here.
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <deque>
+#include <functional>
+
+class TLiveGrid
+{
+public:
+    static constexpr int ColumnCount = 17;
+
+    std::deque<QVariantList> rows; // oldest first, at most BaseSet.RealTimeRecordCount
+    // The employee panel beside the grid.
+    QString R_Userid, R_Name, R_Dept;
+    QByteArray picture;            // JPEG bytes of the employee, or of Images/NoPhoto.jpg
+    bool pictureVisible = false;
+
+    // The text of an attendance state (the state table's third text); empty without one.
+    std::function<QString(int state)> statusText;
+    // Whether the monitor's start button is enabled (the monitor is off).
+    std::function<bool()> startEnabled;
+
+    // One record of the monitor's poll (mode 2) or of the current terminal (any other mode). A record
+    // that cannot be shown is left out; the grid stays consistent.
+    void ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag,
+                           bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask);
+};

@@ -1,0 +1,174 @@
+#include "devicecomm/recorddownload.h"
+
+#include "core/language.h"
+#include "core/progress.h"
+#include "devicecomm/commwait.h"
+#include "devicecomm/deviceconnect.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/terminaltime.h"
+
+#include <cstring>
+
+TRecordQueryInput RecordQueryInput;
+
+namespace {
+
+QString Message(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void Log(const QString &label, const char *key, const char *defaultText) { LogProgressLine(label, Message(key, defaultText)); }
+
+void LogTotals(const QString &label)
+{
+    LogProgressLine(label, FormatText(Message("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
+                                      {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
+}
+
+void ResetGauge(int maximum)
+{
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->setGauge(0, maximum);
+}
+
+bool TRecordTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
+
+// One download: the expected count, then the request, ended by the last record or a time-out.
+// The T-record terminals answer with their own result type; a wait takes only the one it asked for.
+bool RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
+{
+    ExpectedCount = expected;
+    ReceivedCount = 0;
+    return RunRequest({tRecords ? tResultType : resultType}, call);
+}
+
+void PutBigEndian(std::uint8_t *out, std::uint64_t value, int width)
+{
+    for (int k = width - 1; k >= 0; --k, value >>= 8)
+        out[k] = static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
+STLX_RECORD_QUERY_STRU BuildRecordQuery(const TRecordQueryInput &input)
+{
+    STLX_RECORD_QUERY_STRU query;
+    std::memset(&query, 0xFF, sizeof query);
+    const QString id = input.employeeId.trimmed();
+    if (!id.isEmpty())
+        PutBigEndian(query.EmployeeId, std::min<qulonglong>(id.toULongLong(), 0xFFFFFFFFFFull), 5);
+    if (input.from)
+        PutBigEndian(query.StartTime, DateTimeToTerminalTime(QDateTime(*input.from, QTime(0, 0))), 4);
+    if (input.to)
+        PutBigEndian(query.EndTime, DateTimeToTerminalTime(QDateTime(input.to->addDays(1), QTime(0, 0))), 4);
+    return query;
+}
+
+bool DownloadNewRecords(const QString &label)
+{
+    if (!ReadDeviceCounts(label))
+        return false;
+    if (CurrentCounts.NewRecCount == 0) {
+        if (!RealTimeStarted)
+            Log(label, "Msg47", "没有新记录");
+        return true;
+    }
+    if (!RealTimeStarted)
+        ResetGauge(CurrentCounts.NewRecCount);
+    const bool tRecords = TRecordTerminal();
+    const bool ok = RunDownload(CurrentCounts.NewRecCount, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [tRecords] {
+        return tRecords ? Stlx_TM_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex)
+                        : Stlx_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex);
+    });
+    if (!ok) {
+        if (!RealTimeStarted)
+            Log(label, "Msg15", "读取考勤记录失败");
+        return false;
+    }
+    if (!RealTimeStarted)
+        LogTotals(label);
+    // Only a complete download clears the mark; otherwise the terminal offers the same records again.
+    if (ReceivedCount == ExpectedCount)
+        MarkRecordsDownloaded(label, ExpectedCount);
+    return true;
+}
+
+bool DownloadAllRecords(const QString &label)
+{
+    if (!ReadDeviceCounts(label))
+        return false;
+    if (CurrentCounts.RecCount == 0) {
+        Log(label, "Msg48", "没有记录");
+        return true;
+    }
+    ResetGauge(CurrentCounts.RecCount);
+    const bool tRecords = TRecordTerminal();
+    const bool ok = RunDownload(CurrentCounts.RecCount, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [tRecords] {
+        return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
+                        : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
+    });
+    if (!ok) {
+        Log(label, "Msg15", "读取考勤记录失败");
+        return false;
+    }
+    LogTotals(label);
+    if (ReceivedCount == ExpectedCount && CurrentCounts.NewRecCount != 0)
+        MarkRecordsDownloaded(label, CurrentCounts.NewRecCount);
+    return true;
+}
+
+bool CountRecordsByUserAndTime(const QString &label)
+{
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
+    if (RunRequest({STLX_RES_GET_RECORD_NUMBER},
+                   [&] { return Stlx_GetRecordNumByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query); }))
+        return true;
+    Log(label, "Msg119", "读取考勤机上的记录数信息失败");
+    return false;
+}
+
+bool DownloadRecordsByUserAndTime(const QString &label)
+{
+    if (!CountRecordsByUserAndTime(label))
+        return false;
+    if (QueriedRecordCount == 0) {
+        Log(label, "Msg48", "没有记录");
+        return true;
+    }
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
+    ResetGauge(QueriedRecordCount);
+    const bool tRecords = TRecordTerminal();
+    const bool ok = RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
+        return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
+                        : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
+    });
+    if (!ok) {
+        Log(label, "Msg15", "读取考勤记录失败");
+        return false;
+    }
+    LogTotals(label);
+    return true;
+}
+
+bool MarkRecordsDownloaded(const QString &, int count)
+{
+    STLX_DEL_RECORD_STRU del{};
+    del.DelType = count == 0 ? 1 : 2;
+    del.Count = count;
+    return RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
+                      [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
+}
+
+bool ClearDeviceRecords(const QString &)
+{
+    STLX_DEL_RECORD_STRU del{};
+    const bool ok = RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
+                               [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
+    if (DeviceCommHooks.showInfo)
+        DeviceCommHooks.showInfo(MsgBoxCaption, ok ? Message("Msg116", "清除考勤记录成功") : Message("Msg117", "清除考勤记录失败"),
+                                 ok ? 1 : 2);
+    return ok;
+}
+
+bool UsbTerminalExchange(const QByteArray &, int, int, QByteArray &) { return false; }

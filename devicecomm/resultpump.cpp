@@ -1,0 +1,67 @@
+#include "devicecomm/resultpump.h"
+
+#include "devicecomm/checkinstore.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/dispatcher.h"
+
+#include <QElapsedTimer>
+#include <exception>
+
+TResultPump::TResultPump(QObject *parent, int bufferSize) : QObject(parent), m_buffer(static_cast<std::size_t>(bufferSize))
+{
+    Timer4.setInterval(IntervalMs);
+    connect(&Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
+}
+
+namespace {
+void ReportDispatchError(int resultType, const QString &what)
+{
+    const QString line = QStringLiteral("result %1: %2").arg(resultType).arg(what);
+    if (DeviceCommHooks.logError)
+        DeviceCommHooks.logError(line);
+    else
+        qWarning("%s", qPrintable(line));
+}
+} // namespace
+
+int TResultPump::Timer4Timer()
+{
+    if (LibraryHandle == nullptr || ClosingFlag || m_running)
+        return 0;
+    m_running = true;
+    Timer4.stop();
+    int dispatched = 0;
+    {
+        CheckinBatch batch;
+        QElapsedTimer budget;
+        budget.start();
+        do {
+            int devIndex = 0, resultType = 0;
+            char *buffer = m_buffer.data();
+            int length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_buffer.size()) - 1);
+            if (length < 0) {
+                // The library keeps a result that does not fit at the head of its queue and says its
+                // size: take it with a buffer of that size, or every later result would wait behind it.
+                m_largeBuffer.resize(static_cast<std::size_t>(-static_cast<qint64>(length)));
+                buffer = m_largeBuffer.data();
+                length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_largeBuffer.size()));
+            }
+            if (length <= 0)
+                break;
+            ++dispatched;
+            try {
+                DispatchDeviceEvent(devIndex, ResultPayload(buffer, length), resultType);
+            } catch (const std::exception &e) {
+                ReportDispatchError(resultType, QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                ReportDispatchError(resultType, QStringLiteral("unknown error"));
+            }
+            if (!m_largeBuffer.empty() && buffer == m_largeBuffer.data())
+                std::vector<char>().swap(m_largeBuffer);
+        } while (budget.elapsed() < BudgetMs && LibraryHandle != nullptr && !ClosingFlag);
+    }
+    m_running = false;
+    if (LibraryHandle != nullptr)
+        Timer4.start();
+    return dispatched;
+}

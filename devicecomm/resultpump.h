@@ -1,0 +1,34 @@
+#pragma once
+// The result pump: every 20 ms it takes the results the device library has queued and hands each to
+// DispatchDeviceEvent, in the library's order. The timer is off while a tick runs, so no dispatch can
+// start inside another (a store that handles events, a message box). A tick takes results until the
+// queue is empty or its time budget is spent, and the check-ins of one tick share one transaction.
+#include <QObject>
+#include <QTimer>
+#include <vector>
+
+class TResultPump : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int IntervalMs = 20;
+    static constexpr int BudgetMs = 15;
+    static constexpr int BufferSize = 1024000;
+
+    // bufferSize: the ordinary buffer; results that do not fit are taken with one of their own size.
+    explicit TResultPump(QObject *parent = nullptr, int bufferSize = BufferSize);
+
+    void start() { Timer4.start(); }
+    void stop() { Timer4.stop(); }
+    bool active() const { return Timer4.isActive(); }
+
+    // One tick; returns the number of results dispatched.
+    int Timer4Timer();
+
+    QTimer Timer4;
+
+private:
+    std::vector<char> m_buffer;
+    std::vector<char> m_largeBuffer; // for a result larger than the ordinary buffer
+    bool m_running = false;
+};

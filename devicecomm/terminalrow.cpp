@@ -1,0 +1,44 @@
+#include "devicecomm/terminalrow.h"
+
+#include "core/db/datamodule.h"
+#include "devicecomm/devicestate.h"
+
+// The conversation runs inside waits of operations that may hold their own snapshots in the shared
+// queries, so it reads and writes the terminal rows through queries of its own.
+std::optional<TerminalRow> ReadTerminalRow(qint64 machineId)
+{
+    TQuery q(DM);
+    q.setSql(QStringLiteral("select linkstatus, devicememo, devicesn from FingerClient where Clientid=:id"));
+    q.setParam(QStringLiteral("id"), machineId);
+    if (!q.open() || q.isEmpty())
+        return std::nullopt;
+    return TerminalRow{q.fieldByName(QStringLiteral("linkstatus")).asInteger(),
+                       q.fieldByName(QStringLiteral("devicememo")).asString(),
+                       q.fieldByName(QStringLiteral("devicesn")).asString()};
+}
+
+bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns)
+{
+    if (columns.isEmpty())
+        return true;
+    QStringList assignments;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        assignments << it.key() + QStringLiteral("=:") + it.key();
+    TQuery q(DM);
+    q.setSql(QStringLiteral("update FingerClient set ") + assignments.join(QLatin1Char(',')) +
+             QStringLiteral(" where Clientid=:clientid_key"));
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        q.setParam(it.key(), it.value());
+    q.setParam(QStringLiteral("clientid_key"), machineId);
+    return q.execSql();
+}
+
+void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
+{
+    const auto row = ReadTerminalRow(machineId);
+    if (!row || row->linkstatus == linkstatus)
+        return;
+    WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
+    if (DeviceCommHooks.pushDeviceUpdate)
+        DeviceCommHooks.pushDeviceUpdate();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The terminal's row in FingerClient as the conversation keeps it up to date: link status, model
+// designation, serial number and counters, located by the machine id.
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+struct TerminalRow
+{
+    int linkstatus = 0;
+    QString devicememo;
+    QString devicesn;
+};
+
+std::optional<TerminalRow> ReadTerminalRow(qint64 machineId);
+// Writes the given columns (names fixed by the caller's code, values bound) of the terminal's row.
+bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns);
+// Sets linkstatus when it differs and tells the dashboard; nothing when the terminal has no row.
+void SetTerminalLinkStatus(qint64 machineId, int linkstatus);

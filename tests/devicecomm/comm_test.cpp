@@ -1,0 +1,205 @@
+// Connecting, authenticating and counting a simulated terminal through the real library, the result
+// pump and the dispatcher; the rules of the wait and of the pump.
+#include "core/messagepump.h"
+#include "core/scrambler.h"
+#include "devicecomm/commwait.h"
+#include "devicecomm/deviceconnect.h"
+#include "devicecomm/dispatcher.h"
+#include "devicecomm/modelcapabilities.h"
+#include "devicecomm_fixture.h"
+
+#include <stdexcept>
+#include <thread>
+
+using namespace stlx;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 3000)
+{
+    const std::uint32_t start = TickCount();
+    while (!done()) {
+        if (TickCount() - start > static_cast<std::uint32_t>(timeoutMs))
+            return false;
+        DelayWithMessages(10);
+    }
+    return true;
+}
+
+sim::TerminalState Terminal(std::uint32_t machineId, const char *model = "J8QEX")
+{
+    sim::TerminalState s;
+    s.machineId = machineId;
+    s.model = model;
+    s.users = 3;
+    s.fingerprints = 5;
+    s.passwords = 1;
+    s.cards = 2;
+    for (int k = 0; k < 4; ++k)
+        s.records.push_back(sim::MakeRecord(1000 + k, 1000 + k));
+    s.newRecords = 2;
+    return s;
+}
+
+class CommTest : public DeviceCommTest
+{
+};
+
+} // namespace
+
+TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
+{
+    StartLibrary();
+    int pushes = 0;
+    DeviceCommHooks.pushDeviceUpdate = [&] { ++pushes; };
+    auto state = Terminal(7001);
+    state.authPassword = "1234";
+    sim::Terminal &t = DialledTerminal(1, state, ScrambleText("1234", TerminalPasswordKey));
+    LoadTerminal(1);
+    EXPECT_EQ(CurrentTerminal.CommPWD, "1234");
+
+    ASSERT_TRUE(ConnectCurrentDevice());
+    EXPECT_TRUE(CurrentTerminal.IsLinked);
+    EXPECT_GT(CurrentTerminal.devIndex, 0);
+    EXPECT_EQ(CurrentTerminal.MType, "J8QEX");
+    EXPECT_FALSE(CurrentTerminal.IsUnicode == (ModelSupports("J8QEX", 8) || ModelSupports("J8QEX", 17)));
+    // Once in the library's handshake, once by the authentication that proves the terminal answers.
+    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x04); }), 2u);
+    EXPECT_EQ(CurrentCounts.NewRecCount, 2);
+    EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7001").toInt(), 1);
+    EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=7001").toString(), "J8QEX");
+    EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7001").toInt(), 3);
+    EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7001").toInt(), 5);
+    EXPECT_EQ(Scalar("select recordcount from FingerClient where Clientid=7001").toInt(), 4);
+    EXPECT_EQ(Scalar("select passwordcount from FingerClient where Clientid=7001").toInt(), 1);
+    EXPECT_EQ(Scalar("select cardcount from FingerClient where Clientid=7001").toInt(), 2);
+    EXPECT_GE(pushes, 1);
+    ASSERT_TRUE(DM->MemDeviceList.locate("devID", {7001}));
+    EXPECT_EQ(DM->MemDeviceList.fieldByName("devIndex").asInteger(), CurrentTerminal.devIndex);
+
+    // The terminal hangs up: its row goes offline and leaves the list.
+    sim.Locked([&] { t.Close(); });
+    EXPECT_TRUE(PumpUntil([&] { return Scalar("select linkstatus from FingerClient where Clientid=7001").toInt() == 0; }));
+    EXPECT_FALSE(DM->MemDeviceList.locate("devID", {7001}));
+
+    ResetCurrentDevice();
+    EXPECT_EQ(CurrentTerminal.SID, -1);
+    EXPECT_EQ(CurrentTerminal.devIndex, 0);
+}
+
+TEST_P(CommTest, ACardTerminalCountsCardsAsTemplates)
+{
+    StartLibrary();
+    DialledTerminal(1, Terminal(7002, "IG361"));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7002").toInt(), 2);
+}
+
+TEST_P(CommTest, ATerminalThatDialsInIsTakenFromTheList)
+{
+    StartLibrary();
+    AddTerminalRow(2, 7003, 4);
+    sim.AddConnecting("127.0.0.1", port, Terminal(7003));
+    ASSERT_TRUE(PumpUntil([] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.locate("devID", {7003}); }));
+    EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7003").toInt(), 1);
+    LoadTerminal(2);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    EXPECT_EQ(CurrentTerminal.devIndex, DM->MemDeviceList.fieldByName("devIndex").asInteger());
+    EXPECT_EQ(CurrentCounts.Usercount, 3);
+
+    // Another terminal of link mode 4 that has not dialled in is not connected.
+    AddTerminalRow(3, 7004, 4);
+    Exec("update FingerClient set linkstatus=1 where Clientid=7004");
+    LoadTerminal(3);
+    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7004").toInt(), 0);
+}
+
+TEST_P(CommTest, AnUnreachableTerminalFailsFast)
+{
+    StartLibrary();
+    AddTerminalRow(4, 7005, 1, 1); // port 1 on loopback: refused at once
+    Exec("update FingerClient set linkstatus=1 where Clientid=7005");
+    LoadTerminal(4);
+    const std::uint32_t start = TickCount();
+    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_LT(TickCount() - start, 3000u); // ended by the connect failure, not the time-out
+    EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7005").toInt(), 0);
+}
+
+TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
+{
+    StartLibrary();
+    DialledTerminal(1, Terminal(7006));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    CurrentCounts = TCountInfo();
+    // The counters answer arrives and is taken, but it is not the answer this request waits for.
+    EXPECT_FALSE(RunRequest({STLX_RES_CONNECTION_AUTHENTICATION},
+                            [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
+    EXPECT_EQ(CurrentTerminal.commRet, CommPending);
+    EXPECT_EQ(CurrentCounts.Usercount, 3);
+    // A command the library refuses fails at once.
+    const std::uint32_t start = TickCount();
+    EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, 2048); }));
+    EXPECT_LT(TickCount() - start, 1000u);
+}
+
+TEST_P(CommTest, CountersAnsweredUnaskedEndNoWaitOnModelsThatSendThem)
+{
+    StartLibrary();
+    DialledTerminal(1, Terminal(7007, "Z8")); // feature 38
+    LoadTerminal(1);
+    ConnectCurrentDevice();
+    ASSERT_GT(CurrentTerminal.devIndex, 0);
+    EXPECT_FALSE(AuthenticateDevice()); // the counter answer alone proves nothing on this model
+    EXPECT_EQ(CurrentCounts.Usercount, 3);
+    EXPECT_TRUE(ReadDeviceCounts("1(T1)"));
+}
+
+TEST_P(CommTest, OneTickTakesEveryQueuedResult)
+{
+    StartLibrary();
+    pump->stop();
+    for (std::uint32_t id : {7101u, 7102u, 7103u})
+        sim.AddConnecting("127.0.0.1", port, Terminal(id));
+    // The online result follows the basic-configuration answer; the library posts it at once.
+    ASSERT_TRUE(sim.WaitFor([&] {
+        for (std::size_t k = 0; k < 3; ++k)
+            if (sim.At(k).CountReceived(0x30) == 0)
+                return false;
+        return true;
+    }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GE(pump->Timer4Timer(), 3); // with whatever else the handshakes posted
+    EXPECT_EQ(DM->MemDeviceList.recordCount(), 3);
+    EXPECT_TRUE(pump->active());
+}
+
+TEST_P(CommTest, AResultLargerThanTheBufferIsTakenWithItsOwnSize)
+{
+    StartLibrary(16); // smaller than any online result
+    sim.AddConnecting("127.0.0.1", port, Terminal(7201));
+    sim.AddConnecting("127.0.0.1", port, Terminal(7202));
+    EXPECT_TRUE(PumpUntil([] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.recordCount() == 2; }));
+}
+
+TEST_P(CommTest, AFailingDispatchIsLoggedAndThePumpGoesOn)
+{
+    StartLibrary();
+    QStringList errors;
+    DeviceCommHooks.logError = [&](const QString &line) { errors << line; };
+    DeviceCommHooks.pushDeviceUpdate = [] { throw std::runtime_error("dashboard gone"); };
+    AddTerminalRow(1, 7301, 4);
+    AddTerminalRow(2, 7302, 4);
+    sim.AddConnecting("127.0.0.1", port, Terminal(7301));
+    ASSERT_TRUE(PumpUntil([] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.recordCount() == 1; }));
+    sim.AddConnecting("127.0.0.1", port, Terminal(7302));
+    EXPECT_TRUE(PumpUntil([] { return DM->MemDeviceList.recordCount() == 2; }));
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].contains("dashboard gone"));
+    EXPECT_TRUE(pump->active());
+}
+
+STLX_BOTH_KINDS(CommTest);

@@ -1,0 +1,84 @@
+#pragma once
+// A database of each kind, the real device library with the result pump running, and simulated
+// terminals over loopback: the whole road from a terminal to Checkinout.
+#include "core/settings.h"
+#include "dbtest.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/resultpump.h"
+#include "tools/terminal_sim.h"
+
+#include <memory>
+
+class DeviceCommTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        OpenFreshDatabase();
+        CurrentTerminal = TMachineInfo();
+        CurrentClientNumber.clear();
+        CurrentCounts = TCountInfo();
+        ExpectedCount = ReceivedCount = QueriedRecordCount = 0;
+        RealTimeStarted = false;
+        ClosingFlag = false;
+        DeviceCommHooks = TDeviceCommHooks();
+        BaseSet.NET_RespTimeout = 2;
+    }
+    void TearDown() override
+    {
+        pump.reset();
+        sim.Stop();
+        if (LibraryHandle)
+            Stlx_Stop(LibraryHandle);
+        LibraryHandle = nullptr;
+        DeviceCommHooks = TDeviceCommHooks();
+        DbTest::TearDown();
+    }
+
+    // The library in server mode on a free loopback port, the simulator and the pump running.
+    void StartLibrary(int pumpBuffer = TResultPump::BufferSize)
+    {
+        LibraryHandle = Stlx_Start_With_Param(0, 0);
+        ASSERT_NE(LibraryHandle, nullptr);
+        port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(LibraryHandle));
+        sim.Start();
+        pump = std::make_unique<TResultPump>(nullptr, pumpBuffer);
+        pump->start();
+    }
+
+    // A FingerClient row, then CurrentTerminal loaded from it the way the operations load it.
+    void AddTerminalRow(int clientNumber, std::uint32_t machineId, int linkMode, int commPort = 0,
+                        const QString &scrambledPassword = {}, int recStatus = 0)
+    {
+        Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,CommPWD,DeviceType,"
+             "RecStatus,linkstatus) values(:id,:n,:name,:mode,'127.0.0.1',:port,:pwd,0,:rs,0)",
+             {{"id", static_cast<qint64>(machineId)}, {"n", clientNumber}, {"name", QString("T%1").arg(clientNumber)},
+              {"mode", linkMode}, {"port", commPort}, {"pwd", scrambledPassword}, {"rs", recStatus}});
+    }
+    void LoadTerminal(int clientNumber)
+    {
+        TQuery q(DM);
+        q.setSql("select * from FingerClient where ClientNumber=:n");
+        q.setParam("n", clientNumber);
+        ASSERT_TRUE(q.open());
+        ASSERT_FALSE(q.isEmpty());
+        LoadCurrentTerminal(q);
+    }
+
+    // A terminal that waits for the library to dial it (link mode 1), with its FingerClient row.
+    stlx::sim::Terminal &DialledTerminal(int clientNumber, stlx::sim::TerminalState state, const QString &scrambledPassword = {})
+    {
+        std::uint16_t termPort = 0;
+        const std::uint32_t machineId = state.machineId;
+        stlx::sim::Terminal &t = sim.AddListening(termPort, std::move(state));
+        AddTerminalRow(clientNumber, machineId, 1, termPort, scrambledPassword);
+        return t;
+    }
+
+    int Rows(const QString &where = "1=1") { return Scalar("select count(*) from Checkinout where " + where).toInt(); }
+
+    std::uint16_t port = 0;
+    stlx::sim::SimHost sim;
+    std::unique_ptr<TResultPump> pump;
+};

@@ -1,0 +1,193 @@
+// The record stores on both kinds of database: conversion of the terminal's record forms into
+// Checkinout rows, the terminal row's status override, long ids and the duplicate check.
+#include "dbtest.h"
+#include "devicecomm/checkinstore.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/recordstore.h"
+#include "devicecomm/terminaltime.h"
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// 14 record bytes: id (5, or FF + 4), seconds, verify, status, work code.
+Bytes Record(std::uint64_t id, std::uint32_t seconds, int verify, int status, std::uint32_t work = 0, bool ffForm = false)
+{
+    Bytes r;
+    if (ffForm) {
+        r.push_back(0xFF);
+        for (int k = 3; k >= 0; --k)
+            r.push_back(static_cast<std::uint8_t>(id >> (8 * k)));
+    } else {
+        for (int k = 4; k >= 0; --k)
+            r.push_back(static_cast<std::uint8_t>(id >> (8 * k)));
+    }
+    for (int k = 3; k >= 0; --k)
+        r.push_back(static_cast<std::uint8_t>(seconds >> (8 * k)));
+    r.push_back(static_cast<std::uint8_t>(verify));
+    r.push_back(static_cast<std::uint8_t>(status));
+    for (int k = 2; k >= 0; --k)
+        r.push_back(static_cast<std::uint8_t>(work >> (8 * k)));
+    return r;
+}
+
+// A payload with the record at offset, its head holding the machine id (and result 0).
+Bytes Payload(std::size_t size, std::size_t offset, const Bytes &record, std::uint32_t machineId = 0)
+{
+    Bytes p(size, 0);
+    std::memcpy(p.data(), &machineId, 4);
+    std::copy(record.begin(), record.end(), p.begin() + static_cast<long>(offset));
+    return p;
+}
+
+ResultPayload View(const Bytes &p) { return ResultPayload(p.data(), static_cast<int>(p.size())); }
+
+class RecordStoreTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        OpenFreshDatabase();
+        Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5001,3,'Door',0)");
+        Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5002,4,'Gate',2)");
+        CurrentTerminal = TMachineInfo();
+        CurrentTerminal.SID = 5001;
+        CurrentTerminal.MType = "B82"; // a model without long-id support (features 14 and 22)
+        CurrentClientNumber = "3";
+    }
+    QVariant Col(const QString &column, const QString &userid)
+    {
+        return Scalar("select " + column + " from Checkinout where Userid=:u", {{"u", userid}});
+    }
+};
+
+const std::uint32_t T0 = 762480000 + 8 * 3600; // 2024-03-01 08:00:00
+
+} // namespace
+
+struct ConversionCase
+{
+    const char *name;
+    Bytes record;
+    const char *userid; // nullptr: nothing stored
+    int attFlag, checkType, workType, openDoor;
+};
+
+TEST_P(RecordStoreTest, DownloadedRecordsAreConverted)
+{
+    const ConversionCase cases[] = {
+        {"verify code kept", Record(1001, T0, 9, 0), "1001", 9, 0, 0, 0},
+        {"door bit of the status", Record(1002, T0, 1, 0x81), "1002", 1, 1, 0, 1},
+        {"FF form is an invalid record", Record(4711, T0, 8, 0, 0, true), "4711", 128, 0, 0, 0},
+        {"long id joined with the work code", Record(0xFF100, T0, 1, 0, 0x123), "268435747", 128, 0, 0, 0},
+        {"id below the long-id range kept", Record(1000001, T0, 1, 0, 7), "1000001", 1, 0, 7, 0},
+        {"largest id is invalid", Record(1000000000000ull, T0, 1, 0), "1000000000000", 128, 0, 0, 0},
+        {"id 0 dropped", Record(0, T0, 1, 0), nullptr, 0, 0, 0, 0},
+        {"id FFFFFFFF dropped", Record(0xFFFFFFFFull, T0, 1, 0), nullptr, 0, 0, 0, 0},
+    };
+    int expectedRows = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDeviceRecord(View(Payload(28, 5, c.record)), RecordDownloaded);
+        if (!c.userid) {
+            EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), expectedRows);
+            continue;
+        }
+        ++expectedRows;
+        EXPECT_EQ(Col("AttFlag", c.userid).toInt(), c.attFlag);
+        EXPECT_EQ(Col("CheckType", c.userid).toInt(), c.checkType);
+        EXPECT_EQ(Col("WorkType", c.userid).toInt(), c.workType);
+        EXPECT_EQ(Col("OpenDoorFlag", c.userid).toInt(), c.openDoor);
+        EXPECT_EQ(Col("Sensorid", c.userid).toInt(), 3);
+        EXPECT_EQ(Col("mask", c.userid).toInt(), 2);
+        EXPECT_EQ(Col("CheckTime", c.userid).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    }
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), expectedRows);
+}
+
+TEST_P(RecordStoreTest, LongIdsStayOnModelsThatCarryThem)
+{
+    CurrentTerminal.MType = "J8QEX"; // feature 14
+    StoreDeviceRecord(View(Payload(28, 5, Record(0xFF100, T0, 1, 0, 0x123))), RecordDownloaded);
+    EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
+    EXPECT_EQ(Col("AttFlag", "1044736").toInt(), 1);
+}
+
+TEST_P(RecordStoreTest, QueriedRecordsKeepTheIdAsSent)
+{
+    StoreQueriedRecord(View(Payload(32, 8, Record(0xFF100, T0, 1, 0, 0x123))));
+    EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
+}
+
+TEST_P(RecordStoreTest, TRecordsCarryTemperatureMaskAndDoor)
+{
+    Bytes t1 = Record(2001, T0, 1, 0x81);
+    t1.insert(t1.end(), {0x01, 0x6D, 1, 0}); // 36.5, mask on, door opened
+    Bytes t2 = Record(2002, T0, 1, 0);
+    t2.insert(t2.end(), {0xFF, 0xFF, 0, 2}); // no temperature, not opened (no mask)
+    StoreDeviceTRecord(View(Payload(36, 9, t1)), RecordDownloaded);
+    StoreQueriedTRecord(View(Payload(36, 9, t2)));
+    EXPECT_DOUBLE_EQ(Col("temperature", "2001").toDouble(), 36.5);
+    EXPECT_EQ(Col("mask", "2001").toInt(), 1);
+    EXPECT_EQ(Col("OpenDoorFlag", "2001").toInt(), 1);
+    EXPECT_EQ(Col("whynoopen", "2001").toInt(), 0);
+    EXPECT_EQ(Col("CheckType", "2001").toInt(), 1);
+    EXPECT_DOUBLE_EQ(Col("temperature", "2002").toDouble(), 0.0);
+    EXPECT_EQ(Col("OpenDoorFlag", "2002").toInt(), 0);
+    EXPECT_EQ(Col("whynoopen", "2002").toInt(), 2);
+}
+
+TEST_P(RecordStoreTest, PushedRecordsNameTheirOwnTerminal)
+{
+    // Terminal 5002 overrides every state with 1; an unknown terminal is named by its machine id.
+    StoreLiveRecord(View(Payload(24, 8, Record(3001, T0, 1, 0), 5002)), RecordPushed);
+    Bytes t = Record(3002, T0, 1, 0);
+    t.insert(t.end(), {0x01, 0x6D, 1, 0});
+    StoreLiveTRecord(View(Payload(28, 8, t, 777777)), RecordPushed);
+    EXPECT_EQ(Col("Sensorid", "3001").toInt(), 4);
+    EXPECT_EQ(Col("CheckType", "3001").toInt(), 1);
+    EXPECT_EQ(Col("Sensorid", "3002").toInt(), 777777);
+    // A terminal added after the rows were first read is found too.
+    Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5003,9,'New',1)");
+    StoreLiveRecord(View(Payload(24, 8, Record(3003, T0, 1, 1), 5003)), RecordPushed);
+    EXPECT_EQ(Col("Sensorid", "3003").toInt(), 9);
+    EXPECT_EQ(Col("CheckType", "3003").toInt(), 0);
+}
+
+TEST_P(RecordStoreTest, ARecordOfAnotherTerminalAtTheSameSecondIsStoredOnce)
+{
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1001','2024-03-01 08:00:00',7)");
+    StoreDeviceRecord(View(Payload(28, 5, Record(1001, T0, 1, 0))), RecordDownloaded);
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 1);
+    EXPECT_EQ(Col("Sensorid", "1001").toInt(), 7);
+}
+
+TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
+{
+    {
+        CheckinBatch batch;
+        CheckinRow row;
+        row.Sensorid = 3;
+        row.Userid = "1";
+        row.CheckTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        EXPECT_EQ(StoreCheckin(row), CheckinStoreResult::Stored);
+        row.Userid = QString(40, '9'); // longer than the column: the server refuses it
+        StoreCheckin(row);
+        row.Userid = "2";
+        EXPECT_EQ(StoreCheckin(row), CheckinStoreResult::Stored);
+    }
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid in ('1','2')").toInt(), 2);
+}
+
+TEST_P(RecordStoreTest, AShortPayloadReadsAsZeros)
+{
+    // Only the id bytes arrived: the rest reads as zero, nothing beyond the payload is read.
+    const Bytes whole = Payload(28, 5, Record(1005, T0, 1, 0));
+    StoreDeviceRecord(ResultPayload(whole.data(), 10), RecordDownloaded);
+    EXPECT_EQ(Col("CheckTime", "1005").toDateTime(), TerminalTimeToDateTime(0));
+}
+
+STLX_BOTH_KINDS(RecordStoreTest);
