@@ -9,10 +9,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class TDM;
+
+class TResultPump;
 
 // A terminal the program calls at start-up (link mode 1), with the address block the library takes.
 struct TerminalCall
@@ -23,12 +24,7 @@ struct TerminalCall
 };
 // The call for one row of the terminal table; nullopt for a terminal that calls the program itself,
 // and for an address the 16-byte block cannot hold (refused rather than cut to a wrong address).
-// Ports 0 and 33302 (the face terminals' own port) mean the standard 5010.
 std::optional<TerminalCall> TerminalCallFor(int linkMode, const QString &name, const QString &ipAddress, int commPort);
-
-// The block that authenticates the program to terminals with a communication password. A name or
-// password longer than its 12-byte field is refused: a cut password would never match.
-std::optional<STLX_AUTH_STRU> AuthenticationBlock(const QString &userName, const QString &password);
 
 // What the exit writes to Att.ini.
 struct TMainStateValues
@@ -38,9 +34,9 @@ struct TMainStateValues
     QString operatorName; // LoginUser.Name; empty keeps the stored one
 };
 
-// The services the main window starts at its first show and stops at the exit: the device library,
-// the dashboard's WebSocket server, the update check, and the lock the result dispatch holds. Runs on
-// the main thread.
+// The services the main window starts at its first show and stops at the exit: the device library
+// with its result pump, the dashboard's WebSocket server and the update check. Runs on the main
+// thread, as the pump's dispatch does, so nothing here needs a lock.
 class TMainServices : public QObject
 {
     Q_OBJECT
@@ -48,20 +44,15 @@ public:
     explicit TMainServices(TDM &dm, QObject *parent = nullptr);
     ~TMainServices() override;
 
-    // Created with the main window, freed by saveMainState; the result dispatch holds it.
-    std::mutex *sdkLock() const { return m_sdkLock.get(); }
-
     // The update check, started once: it reports through its finished() signal.
     Tupdate *startUpdateCheck(const QString &appDir);
 
-    // Marks every terminal offline, starts the library listening on the port, configures it and hands
-    // it the password of the first terminal that has one. A library that cannot start leaves the handle
-    // 0 and says nothing: every later call is then refused.
+    // Marks every terminal offline, switches the result pump on, starts the library listening on the
+    // port (LibraryHandle), configures it and hands it the password of the first terminal that has
+    // one. A library that cannot start leaves the handle 0 and says nothing: every later call is then
+    // refused.
     void startDeviceLibrary(int port, bool enableLog);
-    STLX_HANDLE libraryHandle() const { return m_handle; }
-
-    // The device layer's result pump, switched on with the library and off at the exit.
-    void setResultPump(std::function<void(bool on)> pump) { m_resultPump = std::move(pump); }
+    TResultPump &resultPump() { return *m_pump; }
 
     // The dashboard server on 127.0.0.1 with this run's token; false when the port is taken.
     bool openDashboard(quint16 port = DashboardServer::DefaultPort);
@@ -72,16 +63,15 @@ public:
     void connectTerminals(const std::function<void(const std::optional<TerminalCall> &call)> &row);
 
     // The one orderly stop: the state written to Att.ini, the library stopped (it returns once its
-    // threads have left), the pump off, the lock freed. Every step runs even when one before failed.
+    // threads have left), the terminal list closed, the pump off. Every step runs even when one before
+    // failed.
     void saveMainState(const TMainStateValues &values);
     bool stopped() const { return m_stopped; }
 
 private:
     TDM &m_dm;
-    std::unique_ptr<std::mutex> m_sdkLock;
     std::unique_ptr<DashboardServer> m_dashboard;
+    std::unique_ptr<TResultPump> m_pump;
     QPointer<Tupdate> m_update;
-    STLX_HANDLE m_handle = 0;
-    std::function<void(bool)> m_resultPump;
     bool m_stopped = false;
 };

@@ -20,6 +20,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/updatecheck.h"
+#include "devicecomm/devicestate.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 

@@ -92,7 +92,6 @@ public:
 
     bool ISlinkdb = false;
     bool EditedDeptFlag = false;
-    bool ClosingFlag = false;
     QString Dbname;
     QString DisposeRecord;
     TMainServices *Services() const { return m_services.get(); }

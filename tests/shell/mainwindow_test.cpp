@@ -9,6 +9,8 @@
 #include "core/ui/TFrmLogin.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
@@ -107,6 +109,7 @@ protected:
         DM = nullptr;
         TryLogin = false;
         ReLogin = false;
+        ClosingFlag = false;
         LoginUser = {};
     }
 
@@ -136,7 +139,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     StartLoggedIn();
     TMainServices *services = m_window->Services();
     ASSERT_NE(services, nullptr);
-    EXPECT_NE(services->libraryHandle(), nullptr);
+    EXPECT_NE(LibraryHandle, nullptr);
     EXPECT_TRUE(services->dashboard().isListening());
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
     EXPECT_EQ(m_window->SB_Panels[1]->text(), QStringLiteral("Version [1.0.0.0]"));
@@ -208,12 +211,12 @@ TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)
     m_window->QuitRequested();
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_TRUE(m_window->Services()->stopped());
-    EXPECT_EQ(m_window->Services()->libraryHandle(), nullptr);
-    EXPECT_EQ(m_window->Services()->sdkLock(), nullptr);
+    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_FALSE(m_window->Services()->resultPump().active());
     EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
     EXPECT_EQ(Ini("System", "Language"), QStringLiteral("English"));
     EXPECT_EQ(Ini("FormSetting", "LogonUser"), QStringLiteral("ADMIN"));
-    EXPECT_TRUE(m_window->ClosingFlag);
+    EXPECT_TRUE(ClosingFlag);
     EXPECT_GT(dashboardPort, 0);
 }
 
@@ -231,13 +234,13 @@ TEST_F(MainWindow, EscapeAtTheLockScreenSavesTheStateBeforeTheEnd)
 TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
 {
     StartLoggedIn();
-    const STLX_HANDLE handle = m_window->Services()->libraryHandle();
+    const STLX_HANDLE handle = LibraryHandle;
     AnswerNextLogin(InitialOperatorPassword());
     m_window->RibbonButton("S_Lock")->click();
     EXPECT_TRUE(TryLogin);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->exitRequested());
-    EXPECT_EQ(m_window->Services()->libraryHandle(), handle);
+    EXPECT_EQ(LibraryHandle, handle);
     EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
 }
 
@@ -258,7 +261,7 @@ TEST_F(MainWindow, AbandonedStartUpLoginEndsWithoutStartingAnything)
     m_window->FormCreate(nullptr);
     EXPECT_FALSE(TryLogin);
     EXPECT_TRUE(m_window->exitRequested());
-    EXPECT_EQ(m_window->Services()->libraryHandle(), nullptr);
+    EXPECT_EQ(LibraryHandle, nullptr);
     EXPECT_TRUE(Ini("System", "LastRunTime").isEmpty());
 }
 

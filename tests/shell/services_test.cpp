@@ -5,6 +5,8 @@
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "core/shell/mainservices.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/resultpump.h"
 #include "platform/inifile.h"
 
 #include <QElapsedTimer>
@@ -50,14 +52,13 @@ TEST_P(Services, LibraryStartsCallsLinkModeOneTerminalsAndStopsInOrder)
 
     TMainServices services(*DM);
     std::vector<bool> rows;
-    bool pumpOn = false;
-    services.setResultPump([&](bool on) { pumpOn = on; });
     services.startDeviceLibrary(0, false);
-    ASSERT_NE(services.libraryHandle(), nullptr);
-    EXPECT_TRUE(pumpOn);
+    ASSERT_NE(LibraryHandle, nullptr);
+    EXPECT_TRUE(services.resultPump().active());
+    EXPECT_TRUE(DM->MemDeviceList.isOpen());
     EXPECT_EQ(Scalar("select count(*) from fingerclient where linkstatus<>0").toInt(), 0);
     // The library listens for terminals on its port.
-    const int port = Stlx_Get_Service_Port(services.libraryHandle());
+    const int port = Stlx_Get_Service_Port(LibraryHandle);
     QTcpSocket terminal;
     terminal.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     EXPECT_TRUE(terminal.waitForConnected(3000));
@@ -69,9 +70,9 @@ TEST_P(Services, LibraryStartsCallsLinkModeOneTerminalsAndStopsInOrder)
     EXPECT_FALSE(notCalled.hasPendingConnections());
 
     services.saveMainState({"English", "Blue", "ADMIN"});
-    EXPECT_EQ(services.libraryHandle(), nullptr);
-    EXPECT_FALSE(pumpOn);
-    EXPECT_EQ(services.sdkLock(), nullptr);
+    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_FALSE(services.resultPump().active());
+    EXPECT_FALSE(DM->MemDeviceList.isOpen());
     IniFile ini = AttIni();
     EXPECT_FALSE(ini.readString("System", "LastRunTime").isEmpty());
     EXPECT_EQ(ini.readString("System", "Language"), QStringLiteral("English"));

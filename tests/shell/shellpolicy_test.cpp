@@ -5,6 +5,7 @@
 #include "core/shell/mainservices.h"
 #include "core/shell/shellpolicy.h"
 #include "core/shell/startup.h"
+#include "devicecomm/connectblocks.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
