@@ -1,7 +1,7 @@
 // Time from the start of Tallyra to its login window: on a fresh copy of the program folder (the
 // database is created on the way) and on a folder whose database holds 10,000 employees.
 //   startup_bench [program folder] [runs]
-#include "platform/instancelock.h"
+#include "tests/support/tallyra_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,39 +17,17 @@
 #include <cstdio>
 
 namespace {
-bool CopyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
-}
-
 // Starts Tallyra in the folder, waits for the login window, asks it to quit. Milliseconds, or -1.
 double TimeToLogin(const QString &program, const QString &temp)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), temp);
-    process.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
-    process.start(program + QStringLiteral("/Tallyra"), {});
     QByteArray log;
     double elapsed = -1;
-    while (timer.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(5);
-        log += process.readAllStandardError();
-        if (log.contains("login window shown")) {
-            elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-            break;
-        }
-    }
-    InstanceLock::RequestQuit(temp + QStringLiteral("/") + QString::fromLatin1(InstanceLock::DefaultName));
+    if (StartTallyra(process, program, temp) && WaitForLine(process, log, "login window shown", 60000))
+        elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    RequestTallyraQuit(temp);
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();

@@ -1,32 +1,13 @@
 #include "core/ui/TFrmSplash.h"
 
 #include "core/messagepump.h"
+#include "core/ui/brandpicture.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QScreen>
-
-namespace {
-QPixmap BuiltInPicture(const QSize &size)
-{
-    QPixmap picture(size);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor(0x17, 0x3f, 0x74));
-    gradient.setColorAt(1, QColor(0x35, 0x7a, 0xbf));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(Qt::white);
-    painter.setFont(QFont(QStringLiteral("Segoe UI"), 26, QFont::DemiBold));
-    painter.drawText(picture.rect().adjusted(0, -20, 0, -20), Qt::AlignCenter, QStringLiteral("Stellanox"));
-    painter.setFont(QFont(QStringLiteral("Segoe UI"), 11));
-    painter.drawText(picture.rect().adjusted(0, 50, 0, 0), Qt::AlignCenter, QStringLiteral("Time & Attendance · Access Control"));
-    return picture;
-}
-} // namespace
 
 TFrmSplash::TFrmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -38,7 +19,8 @@ TFrmSplash::TFrmSplash(QWidget *parent)
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
     // Flash.png wins over Start.png; without either the built-in picture stays.
-    QPixmap picture = BuiltInPicture(size);
+    QPixmap picture = BrandPicture(size, QColor(0x17, 0x3f, 0x74), QColor(0x35, 0x7a, 0xbf), 26,
+                                   QStringLiteral("Time & Attendance · Access Control"));
     for (const char *name : {"Images/Flash.png", "Images/Start.png"}) {
         const QString path = FindPathIgnoringCase(AppDir(), QString::fromLatin1(name));
         if (QFile::exists(path) && QPixmap(path).isNull() == false) {

@@ -2,6 +2,7 @@
 // platform, and the start-up's progress lines on stderr.
 #include "platform/inifile.h"
 #include "platform/instancelock.h"
+#include "../support/tallyra_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,17 +20,6 @@ QCoreApplication &App()
     static char *argv[] = {name, nullptr};
     static auto *app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool CopyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() ? !CopyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
-            return false;
-    }
-    return true;
 }
 
 class TallyraProcess : public ::testing::Test
@@ -59,34 +49,7 @@ protected:
         }
     }
 
-    void Start(QProcess &process)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), m_temp);
-        env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(m_program + QStringLiteral("/Tallyra"), {});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-
-    // Reads the process's stderr until the line appears (true) or the time is up.
-    static bool WaitForLine(QProcess &process, QByteArray &log, const QByteArray &line, int timeoutMs = 30000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!log.contains(line) && timer.elapsed() < timeoutMs) {
-            process.waitForReadyRead(200);
-            log += process.readAllStandardError();
-            if (process.state() == QProcess::NotRunning) {
-                log += process.readAllStandardError();
-                break;
-            }
-        }
-        return log.contains(line);
-    }
+    void Start(QProcess &process) { ASSERT_TRUE(StartTallyra(process, m_program, m_temp)); }
 
     QTemporaryDir m_dir;
     QString m_program, m_temp;
@@ -116,7 +79,7 @@ TEST_F(TallyraProcess, FreshFolderReachesLoginSecondInstanceIsRefusedQuitRequest
     EXPECT_EQ(m_first.state(), QProcess::Running);
 
     // The updater's request: the exit path runs without its question, the state reaches Att.ini.
-    ASSERT_TRUE(InstanceLock::RequestQuit(m_temp + QStringLiteral("/") + QString::fromLatin1(InstanceLock::DefaultName)));
+    ASSERT_TRUE(RequestTallyraQuit(m_temp));
     ASSERT_TRUE(m_first.waitForFinished(20000));
     m_firstLog += m_first.readAllStandardError();
     EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit);
