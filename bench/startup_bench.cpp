@@ -18,7 +18,7 @@
 
 namespace {
 // Starts Tallyra in the folder, waits for the login window, asks it to quit. Milliseconds, or -1.
-double TimeToLogin(const QString &program, const QString &temp)
+double TimeToLogin(const QString &program, const QString &temp, QByteArray *startupLines = nullptr)
 {
     QProcess process;
     QElapsedTimer timer;
@@ -34,6 +34,13 @@ double TimeToLogin(const QString &program, const QString &temp)
     }
     if (elapsed < 0)
         std::fprintf(stderr, "no login window:\n%s\n", log.constData());
+    if (startupLines) {
+        startupLines->clear();
+        for (const QByteArray &line : log.split('\n')) {
+            if (line.contains("stlx.startup"))
+                *startupLines += line + '\n';
+        }
+    }
     return elapsed;
 }
 
@@ -75,11 +82,12 @@ int main(int argc, char *argv[])
     QDir().mkpath(temp);
 
     std::vector<double> fresh;
+    QByteArray freshSteps, filledSteps;
     for (int run = 0; run < runs; ++run) {
         const QString program = dir.path() + QStringLiteral("/fresh%1").arg(run);
         CopyFolder(delivered, program);
         QDir(program + QStringLiteral("/DB")).removeRecursively();
-        fresh.push_back(TimeToLogin(program, temp));
+        fresh.push_back(TimeToLogin(program, temp, &freshSteps));
     }
 
     // The folder of the last fresh run has its database now: fill it and start again.
@@ -88,12 +96,14 @@ int main(int argc, char *argv[])
         return 1;
     std::vector<double> filled;
     for (int run = 0; run < runs; ++run)
-        filled.push_back(TimeToLogin(program, temp));
+        filled.push_back(TimeToLogin(program, temp, &filledSteps));
 
     std::printf("start to login window, median of %d runs (min..max):\n", runs);
     std::printf("  fresh folder:           %7.1f ms (%.1f..%.1f)\n", Median(fresh), *std::min_element(fresh.begin(), fresh.end()),
                 *std::max_element(fresh.begin(), fresh.end()));
     std::printf("  10,000 employees:       %7.1f ms (%.1f..%.1f)\n", Median(filled), *std::min_element(filled.begin(), filled.end()),
                 *std::max_element(filled.begin(), filled.end()));
+    std::printf("\nsteps of the last fresh start (seconds since the process began):\n%s", freshSteps.constData());
+    std::printf("steps of the last start with 10,000 employees:\n%s", filledSteps.constData());
     return 0;
 }

@@ -27,6 +27,8 @@ inline bool StartTallyra(QProcess &process, const QString &programDir, const QSt
     env.insert(QStringLiteral("TMPDIR"), tempDir);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    // Each start-up line carries the seconds since the process began.
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process} %{category}: %{message}"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(programDir + QStringLiteral("/Tallyra"), {});
