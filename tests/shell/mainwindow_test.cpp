@@ -6,6 +6,8 @@
 #include "core/login/operatorlogin.h"
 #include "core/settings.h"
 #include "core/shell/mainservices.h"
+#include "core/ui/TFrmAbout.h"
+#include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
@@ -283,5 +285,50 @@ TEST_F(MainWindow, Screenshot)
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2).name(), QStringLiteral("#1f4e8c"));
     const QPoint status = m_window->SB_->geometry().center();
     EXPECT_EQ(picture.pixelColor(status.x() + 200, status.y() + m_window->SB_->height() / 2 - 2).name(), QStringLiteral("#1f4e8c"));
+}
+} // namespace
+
+namespace {
+// Closes the next modal window of the given kind after handing it to check.
+template <typename Window>
+void CloseNextModal(std::function<void(Window *)> check)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        check(window);
+        window->reject();
+    });
+    timer->start(20);
+}
+
+TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHelp)
+{
+    StartLoggedIn();
+    m_window->SetActiveTab("dxRibbon1Tab8");
+    QString about, missing;
+    CloseNextModal<TFrmAbout>([&](TFrmAbout *box) { about = box->Label2->text(); });
+    m_window->RibbonButton("S_About")->click();
+    EXPECT_EQ(about, QStringLiteral("Version 1.0.0.0"));
+
+    CloseNextModal<TFrmInfo>([&](TFrmInfo *box) { missing = box->Label1->text(); });
+    m_window->RibbonButton("S_UpdateProg")->click();
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("Missing file:"))) << missing.toStdString();
+    EXPECT_TRUE(missing.endsWith(QLatin1Char('\n') + m_program + QStringLiteral("Update"))) << missing.toStdString();
+
+    QDir().mkpath(m_program + "Help/English");
+    QFile page(m_program + "Help/English/index.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>help</body></html>");
+    page.close();
+    m_window->RibbonButton("S_Help")->click();
+    EXPECT_EQ(m_window->FrontPanel(), m_window->WebBrowser1);
+    EXPECT_TRUE(m_window->RibbonButton("S_Help")->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser1->url().isEmpty(); }, 5000));
+    EXPECT_EQ(m_window->WebBrowser1->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
 }
 } // namespace
