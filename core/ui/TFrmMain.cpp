@@ -16,6 +16,7 @@
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/backupprogress.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
@@ -774,7 +775,6 @@ void TFrmMain::StartServices()
     if (terminals > 0 && FrmProcess) {
         FrmProcess->Memo1->clear();
         FrmProcess->setWindowTitle(TranslateText(QStringLiteral("Message"), QStringLiteral("msg278"), QStringLiteral("启动中...")));
-        FrmProcess->L_Caption->setText(FrmProcess->windowTitle());
         const QString connecting = TranslateText(QStringLiteral("Message"), QStringLiteral("msg279"), QStringLiteral("连接设备 "));
         FrmProcess->Label1->setText(connecting);
         FrmProcess->Gauge1->setRange(0, terminals);
@@ -1114,8 +1114,10 @@ void TFrmMain::ExitProgram(bool ask)
     if (m_services)
         m_services->saveMainState({C_Language->currentText(), {}, LoginUser.Name});
     // Only an operator who may back up gets the backup at exit.
-    if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB)
-        BackupDatabase(true);
+    if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
+        TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
+        BackupDatabase(true, &progress);
+    }
     EndProgram();
 }
 

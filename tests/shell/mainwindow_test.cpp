@@ -332,3 +332,31 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     EXPECT_EQ(m_window->WebBrowser1->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
 }
 } // namespace
+
+namespace {
+// The backup at the exit runs only for an operator who may back up; the ribbon shows him the same.
+class ExitBackup : public MainWindow, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
+{
+    const bool mayBackUp = GetParam();
+    AttIni().writeInteger("System", "AutoBackupDB", 1);
+    StartLoggedIn();
+    if (!mayBackUp) {
+        LoginUser.Power = {};       // a group without rights
+        m_window->MyOnTerminate();  // re-applies the rights to the ribbon
+    }
+    EXPECT_EQ(m_window->Ribbon().itemShown("S_BackupToDB"), mayBackUp);
+    EXPECT_EQ(m_window->RibbonButton("S_BackupToDB")->isHidden(), !mayBackUp);
+    EXPECT_EQ(m_window->RibbonBar("dxBarManager1Bar7")->isHidden(), !mayBackUp);
+    m_window->QuitRequested();
+    EXPECT_TRUE(m_window->exitRequested());
+    EXPECT_EQ(QDir(m_program + "BackUp").entryList({"*.db"}, QDir::Files).size(), mayBackUp ? 1 : 0);
+    EXPECT_FALSE(FrmProcess->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, ExitBackup, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "MayBackUp" : "MayNot"; });
+} // namespace
