@@ -409,11 +409,15 @@ void TFrmMain::BuildWorkArea()
     WorkArea->setObjectName(QStringLiteral("WorkArea"));
     setCentralWidget(WorkArea);
 
-    const auto emptyPage = [](const QString &name, const QString &title) {
+    // A page whose subsystem has not filled it yet: it shows the name of its ribbon command or tab,
+    // in the language of the window.
+    const auto emptyPage = [](const QString &name, const QString &captionFrom) {
         auto *page = new QWidget;
         page->setObjectName(name);
+        page->setProperty("captionFrom", captionFrom);
         auto *layout = new QVBoxLayout(page);
-        auto *label = new QLabel(title, page);
+        auto *label = new QLabel(BuiltInCaptions().value(captionFrom), page);
+        label->setProperty("captionFrom", captionFrom);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: #8a96a8; font-size: 16px;"));
         layout->addWidget(label);
@@ -446,9 +450,10 @@ void TFrmMain::BuildWorkArea()
             auto *layout = new QVBoxLayout(guide);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(WebBrowser2);
+            guide->setProperty("captionFrom", button);
             PageControl2->addTab(guide, BuiltInCaptions().value(button));
         } else {
-            QWidget *empty = emptyPage(name, BuiltInCaptions().value(button));
+            QWidget *empty = emptyPage(name, button);
             if (page == 0) {
                 chk1 = new QCheckBox(QStringLiteral("关闭时最小化到托盘"), empty);
                 chk1->setObjectName(QStringLiteral("chk1"));
@@ -462,20 +467,20 @@ void TFrmMain::BuildWorkArea()
     PageControl3 = tabs(QStringLiteral("PageControl3"));
     for (int page = 0; page < DataPageButtons().size(); ++page) {
         const QString button = DataPageButtons().at(page);
-        PageControl3->addTab(emptyPage(QStringLiteral("PageControl3Page%1").arg(page), BuiltInCaptions().value(button)),
+        PageControl3->addTab(emptyPage(QStringLiteral("PageControl3Page%1").arg(page), button),
                              BuiltInCaptions().value(button));
     }
     PageControl3->tabBar()->hide();
     PageControl1 = tabs(QStringLiteral("PageControl1"));
-    PageControl1->addTab(emptyPage(QStringLiteral("TabSheet1"), BuiltInCaptions().value(QStringLiteral("S_Report"))),
+    PageControl1->addTab(emptyPage(QStringLiteral("TabSheet1"), QStringLiteral("S_Report")),
                          BuiltInCaptions().value(QStringLiteral("S_Report")));
-    cxGrid3 = emptyPage(QStringLiteral("cxGrid3"), BuiltInCaptions().value(QStringLiteral("dxRibbon1Tab4")));
+    cxGrid3 = emptyPage(QStringLiteral("cxGrid3"), QStringLiteral("dxRibbon1Tab4"));
     WebBrowser1 = new QWebEngineView;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     for (QWidget *page : std::initializer_list<QWidget *>{PageControl2, PageControl3, PageControl1, cxGrid3, WebBrowser1})
         Panel16Stack->addWidget(page);
 
-    Panel2 = emptyPage(QStringLiteral("Panel2"), BuiltInCaptions().value(QStringLiteral("dxRibbon1Tab3")));
+    Panel2 = emptyPage(QStringLiteral("Panel2"), QStringLiteral("dxRibbon1Tab3"));
     Panel15 = new QWidget;
     Panel15->setObjectName(QStringLiteral("Panel15"));
     auto *deviceLayout = new QVBoxLayout(Panel15);
@@ -912,6 +917,27 @@ void TFrmMain::TranslateRibbon()
     }
     for (QToolButton *quick : {S_Home, S_Language})
         quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
+
+    // The pages take the captions of the commands and tabs that show them.
+    const auto captionOf = [this](const QString &source) {
+        if (QToolButton *button = RibbonButton(source))
+            return button->text();
+        for (int i = 0; i < dxRibbon1->count(); ++i) {
+            if (dxRibbon1->tabData(i).toString() == source)
+                return dxRibbon1->tabText(i);
+        }
+        return source;
+    };
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (const QString source = label->property("captionFrom").toString(); !source.isEmpty())
+            label->setText(captionOf(source));
+    }
+    for (QTabWidget *control : {PageControl1, PageControl2, PageControl3}) {
+        for (int i = 0; i < control->count(); ++i) {
+            if (const QString source = control->widget(i)->property("captionFrom").toString(); !source.isEmpty())
+                control->setTabText(i, captionOf(source));
+        }
+    }
 }
 
 void TFrmMain::dxRibbon1TabChanged(int index)

@@ -148,6 +148,8 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
     EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
+    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("Reports"));
+    EXPECT_EQ(m_window->Panel2->findChild<QLabel *>()->text(), QStringLiteral("Personnel"));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
     EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
@@ -199,6 +201,8 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
         EXPECT_EQ(Ini("System", "Language"), QString::fromLatin1(language));
     }
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
+    EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));
+    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("考勤报表"));
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
     EXPECT_EQ(FontSet.CodePage, 936);
     ASSERT_EQ(flags->count(), 3);
