@@ -277,6 +277,9 @@ void TFrmMain::BuildRibbon()
         "QTabBar#dxRibbon1::tab:hover:!selected { background: #2d6db5; }"
         "#RibbonPages, #RibbonPages QScrollArea, #RibbonPages QScrollArea > QWidget > QWidget { background: #f4f6f9; }"
         "QFrame[ribbonBar=\"true\"] { border-right: 1px solid #d5dbe3; }"
+        "#RibbonPages QScrollBar:horizontal { height: 6px; background: transparent; border: none; }"
+        "#RibbonPages QScrollBar::handle:horizontal { background: #b8c4d4; border-radius: 3px; min-width: 40px; }"
+        "#RibbonPages QScrollBar::add-line, #RibbonPages QScrollBar::sub-line { width: 0; }"
         "QFrame[ribbonBar=\"true\"] QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
         "QFrame[ribbonBar=\"true\"] QToolButton:hover { background: #e1ebf7; border-color: #a9c4e6; }"
         "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"));
@@ -802,12 +805,15 @@ void TFrmMain::FillDepartmentPickers()
     QTreeWidget *dept = PickerTree(QStringLiteral("E_Dept"));
     FillDeptTree(dept);
     ApplyOperatorDepts(LoginUser.Name, dept);
-    for (const char *copy : {"E_Dept2", "E_Dept3"}) {
-        QTreeWidget *tree = PickerTree(QString::fromLatin1(copy));
-        CopyTreeItems(dept, tree);
+    for (const char *copy : {"E_Dept2", "E_Dept3"})
+        CopyTreeItems(dept, PickerTree(QString::fromLatin1(copy)));
+    for (const QString &name : TreeItems) {
+        QTreeWidget *tree = PickerTree(name);
         ExpandTreeEdit(tree);
+        // The picker shows the company until the operator chooses.
+        if (!tree->currentItem() && tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
     }
-    ExpandTreeEdit(dept);
 }
 
 void TFrmMain::UpdateDeptView()
