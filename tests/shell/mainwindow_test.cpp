@@ -157,6 +157,8 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser2->url().isEmpty(); }, 5000));
     EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
     EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), services->dashboard().token());
+    // The page itself connects to the dashboard server with that token.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return services->dashboard().hasConnection(); }, 10000));
 }
 
 TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
