@@ -1007,24 +1007,24 @@ void TFrmMain::PressButton(const QString &name)
 
 void TFrmMain::ShowSettingsPage(int page)
 {
-    if (page < 0 || page >= PageControl2->count())
-        return;
-    ReleaseButtons(SettingsPageButtons());
-    WorkArea->setCurrentWidget(Panel16);
-    Panel16Stack->setCurrentWidget(PageControl2);
-    PageControl2->setCurrentIndex(page);
-    PressButton(SettingsPageButtons().at(page));
+    ShowPage(PageControl2, SettingsPageButtons(), page);
 }
 
 void TFrmMain::ShowDataPage(int page)
 {
-    if (page < 0 || page >= PageControl3->count())
+    ShowPage(PageControl3, DataPageButtons(), page);
+}
+
+// One page of a page control to the front, its button pressed and the others of the control released.
+void TFrmMain::ShowPage(QTabWidget *control, const QStringList &buttons, int page)
+{
+    if (page < 0 || page >= control->count())
         return;
-    ReleaseButtons(DataPageButtons());
+    ReleaseButtons(buttons);
     WorkArea->setCurrentWidget(Panel16);
-    Panel16Stack->setCurrentWidget(PageControl3);
-    PageControl3->setCurrentIndex(page);
-    PressButton(DataPageButtons().at(page));
+    Panel16Stack->setCurrentWidget(control);
+    control->setCurrentIndex(page);
+    PressButton(buttons.at(page));
 }
 
 void TFrmMain::Timer1Timer()

@@ -117,6 +117,7 @@ private:
     void ShowLogin(bool lockName);
     void ExitProgram(bool ask);
     void EndProgram();
+    void ShowPage(QTabWidget *control, const QStringList &buttons, int page);
     void ReleaseButtons(const QStringList &names);
     void PressButton(const QString &name);
     void RefreshStatusPanels();

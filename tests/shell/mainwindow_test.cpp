@@ -15,6 +15,7 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "../support/tallyra_process.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,12 +80,8 @@ protected:
         App();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
-        for (const char *folder : {"Languages", "dist", "dist/static"}) {
-            const QDir delivered(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder));
-            QDir().mkpath(m_program + QLatin1String(folder));
-            for (const QString &file : delivered.entryList(QDir::Files))
-                ASSERT_TRUE(QFile::copy(delivered.filePath(file), m_program + QLatin1String(folder) + QLatin1Char('/') + file));
-        }
+        for (const char *folder : {"Languages", "dist"})
+            ASSERT_TRUE(CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
         SetAppDir(m_program);
         // The first start records itself; the window speaks English; nothing is backed up at exit
         // unless a test asks for it.
