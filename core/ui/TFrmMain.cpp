@@ -965,6 +965,8 @@ void TFrmMain::dxRibbon1TabChanged(int index)
 
     if (tab == QLatin1String("dxRibbon1Tab2")) {
         ShowSettingsPage(GuidePage);
+    } else if (tab == QLatin1String("dxRibbon1Tab6")) {
+        ReleaseButtons({QStringLiteral("S_SearchC")});
     } else if (tab == QLatin1String("dxRibbon1Tab7")) {
         ReleaseButtons(DataPageButtons());
         PageControl2->setCurrentIndex(GuidePage);

@@ -11,6 +11,7 @@
 #include "core/ui/TFrmLogin.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSure.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
@@ -68,6 +69,23 @@ void AnswerNextLogin(const QString &password, bool escape = false)
         }
         login->U_Pass->setText(password);
         login->S_OK->click();
+    });
+    timer->start(20);
+}
+
+// Closes the next modal window of the given kind after handing it to check.
+template <typename Window>
+void CloseNextModal(std::function<void(Window *)> check)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        check(window);
+        window->reject();
     });
     timer->start(20);
 }
@@ -188,6 +206,15 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl3);
     EXPECT_EQ(m_window->PageControl3->currentIndex(), 1);
     EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
+    m_window->RibbonButton("S_GroupAtt")->click();
+    EXPECT_FALSE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
+
+    // Home: the system tab and its guide page.
+    m_window->S_Home->click();
+    EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
+    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
+    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+    EXPECT_TRUE(m_window->RibbonButton("S_Guide")->isChecked());
 }
 
 TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
@@ -249,13 +276,23 @@ TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
     EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
 }
 
-TEST_F(MainWindow, ClosingTheWindowMinimisesWhenTheTrayBoxIsTicked)
+TEST_F(MainWindow, ClosingTheWindowAsksOrMinimisesByTheTrayBox)
 {
     StartLoggedIn();
+    // Unticked: the exit question; answering no leaves everything running.
+    bool asked = false;
+    CloseNextModal<TFrmSure>([&](TFrmSure *) { asked = true; });
+    m_window->close();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(m_window->exitRequested());
+    EXPECT_FALSE(m_window->Services()->stopped());
+    EXPECT_NE(LibraryHandle, nullptr);
+
     m_window->chk1->setChecked(true);
     EXPECT_EQ(Ini("System", "MinClose"), QStringLiteral("1"));
     m_window->close();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(m_window->isMinimized());
     EXPECT_FALSE(m_window->exitRequested());
     EXPECT_FALSE(m_window->Services()->stopped());
 }
@@ -292,23 +329,6 @@ TEST_F(MainWindow, Screenshot)
 } // namespace
 
 namespace {
-// Closes the next modal window of the given kind after handing it to check.
-template <typename Window>
-void CloseNextModal(std::function<void(Window *)> check)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
-        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
-        if (!window)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        check(window);
-        window->reject();
-    });
-    timer->start(20);
-}
-
 TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHelp)
 {
     StartLoggedIn();
