@@ -779,24 +779,29 @@ void TFrmMain::StartServices()
     WebBrowser2->load(QUrl(DashboardPageAddress(AppDir(), DashboardPage::Kanban, m_services->dashboard().token(),
                                                 m_services->dashboard().port(), CurrentLanguage())));
 
+    // The calls only queue requests in the library; the connections complete later through the pump.
     const int terminals = DM->QryDevice.recordCount();
-    if (terminals > 0 && FrmProcess) {
+    const bool showProgress = terminals > 0 && FrmProcess;
+    const QString connecting = TranslateText(QStringLiteral("Message"), QStringLiteral("msg279"), QStringLiteral("连接设备 "));
+    if (showProgress) {
         FrmProcess->Memo1->clear();
         FrmProcess->setWindowTitle(TranslateText(QStringLiteral("Message"), QStringLiteral("msg278"), QStringLiteral("启动中...")));
-        const QString connecting = TranslateText(QStringLiteral("Message"), QStringLiteral("msg279"), QStringLiteral("连接设备 "));
         FrmProcess->Label1->setText(connecting);
         FrmProcess->Gauge1->setRange(0, terminals);
         FrmProcess->Gauge1->setValue(0);
         FrmProcess->S_Stop->setEnabled(false);
         FrmProcess->show();
-        m_services->connectTerminals([&](const std::optional<TerminalCall> &call) {
-            ProcessMessages();
-            if (call)
-                FrmProcess->AddLog(connecting + QLatin1Char(' ') + call->name + QStringLiteral(" ..."));
-            FrmProcess->Gauge1->setValue(FrmProcess->Gauge1->value() + 1);
-        });
-        FrmProcess->hide();
     }
+    m_services->connectTerminals([&](const std::optional<TerminalCall> &call) {
+        ProcessMessages();
+        if (!showProgress)
+            return;
+        if (call)
+            FrmProcess->AddLog(connecting + QLatin1Char(' ') + call->name + QStringLiteral(" ..."));
+        FrmProcess->Gauge1->setValue(FrmProcess->Gauge1->value() + 1);
+    });
+    if (showProgress)
+        FrmProcess->hide();
     qCInfo(lcStartup) << "services started";
 }
 

@@ -28,6 +28,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,14 +133,18 @@ protected:
         LoginUser = {};
     }
 
-    // The start-up up to the shown main window after a login of ADMIN.
-    void StartLoggedIn()
+    // The start-up up to the login of ADMIN, then the first show of the main window.
+    void CreateLoggedIn()
     {
         AnswerNextLogin(InitialOperatorPassword());
         m_window->FormCreate(nullptr);
         ASSERT_TRUE(m_window->ISlinkdb);
         ASSERT_TRUE(TryLogin);
         ASSERT_FALSE(m_window->exitRequested());
+    }
+    void StartLoggedIn()
+    {
+        CreateLoggedIn();
         m_window->show();
         QCoreApplication::processEvents();
     }
@@ -174,6 +181,32 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), services->dashboard().token());
     // The page itself connects to the dashboard server with that token.
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->dashboard().hasConnection(); }, 10000));
+}
+
+TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)
+{
+    QTcpServer dialled, notDialled;
+    ASSERT_TRUE(dialled.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(notDialled.listen(QHostAddress::LocalHost));
+    CreateLoggedIn();
+    TQuery insert(DM);
+    insert.setSql("insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort)"
+                  " values (:id, :id, :name, :mode, '127.0.0.1', :port)");
+    for (const auto &[id, mode, port] : {std::tuple{1, 1, dialled.serverPort()}, std::tuple{2, 0, notDialled.serverPort()}}) {
+        insert.setParam("id", id);
+        insert.setParam("name", QStringLiteral("Gate %1").arg(id));
+        insert.setParam("mode", mode);
+        insert.setParam("port", port);
+        ASSERT_TRUE(insert.execSql()) << insert.lastError().toStdString();
+    }
+    m_window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialled.hasPendingConnections(); }, 5000));
+    EXPECT_FALSE(notDialled.hasPendingConnections());
+    const QStringList log = FrmProcess->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().endsWith("]Connecting terminal Gate 1 ...")) << log.first().toStdString();
+    EXPECT_EQ(FrmProcess->Gauge1->value(), 2);
+    EXPECT_FALSE(FrmProcess->isVisible());
 }
 
 TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
