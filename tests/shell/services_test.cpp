@@ -8,11 +8,13 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/inifile.h"
+#include "tools/terminal_sim.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QCoreApplication>
+#include <cstring>
 
 namespace {
 class Services : public DbTest
@@ -92,6 +94,41 @@ TEST_P(Services, SaveMainStateKeepsTheLastOperatorWhenNoneIsLoggedIn)
     services.saveMainState({"English", {}, "OTHER"}); // the second call finds everything stopped
     EXPECT_EQ(AttIni().readString("FormSetting", "LogonUser"), QStringLiteral("CLERK"));
     EXPECT_EQ(AttIni().readString("System", "Language"), QStringLiteral("Chinese"));
+}
+
+// The library authenticates every terminal it dials with one password: the first stored one.
+TEST_P(Services, OnlyTheFirstTerminalPasswordReachesTheLibrary)
+{
+    stlx::sim::SimHost host;
+    std::uint16_t firstPort = 0, secondPort = 0;
+    stlx::sim::TerminalState first, second;
+    first.machineId = 11;
+    first.authPassword = "first";
+    second.machineId = 12;
+    second.authPassword = "second";
+    stlx::sim::Terminal &a = host.AddListening(firstPort, first);
+    stlx::sim::Terminal &b = host.AddListening(secondPort, second);
+    host.Start();
+    AddTerminal(1, 1, "127.0.0.1", firstPort, "first");
+    AddTerminal(2, 1, "127.0.0.1", secondPort, "second");
+
+    TMainServices services(*DM);
+    services.startDeviceLibrary(0, false);
+    ASSERT_TRUE(DM->QryDevice.open());
+    services.connectTerminals({});
+    const auto passwordsSent = [&](stlx::sim::Terminal &t) {
+        std::vector<std::string> sent;
+        for (const stlx::sim::Frame &f : t.received) {
+            if (f.code == 0x04 && f.body.size() >= 24)
+                sent.emplace_back(reinterpret_cast<const char *>(f.body.data() + 12), ::strnlen(reinterpret_cast<const char *>(f.body.data() + 12), 12));
+        }
+        return sent;
+    };
+    ASSERT_TRUE(host.WaitFor([&] { return a.CountReceived(0x04) > 0 && b.CountReceived(0x04) > 0; }, 5000));
+    EXPECT_EQ(host.Locked([&] { return passwordsSent(a); }), std::vector<std::string>{"first"});
+    EXPECT_EQ(host.Locked([&] { return passwordsSent(b); }), std::vector<std::string>{"first"});
+    services.saveMainState({"English", {}, {}});
+    host.Stop();
 }
 
 STLX_BOTH_KINDS(Services);
