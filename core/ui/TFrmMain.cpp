@@ -102,6 +102,9 @@ const QHash<QString, QString> &BuiltInCaptions()
     return captions;
 }
 
+// The ribbon's colour scheme, recorded at the exit.
+const QString RibbonStyle = QStringLiteral("Blue");
+
 // The commands of the shell itself sit on the system tab beside the settings bar.
 const QString ShellBar = QStringLiteral("dxBarManager1Bar1");
 const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"),
@@ -708,7 +711,7 @@ void TFrmMain::ShowLogin(bool lockName)
             ClosingFlag = true;
             m_exiting = true;
             if (m_services)
-                m_services->saveMainState({C_Language->currentText(), {}, LoginUser.Name});
+                m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
         }
         EndProgram();
         return;
@@ -1151,7 +1154,7 @@ void TFrmMain::ExitProgram(bool ask)
     if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
         stop->click();
     if (m_services)
-        m_services->saveMainState({C_Language->currentText(), {}, LoginUser.Name});
+        m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
     // Only an operator who may back up gets the backup at exit.
     if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
         TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());

@@ -281,6 +281,7 @@ TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)
     EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
     EXPECT_EQ(Ini("System", "Language"), QStringLiteral("English"));
     EXPECT_EQ(Ini("FormSetting", "LogonUser"), QStringLiteral("ADMIN"));
+    EXPECT_EQ(Ini("System", "Style"), QStringLiteral("Blue"));
     EXPECT_TRUE(ClosingFlag);
     EXPECT_GT(dashboardPort, 0);
 }
