@@ -710,8 +710,7 @@ void TFrmMain::ShowLogin(bool lockName)
         if (ReLogin) {
             ClosingFlag = true;
             m_exiting = true;
-            if (m_services)
-                m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
+            SaveMainState();
         }
         EndProgram();
         return;
@@ -1153,14 +1152,19 @@ void TFrmMain::ExitProgram(bool ask)
     ClosingFlag = true;
     if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
         stop->click();
-    if (m_services)
-        m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
+    SaveMainState();
     // Only an operator who may back up gets the backup at exit.
     if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
         TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
         BackupDatabase(true, &progress);
     }
     EndProgram();
+}
+
+void TFrmMain::SaveMainState()
+{
+    if (m_services)
+        m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
 }
 
 void TFrmMain::EndProgram()

@@ -88,6 +88,9 @@ public:
     void Exit1Click();
     // The updater's request over the local socket: the exit without its question.
     void QuitRequested();
+    // The one orderly stop of the services, with the state written to Att.ini. Besides the exit, the
+    // database page (a new connection saved) and the restore call it; each ends the program after it.
+    void SaveMainState();
     void MyOnTerminate();
 
     bool ISlinkdb = false;
