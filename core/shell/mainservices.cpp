@@ -27,7 +27,6 @@ std::optional<TerminalCall> TerminalCallFor(int linkMode, const QString &name, c
 TMainServices::TMainServices(TDM &dm, QObject *parent)
     : QObject(parent),
       m_dm(dm),
-      m_dashboard(std::make_unique<DashboardServer>(DashboardServer::NewToken())),
       m_pump(std::make_unique<TResultPump>())
 {
 }
@@ -79,11 +78,6 @@ void TMainServices::startDeviceLibrary(int port, bool enableLog)
             qCWarning(lcStartup) << "terminal password longer than 12 characters: no authentication set";
     }
     qCInfo(lcStartup) << "device library started on port" << port;
-}
-
-bool TMainServices::openDashboard(quint16 port)
-{
-    return m_dashboard->open(port);
 }
 
 void TMainServices::connectTerminals(const std::function<void(const std::optional<TerminalCall> &)> &row)

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/dashboard/dashboardserver.h"
 #include "core/updatecheck.h"
 #include "devicelib/vantrel_sdk.h"
 
@@ -35,7 +34,7 @@ struct TMainStateValues
 };
 
 // The services the main window starts at its first show and stops at the exit: the device library
-// with its result pump, the dashboard's WebSocket server and the update check. Runs on the main
+// with its result pump and the update check; the dashboard is the window's own. Runs on the main
 // thread, as the pump's dispatch does, so nothing here needs a lock.
 class TMainServices : public QObject
 {
@@ -54,10 +53,6 @@ public:
     void startDeviceLibrary(int port, bool enableLog);
     TResultPump &resultPump() { return *m_pump; }
 
-    // The dashboard server on 127.0.0.1 with this run's token; false when the port is taken.
-    bool openDashboard(quint16 port = DashboardServer::DefaultPort);
-    DashboardServer &dashboard() { return *m_dashboard; }
-
     // Calls the terminals of link mode 1 from the device query; `row` runs for every row (with the
     // call when there is one) before the call, so the caller can log and advance its gauge.
     void connectTerminals(const std::function<void(const std::optional<TerminalCall> &call)> &row);
@@ -70,7 +65,6 @@ public:
 
 private:
     TDM &m_dm;
-    std::unique_ptr<DashboardServer> m_dashboard;
     std::unique_ptr<TResultPump> m_pump;
     QPointer<Tupdate> m_update;
     bool m_stopped = false;

@@ -5,54 +5,20 @@
 
 #include <QFile>
 #include <QHash>
-#include <QUrl>
-#include <QUrlQuery>
 
 TabPlan PlanForTab(const QString &tab)
 {
     static const QHash<QString, TabPlan> plans = {
         {QStringLiteral("dxRibbon1Tab2"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
-        {QStringLiteral("dxRibbon1Tab3"), {DashboardPage::None, QStringLiteral("Panel2"), {}}},
-        {QStringLiteral("dxRibbon1Tab4"), {DashboardPage::None, QStringLiteral("Panel16"), QStringLiteral("cxGrid3")}},
-        {QStringLiteral("dxRibbon1Tab5"), {DashboardPage::None, QStringLiteral("Panel16"), QStringLiteral("PageControl1")}},
+        {QStringLiteral("dxRibbon1Tab3"), {std::nullopt, QStringLiteral("Panel2"), {}}},
+        {QStringLiteral("dxRibbon1Tab4"), {std::nullopt, QStringLiteral("Panel16"), QStringLiteral("cxGrid3")}},
+        {QStringLiteral("dxRibbon1Tab5"), {std::nullopt, QStringLiteral("Panel16"), QStringLiteral("PageControl1")}},
         {QStringLiteral("dxRibbon1Tab6"), {DashboardPage::Device, QStringLiteral("Panel15"), {}}},
         // Data management and help show the guide page of the settings pages.
         {QStringLiteral("dxRibbon1Tab7"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
         {QStringLiteral("dxRibbon1Tab8"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
     };
     return plans.value(tab);
-}
-
-bool DashboardPageState::switchTo(DashboardPage page)
-{
-    switch (page) {
-    case DashboardPage::Kanban:
-        if (!m_devicePageLoaded)
-            return false;
-        m_devicePageLoaded = false;
-        return true;
-    case DashboardPage::Device:
-        if (m_devicePageLoaded)
-            return false;
-        m_devicePageLoaded = true;
-        return true;
-    case DashboardPage::None:
-        break;
-    }
-    return false;
-}
-
-QString DashboardPageAddress(const QString &appDir, DashboardPage page, const QString &token, int port,
-                             const QString &language)
-{
-    const QString file = page == DashboardPage::Device ? QStringLiteral("dist/device.html") : QStringLiteral("dist/kanban.html");
-    QUrl url = QUrl::fromLocalFile(FindPathIgnoringCase(appDir, file));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("token"), token);
-    query.addQueryItem(QStringLiteral("port"), QString::number(port));
-    query.addQueryItem(QStringLiteral("lang"), language);
-    url.setQuery(query);
-    return url.toString(QUrl::FullyEncoded);
 }
 
 std::optional<QRect> MainWindowGeometry(const QRect &screen)

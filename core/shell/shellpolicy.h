@@ -1,4 +1,6 @@
 #pragma once
+#include "core/dashboard/dashboardhost.h"
+
 #include <QDateTime>
 #include <QRect>
 #include <QSize>
@@ -9,37 +11,15 @@
 // The decisions of the main window's shell, kept apart from its widgets so that they can be checked
 // without a screen.
 
-// The two dashboard pages: the kanban page lives on the guide page, the device page on the devices tab.
-enum class DashboardPage { None, Kanban, Device };
-
 // What a ribbon tab brings to the front.
 struct TabPlan
 {
-    DashboardPage page = DashboardPage::None;
+    std::optional<DashboardPage> page; // none: the tab keeps whichever dashboard page is loaded
     QString frontPanel;   // the work panel shown for the tab
     QString frontControl; // the control inside it brought to the front; empty: the panel itself
 };
 // The plan of a ribbon tab by its name; an unknown tab changes nothing.
 TabPlan PlanForTab(const QString &tab);
-
-// Which dashboard page is loaded. Only one page is connected at a time, so a switch blanks the other
-// browser and restarts the WebSocket server; switching to the page already loaded does nothing.
-class DashboardPageState
-{
-public:
-    // True when the page must be loaded now (and the other one blanked); marks it loaded.
-    bool switchTo(DashboardPage page);
-    bool devicePageLoaded() const { return m_devicePageLoaded; }
-    void reset() { m_devicePageLoaded = false; }
-
-private:
-    bool m_devicePageLoaded = false; // DevicePageLoaded
-};
-
-// The address of a dashboard page with what the page reads from it: the run's token, the server's port
-// and the interface language.
-QString DashboardPageAddress(const QString &appDir, DashboardPage page, const QString &token, int port,
-                             const QString &language);
 
 // On a screen wider than 1366 pixels the window opens 1366 x 768 centred; otherwise maximised (nullopt).
 std::optional<QRect> MainWindowGeometry(const QRect &screen);

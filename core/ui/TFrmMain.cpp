@@ -1,5 +1,8 @@
 #include "core/ui/TFrmMain.h"
 
+#include "attendance/rules.h"
+#include "core/dashboard/dashboardbridge.h"
+#include "core/dashboard/ui/TDashboardBrowsers.h"
 #include "core/db/datamodule.h"
 #include "core/db/maintenance.h"
 #include "core/language.h"
@@ -20,6 +23,7 @@
 #include "core/ui/formtranslation.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
+#include "core/ui/updateprompt.h"
 #include "core/updatecheck.h"
 #include "devicecomm/devicestate.h"
 #include "platform/appdir.h"
@@ -60,6 +64,8 @@
 #include <QWidgetAction>
 
 TFrmMain *FrmMain = nullptr;
+
+Q_LOGGING_CATEGORY(lcMainWindow, "stlx.mainwindow")
 
 namespace {
 const QString MainSection = QStringLiteral("FrmMain");
@@ -189,11 +195,22 @@ TFrmMain::TFrmMain(QWidget *parent)
     BuildRibbon();
     BuildWorkArea();
     BuildStatusBarAndTray();
+    m_browsers = new TDashboardBrowsers(WebBrowser2, WebBrowser3, this);
+    m_bridge = std::make_unique<DashboardBridge>(*this, AppDir());
+    // The device layer tells the dashboard what changed on a terminal.
+    DeviceCommHooks.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
+    DeviceCommHooks.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
+        m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
+    };
+    DeviceCommHooks.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
     qApp->installEventFilter(this);
 }
 
 TFrmMain::~TFrmMain()
 {
+    DeviceCommHooks.pushDeviceUpdate = {};
+    DeviceCommHooks.pushCardDeviceChange = {};
+    DeviceCommHooks.deviceTabActive = {};
     qApp->removeEventFilter(this);
     if (FrmMain == this)
         FrmMain = nullptr;
@@ -489,8 +506,15 @@ void TFrmMain::BuildWorkArea()
     Panel2 = emptyPage(QStringLiteral("Panel2"), QStringLiteral("dxRibbon1Tab3"));
     Panel15 = new QWidget;
     Panel15->setObjectName(QStringLiteral("Panel15"));
-    auto *deviceLayout = new QVBoxLayout(Panel15);
+    auto *deviceLayout = new QHBoxLayout(Panel15);
     deviceLayout->setContentsMargins(0, 0, 0, 0);
+    deviceLayout->setSpacing(0);
+    cxTreeView2 = new QTreeWidget(Panel15);
+    cxTreeView2->setObjectName(QStringLiteral("cxTreeView2"));
+    cxTreeView2->setHeaderHidden(true);
+    cxTreeView2->setFixedWidth(220);
+    connect(cxTreeView2, &QTreeWidget::itemClicked, this, [this] { cxTreeView2Click(); });
+    deviceLayout->addWidget(cxTreeView2);
     WebBrowser3 = new QWebEngineView;
     WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
     deviceLayout->addWidget(WebBrowser3);
@@ -735,6 +759,7 @@ void TFrmMain::FormShow()
     if (!ISlinkdb || !TryLogin)
         return;
 
+    FillDeviceGroupTree(cxTreeView2);
     RefreshStatusPanels();
     FillDepartmentPickers();
     ApplyOperatorRights(m_ribbon);
@@ -772,14 +797,12 @@ void TFrmMain::StartServices()
     Tupdate *update = m_services->startUpdateCheck(AppDir());
     connect(update, &QThread::finished, this, &TFrmMain::MyOnTerminate);
     m_services->startDeviceLibrary(BaseSet.NetPort, BaseSet.EnableLog);
-    m_services->dashboard().dropConnection();
-    if (!m_services->openDashboard()) {
+    // The terminal list, the dashboard server and the kanban page on the guide page.
+    if (!m_bridge->Start()) {
         ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg300"), QStringLiteral("端口6161被占用，系统终止运行！")), 2);
         EndProgram();
         return;
     }
-    WebBrowser2->load(QUrl(DashboardPageAddress(AppDir(), DashboardPage::Kanban, m_services->dashboard().token(),
-                                                m_services->dashboard().port(), CurrentLanguage())));
 
     // The calls only queue requests in the library; the connections complete later through the pump.
     const int terminals = DM->QryDevice.recordCount();
@@ -873,6 +896,8 @@ void TFrmMain::C_LanguageChange(int index)
         if (auto *combo = qobject_cast<QComboBox *>(m_items.value(QString::fromLatin1(name))); combo && combo->count() > 0)
             combo->setItemText(0, SelAllText);
     }
+    if (!m_bridge->DevicePageLoaded())
+        m_bridge->PushLanguage();
 }
 
 void TFrmMain::TranslateMainForm()
@@ -964,16 +989,21 @@ void TFrmMain::dxRibbon1TabChanged(int index)
 
     const QString tab = dxRibbon1->tabData(index).toString();
     const TabPlan plan = PlanForTab(tab);
-    ShowDashboardPage(plan.page);
+    if (plan.page)
+        m_bridge->SwitchToPage(*plan.page);
     if (QWidget *panel = findChild<QWidget *>(plan.frontPanel))
         WorkArea->setCurrentWidget(panel);
     if (QWidget *control = plan.frontControl.isEmpty() ? nullptr : findChild<QWidget *>(plan.frontControl))
         Panel16Stack->setCurrentWidget(control);
 
     if (tab == QLatin1String("dxRibbon1Tab2")) {
+        m_bridge->LoadDeviceCards();
         ShowSettingsPage(GuidePage);
+    } else if (tab == QLatin1String("dxRibbon1Tab3")) {
+        m_bridge->LoadDeviceCards();
     } else if (tab == QLatin1String("dxRibbon1Tab6")) {
         ReleaseButtons({QStringLiteral("S_SearchC")});
+        cxTreeView2Click();
     } else if (tab == QLatin1String("dxRibbon1Tab7")) {
         ReleaseButtons(DataPageButtons());
         PageControl2->setCurrentIndex(GuidePage);
@@ -981,19 +1011,6 @@ void TFrmMain::dxRibbon1TabChanged(int index)
         ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help")});
         PageControl2->setCurrentIndex(GuidePage);
     }
-}
-
-void TFrmMain::ShowDashboardPage(DashboardPage page)
-{
-    if (!m_services || !m_dashboardPage.switchTo(page))
-        return;
-    const bool device = page == DashboardPage::Device;
-    (device ? WebBrowser2 : WebBrowser3)->setUrl(QUrl(QStringLiteral("about:blank")));
-    DashboardServer &server = m_services->dashboard();
-    server.dropConnection();
-    server.restart();
-    (device ? WebBrowser3 : WebBrowser2)->load(QUrl(DashboardPageAddress(AppDir(), page, server.token(), server.port(), CurrentLanguage())));
-    DelayWithMessages(100);
 }
 
 void TFrmMain::ReleaseButtons(const QStringList &names)
@@ -1184,12 +1201,93 @@ void TFrmMain::EndProgram()
 void TFrmMain::MyOnTerminate()
 {
     auto *update = qobject_cast<Tupdate *>(sender());
-    if (update && update->upbl()) {
-        if (ShowSure(SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg244"), QStringLiteral("是否现在升级?")), true,
-                     TranslateText(QStringLiteral("Message"), QStringLiteral("Msg245"), QStringLiteral("不再提醒"))) == 1)
-            RibbonButton(QStringLiteral("S_UpdateProg"))->click();
-        RecordUpdatePromptAnswer(AppDir(), SureCheckState);
+    UpdateCheckEnded(
+        update && update->upbl(), [this] { RibbonButton(QStringLiteral("S_UpdateProg"))->click(); },
+        [this] {
+            ApplyOperatorRights(m_ribbon);
+            ApplyRibbonVisibility();
+        },
+        AppDir());
+}
+
+void TFrmMain::cxTreeView2Click()
+{
+    if (!ISlinkdb || !TryLogin)
+        return;
+    QTreeWidgetItem *node = cxTreeView2->currentItem();
+    if (!node && cxTreeView2->topLevelItemCount() > 0) {
+        node = cxTreeView2->topLevelItem(0);
+        cxTreeView2->setCurrentItem(node);
     }
-    ApplyOperatorRights(m_ribbon);
-    ApplyRibbonVisibility();
+    const bool all = !node || node == cxTreeView2->topLevelItem(0);
+    if (!m_bridge->OpenDeviceCards(all ? DashboardBridge::AllGroups : NodeImage(node)))
+        qCWarning(lcMainWindow) << "the terminals of the device group were not read";
+    m_bridge->ShowTerminalCards();
+}
+
+void TFrmMain::LoadPage(DashboardPage page, const QUrl &url)
+{
+    m_browsers->LoadPage(page, url);
+}
+
+void TFrmMain::BlankPage(DashboardPage page)
+{
+    m_browsers->BlankPage(page);
+}
+
+QString TFrmMain::LanguageName() const
+{
+    return C_Language->currentText();
+}
+
+// The terminal commands below act on the current row of DM.MemDeviceCard; their dialogs and the
+// device layer's terminal operations are not part of this build yet, so each says so in the log.
+void TFrmMain::OpenDoor()
+{
+    qCInfo(lcMainWindow) << "remote door opening is not available in this build";
+}
+
+void TFrmMain::ShowDevicePopupMenu()
+{
+    qCInfo(lcMainWindow) << "the terminal menu is not available in this build";
+}
+
+void TFrmMain::ShowTerminalInformation()
+{
+    qCInfo(lcMainWindow) << "the terminal information is not available in this build";
+}
+
+void TFrmMain::RunDeviceOperation(int operation)
+{
+    qCInfo(lcMainWindow) << "terminal operation" << operation << "is not available in this build";
+}
+
+void TFrmMain::RefreshDeviceButtons()
+{
+    qCInfo(lcMainWindow) << "the device buttons have no tick rule in this build";
+}
+
+void TFrmMain::ShowForgottenPunchPage()
+{
+    SetActiveTab(QStringLiteral("dxRibbon1Tab7"));
+    RibbonButton(QStringLiteral("S_ForgetAtt"))->click();
+}
+
+void TFrmMain::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
+{
+    if (!FrmProcess)
+        return;
+    FrmProcess->SetGuardedWidgets({menuWidget(), Panel15, Panel16});
+    FrmProcess->BeginOperation(title, firstStep, itemCount);
+}
+
+bool TFrmMain::NextItem(const QString &itemText)
+{
+    return FrmProcess && FrmProcess->NextItem(itemText);
+}
+
+void TFrmMain::EndOperation(const QString &finishedText, const QString &stoppedText)
+{
+    if (FrmProcess)
+        FrmProcess->EndOperation(finishedText, stoppedText);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dashboard/dashboardhost.h"
 #include "core/ribbonmodel.h"
 #include "core/shell/shellpolicy.h"
 
@@ -21,13 +22,16 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QWebEngineView;
+class DashboardBridge;
+class TDashboardBrowsers;
 class TFrmSplash;
 class TMainServices;
 
 // The main window: a ribbon of seven tabs over a work area whose panels and page controls the tabs
 // bring to the front, a status bar with a clock, a tray icon. The pages of the subsystems live in the
-// page controls; this window is the frame around them. Its logic sits in core/shell.
-class TFrmMain : public QMainWindow
+// page controls; this window is the frame around them. Its logic sits in core/shell; the dashboard
+// pages are driven by its DashboardBridge, for which the window is the host.
+class TFrmMain : public QMainWindow, public DashboardHost
 {
     Q_OBJECT
 public:
@@ -59,6 +63,7 @@ public:
     QTabWidget *PageControl1 = nullptr, *PageControl2 = nullptr, *PageControl3 = nullptr;
     QWidget *cxGrid3 = nullptr;
     QWebEngineView *WebBrowser1 = nullptr, *WebBrowser2 = nullptr, *WebBrowser3 = nullptr;
+    QTreeWidget *cxTreeView2 = nullptr; // the device groups beside the device page
     QCheckBox *chk1 = nullptr; // minimise to the tray instead of closing
     QWidget *FrontPanel() const;
 
@@ -92,13 +97,30 @@ public:
     // database page (a new connection saved) and the restore call it; each ends the program after it.
     void SaveMainState();
     void MyOnTerminate();
+    // The device-group tree's click: the selected group's terminals (the first node: all of the
+    // operator's) listed and shown on the device page.
+    void cxTreeView2Click();
 
     bool ISlinkdb = false;
     bool EditedDeptFlag = false;
     QString Dbname;
     QString DisposeRecord;
     TMainServices *Services() const { return m_services.get(); }
-    const DashboardPageState &DashboardState() const { return m_dashboardPage; }
+    DashboardBridge &Bridge() const { return *m_bridge; }
+
+    // DashboardHost.
+    void LoadPage(DashboardPage page, const QUrl &url) override;
+    void BlankPage(DashboardPage page) override;
+    QString LanguageName() const override;
+    void OpenDoor() override;
+    void ShowDevicePopupMenu() override;
+    void ShowTerminalInformation() override;
+    void RunDeviceOperation(int operation) override;
+    void ShowForgottenPunchPage() override;
+    void RefreshDeviceButtons() override;
+    void BeginOperation(const QString &title, const QString &firstStep, int itemCount) override;
+    bool NextItem(const QString &itemText) override;
+    void EndOperation(const QString &finishedText, const QString &stoppedText) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,7 +137,6 @@ private:
     void TranslateRibbon();
     void FormShow();
     void StartServices();
-    void ShowDashboardPage(DashboardPage page);
     void FillDepartmentPickers();
     void ShowLogin(bool lockName);
     void ExitProgram(bool ask);
@@ -132,7 +153,8 @@ private:
     QHash<QString, QWidget *> m_bars;
     QHash<QString, QWidget *> m_tabPages;
     std::unique_ptr<TMainServices> m_services;
-    DashboardPageState m_dashboardPage;
+    TDashboardBrowsers *m_browsers = nullptr;
+    std::unique_ptr<DashboardBridge> m_bridge;
     bool m_servicesStarted = false;
     bool m_exitRequested = false;
     bool m_exiting = false;

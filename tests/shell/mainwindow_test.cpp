@@ -1,5 +1,6 @@
 // The main window on a fresh program folder: the whole creation, the login, the first show with its
 // services, tab and language changes, locking and the exit paths.
+#include "core/dashboard/dashboardbridge.h"
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
 #include "core/language.h"
@@ -164,7 +165,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     TMainServices *services = m_window->Services();
     ASSERT_NE(services, nullptr);
     EXPECT_NE(LibraryHandle, nullptr);
-    EXPECT_TRUE(services->dashboard().isListening());
+    EXPECT_TRUE(m_window->Bridge().server().isListening());
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
     EXPECT_EQ(m_window->SB_Panels[1]->text(), QStringLiteral("Version [1.0.0.0]"));
     EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
@@ -178,9 +179,9 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser2->url().isEmpty(); }, 5000));
     EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
-    EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), services->dashboard().token());
+    EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), m_window->Bridge().server().token());
     // The page itself connects to the dashboard server with that token.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return services->dashboard().hasConnection(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
 }
 
 TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)
@@ -218,12 +219,12 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     };
     tab("dxRibbon1Tab6");
     EXPECT_EQ(m_window->FrontPanel(), m_window->Panel15);
-    EXPECT_TRUE(m_window->DashboardState().devicePageLoaded());
+    EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
     EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
     EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
 
     tab("dxRibbon1Tab8");
-    EXPECT_FALSE(m_window->DashboardState().devicePageLoaded());
+    EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
     EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
     EXPECT_EQ(m_window->WebBrowser3->url().toString(), QStringLiteral("about:blank"));
     const QUrl kanban = m_window->WebBrowser2->url();
@@ -272,7 +273,7 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
 TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)
 {
     StartLoggedIn();
-    const quint16 dashboardPort = m_window->Services()->dashboard().port();
+    const quint16 dashboardPort = m_window->Bridge().server().port();
     m_window->QuitRequested();
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_TRUE(m_window->Services()->stopped());

@@ -1,4 +1,5 @@
 // The shell's decisions, the language change and the start-up's folder steps, without a screen.
+#include "../dashboard/bridge_fixture.h"
 #include "core/language.h"
 #include "core/settings.h"
 #include "core/shell/languagechange.h"
@@ -27,19 +28,30 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 TEST(ShellPolicy, DeviceToHelpLoadsKanbanOnceAndKanbanTabsDoNotReload)
 {
-    DashboardPageState state;
-    const auto to = [&](const char *tab) { return state.switchTo(PlanForTab(QString::fromLatin1(tab)).page); };
+    EnsureApplication();
+    TestHost host;
+    host.openClients = false;
+    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ASSERT_TRUE(bridge.server().open(0)); // a free port of the test's own, kept by every restart
+    // True when the tab's plan made the bridge load a page.
+    const auto to = [&](const char *tab) {
+        const qsizetype before = host.calls.size();
+        if (const auto page = PlanForTab(QString::fromLatin1(tab)).page)
+            bridge.SwitchToPage(*page);
+        return host.calls.size() > before;
+    };
     EXPECT_FALSE(to("dxRibbon1Tab2")); // the kanban page is already loaded by the first show
     EXPECT_TRUE(to("dxRibbon1Tab6"));
-    EXPECT_TRUE(state.devicePageLoaded());
+    EXPECT_TRUE(bridge.DevicePageLoaded());
     EXPECT_FALSE(to("dxRibbon1Tab6"));
     EXPECT_FALSE(to("dxRibbon1Tab3")); // no page of its own: the device page stays
     EXPECT_TRUE(to("dxRibbon1Tab8"));
     EXPECT_FALSE(to("dxRibbon1Tab2"));
     EXPECT_FALSE(to("dxRibbon1Tab7"));
     EXPECT_FALSE(to("dxRibbon1Tab8"));
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("LoadTerminals"), QStringLiteral("LoadOverview")}));
     EXPECT_EQ(PlanForTab("dxRibbon1Tab5").frontControl, QStringLiteral("PageControl1"));
-    EXPECT_EQ(PlanForTab("unknown").page, DashboardPage::None);
+    EXPECT_FALSE(PlanForTab("unknown").page.has_value());
 }
 
 TEST(ShellPolicy, WindowIsCentredOnlyOnScreensWiderThan1366)
@@ -54,12 +66,17 @@ TEST(ShellPolicy, WindowIsCentredOnlyOnScreensWiderThan1366)
 
 TEST(ShellPolicy, DashboardAddressCarriesTokenPortAndLanguage)
 {
-    const QUrl url(DashboardPageAddress("/opt/stlx/", DashboardPage::Device, "a+b/c", 6161, "Chinese"));
+    EnsureApplication();
+    TestHost host;
+    host.language = QStringLiteral("Chinese");
+    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ASSERT_TRUE(bridge.server().open(0));
+    const QUrl url = bridge.PageUrl(DashboardPage::Device);
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_TRUE(url.path().endsWith("/dist/device.html"));
     const QUrlQuery query(url);
-    EXPECT_EQ(query.queryItemValue("token", QUrl::FullyDecoded), QStringLiteral("a+b/c"));
-    EXPECT_EQ(query.queryItemValue("port"), QStringLiteral("6161"));
+    EXPECT_EQ(query.queryItemValue("token", QUrl::FullyDecoded), bridge.server().token());
+    EXPECT_EQ(query.queryItemValue("port"), QString::number(bridge.server().port()));
     EXPECT_EQ(query.queryItemValue("lang"), QStringLiteral("Chinese"));
 }
 
