@@ -1,5 +1,6 @@
 #include "core/shell/startup.h"
 
+#include "attendance/store.h"
 #include "codetables/codeconversion.h"
 #include "core/db/datamodule.h"
 #include "core/db/upgrade.h"
@@ -67,6 +68,9 @@ bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *erro
     if (!UpgradeDatabase({}, &upgradeError))
         qCWarning(lcStartup) << "database upgrade:" << upgradeError;
     RunUpgradeScripts();
+    // The attendance states and the calculation's parameters and rules, each repaired when missing.
+    LoadStatusTable(dm.database());
+    LoadAttendanceParameters(dm.database());
     if (!dm.QryFingerView.open())
         qCWarning(lcStartup) << "fingerprint view:" << dm.QryFingerView.lastError();
     qCInfo(lcStartup) << "database upgraded";

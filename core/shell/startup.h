@@ -33,6 +33,7 @@ bool PrepareProgramFolder(const QString &appDir, QString *error = nullptr);
 void FillCodeTables();
 
 // Opens the database a connection string names and brings it to the current schema: the upgrade, the
-// delivered upgrade scripts, then the fingerprint view the pages share. False when the connection
+// delivered upgrade scripts, the attendance states and parameters loaded, then the fingerprint view
+// the pages share. False when the connection
 // cannot be opened (error holds the reason); nothing else is tried then.
 bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr);

@@ -547,6 +547,9 @@ void TFrmMain::BuildStatusBarAndTray()
     connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     Timer1->start();
     Timer1Timer();
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(1000);
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -774,6 +777,12 @@ void TFrmMain::FormShow()
     SetActiveTab(QStringLiteral("dxRibbon1Tab2"));
     DM->QryDeviceCard.open();
     DM->QryDeviceList.open();
+    ScheduleNextDownload([this](bool on) {
+        if (on)
+            Timer3->start();
+        else
+            Timer3->stop();
+    });
     // Employee ids are digits in text: they sort as numbers.
     DM->QrySearchUser.setSql(QStringLiteral(
         "SELECT Userinfo.Userid, Userinfo.Usercode, Userinfo.Name, Userinfo.Deptid, Userinfo.Duty, Userinfo.IDCard,"

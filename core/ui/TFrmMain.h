@@ -74,6 +74,7 @@ public:
     QMenu *pm1 = nullptr;
     QAction *Show1 = nullptr, *Hide1 = nullptr, *Exit1 = nullptr;
     QTimer *Timer1 = nullptr;
+    QTimer *Timer3 = nullptr; // the scheduled download: 1 s, armed by ScheduleNextDownload
 
     // Handlers.
     void C_LanguageChange(int index);

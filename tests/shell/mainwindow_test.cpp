@@ -38,7 +38,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWebEngineView>
+#include <QWebSocket>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -249,6 +251,86 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
     EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
     EXPECT_TRUE(m_window->RibbonButton("S_Guide")->isChecked());
+}
+
+// The window is the dashboard's host: the language and the device layer's changes reach the kanban
+// page, the device-group tree lists its group's terminals for the device page.
+TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
+{
+    CreateLoggedIn();
+    TQuery q(DM);
+    for (const char *sql : {"delete from DeviceGroup",
+                            "insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (1, 'All', 0)",
+                            "insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (2, 'Stock', 1)",
+                            "insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, FloorID, linkstatus)"
+                            " values (1, 1, 'Gate', 0, 1, 1)",
+                            "insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, FloorID, linkstatus)"
+                            " values (2, 2, 'Store', 0, 2, 0)"}) {
+        q.setSql(QString::fromLatin1(sql));
+        ASSERT_TRUE(q.execSql()) << q.lastError().toStdString();
+    }
+    m_window->show();
+    QCoreApplication::processEvents();
+    DashboardBridge &bridge = m_window->Bridge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.HasConnection(); }, 10000)); // the kanban page itself
+
+    // A second overview page: the program writes to the page that connected last.
+    QWebSocket page(QStringLiteral("null"));
+    QStringList received;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString &m) { received << m; });
+    const QUrlQuery address(bridge.PageUrl(DashboardPage::Kanban));
+    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2")
+                       .arg(address.queryItemValue("port"), address.queryItemValue("token"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 6; }, 5000)); // the greeting
+    const auto last = [&](int count) {
+        return QTest::qWaitFor([&] { return received.size() == count; }, 5000) ? received.last() : QString();
+    };
+    received.clear();
+    m_window->C_Language->setCurrentText("Chinese");
+    EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
+    // The first show marked every terminal offline.
+    DeviceCommHooks.pushDeviceUpdate(1);
+    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})")) << received.join('\n').toStdString();
+    EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
+        << received.value(1).toStdString();
+
+    const auto cards = [] {
+        QStringList numbers;
+        TMemTable &table = DM->MemDeviceCard;
+        for (table.first(); !table.eof(); table.next())
+            numbers << table.fieldByName("clientnumber").asString();
+        return numbers;
+    };
+    // The devices tab lists every terminal of the operator (the tree's first node) on the device page.
+    m_window->SetActiveTab("dxRibbon1Tab6");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bridge.DevicePageLoaded());
+    EXPECT_EQ(m_window->cxTreeView2->currentItem(), m_window->cxTreeView2->topLevelItem(0));
+    EXPECT_EQ(cards(), QStringList({"1", "2"}));
+    // A group lists its own terminals.
+    ASSERT_EQ(m_window->cxTreeView2->topLevelItem(0)->childCount(), 1);
+    m_window->cxTreeView2->setCurrentItem(m_window->cxTreeView2->topLevelItem(0)->child(0));
+    m_window->cxTreeView2Click();
+    EXPECT_EQ(cards(), QStringList({"2"}));
+    EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
+    EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
+}
+
+// Every show arms the scheduled download's timer when a download time is set, and only then.
+TEST_F(MainWindow, EveryShowArmsTheScheduledDownloadOnlyWithADownloadTime)
+{
+    AttIni().writeString("CommSetting", "DownloadTime1", "07:30");
+    StartLoggedIn();
+    EXPECT_EQ(BaseSet.NextDownloadTime, QStringLiteral("07:30"));
+    EXPECT_TRUE(m_window->Timer3->isActive());
+    EXPECT_EQ(m_window->Timer3->interval(), 1000);
+
+    BaseSet.DownloadTime1.clear();
+    AnswerNextLogin(InitialOperatorPassword());
+    m_window->RibbonButton("S_Lock")->click();
+    ASSERT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(BaseSet.NextDownloadTime.isEmpty());
+    EXPECT_FALSE(m_window->Timer3->isActive());
 }
 
 TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)

@@ -4,7 +4,9 @@
 
 #include "core/scrambler.h"
 #include "core/settings.h"
+#include "attendance/rules.h"
 #include "core/shell/mainservices.h"
+#include "core/shell/startup.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/inifile.h"
@@ -129,6 +131,23 @@ TEST_P(Services, OnlyTheFirstTerminalPasswordReachesTheLibrary)
     EXPECT_EQ(host.Locked([&] { return passwordsSent(b); }), std::vector<std::string>{"first"});
     services.saveMainState({"English", {}, {}});
     host.Stop();
+}
+
+// The start-up's database step leaves the attendance states and parameters loaded from the database,
+// the missing rows created.
+TEST_P(Services, OpeningTheDatabaseLoadsTheAttendanceStatesAndParameters)
+{
+    Exec("delete from Status");
+    Exec("insert into Status (Statusid, StatusChar, StatusText) values (0, '0', 'Arrive')");
+    Exec("update BasePara set Latetime=17");
+    StatusTexts = {};
+    BasePar = {};
+    ASSERT_TRUE(OpenProgramDatabase(*DM, connectionString()));
+    EXPECT_EQ(StatusTexts[0].Text, QStringLiteral("Arrive"));
+    EXPECT_EQ(StatusTexts[1].Text, QStringLiteral("Out"));
+    EXPECT_EQ(StatusTexts[15].Text, QStringLiteral("15"));
+    EXPECT_EQ(Scalar("select count(*) from Status").toInt(), 16);
+    EXPECT_EQ(BasePar.LateTime, 17);
 }
 
 STLX_BOTH_KINDS(Services);
