@@ -25,7 +25,7 @@ TStatisticsRun::Outcome TStatisticsRun::Start(int firstDay, int lastDay, const T
     LoadStatusTable(Db);
     Reference = LoadReferenceData(Db);
     Tables.ClearResults();
-    if (!PrepareMemStatTable(Db))
+    if (WriteMemStatTable && !PrepareMemStatTable(Db))
         return Outcome::Failed;
     return Outcome::Finished;
 }
@@ -94,7 +94,7 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
         BeginEmployee(emp, dayRow, hourRow);
         work(engine, i, emp, dayRow, hourRow);
     }
-    if (!WriteMemStatRows(Db, Tables.MemStatDb))
+    if (WriteMemStatTable && !WriteMemStatRows(Db, Tables.MemStatDb))
         return Outcome::Failed;
     SortResults();
     if (PublishTo)
@@ -137,7 +137,7 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
             engine.CopyRecordRows();
         }
         engine.CopyDayRecords();
-        engine.CalcAttendance(emp, d.Leaves, false, hourRow);
+        engine.CalcAttendance(emp, d.Leaves, !WriteMemStatTable, hourRow);
         FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
     });
 }

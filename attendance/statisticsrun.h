@@ -25,6 +25,10 @@ public:
     // completed save is written to the operator log for operatorId (none when it is negative).
     SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr, int operatorId = -1);
 
+    // Off: the run neither empties nor fills the database table MemStat (a run for a figure of its
+    // own, which must leave the statistics command's stored summary alone).
+    void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
+
     bool IsLongPeriod() const { return LastDay - FirstDay > 30; }
     const QStringList &RunUids() const { return Uids; }
 
@@ -51,4 +55,5 @@ private:
     int FirstDay = 0;
     int LastDay = -1;
     QStringList Uids;
+    bool WriteMemStatTable = true;
 };

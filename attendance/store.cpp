@@ -87,6 +87,8 @@ QString DayStart(int day)
 // The employees of a selection as an SQL condition on Userinfo: a bound id, or a list of integers.
 QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &values)
 {
+    if (selection.everyone)
+        return QStringLiteral("Userid is not null");
     if (!selection.userid.isEmpty()) {
         values << selection.userid;
         return QStringLiteral("Userid = ?");

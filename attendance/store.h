@@ -24,6 +24,7 @@ struct TEmployeeSelection
 {
     QString userid;     // non-empty: this employee alone
     QList<int> deptIds; // otherwise these departments (-1: departed staff)
+    bool everyone = false; // every employee, whatever his department
 
     // The selection of a department picker's id text ("0,3,7"); parts that are no integer are dropped.
     static TEmployeeSelection FromDeptText(const QString &ids);

@@ -1,33 +1,56 @@
-#include "core/language.h"
-#include "core/settings.h"
-#include "platform/appdir.h"
+#include "core/db/datamodule.h"
+#include "core/shell/startup.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSplash.h"
 #include "platform/instancelock.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
+#include <unistd.h>
 
+// Tallyra: one instance, the splash, the data module, the main window (whose creation runs the
+// start-up and the login), the progress window, then the message loop.
 int main(int argc, char *argv[])
 {
+    // The web engine's sandbox cannot run as root; an operator working as root still gets the
+    // dashboard pages, which are the program's own local files.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web pages share the window's graphics context; off screen there is none to share.
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    qCInfo(lcStartup) << "program started";
     InstanceLock instance;
     if (!instance.acquire()) {
+        qCInfo(lcStartup) << "already running";
         QMessageBox::information(nullptr, QStringLiteral("Tallyra"), QStringLiteral("Already running"));
         return 0;
     }
-    QObject::connect(&instance, &InstanceLock::quitRequested, &app, &QApplication::quit);
+    QApplication::setApplicationName(QStringLiteral("Stellanox Standard"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList languages = ListLanguages();
-    const LoadedSettings loaded = LoadSettings(languages, {[&](int index) { SetCurrentLanguage(languages.value(index)); }, {}, {}});
-    SetCurrentLanguage(loaded.language);
+    auto *splash = new TFrmSplash;
+    splash->show();
+    splash->Step(1);
+    TDM dataModule;
+    DM = &dataModule;
+    splash->Step(5);
 
-    QMainWindow window;
-    window.setWindowTitle(TranslateText(QStringLiteral("FrmMain"), QStringLiteral("FrmMain.Caption"), QStringLiteral("Stellanox")));
-    auto *label = new QLabel(window.windowTitle() + QStringLiteral("\n") + AppDir());
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(1366, 768);
+    TFrmMain window;
+    FrmMain = &window;
+    QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);
+    window.FormCreate(splash);
+    delete splash;
+    TFrmProcess process;
+    FrmProcess = &process;
+    if (window.exitRequested())
+        return 0;
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    FrmProcess = nullptr;
+    FrmMain = nullptr;
+    DM = nullptr;
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/messagepump.h"
 #include "devicecomm/commwait.h"
+#include "devicecomm/connectblocks.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
 #include "devicecomm/terminalrow.h"
@@ -14,15 +15,10 @@ namespace {
 
 constexpr std::uint32_t ConnectTimeoutMs = 3000;
 
-// The block the library sends to authenticate: user "admin" and the password, one byte a character.
-// Longer passwords are cut to the field's 12 bytes; the terminal holds no longer ones.
-STLX_AUTH_STRU AuthenticationBlock()
+// The block the library sends to authenticate: user "admin" and the terminal's password.
+std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock()
 {
-    STLX_AUTH_STRU block{};
-    std::memcpy(block.UserName, "admin", 5);
-    const QByteArray password = CurrentTerminal.CommPWD.toLatin1().left(sizeof block.Password);
-    std::memcpy(block.Password, password.constData(), static_cast<std::size_t>(password.size()));
-    return block;
+    return AuthenticationBlock(QStringLiteral("admin"), CurrentTerminal.CommPWD);
 }
 
 void SetUnicodeFlag()
@@ -53,8 +49,6 @@ void ConnectedAndAnswering()
         DeviceCommHooks.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
 }
 
-int ConnectPort(int port) { return port == 0 || port == 33302 ? 5010 : port; }
-
 } // namespace
 
 bool ConnectCurrentDevice()
@@ -83,14 +77,14 @@ bool ConnectCurrentDevice()
         CurrentTerminal.devIndex = 0;
     }
 
-    if (CurrentTerminal.CommPWD.isEmpty()) {
-        Stlx_Set_Connect_Authentication(LibraryHandle, nullptr);
-    } else {
-        const STLX_AUTH_STRU block = AuthenticationBlock();
-        Stlx_Set_Connect_Authentication(LibraryHandle, &block);
+    const auto block = CurrentTerminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock();
+    Stlx_Set_Connect_Authentication(LibraryHandle, block ? &*block : nullptr);
+    const QByteArray address = TerminalAddressBlock(CurrentTerminal.Text);
+    if (address.isEmpty()) {
+        SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+        return false;
     }
-    const QByteArray address = CurrentTerminal.Text.toLatin1().left(15);
-    const int port = ConnectPort(CurrentTerminal.CommPort);
+    const int port = TerminalConnectPort(CurrentTerminal.CommPort);
     const bool online = RunRequest({STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
                                    [&] { return STlx_ClientConnect(LibraryHandle, address.constData(), port); },
                                    ConnectTimeoutMs);
@@ -108,10 +102,9 @@ bool ConnectCurrentDevice()
 
 bool AuthenticateDevice()
 {
-    if (!CurrentTerminal.CommPWD.isEmpty()) {
-        const STLX_AUTH_STRU block = AuthenticationBlock();
+    if (const auto block = CurrentTerminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock()) {
         if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
-                return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &block);
+                return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &*block);
             }))
             return true;
     }
@@ -135,7 +128,7 @@ void SaveDeviceCounts()
     if (row->devicememo != CurrentTerminal.MType) {
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicememo"), CurrentTerminal.MType}});
         if (DeviceCommHooks.pushDeviceUpdate)
-            DeviceCommHooks.pushDeviceUpdate();
+            DeviceCommHooks.pushDeviceUpdate(CurrentTerminal.SID);
     }
     if (row->devicesn.isEmpty() && GetDeviceSerial(CurrentTerminal.Name))
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicesn"), CurrentTerminal.SN}});

@@ -87,7 +87,7 @@ extern std::set<int> WaitingResultTypes;
 struct TDeviceCommHooks
 {
     ProgressReport *progress = nullptr;                 // the progress window's log and gauge
-    std::function<void()> pushDeviceUpdate;             // dashboard: a terminal's row changed
+    std::function<void(qint64 machineId)> pushDeviceUpdate; // dashboard: that terminal's row changed
     std::function<void(int kind, const QString &terminalNumber, const QString &checked)> pushCardDeviceChange;
     std::function<bool()> deviceTabActive;              // the device tab is the active ribbon tab
     std::function<void(const QString &caption, const QString &text, int picture)> showInfo;

@@ -93,7 +93,7 @@ void TerminalOnline(const ResultPayload &p)
         columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
     WriteTerminalRow(machineId, columns);
     if (row->linkstatus != 1 && DeviceCommHooks.pushDeviceUpdate)
-        DeviceCommHooks.pushDeviceUpdate();
+        DeviceCommHooks.pushDeviceUpdate(machineId);
 }
 
 void TerminalOffline(const ResultPayload &p)

@@ -40,5 +40,5 @@ void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
         return;
     WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
     if (DeviceCommHooks.pushDeviceUpdate)
-        DeviceCommHooks.pushDeviceUpdate();
+        DeviceCommHooks.pushDeviceUpdate(machineId);
 }

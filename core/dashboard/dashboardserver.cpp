@@ -80,8 +80,13 @@ void DashboardServer::accept()
 
 void DashboardServer::send(const QJsonObject &message)
 {
+    sendText(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void DashboardServer::sendText(const QString &json)
+{
     if (m_connection)
-        m_connection->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        m_connection->sendTextMessage(json);
 }
 
 QString DashboardServer::TextValue(const QJsonValue &value)

@@ -38,6 +38,8 @@ public:
     void dropConnection() { m_connection = nullptr; }
     // Writes one message to the current page; nothing when there is none.
     void send(const QJsonObject &message);
+    // The same for a message already written as JSON text.
+    void sendText(const QString &json);
 
     // The text of a member as the pages' values are read: numbers and strings alike, quotes removed.
     static QString TextValue(const QJsonValue &value);

@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "core/settings.h"
 #include "core/ui/TFrmInfo.h"
+#include "core/ui/brandpicture.h"
 #include "core/ui/formtranslation.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
@@ -10,26 +11,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
 // The built-in banner; Images/Login.png replaces it when delivered.
 QPixmap BuiltInBanner(const QSize &size)
 {
-    QPixmap picture(size);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
-    gradient.setColorAt(1, QColor(0x3f, 0x86, 0xc8));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("Segoe UI"), 18, QFont::DemiBold);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Stellanox"));
-    return picture;
+    return BrandPicture(size, QColor(0x1f, 0x4e, 0x8c), QColor(0x3f, 0x86, 0xc8), 18);
 }
 
 QString WithCount(QString text, int count)

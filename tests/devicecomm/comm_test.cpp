@@ -51,8 +51,8 @@ class CommTest : public DeviceCommTest
 TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
 {
     StartLibrary();
-    int pushes = 0;
-    DeviceCommHooks.pushDeviceUpdate = [&] { ++pushes; };
+    std::set<qint64> pushed;
+    DeviceCommHooks.pushDeviceUpdate = [&](qint64 machineId) { pushed.insert(machineId); };
     auto state = Terminal(7001);
     state.authPassword = "1234";
     sim::Terminal &t = DialledTerminal(1, state, ScrambleText("1234", TerminalPasswordKey));
@@ -75,7 +75,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_EQ(Scalar("select recordcount from FingerClient where Clientid=7001").toInt(), 4);
     EXPECT_EQ(Scalar("select passwordcount from FingerClient where Clientid=7001").toInt(), 1);
     EXPECT_EQ(Scalar("select cardcount from FingerClient where Clientid=7001").toInt(), 2);
-    EXPECT_GE(pushes, 1);
+    EXPECT_EQ(pushed, std::set<qint64>({7001})); // the dashboard is told which terminal changed
     ASSERT_TRUE(DM->MemDeviceList.locate("devID", {7001}));
     EXPECT_EQ(DM->MemDeviceList.fieldByName("devIndex").asInteger(), CurrentTerminal.devIndex);
 
@@ -199,7 +199,7 @@ TEST_P(CommTest, AFailingDispatchIsLoggedAndThePumpGoesOn)
     StartLibrary();
     QStringList errors;
     DeviceCommHooks.logError = [&](const QString &line) { errors << line; };
-    DeviceCommHooks.pushDeviceUpdate = [] { throw std::runtime_error("dashboard gone"); };
+    DeviceCommHooks.pushDeviceUpdate = [](qint64) { throw std::runtime_error("dashboard gone"); };
     AddTerminalRow(1, 7301, 4);
     AddTerminalRow(2, 7302, 4);
     sim.AddConnecting("127.0.0.1", port, Terminal(7301));

@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+// The two dashboard pages and the browsers that show them: the kanban page (the overview) on the
+// guide page of the system-management tab, the device page (terminal cards) beside the device-group
+// tree.
+enum class DashboardPage { Kanban, Device };
+
+// What the dashboard asks of the main window: its browsers, its commands and its progress window.
+// The bridge decides when; the main window does it with its own widgets.
+class DashboardHost
+{
+public:
+    virtual ~DashboardHost() = default;
+
+    // The browsers.
+    virtual void LoadPage(DashboardPage page, const QUrl &url) = 0;
+    virtual void BlankPage(DashboardPage page) = 0;
+
+    // The text of the language list C_Language.
+    virtual QString LanguageName() const = 0;
+
+    // Commands on the current row of DM.MemDeviceCard, which the bridge has just positioned.
+    virtual void OpenDoor() = 0;                 // the remote door-opening command S_OpenDoor
+    virtual void ShowDevicePopupMenu() = 0;      // the terminal popup menu at the mouse position
+    virtual void ShowTerminalInformation() = 0;  // the terminal-information command S_UnitInfo
+    // A batch operation over the ticked rows of DM.MemDeviceCard (8 new records, 30 clock).
+    virtual void RunDeviceOperation(int operation) = 0;
+    // The data-management tab made active and its forgotten-punch command clicked.
+    virtual void ShowForgottenPunchPage() = 0;
+    // The device buttons enabled by the number of ticked terminals.
+    virtual void RefreshDeviceButtons() = 0;
+
+    // The progress window of a long run, as the program's progress window drives it: BeginOperation
+    // sets BusyFlag and disables the ribbon and the work panels; NextItem handles pending events and
+    // returns false once the operator pressed Stop; EndOperation clears BusyFlag and enables them.
+    virtual void BeginOperation(const QString &title, const QString &firstStep, int itemCount) = 0;
+    virtual bool NextItem(const QString &itemText) = 0;
+    virtual void EndOperation(const QString &finishedText, const QString &stoppedText) = 0;
+};

@@ -1,0 +1,78 @@
+#include "core/shell/startup.h"
+
+#include "attendance/store.h"
+#include "codetables/codeconversion.h"
+#include "core/db/datamodule.h"
+#include "core/db/upgrade.h"
+#include "core/selfupdate.h"
+#include "core/settings.h"
+#include "platform/codepage.h"
+#include "platform/inifile.h"
+
+#include <QDateTime>
+#include <QDir>
+
+Q_LOGGING_CATEGORY(lcStartup, "stlx.startup", QtInfoMsg)
+
+namespace {
+TSetupWizard *RegisteredWizard = nullptr;
+}
+
+TSetupWizard *SetupWizard()
+{
+    return RegisteredWizard;
+}
+
+void SetSetupWizard(TSetupWizard *wizard)
+{
+    RegisteredWizard = wizard;
+}
+
+bool RunFirstStart(const QString &language)
+{
+    if (RegisteredWizard)
+        return RegisteredWizard->run(language);
+    // The wizard itself marks the first start as done at its end; without it we do so here, or every
+    // start would count as the first.
+    AttIni().writeString(QStringLiteral("System"), QStringLiteral("firstTime"),
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    qCInfo(lcStartup) << "first start recorded";
+    return true;
+}
+
+bool PrepareProgramFolder(const QString &appDir, QString *error)
+{
+    SwapInUpdater(appDir);
+    UnpackUpgradeArchive(appDir);
+    if (!CreateDataFolders(appDir)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folders Log, DB and Text in %1").arg(QDir::toNativeSeparators(appDir));
+        return false;
+    }
+    return true;
+}
+
+void FillCodeTables()
+{
+    SystemCodePage = EffectiveCodePage(0);
+    FillCodeConversionTable();
+}
+
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error)
+{
+    dm.closeConnection();
+    if (!dm.openConnection(connectionString, error))
+        return false;
+    qCInfo(lcStartup) << "database open";
+    QString upgradeError;
+    if (!UpgradeDatabase({}, &upgradeError))
+        qCWarning(lcStartup) << "database upgrade:" << upgradeError;
+    RunUpgradeScripts();
+    // The attendance states and the calculation's parameters and rules, each repaired when missing.
+    LoadStatusTable(dm.database());
+    LoadAttendanceParameters(dm.database());
+    if (!dm.QryFingerView.open())
+        qCWarning(lcStartup) << "fingerprint view:" << dm.QryFingerView.lastError();
+    qCInfo(lcStartup) << "database upgraded";
+    return true;
+}

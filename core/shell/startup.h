@@ -1,0 +1,39 @@
+#pragma once
+#include <QLoggingCategory>
+#include <QString>
+
+class TDM;
+
+// The steps of the start-up, each reported on this category ("stlx.startup") so that the time to the
+// login window can be measured from outside.
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
+
+// The interface the setup wizard fills in: it runs on the first start, modally, with the language just
+// chosen. It returns false when the operator left it before its last step; the program then ends
+// without being used.
+class TSetupWizard
+{
+public:
+    virtual ~TSetupWizard() = default;
+    virtual bool run(const QString &language) = 0;
+};
+// The wizard in use; none until the setup subsystem registers one. Without it the first start only
+// records that it happened ([System] firstTime) and goes on.
+TSetupWizard *SetupWizard();
+void SetSetupWizard(TSetupWizard *wizard);
+// Runs the first-start wizard; false when the program must end.
+bool RunFirstStart(const QString &language);
+
+// Leftovers of a self-update and the working folders: the updater's temporary file swapped in,
+// upgrade.zip unpacked (and deleted only after a complete unpack), Log, DB and Text created. False when
+// a folder cannot be made; error then names the folder.
+bool PrepareProgramFolder(const QString &appDir, QString *error = nullptr);
+
+// The code conversion tables, filled once before the database is opened.
+void FillCodeTables();
+
+// Opens the database a connection string names and brings it to the current schema: the upgrade, the
+// delivered upgrade scripts, the attendance states and parameters loaded, then the fingerprint view
+// the pages share. False when the connection
+// cannot be opened (error holds the reason); nothing else is tried then.
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr);

@@ -1,0 +1,1302 @@
+#include "core/ui/TFrmMain.h"
+
+#include "attendance/rules.h"
+#include "core/dashboard/dashboardbridge.h"
+#include "core/dashboard/ui/TDashboardBrowsers.h"
+#include "core/db/datamodule.h"
+#include "core/db/maintenance.h"
+#include "core/language.h"
+#include "core/login/operatorlogin.h"
+#include "core/messagepump.h"
+#include "core/operatorrights.h"
+#include "core/settings.h"
+#include "core/shell/languagechange.h"
+#include "core/shell/mainservices.h"
+#include "core/shell/startup.h"
+#include "core/ui/TFrmAbout.h"
+#include "core/ui/TFrmInfo.h"
+#include "core/ui/TFrmLogin.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSplash.h"
+#include "core/ui/TFrmSure.h"
+#include "core/ui/backupprogress.h"
+#include "core/ui/formtranslation.h"
+#include "core/ui/treefillers.h"
+#include "core/ui/treehelpers.h"
+#include "core/ui/updateprompt.h"
+#include "core/updatecheck.h"
+#include "devicecomm/devicestate.h"
+#include "platform/appdir.h"
+#include "platform/filelookup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWidgetAction>
+
+TFrmMain *FrmMain = nullptr;
+
+Q_LOGGING_CATEGORY(lcMainWindow, "stlx.mainwindow")
+
+namespace {
+const QString MainSection = QStringLiteral("FrmMain");
+
+// The built-in captions of the ribbon; the language files translate them by "<name>.Caption".
+const QHash<QString, QString> &BuiltInCaptions()
+{
+    static const QHash<QString, QString> captions = {
+        {"dxRibbon1Tab2", "系统管理"}, {"dxRibbon1Tab3", "人员管理"}, {"dxRibbon1Tab6", "设备管理"},
+        {"dxRibbon1Tab4", "记录管理"}, {"dxRibbon1Tab5", "考勤统计"}, {"dxRibbon1Tab7", "数据管理"},
+        {"dxRibbon1Tab8", "系统帮助"},
+        {"S_DB", "数据库设置"}, {"S_SystemPara", "系统参数"}, {"S_AttPara", "考勤参数"}, {"S_Dept", "部门管理"},
+        {"S_Status", "考勤状态"}, {"S_LeaveClass", "假类设置"}, {"S_WorkCode", "工作代码"}, {"S_Holiday", "节假日"},
+        {"S_ClassSet", "排班管理"}, {"S_AccessSet", "门禁设置"}, {"S_ManagerUser", "操作员管理"},
+        {"S_Guide", "首页导航"}, {"S_ModifyPWD", "修改密码"}, {"S_Lock", "锁定管理员"}, {"S_ReLoad", "注销管理员"},
+        {"S_Exit", "退出系统"},
+        {"S_AddU", "添加人员"}, {"S_ModifyU", "修改人员"}, {"S_DelU", "删除人员"}, {"S_ExportUser", "导出人员"},
+        {"S_ImportUser", "导入人员"}, {"S_Move", "人员调动"}, {"S_Leaving", "离职"}, {"S_SetPower", "设备权限"},
+        {"S_Copypower", "复制权限"}, {"S_DownUser", "下载人员"}, {"S_DownFP", "下载指纹"}, {"S_UPUser", "上传人员"},
+        {"S_UpFP", "上传指纹"}, {"S_DelU2", "删除设备人员"}, {"E_Dept3", "部门"}, {"E_Uid", "工号"},
+        {"E_Umachine", "设备"}, {"S_SearchU", "查询"},
+        {"S_AddC", "添加设备"}, {"S_ModifyC", "修改设备"}, {"S_DelC", "删除设备"}, {"S_SearchC", "搜索设备"},
+        {"S_SyncTime", "同步时间"}, {"S_Init", "初始化"}, {"S_Set", "设备参数"}, {"S_SetRing", "定时响铃"},
+        {"S_ReadNewRec", "下载新记录"}, {"S_ReadRec", "下载全部记录"}, {"S_DelRec", "清除记录"}, {"S_Backup", "备份设备"},
+        {"S_Restore", "恢复设备"}, {"E_From3", "从"}, {"E_To3", "到"}, {"E_Uid3", "工号"}, {"S_ReadRecord", "按时间下载"},
+        {"S_Start", "开始监控"}, {"S_End", "停止监控"}, {"C_U", "U盘"}, {"U_Refresh", "刷新"}, {"U_excute", "导入人员"},
+        {"U_Record", "导入记录"}, {"U_Restore", "恢复"}, {"U_Backup", "备份"},
+        {"E_From", "从"}, {"E_To", "到"}, {"E_Dept", "部门"}, {"E_User", "人员"}, {"E_RecordFlag", "记录类型"},
+        {"E_deviceno", "设备号"}, {"S_Search", "查询"}, {"E_Field", "导出字段"}, {"E_Format", "格式"},
+        {"E_DTFormat", "时间格式"}, {"E_Space", "分隔符"}, {"E_SLength", "状态长度"}, {"E_ULength", "工号长度"},
+        {"S_Export", "导出记录"}, {"S_ClearInvalid", "清除无效记录"},
+        {"E_From2", "从"}, {"E_To2", "到"}, {"E_Dept2", "部门"}, {"E_User2", "人员"}, {"S_Check", "考勤计算"},
+        {"S_Select", "选择列"}, {"S_Report", "考勤报表"}, {"S_ExportData", "导出数据"}, {"S_SaveResult", "保存结果"},
+        {"S_Leave", "请假登记"}, {"S_ForgetAtt", "忘签到"}, {"S_GroupAtt", "集体迟到早退"}, {"S_ExportRecord", "导出记录"},
+        {"S_ImportRecord", "导入记录"}, {"S_BackupToDB", "备份数据库"}, {"S_RestoreFromDB", "恢复数据库"},
+        {"S_DeleteDB", "清理数据"}, {"S_ManagerLog", "操作日志"}, {"S_ModifyLog", "修改日志"}, {"s_cloud", "云迁移"},
+        {"S_UpdateProg", "在线升级"}, {"S_AskQuestion", "提交问题"}, {"S_Question", "常见问题"}, {"S_About", "关于"},
+        {"S_Help", "帮助"}, {"S_Home", "首页"}, {"S_Language", "语言"},
+    };
+    return captions;
+}
+
+// The ribbon's colour scheme, recorded at the exit.
+const QString RibbonStyle = QStringLiteral("Blue");
+
+// The commands of the shell itself sit on the system tab beside the settings bar.
+const QString ShellBar = QStringLiteral("dxBarManager1Bar1");
+const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"),
+                                   QStringLiteral("S_ReLoad"), QStringLiteral("S_Exit")};
+
+const QStringList DateItems = {"E_From", "E_To", "E_From2", "E_To2", "E_From3", "E_To3"};
+const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_deviceno", "E_Umachine"};
+const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
+
+// Each tab has its colour; the button pictures are drawn from it and the caption's first character.
+QColor TabColour(const QString &tab)
+{
+    static const QHash<QString, QColor> colours = {
+        {"dxRibbon1Tab2", QColor(0x2d, 0x6d, 0xb5)}, {"dxRibbon1Tab3", QColor(0x2e, 0x8b, 0x57)},
+        {"dxRibbon1Tab6", QColor(0xc0, 0x6a, 0x1c)}, {"dxRibbon1Tab4", QColor(0x6a, 0x4c, 0x9c)},
+        {"dxRibbon1Tab5", QColor(0xb0, 0x3a, 0x48)}, {"dxRibbon1Tab7", QColor(0x1f, 0x86, 0x8f)},
+        {"dxRibbon1Tab8", QColor(0x55, 0x60, 0x6e)}};
+    return colours.value(tab, QColor(0x2d, 0x6d, 0xb5));
+}
+
+QIcon ButtonPicture(const QColor &colour, const QString &caption)
+{
+    QPixmap picture(64, 64);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, 64);
+    gradient.setColorAt(0, colour.lighter(125));
+    gradient.setColorAt(1, colour);
+    painter.setBrush(gradient);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 12, 12);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, caption.left(1).toUpper());
+    return QIcon(picture);
+}
+
+void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
+{
+    to->clear();
+    for (int i = 0; i < from->topLevelItemCount(); ++i)
+        to->addTopLevelItem(from->topLevelItem(i)->clone());
+}
+
+// A drop-down tree on the ribbon: a button showing the chosen node, the tree in its menu.
+QWidget *TreePicker(const QString &name, QWidget *parent, QTreeWidget **treeOut)
+{
+    auto *button = new QToolButton(parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumWidth(130);
+    auto *menu = new QMenu(button);
+    auto *tree = new QTreeWidget(menu);
+    tree->setObjectName(name);
+    tree->setProperty("treeEditor", true);
+    tree->setHeaderHidden(true);
+    tree->setMinimumSize(240, 280);
+    auto *action = new QWidgetAction(menu);
+    action->setDefaultWidget(tree);
+    menu->addAction(action);
+    button->setMenu(menu);
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, button, [button, menu](QTreeWidgetItem *item) {
+        button->setText(item ? item->text(0) : QString());
+        menu->hide();
+    });
+    *treeOut = tree;
+    return button;
+}
+} // namespace
+
+TFrmMain::TFrmMain(QWidget *parent)
+    : QMainWindow(parent), m_ribbon(TRibbonModel::Standard())
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("Stellanox Standard"));
+    setMinimumSize(1024, 640);
+    m_ribbon.addBar(ShellBar, QStringLiteral("dxRibbon1Tab2"), ShellBarItems);
+    BuildRibbon();
+    BuildWorkArea();
+    BuildStatusBarAndTray();
+    m_browsers = new TDashboardBrowsers(WebBrowser2, WebBrowser3, this);
+    m_bridge = std::make_unique<DashboardBridge>(*this, AppDir());
+    // The device layer tells the dashboard what changed on a terminal.
+    DeviceCommHooks.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
+    DeviceCommHooks.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
+        m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
+    };
+    DeviceCommHooks.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
+    qApp->installEventFilter(this);
+}
+
+TFrmMain::~TFrmMain()
+{
+    DeviceCommHooks.pushDeviceUpdate = {};
+    DeviceCommHooks.pushCardDeviceChange = {};
+    DeviceCommHooks.deviceTabActive = {};
+    qApp->removeEventFilter(this);
+    if (FrmMain == this)
+        FrmMain = nullptr;
+}
+
+QToolButton *TFrmMain::RibbonButton(const QString &name) const
+{
+    return qobject_cast<QToolButton *>(m_items.value(name));
+}
+
+void TFrmMain::BuildRibbon()
+{
+    auto *ribbon = new QWidget(this);
+    ribbon->setObjectName(QStringLiteral("RibbonArea"));
+    auto *ribbonLayout = new QVBoxLayout(ribbon);
+    ribbonLayout->setContentsMargins(0, 0, 0, 0);
+    ribbonLayout->setSpacing(0);
+
+    // The tab row: quick-access items, the tabs, the language list.
+    auto *tabRow = new QWidget(ribbon);
+    tabRow->setObjectName(QStringLiteral("RibbonTabRow"));
+    auto *tabRowLayout = new QHBoxLayout(tabRow);
+    tabRowLayout->setContentsMargins(6, 2, 6, 0);
+    const auto quickButton = [&](const QString &name) {
+        auto *button = new QToolButton(tabRow);
+        button->setObjectName(name);
+        button->setText(BuiltInCaptions().value(name));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        tabRowLayout->addWidget(button);
+        return button;
+    };
+    S_Home = quickButton(QStringLiteral("S_Home"));
+    S_Language = quickButton(QStringLiteral("S_Language"));
+    dxRibbon1 = new QTabBar(tabRow);
+    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+    dxRibbon1->setDrawBase(false);
+    dxRibbon1->setExpanding(false);
+    tabRowLayout->addSpacing(12);
+    tabRowLayout->addWidget(dxRibbon1, 1);
+    C_Language = new QComboBox(tabRow);
+    C_Language->setObjectName(QStringLiteral("C_Language"));
+    C_Language->setMinimumWidth(110);
+    tabRowLayout->addWidget(C_Language);
+    ribbonLayout->addWidget(tabRow);
+
+    auto *pages = new QStackedWidget(ribbon);
+    pages->setObjectName(QStringLiteral("RibbonPages"));
+    pages->setFixedHeight(104);
+    for (const QString &tab : m_ribbon.tabNames()) {
+        dxRibbon1->addTab(BuiltInCaptions().value(tab));
+        dxRibbon1->setTabData(dxRibbon1->count() - 1, tab);
+        auto *scroll = new QScrollArea(pages);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *page = new QWidget;
+        page->setObjectName(tab);
+        auto *pageLayout = new QHBoxLayout(page);
+        pageLayout->setContentsMargins(4, 4, 4, 4);
+        pageLayout->setSpacing(2);
+        for (const QString &bar : m_ribbon.barNames(tab))
+            pageLayout->addWidget(BuildBar(bar, m_ribbon.barItems(bar)));
+        pageLayout->addStretch(1);
+        scroll->setWidget(page);
+        pages->addWidget(scroll);
+        m_tabPages.insert(tab, scroll);
+    }
+    ribbonLayout->addWidget(pages);
+    connect(dxRibbon1, &QTabBar::currentChanged, pages, [this, pages](int index) {
+        pages->setCurrentWidget(m_tabPages.value(dxRibbon1->tabData(index).toString()));
+        dxRibbon1TabChanged(index);
+    });
+
+    dxPopupMenu4 = new QMenu(this);
+    dxPopupMenu4->setObjectName(QStringLiteral("dxPopupMenu4"));
+
+    ribbon->setStyleSheet(QStringLiteral(
+        "#RibbonTabRow { background: #1f4e8c; }"
+        "#RibbonTabRow QToolButton { color: white; padding: 4px 8px; }"
+        "QTabBar#dxRibbon1::tab { color: #e8eef7; background: transparent; padding: 6px 16px; border: none; }"
+        "QTabBar#dxRibbon1::tab:selected { color: #1f4e8c; background: #f4f6f9; border-top-left-radius: 3px;"
+        " border-top-right-radius: 3px; }"
+        "QTabBar#dxRibbon1::tab:hover:!selected { background: #2d6db5; }"
+        "#RibbonPages, #RibbonPages QScrollArea, #RibbonPages QScrollArea > QWidget > QWidget { background: #f4f6f9; }"
+        "QFrame[ribbonBar=\"true\"] { border-right: 1px solid #d5dbe3; }"
+        "#RibbonPages QScrollBar:horizontal { height: 6px; background: transparent; border: none; }"
+        "#RibbonPages QScrollBar::handle:horizontal { background: #b8c4d4; border-radius: 3px; min-width: 40px; }"
+        "#RibbonPages QScrollBar::add-line, #RibbonPages QScrollBar::sub-line { width: 0; }"
+        "QFrame[ribbonBar=\"true\"] QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+        "QFrame[ribbonBar=\"true\"] QToolButton:hover { background: #e1ebf7; border-color: #a9c4e6; }"
+        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"));
+
+    connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
+    connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
+    connect(C_Language, &QComboBox::currentIndexChanged, this, &TFrmMain::C_LanguageChange);
+    const QHash<QString, void (TFrmMain::*)()> handlers = {
+        {QStringLiteral("S_UpdateProg"), &TFrmMain::S_UpdateProgClick}, {QStringLiteral("S_About"), &TFrmMain::S_AboutClick},
+        {QStringLiteral("S_Lock"), &TFrmMain::S_LockClick},             {QStringLiteral("S_ReLoad"), &TFrmMain::S_ReLoadClick},
+        {QStringLiteral("S_Exit"), &TFrmMain::Exit1Click}};
+    for (auto it = handlers.begin(); it != handlers.end(); ++it)
+        connect(RibbonButton(it.key()), &QToolButton::clicked, this, it.value());
+    connect(RibbonButton(QStringLiteral("S_AskQuestion")), &QToolButton::clicked, this, [this] { OpenHelp(0); });
+    connect(RibbonButton(QStringLiteral("S_Question")), &QToolButton::clicked, this, [this] { OpenHelp(1); });
+    connect(RibbonButton(QStringLiteral("S_Help")), &QToolButton::clicked, this, [this] { OpenHelp(2); });
+    connect(RibbonButton(QStringLiteral("S_ModifyPWD")), &QToolButton::clicked, this, [this] { ShowSettingsPage(PasswordPage); });
+    connect(RibbonButton(QStringLiteral("S_Guide")), &QToolButton::clicked, this, [this] { ShowSettingsPage(GuidePage); });
+    // The settings and data pages are shown by their buttons; what each page loads is its subsystem's.
+    for (int page = 0; page < SettingsPageButtons().size(); ++page) {
+        if (QToolButton *button = RibbonButton(SettingsPageButtons().at(page)); button && page < PasswordPage)
+            connect(button, &QToolButton::clicked, this, [this, page] { ShowSettingsPage(page); });
+    }
+    for (int page = 0; page < DataPageButtons().size(); ++page)
+        connect(RibbonButton(DataPageButtons().at(page)), &QToolButton::clicked, this, [this, page] { ShowDataPage(page); });
+    // The real-time monitor is stopped until the devices page starts it.
+    RibbonButton(QStringLiteral("S_End"))->setEnabled(false);
+
+    setMenuWidget(ribbon);
+}
+
+QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(bar);
+    frame->setProperty("ribbonBar", true);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(2, 0, 6, 0);
+    layout->setSpacing(1);
+    // Editors and the small commands of the shell stack three to a column, as a ribbon group shows them.
+    const bool small = bar == ShellBar;
+    QVBoxLayout *column = nullptr;
+    for (const QString &name : items) {
+        QWidget *item = BuildItem(name);
+        auto *button = qobject_cast<QToolButton *>(item);
+        if (button) {
+            button->setProperty("pictureColour", TabColour(m_ribbon.barTab(bar)));
+            button->setIcon(ButtonPicture(TabColour(m_ribbon.barTab(bar)), button->text()));
+        }
+        if (button && !small) {
+            column = nullptr;
+            layout->addWidget(button);
+            continue;
+        }
+        if (button) {
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setIconSize(QSize(18, 18));
+            button->setFixedHeight(28);
+        }
+        if (!column || column->count() == 3) {
+            column = new QVBoxLayout;
+            column->setSpacing(2);
+            column->setAlignment(Qt::AlignTop);
+            layout->addLayout(column);
+        }
+        column->addWidget(item);
+    }
+    m_bars.insert(bar, frame);
+    return frame;
+}
+
+QWidget *TFrmMain::BuildItem(const QString &name)
+{
+    const QString caption = BuiltInCaptions().value(name, name);
+    const bool editor = name.startsWith(QLatin1String("E_")) || name == QLatin1String("C_U");
+    if (!editor) {
+        auto *button = new QToolButton;
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolTip(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(32, 32));
+        button->setMinimumWidth(64);
+        button->setFixedHeight(84);
+        // A long bar scrolls rather than cutting its captions short.
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_items.insert(name, button);
+        m_itemRows.insert(name, button);
+        return button;
+    }
+    // An editor with its caption on its left.
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(2, 0, 2, 0);
+    auto *label = new QLabel(caption, row);
+    label->setMinimumWidth(44);
+    rowLayout->addWidget(label);
+    QWidget *field = nullptr;
+    if (DateItems.contains(name)) {
+        auto *date = new QDateEdit(QDate::currentDate(), row);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        date->setCalendarPopup(true);
+        field = date;
+    } else if (TextItems.contains(name)) {
+        field = new QLineEdit(row);
+    } else if (TreeItems.contains(name)) {
+        QTreeWidget *tree = nullptr;
+        QWidget *picker = TreePicker(name, row, &tree);
+        rowLayout->addWidget(picker);
+        field = tree;
+    } else {
+        field = new QComboBox(row);
+    }
+    field->setObjectName(name);
+    field->setProperty("editor", true);
+    field->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject *>(label)));
+    if (!TreeItems.contains(name)) {
+        field->setFixedWidth(130);
+        rowLayout->addWidget(field);
+    }
+    m_items.insert(name, field);
+    m_itemRows.insert(name, row);
+    return row;
+}
+
+void TFrmMain::BuildWorkArea()
+{
+    WorkArea = new QStackedWidget(this);
+    WorkArea->setObjectName(QStringLiteral("WorkArea"));
+    setCentralWidget(WorkArea);
+
+    // A page whose subsystem has not filled it yet: it shows the name of its ribbon command or tab,
+    // in the language of the window.
+    const auto emptyPage = [](const QString &name, const QString &captionFrom) {
+        auto *page = new QWidget;
+        page->setObjectName(name);
+        page->setProperty("captionFrom", captionFrom);
+        auto *layout = new QVBoxLayout(page);
+        auto *label = new QLabel(BuiltInCaptions().value(captionFrom), page);
+        label->setProperty("captionFrom", captionFrom);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: #8a96a8; font-size: 16px;"));
+        layout->addWidget(label);
+        return page;
+    };
+    const auto tabs = [](const QString &name) {
+        auto *control = new QTabWidget;
+        control->setObjectName(name);
+        control->setDocumentMode(true);
+        return control;
+    };
+
+    Panel16 = new QWidget;
+    Panel16->setObjectName(QStringLiteral("Panel16"));
+    auto *panel16Layout = new QVBoxLayout(Panel16);
+    panel16Layout->setContentsMargins(0, 0, 0, 0);
+    Panel16Stack = new QStackedWidget(Panel16);
+    panel16Layout->addWidget(Panel16Stack);
+
+    // The settings pages; the last one, the guide, holds the kanban page.
+    PageControl2 = tabs(QStringLiteral("PageControl2"));
+    for (int page = 0; page < SettingsPageButtons().size(); ++page) {
+        const QString button = SettingsPageButtons().at(page);
+        const QString name = QStringLiteral("PageControl2Page%1").arg(page);
+        if (page == GuidePage) {
+            WebBrowser2 = new QWebEngineView;
+            WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+            auto *guide = new QWidget;
+            guide->setObjectName(name);
+            auto *layout = new QVBoxLayout(guide);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(WebBrowser2);
+            guide->setProperty("captionFrom", button);
+            PageControl2->addTab(guide, BuiltInCaptions().value(button));
+        } else {
+            QWidget *empty = emptyPage(name, button);
+            if (page == 0) {
+                chk1 = new QCheckBox(QStringLiteral("关闭时最小化到托盘"), empty);
+                chk1->setObjectName(QStringLiteral("chk1"));
+                empty->layout()->addWidget(chk1);
+                connect(chk1, &QCheckBox::toggled, this, [](bool on) { SaveMinimiseOnClose(on); });
+            }
+            PageControl2->addTab(empty, BuiltInCaptions().value(button));
+        }
+    }
+    PageControl2->tabBar()->hide();
+    PageControl3 = tabs(QStringLiteral("PageControl3"));
+    for (int page = 0; page < DataPageButtons().size(); ++page) {
+        const QString button = DataPageButtons().at(page);
+        PageControl3->addTab(emptyPage(QStringLiteral("PageControl3Page%1").arg(page), button),
+                             BuiltInCaptions().value(button));
+    }
+    PageControl3->tabBar()->hide();
+    PageControl1 = tabs(QStringLiteral("PageControl1"));
+    PageControl1->addTab(emptyPage(QStringLiteral("TabSheet1"), QStringLiteral("S_Report")),
+                         BuiltInCaptions().value(QStringLiteral("S_Report")));
+    cxGrid3 = emptyPage(QStringLiteral("cxGrid3"), QStringLiteral("dxRibbon1Tab4"));
+    WebBrowser1 = new QWebEngineView;
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    for (QWidget *page : std::initializer_list<QWidget *>{PageControl2, PageControl3, PageControl1, cxGrid3, WebBrowser1})
+        Panel16Stack->addWidget(page);
+
+    Panel2 = emptyPage(QStringLiteral("Panel2"), QStringLiteral("dxRibbon1Tab3"));
+    Panel15 = new QWidget;
+    Panel15->setObjectName(QStringLiteral("Panel15"));
+    auto *deviceLayout = new QHBoxLayout(Panel15);
+    deviceLayout->setContentsMargins(0, 0, 0, 0);
+    deviceLayout->setSpacing(0);
+    cxTreeView2 = new QTreeWidget(Panel15);
+    cxTreeView2->setObjectName(QStringLiteral("cxTreeView2"));
+    cxTreeView2->setHeaderHidden(true);
+    cxTreeView2->setFixedWidth(220);
+    connect(cxTreeView2, &QTreeWidget::itemClicked, this, [this] { cxTreeView2Click(); });
+    deviceLayout->addWidget(cxTreeView2);
+    WebBrowser3 = new QWebEngineView;
+    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
+    deviceLayout->addWidget(WebBrowser3);
+    for (QWidget *panel : {Panel16, Panel2, Panel15})
+        WorkArea->addWidget(panel);
+}
+
+void TFrmMain::BuildStatusBarAndTray()
+{
+    SB_ = new QStatusBar(this);
+    SB_->setObjectName(QStringLiteral("SB_"));
+    SB_->setSizeGripEnabled(false);
+    SB_->setStyleSheet(QStringLiteral("QStatusBar { background: #1f4e8c; color: white; }"
+                                      "QStatusBar QLabel { color: white; padding: 2px 12px; }"
+                                      "QStatusBar::item { border: none; border-right: 1px solid #3f6ea8; }"));
+    for (int i = 0; i < 4; ++i) {
+        SB_Panels[i] = new QLabel(SB_);
+        SB_Panels[i]->setObjectName(QStringLiteral("SB_Panel%1").arg(i));
+        SB_Panels[i]->setProperty("tag", 1); // the window fills the panels itself
+        if (i == 3)
+            SB_->addPermanentWidget(SB_Panels[i]);
+        else
+            SB_->addWidget(SB_Panels[i], i == 2 ? 1 : 0);
+    }
+    SB_Panels[2]->setText(TranslateText(QStringLiteral("Resource"), QStringLiteral("Company"), QStringLiteral("Stellanox")));
+    setStatusBar(SB_);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+    Timer1->start();
+    Timer1Timer();
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(1000);
+
+    pm1 = new QMenu(this);
+    pm1->setObjectName(QStringLiteral("pm1"));
+    Show1 = pm1->addAction(QStringLiteral("Show"));
+    Show1->setObjectName(QStringLiteral("Show1"));
+    Hide1 = pm1->addAction(QStringLiteral("Hide"));
+    Hide1->setObjectName(QStringLiteral("Hide1"));
+    Exit1 = pm1->addAction(QStringLiteral("Exit"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Show1, &QAction::triggered, this, [this] {
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(Hide1, &QAction::triggered, this, &QWidget::showMinimized);
+    connect(Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setIcon(ButtonPicture(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S")));
+    TrayIcon1->setToolTip(QStringLiteral("Stellanox Standard"));
+    TrayIcon1->setContextMenu(pm1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            Show1->trigger();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+    setWindowIcon(TrayIcon1->icon());
+}
+
+QString TFrmMain::ActiveTab() const
+{
+    return dxRibbon1->tabData(dxRibbon1->currentIndex()).toString();
+}
+
+void TFrmMain::SetActiveTab(const QString &tab)
+{
+    for (int i = 0; i < dxRibbon1->count(); ++i) {
+        if (dxRibbon1->tabData(i).toString() == tab) {
+            dxRibbon1->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QWidget *TFrmMain::FrontPanel() const
+{
+    QWidget *panel = WorkArea->currentWidget();
+    return panel == Panel16 ? Panel16Stack->currentWidget() : panel;
+}
+
+QTreeWidget *TFrmMain::PickerTree(const QString &name) const
+{
+    return qobject_cast<QTreeWidget *>(m_items.value(name));
+}
+
+void TFrmMain::FormCreate(TFrmSplash *splash)
+{
+    const auto step = [splash](int percent) {
+        if (splash)
+            splash->Step(percent);
+    };
+    const auto dropSplash = [splash] {
+        if (splash)
+            splash->hide();
+    };
+    step(10);
+    const QRect screenRect = screen() ? screen()->geometry() : QRect();
+    if (const auto window = MainWindowGeometry(screenRect))
+        setGeometry(*window);
+    else
+        setWindowState(Qt::WindowMaximized);
+
+    ReLogin = false;
+    step(15);
+    const QStringList languages = ListLanguages();
+    {
+        const QSignalBlocker blocker(C_Language);
+        C_Language->clear();
+        C_Language->addItems(languages);
+        C_Language->setCurrentIndex(-1);
+    }
+    for (const QString &language : languages) {
+        QAction *action = dxPopupMenu4->addAction(language);
+        connect(action, &QAction::triggered, this, [this, language] { C_Language->setCurrentText(language); });
+    }
+    dxPopupMenu4->addSeparator();
+    for (const QString &name : {QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"), QStringLiteral("S_ReLoad"), QStringLiteral("S_Exit")}) {
+        QToolButton *button = RibbonButton(name);
+        QAction *action = dxPopupMenu4->addAction(button->text());
+        action->setObjectName(name + QStringLiteral("Item"));
+        connect(action, &QAction::triggered, button, &QToolButton::click);
+    }
+
+    SettingsHooks hooks;
+    hooks.applyLanguage = [this](int index) {
+        // The list's change event runs also when the stored language is the one already selected.
+        if (C_Language->currentIndex() == index)
+            C_LanguageChange(index);
+        else
+            C_Language->setCurrentIndex(index);
+    };
+    hooks.runSetupWizard = [this](const QString &language) {
+        if (!RunFirstStart(language))
+            m_exitRequested = true;
+    };
+    const LoadedSettings loaded = LoadSettings(languages, hooks);
+    if (BaseSet.LanguageIndex < 0)
+        TranslateMainForm();
+    Dbname = loaded.dbConnection;
+    {
+        const QSignalBlocker blocker(chk1);
+        chk1->setChecked(loaded.minimiseOnClose);
+    }
+    qCInfo(lcStartup) << "settings loaded";
+    step(20);
+
+    QString error;
+    const bool folders = PrepareProgramFolder(AppDir(), &error);
+    SureChecked = 2;
+    step(40);
+    if (!folders) {
+        dropSplash();
+        QMessageBox::critical(this, windowTitle(), error);
+        return;
+    }
+    EditedDeptFlag = false;
+    step(60);
+    FillCodeTables();
+    m_services = std::make_unique<TMainServices>(*DM);
+
+    PageControl2->setCurrentIndex(GuidePage);
+    PageControl3->setCurrentIndex(0);
+    Panel16Stack->setCurrentWidget(PageControl2);
+    WorkArea->setCurrentWidget(Panel16);
+    step(80);
+
+    ISlinkdb = false;
+    if (!OpenProgramDatabase(*DM, Dbname, &error)) {
+        dropSplash();
+        qCWarning(lcStartup) << "database not opened:" << DM->connectionError();
+        ShowInfo(MsgBoxCaption,
+                 TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")), 2);
+        return;
+    }
+    ISlinkdb = true;
+    ClosingFlag = false;
+    step(100);
+    dropSplash();
+
+    if (m_exitRequested)
+        return;
+    ShowLogin(false);
+}
+
+void TFrmMain::ShowLogin(bool lockName)
+{
+    TFrmLogin login(isVisible() ? this : nullptr);
+    if (lockName) {
+        login.U_Name->setText(LoginUser.Name);
+        login.U_Name->setEnabled(false);
+    }
+    connect(&login, &TFrmLogin::loggedIn, this, [this] {
+        EditedDeptFlag = true;
+        UpdateDeptView();
+    });
+    // The moment the operator can type: what the start-up benchmark waits for.
+    struct ShownReporter : QObject
+    {
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                qCInfo(lcStartup) << "login window shown";
+            return QObject::eventFilter(watched, event);
+        }
+    } reporter;
+    login.installEventFilter(&reporter);
+    login.exec();
+    login.removeEventFilter(&reporter);
+    if (m_exiting || m_exitRequested)
+        return;
+    if (!TryLogin) {
+        // Locked or logged off and nobody logs in again: the services stop in order before the end.
+        if (ReLogin) {
+            ClosingFlag = true;
+            m_exiting = true;
+            SaveMainState();
+        }
+        EndProgram();
+        return;
+    }
+    if (ReLogin) {
+        show();
+        ShowSettingsPage(GuidePage);
+    }
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmMain::FormShow()
+{
+    WorkArea->setCurrentWidget(Panel16);
+    Panel16Stack->setCurrentWidget(PageControl2);
+    if (!ISlinkdb || !TryLogin)
+        return;
+
+    FillDeviceGroupTree(cxTreeView2);
+    RefreshStatusPanels();
+    FillDepartmentPickers();
+    ApplyOperatorRights(m_ribbon);
+    ApplyRibbonVisibility();
+    DM->QryRecStatus.open();
+    DM->QryMachine.open();
+    const QDate firstOfMonth(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    for (const char *name : {"E_From", "E_From2", "E_From3"}) {
+        if (auto *date = qobject_cast<QDateEdit *>(m_items.value(QString::fromLatin1(name))))
+            date->setDate(firstOfMonth);
+    }
+    SetActiveTab(QStringLiteral("dxRibbon1Tab2"));
+    DM->QryDeviceCard.open();
+    DM->QryDeviceList.open();
+    ScheduleNextDownload([this](bool on) {
+        if (on)
+            Timer3->start();
+        else
+            Timer3->stop();
+    });
+    // Employee ids are digits in text: they sort as numbers.
+    DM->QrySearchUser.setSql(QStringLiteral(
+        "SELECT Userinfo.Userid, Userinfo.Usercode, Userinfo.Name, Userinfo.Deptid, Userinfo.Duty, Userinfo.IDCard,"
+        " Userinfo.Cardnum, Userinfo.Picture, Dept.DeptName FROM Userinfo LEFT JOIN Dept ON Userinfo.Deptid=Dept.Deptid"
+        " order by Cast(Userinfo.Userid as bigint)"));
+    DM->QrySearchUser.open();
+    DM->QryDevice.open();
+
+    if (ReLogin) {
+        if (DM->QryUser.isOpen())
+            DM->QryUser.close();
+        return;
+    }
+    if (!m_servicesStarted)
+        StartServices();
+}
+
+void TFrmMain::StartServices()
+{
+    m_servicesStarted = true;
+    Tupdate *update = m_services->startUpdateCheck(AppDir());
+    connect(update, &QThread::finished, this, &TFrmMain::MyOnTerminate);
+    m_services->startDeviceLibrary(BaseSet.NetPort, BaseSet.EnableLog);
+    // The terminal list, the dashboard server and the kanban page on the guide page.
+    if (!m_bridge->Start()) {
+        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg300"), QStringLiteral("端口6161被占用，系统终止运行！")), 2);
+        EndProgram();
+        return;
+    }
+
+    // The calls only queue requests in the library; the connections complete later through the pump.
+    const int terminals = DM->QryDevice.recordCount();
+    const bool showProgress = terminals > 0 && FrmProcess;
+    const QString connecting = TranslateText(QStringLiteral("Message"), QStringLiteral("msg279"), QStringLiteral("连接设备 "));
+    if (showProgress) {
+        FrmProcess->Memo1->clear();
+        FrmProcess->setWindowTitle(TranslateText(QStringLiteral("Message"), QStringLiteral("msg278"), QStringLiteral("启动中...")));
+        FrmProcess->Label1->setText(connecting);
+        FrmProcess->Gauge1->setRange(0, terminals);
+        FrmProcess->Gauge1->setValue(0);
+        FrmProcess->S_Stop->setEnabled(false);
+        FrmProcess->show();
+    }
+    m_services->connectTerminals([&](const std::optional<TerminalCall> &call) {
+        ProcessMessages();
+        if (!showProgress)
+            return;
+        if (call)
+            FrmProcess->AddLog(connecting + QLatin1Char(' ') + call->name + QStringLiteral(" ..."));
+        FrmProcess->Gauge1->setValue(FrmProcess->Gauge1->value() + 1);
+    });
+    if (showProgress)
+        FrmProcess->hide();
+    qCInfo(lcStartup) << "services started";
+}
+
+void TFrmMain::FillDepartmentPickers()
+{
+    QTreeWidget *dept = PickerTree(QStringLiteral("E_Dept"));
+    FillDeptTree(dept);
+    ApplyOperatorDepts(LoginUser.Name, dept);
+    for (const char *copy : {"E_Dept2", "E_Dept3"})
+        CopyTreeItems(dept, PickerTree(QString::fromLatin1(copy)));
+    for (const QString &name : TreeItems) {
+        QTreeWidget *tree = PickerTree(name);
+        ExpandTreeEdit(tree);
+        // The picker shows the company until the operator chooses.
+        if (!tree->currentItem() && tree->topLevelItemCount() > 0)
+            tree->setCurrentItem(tree->topLevelItem(0));
+    }
+}
+
+void TFrmMain::UpdateDeptView()
+{
+    if (!EditedDeptFlag)
+        return;
+    FillDepartmentPickers();
+    EditedDeptFlag = false;
+}
+
+void TFrmMain::ApplyRibbonVisibility()
+{
+    for (int i = 0; i < dxRibbon1->count(); ++i)
+        dxRibbon1->setTabVisible(i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
+    for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
+        it.value()->setVisible(m_ribbon.barVisible(it.key()));
+    for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)
+        it.value()->setVisible(m_ribbon.itemVisible(it.key()));
+}
+
+void TFrmMain::RefreshStatusPanels()
+{
+    const QStringList texts = StatusPanelTexts(LoginUser.Name, GetClientVersion(), SB_Panels[2]->text());
+    for (int i = 0; i < 3; ++i)
+        SB_Panels[i]->setText(texts.at(i));
+}
+
+void TFrmMain::C_LanguageChange(int index)
+{
+    if (index < 0 || m_translating)
+        return;
+    QString error;
+    if (!ChangeLanguage(C_Language->itemText(index), &error)) {
+        QMessageBox::critical(this, windowTitle(), error);
+        return;
+    }
+    QFont font = this->font();
+    font.setFamily(FontSet.Name);
+    font.setPointSize(FontSet.Size > 0 ? FontSet.Size : font.pointSize());
+    setFont(font);
+    TranslateMainForm();
+    RefreshStatusPanels();
+    // The departed-staff node is the last root of a department tree with more than one node.
+    for (const QString &name : TreeItems) {
+        const QList<QTreeWidgetItem *> nodes = TreeNodes(PickerTree(name));
+        if (nodes.size() > 1 && !nodes.constLast()->parent())
+            nodes.constLast()->setText(0, LeaveStaffText);
+    }
+    for (const char *name : {"E_User", "E_User2"}) {
+        if (auto *combo = qobject_cast<QComboBox *>(m_items.value(QString::fromLatin1(name))); combo && combo->count() > 0)
+            combo->setItemText(0, SelAllText);
+    }
+    if (!m_bridge->DevicePageLoaded())
+        m_bridge->PushLanguage();
+}
+
+void TFrmMain::TranslateMainForm()
+{
+    m_translating = true;
+    TranslateForm(this);
+    TranslateRibbon();
+    const QString caption = TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), windowTitle());
+    setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), caption));
+    const TMainTexts texts = LoadMainTexts();
+    ApplyMainTexts(texts);
+    LeaveStaffText = texts.leaveStaff;
+    DisposeRecord = texts.disposeRecord;
+    // The record-flag filter: its translated items and exactly one "invalid record" item after them.
+    if (auto *flags = qobject_cast<QComboBox *>(m_items.value(QStringLiteral("E_RecordFlag")))) {
+        const int selected = flags->currentIndex();
+        QStringList items = TranslateText(MainSection, QStringLiteral("E_RecordFlag.Items.Text"), QString())
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        items << TranslateText(QStringLiteral("Resource"), QStringLiteral("Attflag9"), QStringLiteral("Invalid record"));
+        flags->clear();
+        flags->addItems(items);
+        flags->setCurrentIndex(qMin(selected, flags->count() - 1));
+    }
+    for (QAction *action : {Show1, Hide1, Exit1})
+        action->setText(TranslateText(MainSection, action->objectName() + QStringLiteral(".Caption"), action->text()));
+    for (QAction *action : dxPopupMenu4->actions()) {
+        if (QToolButton *button = RibbonButton(action->objectName().chopped(qMin<qsizetype>(4, action->objectName().size()))))
+            action->setText(button->text());
+    }
+    m_translating = false;
+}
+
+void TFrmMain::TranslateRibbon()
+{
+    for (int i = 0; i < dxRibbon1->count(); ++i) {
+        const QString tab = dxRibbon1->tabData(i).toString();
+        dxRibbon1->setTabText(i, TranslateText(MainSection, tab + QStringLiteral(".Caption"), dxRibbon1->tabText(i)));
+    }
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        const QString name = it.key();
+        if (auto *button = qobject_cast<QToolButton *>(it.value())) {
+            // TranslateForm gave the caption; the hint defaults to it, the picture shows its initial.
+            button->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), button->text()));
+            if (const QColor colour = button->property("pictureColour").value<QColor>(); colour.isValid())
+                button->setIcon(ButtonPicture(colour, button->text()));
+            continue;
+        }
+        auto *label = qobject_cast<QLabel *>(qvariant_cast<QObject *>(it.value()->property("captionLabel")));
+        if (!label)
+            continue;
+        label->setText(TranslateText(MainSection, name + QStringLiteral(".Caption"), label->text()));
+        it.value()->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), label->text()));
+    }
+    for (QToolButton *quick : {S_Home, S_Language})
+        quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
+
+    // The pages take the captions of the commands and tabs that show them.
+    const auto captionOf = [this](const QString &source) {
+        if (QToolButton *button = RibbonButton(source))
+            return button->text();
+        for (int i = 0; i < dxRibbon1->count(); ++i) {
+            if (dxRibbon1->tabData(i).toString() == source)
+                return dxRibbon1->tabText(i);
+        }
+        return source;
+    };
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (const QString source = label->property("captionFrom").toString(); !source.isEmpty())
+            label->setText(captionOf(source));
+    }
+    for (QTabWidget *control : {PageControl1, PageControl2, PageControl3}) {
+        for (int i = 0; i < control->count(); ++i) {
+            if (const QString source = control->widget(i)->property("captionFrom").toString(); !source.isEmpty())
+                control->setTabText(i, captionOf(source));
+        }
+    }
+}
+
+void TFrmMain::dxRibbon1TabChanged(int index)
+{
+    if (!ISlinkdb || index < 0)
+        return;
+    if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
+        stop->click();
+    DM->QryDept.refresh();
+    UpdateDeptView();
+
+    const QString tab = dxRibbon1->tabData(index).toString();
+    const TabPlan plan = PlanForTab(tab);
+    if (plan.page)
+        m_bridge->SwitchToPage(*plan.page);
+    if (QWidget *panel = findChild<QWidget *>(plan.frontPanel))
+        WorkArea->setCurrentWidget(panel);
+    if (QWidget *control = plan.frontControl.isEmpty() ? nullptr : findChild<QWidget *>(plan.frontControl))
+        Panel16Stack->setCurrentWidget(control);
+
+    if (tab == QLatin1String("dxRibbon1Tab2")) {
+        m_bridge->LoadDeviceCards();
+        ShowSettingsPage(GuidePage);
+    } else if (tab == QLatin1String("dxRibbon1Tab3")) {
+        m_bridge->LoadDeviceCards();
+    } else if (tab == QLatin1String("dxRibbon1Tab6")) {
+        ReleaseButtons({QStringLiteral("S_SearchC")});
+        cxTreeView2Click();
+    } else if (tab == QLatin1String("dxRibbon1Tab7")) {
+        ReleaseButtons(DataPageButtons());
+        PageControl2->setCurrentIndex(GuidePage);
+    } else if (tab == QLatin1String("dxRibbon1Tab8")) {
+        ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help")});
+        PageControl2->setCurrentIndex(GuidePage);
+    }
+}
+
+void TFrmMain::ReleaseButtons(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (QToolButton *button = RibbonButton(name)) {
+            button->setCheckable(true);
+            button->setChecked(false);
+        }
+    }
+}
+
+void TFrmMain::PressButton(const QString &name)
+{
+    if (QToolButton *button = RibbonButton(name)) {
+        button->setCheckable(true);
+        button->setChecked(true);
+    }
+}
+
+void TFrmMain::ShowSettingsPage(int page)
+{
+    ShowPage(PageControl2, SettingsPageButtons(), page);
+}
+
+void TFrmMain::ShowDataPage(int page)
+{
+    ShowPage(PageControl3, DataPageButtons(), page);
+}
+
+// One page of a page control to the front, its button pressed and the others of the control released.
+void TFrmMain::ShowPage(QTabWidget *control, const QStringList &buttons, int page)
+{
+    if (page < 0 || page >= control->count())
+        return;
+    ReleaseButtons(buttons);
+    WorkArea->setCurrentWidget(Panel16);
+    Panel16Stack->setCurrentWidget(control);
+    control->setCurrentIndex(page);
+    PressButton(buttons.at(page));
+}
+
+void TFrmMain::Timer1Timer()
+{
+    if (ClosingFlag) {
+        Timer1->stop();
+        return;
+    }
+    Timer1->stop();
+    SB_Panels[3]->setText(ClockText(QDateTime::currentDateTime()));
+    Timer1->start();
+}
+
+void TFrmMain::OpenHelp(int kind)
+{
+    ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help"), QStringLiteral("S_About")});
+    const QString resource = QStringLiteral("Resource");
+    if (kind == 0) {
+        QDesktopServices::openUrl(QUrl(TranslateText(resource, QStringLiteral("url1"), QStringLiteral("https://www.stellanox.com/support/ask"))));
+    } else if (kind == 1) {
+        QDesktopServices::openUrl(QUrl(TranslateText(resource, QStringLiteral("url2"), QStringLiteral("https://www.stellanox.com/support/faq"))));
+    } else if (kind == 2) {
+        PressButton(QStringLiteral("S_Help"));
+        WebBrowser1->load(QUrl::fromLocalFile(HelpPagePath(AppDir(), C_Language->currentText())));
+        WorkArea->setCurrentWidget(Panel16);
+        Panel16Stack->setCurrentWidget(WebBrowser1);
+    }
+}
+
+void TFrmMain::S_UpdateProgClick()
+{
+    const QString updater = AppDir() + QStringLiteral("Update");
+    if (!QFile::exists(updater)) {
+        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("LackFile"), QStringLiteral("缺少文件：")) + updater, 2);
+        return;
+    }
+    QProcess::startDetached(updater, {}, AppDir());
+}
+
+void TFrmMain::S_AboutClick()
+{
+    TFrmAbout about(this);
+    about.exec();
+}
+
+void TFrmMain::S_HomeClick()
+{
+    SetActiveTab(QStringLiteral("dxRibbon1Tab2"));
+    RibbonButton(QStringLiteral("S_Guide"))->click();
+}
+
+void TFrmMain::S_LanguageClick()
+{
+    dxPopupMenu4->popup(QCursor::pos());
+}
+
+void TFrmMain::S_LockClick()
+{
+    hide();
+    ReLogin = true;
+    ShowLogin(true);
+}
+
+void TFrmMain::S_ReLoadClick()
+{
+    hide();
+    ReLogin = true;
+    ShowLogin(false);
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_exitRequested) {
+        event->accept();
+        return;
+    }
+    // The window is never closed directly: it goes to the tray or asks the exit question.
+    event->ignore();
+    if (chk1->isChecked())
+        Hide1->trigger();
+    else
+        RibbonButton(QStringLiteral("S_Exit"))->click();
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The Alt key never reaches the ribbon.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::Exit1Click()
+{
+    ExitProgram(true);
+}
+
+void TFrmMain::QuitRequested()
+{
+    qCInfo(lcStartup) << "quit requested";
+    ExitProgram(false);
+}
+
+void TFrmMain::ExitProgram(bool ask)
+{
+    if (m_exiting)
+        return;
+    if (ask && ShowSure(SureBoxCaption,
+                        TranslateText(QStringLiteral("Resource"), QStringLiteral("ExitSystem"), QStringLiteral("确定要退出考勤管理系统吗？")),
+                        false) == 2)
+        return;
+    m_exiting = true;
+    ClosingFlag = true;
+    if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
+        stop->click();
+    SaveMainState();
+    // Only an operator who may back up gets the backup at exit.
+    if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
+        TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
+        BackupDatabase(true, &progress);
+    }
+    EndProgram();
+}
+
+void TFrmMain::SaveMainState()
+{
+    if (m_services)
+        m_services->saveMainState({C_Language->currentText(), RibbonStyle, LoginUser.Name});
+}
+
+void TFrmMain::EndProgram()
+{
+    m_exitRequested = true;
+    ClosingFlag = true;
+    // Modal windows (the login, a question) end with the program.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    TrayIcon1->hide();
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void TFrmMain::MyOnTerminate()
+{
+    auto *update = qobject_cast<Tupdate *>(sender());
+    UpdateCheckEnded(
+        update && update->upbl(), [this] { RibbonButton(QStringLiteral("S_UpdateProg"))->click(); },
+        [this] {
+            ApplyOperatorRights(m_ribbon);
+            ApplyRibbonVisibility();
+        },
+        AppDir());
+}
+
+void TFrmMain::cxTreeView2Click()
+{
+    if (!ISlinkdb || !TryLogin)
+        return;
+    QTreeWidgetItem *node = cxTreeView2->currentItem();
+    if (!node && cxTreeView2->topLevelItemCount() > 0) {
+        node = cxTreeView2->topLevelItem(0);
+        cxTreeView2->setCurrentItem(node);
+    }
+    const bool all = !node || node == cxTreeView2->topLevelItem(0);
+    if (!m_bridge->OpenDeviceCards(all ? DashboardBridge::AllGroups : NodeImage(node)))
+        qCWarning(lcMainWindow) << "the terminals of the device group were not read";
+    m_bridge->ShowTerminalCards();
+}
+
+void TFrmMain::LoadPage(DashboardPage page, const QUrl &url)
+{
+    m_browsers->LoadPage(page, url);
+}
+
+void TFrmMain::BlankPage(DashboardPage page)
+{
+    m_browsers->BlankPage(page);
+}
+
+QString TFrmMain::LanguageName() const
+{
+    return C_Language->currentText();
+}
+
+// The terminal commands below act on the current row of DM.MemDeviceCard; their dialogs and the
+// device layer's terminal operations are not part of this build yet, so each says so in the log.
+void TFrmMain::OpenDoor()
+{
+    qCInfo(lcMainWindow) << "remote door opening is not available in this build";
+}
+
+void TFrmMain::ShowDevicePopupMenu()
+{
+    qCInfo(lcMainWindow) << "the terminal menu is not available in this build";
+}
+
+void TFrmMain::ShowTerminalInformation()
+{
+    qCInfo(lcMainWindow) << "the terminal information is not available in this build";
+}
+
+void TFrmMain::RunDeviceOperation(int operation)
+{
+    qCInfo(lcMainWindow) << "terminal operation" << operation << "is not available in this build";
+}
+
+void TFrmMain::RefreshDeviceButtons()
+{
+    qCInfo(lcMainWindow) << "the device buttons have no tick rule in this build";
+}
+
+void TFrmMain::ShowForgottenPunchPage()
+{
+    SetActiveTab(QStringLiteral("dxRibbon1Tab7"));
+    RibbonButton(QStringLiteral("S_ForgetAtt"))->click();
+}
+
+void TFrmMain::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
+{
+    if (!FrmProcess)
+        return;
+    FrmProcess->SetGuardedWidgets({menuWidget(), Panel15, Panel16});
+    FrmProcess->BeginOperation(title, firstStep, itemCount);
+}
+
+bool TFrmMain::NextItem(const QString &itemText)
+{
+    return FrmProcess && FrmProcess->NextItem(itemText);
+}
+
+void TFrmMain::EndOperation(const QString &finishedText, const QString &stoppedText)
+{
+    if (FrmProcess)
+        FrmProcess->EndOperation(finishedText, stoppedText);
+}

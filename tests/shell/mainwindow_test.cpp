@@ -1,0 +1,502 @@
+// The main window on a fresh program folder: the whole creation, the login, the first show with its
+// services, tab and language changes, locking and the exit paths.
+#include "core/dashboard/dashboardbridge.h"
+#include "core/db/datamodule.h"
+#include "core/db/operatorpassword.h"
+#include "core/language.h"
+#include "core/login/operatorlogin.h"
+#include "core/settings.h"
+#include "core/shell/mainservices.h"
+#include "core/ui/TFrmAbout.h"
+#include "core/ui/TFrmInfo.h"
+#include "core/ui/TFrmLogin.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSure.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/resultpump.h"
+#include "platform/appdir.h"
+#include "platform/inifile.h"
+#include "../support/tallyra_process.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <QWebSocket>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "mainwindow-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Answers the next login form with the operator's name and password, or presses Escape.
+void AnswerNextLogin(const QString &password, bool escape = false)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, password, escape] {
+        auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
+        if (!login)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (escape) {
+            QTest::keyClick(login, Qt::Key_Escape);
+            return;
+        }
+        login->U_Pass->setText(password);
+        login->S_OK->click();
+    });
+    timer->start(20);
+}
+
+// Closes the next modal window of the given kind after handing it to check.
+template <typename Window>
+void CloseNextModal(std::function<void(Window *)> check)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        check(window);
+        window->reject();
+    });
+    timer->start(20);
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(m_dir.isValid());
+        m_program = m_dir.path() + QStringLiteral("/");
+        for (const char *folder : {"Languages", "dist"})
+            ASSERT_TRUE(CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
+        SetAppDir(m_program);
+        // The first start records itself; the window speaks English; nothing is backed up at exit
+        // unless a test asks for it.
+        IniFile ini = AttIni();
+        ini.writeString("System", "Language", "English");
+        ini.writeString("System", "firstTime", "2026-01-01 00:00:00");
+        ini.writeInteger("System", "AutoBackupDB", 0);
+        // Terminals listen on a free port of the test's own.
+        ini.writeInteger("CommSetting", "NETPort", 0);
+        m_dm = std::make_unique<TDM>();
+        DM = m_dm.get();
+        m_process = std::make_unique<TFrmProcess>();
+        FrmProcess = m_process.get();
+        m_window = std::make_unique<TFrmMain>();
+        FrmMain = m_window.get();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_process.reset();
+        FrmProcess = nullptr;
+        m_dm.reset();
+        DM = nullptr;
+        TryLogin = false;
+        ReLogin = false;
+        ClosingFlag = false;
+        LoginUser = {};
+    }
+
+    // The start-up up to the login of ADMIN, then the first show of the main window.
+    void CreateLoggedIn()
+    {
+        AnswerNextLogin(InitialOperatorPassword());
+        m_window->FormCreate(nullptr);
+        ASSERT_TRUE(m_window->ISlinkdb);
+        ASSERT_TRUE(TryLogin);
+        ASSERT_FALSE(m_window->exitRequested());
+    }
+    void StartLoggedIn()
+    {
+        CreateLoggedIn();
+        m_window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QString Ini(const char *section, const char *key) { return AttIni().readString(section, key); }
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TFrmProcess> m_process;
+    std::unique_ptr<TFrmMain> m_window;
+};
+
+TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
+{
+    StartLoggedIn();
+    TMainServices *services = m_window->Services();
+    ASSERT_NE(services, nullptr);
+    EXPECT_NE(LibraryHandle, nullptr);
+    EXPECT_TRUE(m_window->Bridge().server().isListening());
+    EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
+    EXPECT_EQ(m_window->SB_Panels[1]->text(), QStringLiteral("Version [1.0.0.0]"));
+    EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
+    EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
+    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("Reports"));
+    EXPECT_EQ(m_window->Panel2->findChild<QLabel *>()->text(), QStringLiteral("Personnel"));
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
+    // The guide page shows the kanban page with this run's token.
+    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
+    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser2->url().isEmpty(); }, 5000));
+    EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
+    EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), m_window->Bridge().server().token());
+    // The page itself connects to the dashboard server with that token.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
+}
+
+TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)
+{
+    QTcpServer dialled, notDialled;
+    ASSERT_TRUE(dialled.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(notDialled.listen(QHostAddress::LocalHost));
+    CreateLoggedIn();
+    TQuery insert(DM);
+    insert.setSql("insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort)"
+                  " values (:id, :id, :name, :mode, '127.0.0.1', :port)");
+    for (const auto &[id, mode, port] : {std::tuple{1, 1, dialled.serverPort()}, std::tuple{2, 0, notDialled.serverPort()}}) {
+        insert.setParam("id", id);
+        insert.setParam("name", QStringLiteral("Gate %1").arg(id));
+        insert.setParam("mode", mode);
+        insert.setParam("port", port);
+        ASSERT_TRUE(insert.execSql()) << insert.lastError().toStdString();
+    }
+    m_window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialled.hasPendingConnections(); }, 5000));
+    EXPECT_FALSE(notDialled.hasPendingConnections());
+    const QStringList log = FrmProcess->Memo1->toPlainText().split('\n');
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().endsWith("]Connecting terminal Gate 1 ...")) << log.first().toStdString();
+    EXPECT_EQ(FrmProcess->Gauge1->value(), 2);
+    EXPECT_FALSE(FrmProcess->isVisible());
+}
+
+TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
+{
+    StartLoggedIn();
+    const auto tab = [&](const char *name) {
+        m_window->SetActiveTab(QString::fromLatin1(name));
+        QCoreApplication::processEvents();
+    };
+    tab("dxRibbon1Tab6");
+    EXPECT_EQ(m_window->FrontPanel(), m_window->Panel15);
+    EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
+    EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
+    EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
+
+    tab("dxRibbon1Tab8");
+    EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
+    EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
+    EXPECT_EQ(m_window->WebBrowser3->url().toString(), QStringLiteral("about:blank"));
+    const QUrl kanban = m_window->WebBrowser2->url();
+
+    tab("dxRibbon1Tab3");
+    EXPECT_EQ(m_window->FrontPanel(), m_window->Panel2);
+    tab("dxRibbon1Tab4");
+    EXPECT_EQ(m_window->FrontPanel(), m_window->cxGrid3);
+    tab("dxRibbon1Tab7");
+    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
+    EXPECT_EQ(m_window->WebBrowser2->url(), kanban); // not reloaded
+    m_window->RibbonButton("S_ForgetAtt")->click();
+    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl3);
+    EXPECT_EQ(m_window->PageControl3->currentIndex(), 1);
+    EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
+    m_window->RibbonButton("S_GroupAtt")->click();
+    EXPECT_FALSE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
+
+    // Home: the system tab and its guide page.
+    m_window->S_Home->click();
+    EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
+    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
+    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+    EXPECT_TRUE(m_window->RibbonButton("S_Guide")->isChecked());
+}
+
+// The window is the dashboard's host: the language and the device layer's changes reach the kanban
+// page, the device-group tree lists its group's terminals for the device page.
+TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
+{
+    CreateLoggedIn();
+    TQuery q(DM);
+    for (const char *sql : {"delete from DeviceGroup",
+                            "insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (1, 'All', 0)",
+                            "insert into DeviceGroup (devicegroupid, devicegroupname, supdevicegroupid) values (2, 'Stock', 1)",
+                            "insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, FloorID, linkstatus)"
+                            " values (1, 1, 'Gate', 0, 1, 1)",
+                            "insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, FloorID, linkstatus)"
+                            " values (2, 2, 'Store', 0, 2, 0)"}) {
+        q.setSql(QString::fromLatin1(sql));
+        ASSERT_TRUE(q.execSql()) << q.lastError().toStdString();
+    }
+    m_window->show();
+    QCoreApplication::processEvents();
+    DashboardBridge &bridge = m_window->Bridge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.HasConnection(); }, 10000)); // the kanban page itself
+
+    // A second overview page: the program writes to the page that connected last.
+    QWebSocket page(QStringLiteral("null"));
+    QStringList received;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString &m) { received << m; });
+    const QUrlQuery address(bridge.PageUrl(DashboardPage::Kanban));
+    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2")
+                       .arg(address.queryItemValue("port"), address.queryItemValue("token"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 6; }, 5000)); // the greeting
+    const auto last = [&](int count) {
+        return QTest::qWaitFor([&] { return received.size() == count; }, 5000) ? received.last() : QString();
+    };
+    received.clear();
+    m_window->C_Language->setCurrentText("Chinese");
+    EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
+    // The first show marked every terminal offline.
+    DeviceCommHooks.pushDeviceUpdate(1);
+    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})")) << received.join('\n').toStdString();
+    EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
+        << received.value(1).toStdString();
+
+    const auto cards = [] {
+        QStringList numbers;
+        TMemTable &table = DM->MemDeviceCard;
+        for (table.first(); !table.eof(); table.next())
+            numbers << table.fieldByName("clientnumber").asString();
+        return numbers;
+    };
+    // The devices tab lists every terminal of the operator (the tree's first node) on the device page.
+    m_window->SetActiveTab("dxRibbon1Tab6");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bridge.DevicePageLoaded());
+    EXPECT_EQ(m_window->cxTreeView2->currentItem(), m_window->cxTreeView2->topLevelItem(0));
+    EXPECT_EQ(cards(), QStringList({"1", "2"}));
+    // A group lists its own terminals.
+    ASSERT_EQ(m_window->cxTreeView2->topLevelItem(0)->childCount(), 1);
+    m_window->cxTreeView2->setCurrentItem(m_window->cxTreeView2->topLevelItem(0)->child(0));
+    m_window->cxTreeView2Click();
+    EXPECT_EQ(cards(), QStringList({"2"}));
+    EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
+    EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
+}
+
+// Every show arms the scheduled download's timer when a download time is set, and only then.
+TEST_F(MainWindow, EveryShowArmsTheScheduledDownloadOnlyWithADownloadTime)
+{
+    AttIni().writeString("CommSetting", "DownloadTime1", "07:30");
+    StartLoggedIn();
+    EXPECT_EQ(BaseSet.NextDownloadTime, QStringLiteral("07:30"));
+    EXPECT_TRUE(m_window->Timer3->isActive());
+    EXPECT_EQ(m_window->Timer3->interval(), 1000);
+
+    BaseSet.DownloadTime1.clear();
+    AnswerNextLogin(InitialOperatorPassword());
+    m_window->RibbonButton("S_Lock")->click();
+    ASSERT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(BaseSet.NextDownloadTime.isEmpty());
+    EXPECT_FALSE(m_window->Timer3->isActive());
+}
+
+TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
+{
+    StartLoggedIn();
+    auto *flags = qobject_cast<QComboBox *>(m_window->RibbonItem("E_RecordFlag"));
+    ASSERT_NE(flags, nullptr);
+    for (const char *language : {"Chinese", "English", "Chinese"}) {
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        EXPECT_EQ(Ini("System", "Language"), QString::fromLatin1(language));
+    }
+    EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
+    EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));
+    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("考勤报表"));
+    EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
+    EXPECT_EQ(FontSet.CodePage, 936);
+    ASSERT_EQ(flags->count(), 3);
+    EXPECT_EQ(flags->itemText(2), QStringLiteral("无效记录"));
+    EXPECT_EQ(flags->findText(QStringLiteral("无效记录")), 2);
+}
+
+TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)
+{
+    StartLoggedIn();
+    const quint16 dashboardPort = m_window->Bridge().server().port();
+    m_window->QuitRequested();
+    EXPECT_TRUE(m_window->exitRequested());
+    EXPECT_TRUE(m_window->Services()->stopped());
+    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_FALSE(m_window->Services()->resultPump().active());
+    EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
+    EXPECT_EQ(Ini("System", "Language"), QStringLiteral("English"));
+    EXPECT_EQ(Ini("FormSetting", "LogonUser"), QStringLiteral("ADMIN"));
+    EXPECT_EQ(Ini("System", "Style"), QStringLiteral("Blue"));
+    EXPECT_TRUE(ClosingFlag);
+    EXPECT_GT(dashboardPort, 0);
+}
+
+TEST_F(MainWindow, EscapeAtTheLockScreenSavesTheStateBeforeTheEnd)
+{
+    StartLoggedIn();
+    AnswerNextLogin({}, true);
+    m_window->RibbonButton("S_Lock")->click();
+    EXPECT_FALSE(TryLogin);
+    EXPECT_TRUE(m_window->exitRequested());
+    EXPECT_TRUE(m_window->Services()->stopped());
+    EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
+}
+
+TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
+{
+    StartLoggedIn();
+    const STLX_HANDLE handle = LibraryHandle;
+    AnswerNextLogin(InitialOperatorPassword());
+    m_window->RibbonButton("S_Lock")->click();
+    EXPECT_TRUE(TryLogin);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->exitRequested());
+    EXPECT_EQ(LibraryHandle, handle);
+    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+}
+
+TEST_F(MainWindow, ClosingTheWindowAsksOrMinimisesByTheTrayBox)
+{
+    StartLoggedIn();
+    // Unticked: the exit question; answering no leaves everything running.
+    bool asked = false;
+    CloseNextModal<TFrmSure>([&](TFrmSure *) { asked = true; });
+    m_window->close();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(m_window->exitRequested());
+    EXPECT_FALSE(m_window->Services()->stopped());
+    EXPECT_NE(LibraryHandle, nullptr);
+
+    m_window->chk1->setChecked(true);
+    EXPECT_EQ(Ini("System", "MinClose"), QStringLiteral("1"));
+    m_window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_window->isMinimized());
+    EXPECT_FALSE(m_window->exitRequested());
+    EXPECT_FALSE(m_window->Services()->stopped());
+}
+
+TEST_F(MainWindow, AbandonedStartUpLoginEndsWithoutStartingAnything)
+{
+    AnswerNextLogin({}, true);
+    m_window->FormCreate(nullptr);
+    EXPECT_FALSE(TryLogin);
+    EXPECT_TRUE(m_window->exitRequested());
+    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_TRUE(Ini("System", "LastRunTime").isEmpty());
+}
+
+TEST_F(MainWindow, Screenshot)
+{
+    StartLoggedIn();
+    m_window->resize(1366, 768);
+    // Let the kanban page paint before the picture is taken.
+    QTest::qWait(1500);
+    const QImage picture = m_window->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), m_window->size() * m_window->devicePixelRatio());
+    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
+    QDir().mkpath(folder);
+    const QByteArray suffix = qgetenv("STLX_ARTEFACT_SUFFIX");
+    const QString file = folder + QStringLiteral("/mainwindow-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix));
+    ASSERT_TRUE(picture.save(file));
+    // The ribbon's tab row and the status bar carry their own blue.
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2).name(), QStringLiteral("#1f4e8c"));
+    const QPoint status = m_window->SB_->geometry().center();
+    EXPECT_EQ(picture.pixelColor(status.x() + 200, status.y() + m_window->SB_->height() / 2 - 2).name(), QStringLiteral("#1f4e8c"));
+}
+} // namespace
+
+namespace {
+TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHelp)
+{
+    StartLoggedIn();
+    m_window->SetActiveTab("dxRibbon1Tab8");
+    QString about, missing;
+    CloseNextModal<TFrmAbout>([&](TFrmAbout *box) { about = box->Label2->text(); });
+    m_window->RibbonButton("S_About")->click();
+    EXPECT_EQ(about, QStringLiteral("Version 1.0.0.0"));
+
+    CloseNextModal<TFrmInfo>([&](TFrmInfo *box) { missing = box->Label1->text(); });
+    m_window->RibbonButton("S_UpdateProg")->click();
+    EXPECT_TRUE(missing.startsWith(QStringLiteral("Missing file:"))) << missing.toStdString();
+    EXPECT_TRUE(missing.endsWith(QLatin1Char('\n') + m_program + QStringLiteral("Update"))) << missing.toStdString();
+
+    QDir().mkpath(m_program + "Help/English");
+    QFile page(m_program + "Help/English/index.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>help</body></html>");
+    page.close();
+    m_window->RibbonButton("S_Help")->click();
+    EXPECT_EQ(m_window->FrontPanel(), m_window->WebBrowser1);
+    EXPECT_TRUE(m_window->RibbonButton("S_Help")->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser1->url().isEmpty(); }, 5000));
+    EXPECT_EQ(m_window->WebBrowser1->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
+}
+} // namespace
+
+namespace {
+// The backup at the exit runs only for an operator who may back up; the ribbon shows him the same.
+class ExitBackup : public MainWindow, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
+{
+    const bool mayBackUp = GetParam();
+    AttIni().writeInteger("System", "AutoBackupDB", 1);
+    StartLoggedIn();
+    if (!mayBackUp) {
+        LoginUser.Power = {};       // a group without rights
+        m_window->MyOnTerminate();  // re-applies the rights to the ribbon
+    }
+    EXPECT_EQ(m_window->Ribbon().itemShown("S_BackupToDB"), mayBackUp);
+    EXPECT_EQ(m_window->RibbonButton("S_BackupToDB")->isHidden(), !mayBackUp);
+    EXPECT_EQ(m_window->RibbonBar("dxBarManager1Bar7")->isHidden(), !mayBackUp);
+    m_window->QuitRequested();
+    EXPECT_TRUE(m_window->exitRequested());
+    EXPECT_EQ(QDir(m_program + "BackUp").entryList({"*.db"}, QDir::Files).size(), mayBackUp ? 1 : 0);
+    EXPECT_FALSE(FrmProcess->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, ExitBackup, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "MayBackUp" : "MayNot"; });
+} // namespace

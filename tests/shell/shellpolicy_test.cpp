@@ -1,0 +1,197 @@
+// The shell's decisions, the language change and the start-up's folder steps, without a screen.
+#include "../dashboard/bridge_fixture.h"
+#include "core/language.h"
+#include "core/settings.h"
+#include "core/shell/languagechange.h"
+#include "core/shell/mainservices.h"
+#include "core/shell/shellpolicy.h"
+#include "core/shell/startup.h"
+#include "devicecomm/connectblocks.h"
+#include "platform/appdir.h"
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(ShellPolicy, DeviceToHelpLoadsKanbanOnceAndKanbanTabsDoNotReload)
+{
+    EnsureApplication();
+    TestHost host;
+    host.openClients = false;
+    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ASSERT_TRUE(bridge.server().open(0)); // a free port of the test's own, kept by every restart
+    // True when the tab's plan made the bridge load a page.
+    const auto to = [&](const char *tab) {
+        const qsizetype before = host.calls.size();
+        if (const auto page = PlanForTab(QString::fromLatin1(tab)).page)
+            bridge.SwitchToPage(*page);
+        return host.calls.size() > before;
+    };
+    EXPECT_FALSE(to("dxRibbon1Tab2")); // the kanban page is already loaded by the first show
+    EXPECT_TRUE(to("dxRibbon1Tab6"));
+    EXPECT_TRUE(bridge.DevicePageLoaded());
+    EXPECT_FALSE(to("dxRibbon1Tab6"));
+    EXPECT_FALSE(to("dxRibbon1Tab3")); // no page of its own: the device page stays
+    EXPECT_TRUE(to("dxRibbon1Tab8"));
+    EXPECT_FALSE(to("dxRibbon1Tab2"));
+    EXPECT_FALSE(to("dxRibbon1Tab7"));
+    EXPECT_FALSE(to("dxRibbon1Tab8"));
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("LoadTerminals"), QStringLiteral("LoadOverview")}));
+    EXPECT_EQ(PlanForTab("dxRibbon1Tab5").frontControl, QStringLiteral("PageControl1"));
+    EXPECT_FALSE(PlanForTab("unknown").page.has_value());
+}
+
+TEST(ShellPolicy, WindowIsCentredOnlyOnScreensWiderThan1366)
+{
+    EXPECT_FALSE(MainWindowGeometry(QRect(0, 0, 1366, 768)).has_value());
+    EXPECT_FALSE(MainWindowGeometry(QRect(0, 0, 1024, 768)).has_value());
+    const auto wide = MainWindowGeometry(QRect(0, 0, 1367, 1000));
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->size(), QSize(1366, 768));
+    EXPECT_EQ(wide->center(), QRect(0, 0, 1367, 1000).center());
+}
+
+TEST(ShellPolicy, DashboardAddressCarriesTokenPortAndLanguage)
+{
+    EnsureApplication();
+    TestHost host;
+    host.language = QStringLiteral("Chinese");
+    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ASSERT_TRUE(bridge.server().open(0));
+    const QUrl url = bridge.PageUrl(DashboardPage::Device);
+    EXPECT_TRUE(url.isLocalFile());
+    EXPECT_TRUE(url.path().endsWith("/dist/device.html"));
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue("token", QUrl::FullyDecoded), bridge.server().token());
+    EXPECT_EQ(query.queryItemValue("port"), QString::number(bridge.server().port()));
+    EXPECT_EQ(query.queryItemValue("lang"), QStringLiteral("Chinese"));
+}
+
+TEST(ShellPolicy, HelpFallsBackToEnglish)
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + "/";
+    WriteFile(app + "Help/English/index.html", "en");
+    EXPECT_EQ(HelpPagePath(app, "Chinese"), app + "Help/English/index.html");
+    WriteFile(app + "Help/Chinese/index.html", "zh");
+    EXPECT_EQ(HelpPagePath(app, "Chinese"), app + "Help/Chinese/index.html");
+}
+
+TEST(TerminalCalls, LinkModePortsAndAddresses)
+{
+    struct Case
+    {
+        int linkMode;
+        const char *ip;
+        int port;
+        int calledPort; // 0: not called
+    } cases[] = {
+        {1, "192.168.1.20", 33302, 5010}, {1, "192.168.1.20", 0, 5010}, {1, "10.0.0.5", 4370, 4370},
+        {0, "192.168.1.20", 5010, 0},     {4, "192.168.1.20", 5010, 0}, {1, "1234567890123456", 5010, 0},
+        {1, "地址", 5010, 0},
+    };
+    for (const Case &c : cases) {
+        const auto call = TerminalCallFor(c.linkMode, "T", QString::fromUtf8(c.ip), c.port);
+        EXPECT_EQ(call.has_value(), c.calledPort != 0) << c.ip << " " << c.linkMode;
+        if (!call)
+            continue;
+        EXPECT_EQ(call->port, c.calledPort);
+        ASSERT_EQ(call->address.size(), 16);
+        EXPECT_STREQ(call->address.constData(), c.ip);
+    }
+}
+
+TEST(TerminalCalls, AuthenticationFieldsAreZeroFilledAndLongPasswordsRefused)
+{
+    const auto auth = AuthenticationBlock("admin", "123456789012");
+    ASSERT_TRUE(auth.has_value());
+    EXPECT_EQ(std::memcmp(auth->UserName, "admin\0\0\0\0\0\0\0", 12), 0);
+    EXPECT_EQ(std::memcmp(auth->Password, "123456789012", 12), 0);
+    EXPECT_FALSE(AuthenticationBlock("admin", "1234567890123").has_value());
+}
+
+class ProgramFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_app = m_dir.path() + "/";
+        SetAppDir(m_app);
+    }
+    QTemporaryDir m_dir;
+    QString m_app;
+};
+
+TEST_F(ProgramFolder, LanguageChangeStoresTheNameFirstAndStopsAtAFontValueThatIsNoNumber)
+{
+    WriteFile(m_app + "Languages/Good.lng", "[LanguageOptions]\nCodePage=1252\nFontName=Arial\nFontSize=11\nFontCharSet=0\n"
+                                            "[Message]\nSelAll=<Every>\n[Resource]\nHour=h\n");
+    WriteFile(m_app + "Languages/Bad.lng", "[LanguageOptions]\nCodePage=936\nFontSize=big\n");
+    ASSERT_TRUE(ChangeLanguage("Good"));
+    EXPECT_EQ(FontSet.CodePage, 1252);
+    EXPECT_EQ(FontSet.Size, 11);
+    EXPECT_EQ(FontSet.Name, QStringLiteral("Arial"));
+    ApplyMainTexts(LoadMainTexts());
+    EXPECT_EQ(SelAllText, QStringLiteral("<Every>"));
+    EXPECT_EQ(SysHint.Hour, QStringLiteral("h"));
+    EXPECT_EQ(SysHint.Day, QStringLiteral("工作日"));
+
+    QString error;
+    EXPECT_FALSE(ChangeLanguage("Bad", &error));
+    EXPECT_TRUE(error.contains("big"));
+    EXPECT_EQ(AttIni().readString("System", "Language"), QStringLiteral("Bad"));
+    EXPECT_EQ(CurrentLanguage(), QStringLiteral("Bad"));
+    EXPECT_EQ(FontSet.Size, 11); // the font stays as it was
+}
+
+TEST_F(ProgramFolder, SelfUpdateLeftoversAndFoldersAreTakenCareOf)
+{
+    WriteFile(m_app + "Update", "old updater");
+    WriteFile(m_app + "Update.tmp", "new updater");
+    ASSERT_TRUE(PrepareProgramFolder(m_app));
+    EXPECT_FALSE(QFile::exists(m_app + "Update.tmp"));
+    QFile updater(m_app + "Update");
+    ASSERT_TRUE(updater.open(QIODevice::ReadOnly));
+    EXPECT_EQ(updater.readAll(), QByteArray("new updater"));
+    for (const char *folder : {"Log", "DB", "Text"})
+        EXPECT_TRUE(QFileInfo(m_app + folder).isDir()) << folder;
+
+    // A file where a folder belongs: the start-up reports it and goes no further.
+    QDir(m_app + "Text").removeRecursively();
+    WriteFile(m_app + "Text", "in the way");
+    QString error;
+    EXPECT_FALSE(PrepareProgramFolder(m_app, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ProgramFolder, FirstStartWithoutWizardRecordsItselfOnce)
+{
+    ASSERT_EQ(SetupWizard(), nullptr);
+    ASSERT_TRUE(RunFirstStart("English"));
+    const QString first = AttIni().readString("System", "firstTime");
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(LoadSettings({"English"}).firstRun);
+
+    struct Abandoned : TSetupWizard
+    {
+        bool run(const QString &) override { return false; }
+    } wizard;
+    SetSetupWizard(&wizard);
+    EXPECT_FALSE(RunFirstStart("English"));
+    SetSetupWizard(nullptr);
+}
+} // namespace
