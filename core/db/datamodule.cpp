@@ -1,6 +1,6 @@
 #include "core/db/datamodule.h"
 
-#include "core/db/fieldspec.h"
+#include "core/db/fieldtext.h"
 
 #include "core/language.h"
 #include "core/settings.h"

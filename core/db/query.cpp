@@ -2,7 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
-#include "core/db/fieldspec.h"
+#include "core/db/fieldtext.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

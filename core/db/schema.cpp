@@ -1,6 +1,6 @@
 #include "core/db/schema.h"
 
-#include "core/db/fieldspec.h"
+#include "core/db/fieldtext.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "core/db/fieldspec.h"
+#include "core/db/fieldtext.h"
 
 std::vector<FieldSpecItem> ParseFieldSpec(const QString &spec)
 {
