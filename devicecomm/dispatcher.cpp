@@ -6,6 +6,7 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
 #include "devicecomm/recordstore.h"
+#include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalrow.h"
 #include "platform/appdir.h"
 #include "platform/codepage.h"
@@ -197,6 +198,7 @@ void BasicConfiguration3(const ResultPayload &p)
     BasicConfig3[1] = p.byte(22);
     BasicConfig3[2] = p.byte(13);
     BasicConfig3[3] = p.byte(20);
+    BasicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
     BasicConfig3[5] = p.byte(11);
 }
 
@@ -208,7 +210,7 @@ QString AdminValue(const ResultPayload &p, int offset)
     return value == 0xFFFFFFFFu ? QString() : QString::number(value);
 }
 
-void MessageText(const ResultPayload &p)
+void StoreMessageText(const ResultPayload &p)
 {
     if ((CurrentTerminal.devFlag & 0xF00) == 0x100) {
         CurrentMessageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
@@ -229,6 +231,35 @@ void ExtendedInformation(const ResultPayload &p)
     CurrentExtInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
     CurrentExtInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
     CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
+}
+
+// A picker keeps its time when the bytes are no valid time.
+void SetPicker(QTime &picker, int hour, int minute)
+{
+    const QTime t(hour, minute);
+    if (t.isValid())
+        picker = t;
+}
+
+void StatusSwitch(const ResultPayload &p)
+{
+    TFrmSetStatusValues &f = FrmSetStatusValues;
+    f.C_Status = p.byte(37);
+    for (int i = 1; i <= 7; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(4 * i + 5), p.byte(4 * i + 6));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(4 * i + 7), p.byte(4 * i + 8));
+    }
+}
+
+void StatusSwitchWeek(const ResultPayload &p)
+{
+    TFrmSetStatus2Values &f = FrmSetStatus2Values;
+    for (int i = 1; i <= 8; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(5 * i + 4), p.byte(5 * i + 5));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(5 * i + 6), p.byte(5 * i + 7));
+        const int status = p.byte(5 * i + 8);
+        f.C_Status[static_cast<std::size_t>(i - 1)] = status < 8 ? status : -1; // the combo box holds the states 0-7
+    }
 }
 
 void FaceTemplate(const ResultPayload &p)
@@ -390,7 +421,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_MSGGETBYIDX_UTF16:
         if (ok)
-            MessageText(p);
+            StoreMessageText(p);
         break;
     case STLX_RES_GET_SN:
         if (ok)
@@ -437,6 +468,14 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
             FirmwareState[0] = p.byte(8);
             FirmwareState[1] = p.byte(12);
         }
+        break;
+    case STLX_RES_GET_STATUS_SWITCH:
+        if (ok)
+            StatusSwitch(p);
+        break;
+    case STLX_RES_GET_STATUS_SWITCH_EXT:
+        if (ok)
+            StatusSwitchWeek(p);
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)

@@ -1,0 +1,103 @@
+#pragma once
+// One wrapper per settings, information and maintenance command of the terminal being worked on:
+// each builds its argument block from the program's state, sends it, waits and returns whether the
+// terminal accepted it. Answers land in the globals of devicestate.h or in the plain values of the
+// terminal dialogs below, which the dialogs copy. The label is the terminal's text for progress lines.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <array>
+#include <cstdint>
+
+// The bell dialog: one row per bell, in order, and one more than the number of bells it loaded from
+// MachineInfo.dat (0 when it loaded all 30).
+struct TFrmSetRingValues
+{
+    struct Bell
+    {
+        QString time; // "HH:MM"
+        int weekdays = 0; // bit 0 Sunday ... bit 6 Saturday
+    };
+    QList<Bell> rows;
+    int RingTimes = 0;
+};
+extern TFrmSetRingValues FrmSetRingValues;
+
+// The status-switch dialog by slot: slot index (0-15), status index, and per weekday i (1 Monday to
+// 7 Sunday) the start in picker 2i-1 and the end in picker 2i (index 2i-2 and 2i-1 here).
+struct TFrmSetStatusValues
+{
+    int C_sn = 0;
+    int C_Status = -1;
+    std::array<QTime, 14> DateTimePicker{};
+};
+extern TFrmSetStatusValues FrmSetStatusValues;
+
+// The status-switch dialog by weekday: weekday index (0 Sunday - 6 Saturday), per period q (1-8) its
+// status index (-1 = period unused) and its start and end pickers 2q-1 and 2q.
+struct TFrmSetStatus2Values
+{
+    int C_sn = 0;
+    std::array<int, 8> C_Status{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<QTime, 16> DateTimePicker{};
+};
+extern TFrmSetStatus2Values FrmSetStatus2Values;
+
+// One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
+// Sunday end.
+struct TAccessPeriod
+{
+    int number = 0;
+    std::array<QString, 14> times;
+};
+// One door-access group: number and its four period numbers.
+struct TAccessGroup
+{
+    int number = 0;
+    std::array<int, 4> periods{};
+};
+
+// The Wi-Fi name and password and the GPRS block of the network dialogs.
+extern QString CurrentWifiName, CurrentWifiPassword;
+extern std::array<std::uint8_t, 128> CurrentGprsConfig;
+
+bool SetDeviceAdminCard(const QString &label);
+bool GetDeviceAdminCard(const QString &label);
+bool RestartDevice(const QString &label);
+bool SyncDeviceTime(const QString &label, qint64 machineId);
+bool InitializeDevice(const QString &label);
+bool SetDeviceBell(const QString &label, int number, const QString &time, int weekdays);
+bool UploadBellTimes(const QString &label);
+bool UploadStatusList(const QString &label);
+bool SetAccessPeriod(const QString &label, const TAccessPeriod &period);
+bool SetAccessGroup(const QString &label, const TAccessGroup &group);
+bool GetDeviceServiceUrl(const QString &label);
+bool SetDeviceServiceUrl(const QString &label);
+bool GetDeviceNetConfig(const QString &label);
+bool SetDeviceNetConfig(const QString &label, const std::array<std::uint8_t, 27> &config);
+bool OpenDeviceDoor(const QString &label);
+bool ClearDeviceAdmins(const QString &label);
+bool GetDeviceMachineId(const QString &label);
+bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
+bool ReadStatusSwitch(const QString &label);
+bool ReadStatusSwitchWeek(const QString &label);
+bool WriteStatusSwitch(const QString &label);
+bool WriteStatusSwitchWeek(const QString &label);
+// These terminals' Wi-Fi and GPRS settings are not exchanged: always false, nothing sent.
+bool GetDeviceWifi(const QString &label, QString &name, QString &password);
+bool SetDeviceWifi(const QString &label, const QString &name, const QString &password);
+bool GetDeviceGprs(std::array<std::uint8_t, 128> &config, const QString &label);
+bool SetDeviceGprs(const std::array<std::uint8_t, 128> &config, const QString &label);
+
+// The argument blocks, for the wrappers and their tests.
+std::array<std::uint8_t, 13> AdminCardBlock(const QString &card, const QString &password);
+std::array<std::uint8_t, 29> AccessPeriodBlock(const TAccessPeriod &period);
+std::array<std::uint8_t, 5> AccessGroupBlock(const TAccessGroup &group);
+// False when the DNS text has fewer than four dot-separated parts.
+bool ServiceUrlBlock(const QString &dns, const QString &url, std::array<std::uint8_t, 104> &block);
+std::array<std::uint8_t, 32> StatusSwitchBlock(const TFrmSetStatusValues &values);
+std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &values);
+// The status list of the states 0-7 with their texts; the list ends at the first state without a
+// name of its own (empty, or its number as text).
+std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);
