@@ -13,6 +13,7 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/downloadschedule.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/persontransfer.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm/recordexport.h"
 #include "devicecomm/settingswrappers.h"
@@ -72,6 +73,15 @@ struct BatchOperation
 const std::vector<BatchOperation> &BatchOperations()
 {
     static const std::vector<BatchOperation> ops = {
+        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 0); }, {}},
+        {doDownloadTemplates, "DownloadFP", "下载人员指纹", DownloadUserTemplates, {}},
+        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label) { return UploadUsers(label, 0); }, {}},
+        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label) { return UploadUsers(label, 1); }, {}},
+        {doDeleteUsers, "DeleteUser", "从设备删除人员", DeleteUsersFromDevice, {}},
+        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 1); }, {}},
+        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label) { return RestoreDeviceUsers(label, 1); }, {}},
+        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", UploadAccessSettings,
+         [] { return Supports(1) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
         {doReadNewRecords, "ReadNewRecord", "读取新记录", DownloadNewRecords, {}},
         {doReadAllRecords, "ReadRecord", "读取全部记录", DownloadAllRecords, {}},
         {doReadRecordsByUser, "ReadRecord", "读取记录", DownloadRecordsByUserAndTime, [] { return Supports(30); }},
@@ -168,6 +178,12 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         ForgetTerminal();
         return;
     }
+    if (op == doDownloadTemplates && Supports(3)) {
+        // Card-only terminals hold no templates: passed over without a line.
+        step();
+        ForgetTerminal();
+        return;
+    }
     if (b && b->capable && !b->capable()) {
         LogMessageLine(label, "Msg99", "该机型无此功能");
         step();
@@ -220,7 +236,7 @@ bool DeviceOperationAvailable(int op)
 {
     switch (op) {
     case doBackupUsers: case doDownloadTemplates: case doUploadUsers: case doUploadUsersWithTemplates:
-    case doDeleteUsers: case doBackupUsersWithTemplates: case doRestoreUsers: case doUpdateAccess:
+    case doDeleteUsers: case doBackupUsersWithTemplates: case doRestoreUsers:
         return false;
     default:
         return true;
@@ -239,7 +255,7 @@ void RunDeviceOperation(int op)
         return;
     }
     if (op >= doDownloadTemplates && op <= doDeleteUsers
-        && !(DeviceCommHooks.selectedEmployeeCount && DeviceCommHooks.selectedEmployeeCount() > 0)) {
+        && SelectedEmployees.isEmpty()) {
         if (sureChecked == 2)
             ShowDeviceInfo(Resource("NoSelected", "尚未选择人员！"), 1);
         return;

@@ -98,7 +98,6 @@ struct TDeviceCommHooks
     std::function<QString(const QString &item)> ribbonCaption; // a ribbon button's caption
     std::function<int(const QString &caption, const QString &text)> showSure; // 1 OK, 2 cancel
     std::function<int()> sureChecked;               // 1: the caller's own box was confirmed ticked
-    std::function<int()> selectedEmployeeCount;     // selected rows of the personnel grid
     std::function<void()> refreshEmployees;         // re-run the personnel grid's query
     std::function<void(bool enabled)> setInterfaceEnabled; // ribbon, grids, trees and panels
     std::function<bool()> realTimeMonitorRunning;   // the ribbon's S_Start is disabled

@@ -5,6 +5,7 @@
 #include "core/progress.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/persontransfer.h"
 #include "devicecomm/recordstore.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalrow.h"
@@ -283,6 +284,21 @@ void PictureFile(const ResultPayload &p)
         throw std::runtime_error("picture file cannot be written: " + file.fileName().toStdString());
 }
 
+// One person of a list (results 9, 164): stored, and the last one ends the wait.
+void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
+{
+    const int curIdx = p.i32(4);
+    const int total = p.i32(8);
+    WaitStartTick = TickCount();
+    Gauge(curIdx, total);
+    if (scheduling)
+        StoreDeviceSchedulingPerson(p);
+    else
+        StoreDevicePerson(p);
+    if (curIdx == total)
+        Complete(resultType, CommSuccess);
+}
+
 // Result types that end a wait by their result code alone.
 bool AnsweredByResultCode(int t)
 {
@@ -343,6 +359,9 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_ADD_FINGERPRINT_ONLINE:
         EnrollResult = p.bytes(0, 15380);
         break;
+    case STLX_RES_MSGGETALLHEAD_UTF16:
+        MessageHeads = p.bytes(0, 564);
+        break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
         if (p.resultField() == 0 && DeviceCommHooks.showQuestion)
             DeviceCommHooks.showQuestion(QStringLiteral("System"),
@@ -386,6 +405,12 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         return;
     case STLX_RES_RECORD_INFO:
         Counters(p);
+        return;
+    case STLX_RES_DLEMPLOYEE:
+        ListedPerson(resultType, p, false);
+        return;
+    case STLX_RES_DLEMPLOYEE_SCHEDULING:
+        ListedPerson(resultType, p, true);
         return;
     case STLX_RES_DLFINGERPRT:
     case STLX_RES_ULFINGERPRT:
@@ -468,6 +493,10 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
             FirmwareState[0] = p.byte(8);
             FirmwareState[1] = p.byte(12);
         }
+        break;
+    case STLX_RES_MSGGETALLHEAD_UTF16:
+        if (ok)
+            AddMessageHead();
         break;
     case STLX_RES_GET_STATUS_SWITCH:
         if (ok)

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "devicecomm/commwait.h"
 #include "devicecomm/devicestate.h"
+#include "devicecomm/resultpayload.h"
 #include "devicecomm/timezones.h"
 #include "platform/codepage.h"
 
@@ -20,6 +21,7 @@ TFrmSetStatusValues FrmSetStatusValues;
 TFrmSetStatus2Values FrmSetStatus2Values;
 QString CurrentWifiName, CurrentWifiPassword;
 std::array<std::uint8_t, 128> CurrentGprsConfig{};
+QByteArray MessageHeads;
 
 namespace {
 
@@ -365,3 +367,33 @@ bool GetDeviceWifi(const QString &, QString &, QString &) { return false; }
 bool SetDeviceWifi(const QString &, const QString &, const QString &) { return false; }
 bool GetDeviceGprs(std::array<std::uint8_t, 128> &, const QString &) { return false; }
 bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &) { return false; }
+
+void AddMessageHead()
+{
+    const ResultPayload p(MessageHeads.constData(), MessageHeads.size());
+    TMemTable &messages = DM->MemMessage;
+    if (!messages.isOpen())
+        messages.open();
+    for (int i = 0; i < 50; ++i) {
+        const int at = 12 + 11 * i;
+        const std::uint64_t id = p.bigEndian(at, 5);
+        if (id == 0xFFFFFFFFFFull)
+            continue;
+        auto date = [&](int offset) {
+            return QStringLiteral("20%1-%2-%3")
+                .arg(p.byte(offset), 2, 10, QLatin1Char('0'))
+                .arg(p.byte(offset + 1), 2, 10, QLatin1Char('0'))
+                .arg(p.byte(offset + 2), 2, 10, QLatin1Char('0'));
+        };
+        if (!messages.append())
+            continue;
+        messages.setValue(QStringLiteral("Uid"), static_cast<double>(id));
+        messages.setValue(QStringLiteral("Ucode"), QString::number(id));
+        messages.setValue(QStringLiteral("Message_id"), i);
+        messages.setValue(QStringLiteral("Message_SDate"), date(at + 5));
+        messages.setValue(QStringLiteral("Message_EDate"), date(at + 8));
+        messages.setValue(QStringLiteral("Message_Flag"), id != 0 ? MessageText("Msg144", "私人消息") : MessageText("Msg143", "公共消息"));
+        if (!messages.post())
+            messages.cancel();
+    }
+}

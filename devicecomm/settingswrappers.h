@@ -3,6 +3,7 @@
 // each builds its argument block from the program's state, sends it, waits and returns whether the
 // terminal accepted it. Answers land in the globals of devicestate.h or in the plain values of the
 // terminal dialogs below, which the dialogs copy. The label is the terminal's text for progress lines.
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -57,6 +58,12 @@ struct TAccessGroup
     int number = 0;
     std::array<int, 4> periods{};
 };
+
+// The last message-head list as the terminal sent it (the whole result payload).
+extern QByteArray MessageHeads;
+// Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
+// (id FF FF FF FF FF) skipped.
+void AddMessageHead();
 
 // The Wi-Fi name and password and the GPRS block of the network dialogs.
 extern QString CurrentWifiName, CurrentWifiPassword;
