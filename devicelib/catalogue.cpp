@@ -1,6 +1,6 @@
 // The command catalogue: which builder sends a queued command and which parser takes an answer.
 // A command whose builder is not listed here is refused by its export (-1) rather than queued.
-#include "devicelib/commands.h"
+#include "devicelib/person_commands.h"
 
 namespace stlx {
 namespace {
@@ -44,7 +44,9 @@ Builder FindBuilder(int code)
     for (const auto &row : kBuilders)
         if (row.code == code)
             return row.builder;
-    return ConfigBuilder(code);
+    if (Builder b = ConfigBuilder(code))
+        return b;
+    return PersonBuilder(code);
 }
 
 Parser FindParser(std::uint8_t answerCode)
@@ -52,7 +54,9 @@ Parser FindParser(std::uint8_t answerCode)
     for (const auto &row : kParsers)
         if (row.code == answerCode)
             return row.parser;
-    return ConfigParser(answerCode);
+    if (Parser p = ConfigParser(answerCode))
+        return p;
+    return PersonParser(answerCode);
 }
 
 bool CommandBuilt(int code) { return FindBuilder(code) != nullptr; }

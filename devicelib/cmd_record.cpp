@@ -1,5 +1,5 @@
 // Record commands: the record counters and the identification answer of the connect handshake.
-#include "devicelib/commands.h"
+#include "devicelib/person_commands.h"
 
 #include <cstring>
 
@@ -115,6 +115,8 @@ int stlx_parse_dev_identification_rsp(STLX_MNG_STRU *m, int idx, const frame::Fr
     STLX_DEV_STRU *d = AnswerDevice(m, idx, f);
     if (!d)
         return -1;
+    if (EnrolmentState(d))
+        return EnrolIdentificationAnswer(m, d, f);
     TakeAnswer(d);
     {
         // Exports look terminals up by machine id and read DevTypeFlag: change them under the lock.

@@ -55,19 +55,17 @@ int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &c
     if (d->State(Slot::DownloadRecord))
         return -1;
     const std::int32_t kind = NodeInt(cmd);
-    if (IsTRecord(d)) {
-        // These terminals download through the extended command; until it is part of the library
-        // the request is dropped here rather than sent to a terminal that would answer unheard.
-        STLX_ALM("%s T-record download not available, dropped", d->description);
-        return 1;
-    }
     PendingState *s = NewState(d, Slot::DownloadRecord, m->currentTick);
     if (!s)
         return -1;
     s->value[0] = kind;
     s->value[1] = static_cast<std::int32_t>(kind == 1 ? d->counters[4] : d->counters[5]);
     s->value[2] = 0;
-    const int sent = SendDownloadPage(m, d, static_cast<std::uint8_t>(kind), std::min<std::uint32_t>(s->value[1], kPage));
+    const auto count = static_cast<std::uint8_t>(std::min<std::uint32_t>(s->value[1], kPage));
+    // T-record terminals download through the extended command; its answers come as 0xEC.
+    const std::uint8_t extended[4] = {0xC0, 0xF1, static_cast<std::uint8_t>(kind), count};
+    const int sent = IsTRecord(d) ? stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x6C, extended, 4)
+                                  : SendDownloadPage(m, d, static_cast<std::uint8_t>(kind), count);
     if (sent < 0)
         FreeState(d, Slot::DownloadRecord);
     return sent;
@@ -109,15 +107,21 @@ int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f
             FreeState(d, Slot::DownloadRecord);
         return 0;
     }
+    EndRecordDownload(m, d);
+    return 0;
+}
+
+void EndRecordDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    const PendingState *s = d->State(Slot::DownloadRecord);
     // Clear the new-record mark only for a download that brought every announced record: after an
     // incomplete one the same records must come again next time.
-    const bool complete = s->value[2] > 0 && s->value[2] >= s->value[1];
-    if (kind == 2 && complete && m->SetRecordFlag.load() == 1) {
+    const bool complete = s && s->value[2] > 0 && s->value[2] >= s->value[1];
+    if (complete && s->value[0] == 2 && m->SetRecordFlag.load() == 1) {
         const std::size_t n = stlx_build_clear_mark_req(m->sendBuf.get(), d->machineId, static_cast<std::uint32_t>(s->value[2]));
-        stlx_send_req(m, idx, m->sendBuf.get(), n);
+        stlx_send_req(m, d->devIdx, m->sendBuf.get(), n);
     }
     FreeState(d, Slot::DownloadRecord);
-    return 0;
 }
 
 // ---- delete records or the new-record mark (0x4E / 0xCE) ----

@@ -15,6 +15,9 @@ void PostCounters(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type);
 // Record transfers (cmd_record_transfer.cpp).
 int auto_start_dlrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
+// Ends a record download (plain or T-records): clears the new-record mark after a complete download
+// of new records when SetRecordFlag asks for it, and frees the download state.
+void EndRecordDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
 int stlx_start_del_record_or_flag_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);
 int stlx_parse_del_record_or_flag_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 int stlx_start_uploadrecord_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);

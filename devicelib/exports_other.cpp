@@ -2,6 +2,7 @@
 // the image helpers. Their frames come with their own command families; until a family is part of
 // the library its exports check their arguments and refuse with -1.
 #include "devicelib/exports_common.h"
+#include "devicelib/person_commands.h"
 
 #include <cstring>
 
@@ -160,18 +161,27 @@ STLX_API int Stlx_KVX_Download_Common(STLX_HANDLE h, int i, int table)
     const std::uint8_t zero[2] = {};
     return QueueExtended(h, i, static_cast<std::uint8_t>(table), 1, zero, 2);
 }
+// Upload (2) and delete (3) of table records: length (data + 2) and count, both big-endian, then the
+// data. Success returns how many records the caller may send per packet for that table.
+static int QueueKvxRecords(STLX_HANDLE h, int i, int table, std::uint8_t sub, int count, const uint8_t *data, int length)
+{
+    // The length field is two bytes and must hold the data and the count.
+    if (count <= 0 || count > 0xFFFF || !data || length <= 0 || length > 0xFFFF - 2)
+        return -1;
+    std::vector<std::uint8_t> block(4 + static_cast<std::size_t>(length));
+    frame::PutBe(block.data(), static_cast<std::uint32_t>(length + 2), 2);
+    frame::PutBe(block.data() + 2, static_cast<std::uint32_t>(count), 2);
+    std::memcpy(block.data() + 4, data, static_cast<std::size_t>(length));
+    const int queued = QueueExtended(h, i, static_cast<std::uint8_t>(table), sub, block.data(), block.size());
+    return queued == 1 ? KvxRecordsPerPacket(table) : queued;
+}
 STLX_API int Stlx_KVX_Upload_Common(STLX_HANDLE h, int i, int table, int count, const uint8_t *data, int length)
 {
-    // Success returns the records per packet of the table, which comes with the table commands;
-    // until then the upload and delete are refused after their checks.
-    (void)table;
-    if (count == 0 || !data || length <= 0 || !CheckTarget(h, i, NeedRunning::No))
-        return -1;
-    return -1;
+    return QueueKvxRecords(h, i, table, 2, count, data, length);
 }
 STLX_API int Stlx_KVX_Delete_Common(STLX_HANDLE h, int i, int table, int count, const uint8_t *data, int length)
 {
-    return Stlx_KVX_Upload_Common(h, i, table, count, data, length);
+    return QueueKvxRecords(h, i, table, 3, count, data, length);
 }
 STLX_API int Stlx_KVX_Init_Common(STLX_HANDLE h, int i, int table)
 {

@@ -94,6 +94,23 @@ enum class Slot : int {
     WifiSet,
     GprsGet,
     GprsSet,
+    // Persons, templates, the extended command and JSON.
+    PersonList,
+    PersonListScheduling,
+    OnePerson,
+    PersonUpload,
+    PersonDelete,
+    FpDownload,
+    FpUpload,
+    FaceDownload,
+    FaceUpload,
+    ThroughList,
+    ThroughDelete,
+    ThroughDownload,
+    VerifyRead,
+    VerifyWrite,
+    Kvx,
+    Json,
     Count
 };
 

@@ -432,6 +432,226 @@ typedef struct STLX_RET_SET_MACHINE_ID_STRU {
     uint32_t OldMachineId; /* the id the library held */
 } STLX_RET_SET_MACHINE_ID_STRU;
 
+/* ---- persons and templates ---- */
+
+/* One person as the library posts it (types 9 and 88 on the families 1 to 32). The main program
+ * declares the same 300 bytes; the library posts 308: behind CURP the two raw 4-byte values of
+ * family 32 (STLX_RET_PERSON_INFO_Z8_STRU). Uploads of Stlx_ModifyPersonInfo use a 300-byte stride. */
+typedef struct STLX_RET_PERSON_INFO_STRU {
+    uint32_t MachineId;
+    int32_t CurIdx;   /* 1-based number in the download; 0 for a single-person reply (-1: refused) */
+    int32_t TotalCnt; /* persons announced for the download; 1 for a single-person reply */
+    uint8_t EmployeeId[5];
+    uint8_t password_len;
+    uint8_t max_password;
+    uint8_t Pad1;
+    int32_t password; /* 20 bits on the wire */
+    uint8_t max_card_id;
+    uint8_t Pad2[3];
+    uint32_t card_id;
+    uint8_t max_EmployeeName;
+    uint8_t EmployeeName[64];
+    uint8_t DepartmentId;
+    uint8_t GroupId;
+    uint8_t Mode;
+    uint32_t Fp_Status; /* 16 bits on the wire */
+    uint8_t Rserved1;
+    uint8_t Rserved2;
+    uint8_t Special;
+    uint8_t EmployeeName2[160]; /* family 16 only */
+    uint8_t RFC[13];
+    uint8_t CURP[18];
+    uint8_t Pad3[2];
+} STLX_RET_PERSON_INFO_STRU;
+
+/* The 308 bytes posted and taken by Stlx_ModifyPersonZ8Info: the person's first 298 bytes, then the
+ * two raw values of family 32 (their meaning is the terminal's). */
+typedef struct STLX_RET_PERSON_INFO_Z8_STRU {
+    uint8_t Person[298];
+    uint8_t StartValue[4];
+    uint8_t EndValue[4];
+    uint8_t Pad[2];
+} STLX_RET_PERSON_INFO_Z8_STRU;
+
+/* Terminals with version-4 ids (DEV_TYPE_VER_4_NEWID): 28-byte employee key. */
+typedef struct STLX_RET_PERSON_INFO_VER4_STRU {
+    uint32_t MachineId;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+    uint8_t EmployeeKey[28];
+    uint8_t password_len;
+    uint8_t max_password;
+    uint8_t Pad1[2];
+    int32_t password;
+    uint8_t max_card_id;
+    uint8_t Pad2[3];
+    uint32_t card_id;
+    uint8_t max_EmployeeName;
+    uint8_t EmployeeName[64];
+    uint8_t DepartmentId;
+    uint8_t GroupId;
+    uint8_t Mode;
+    uint32_t Fp_Status;
+    uint8_t Rserved1;
+    uint8_t Rserved2;
+    uint8_t Special;
+    uint8_t EmployeeName2[160]; /* family 80 only */
+    uint8_t RFC[13];
+    uint8_t CURP[18];
+    uint8_t StartValue[4];
+    uint8_t EndValue[4];
+    uint8_t Pad3[2];
+} STLX_RET_PERSON_INFO_VER4_STRU;
+
+/* Terminals with 7-byte card numbers (DEV_TYPE_FLAG_CARDNO_BYTE_7). */
+typedef struct STLX_RET_PERSON_INFO_CARDNO7_STRU {
+    uint32_t MachineId;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+    uint8_t EmployeeId[5];
+    uint8_t password_len;
+    uint8_t max_password;
+    uint8_t Pad1;
+    int32_t password;
+    uint8_t CardNo[7]; /* raw */
+    uint8_t EmployeeName[20];
+    uint8_t DepartmentId;
+    uint8_t GroupId;
+    uint8_t Mode;
+    uint8_t Pad2[2];
+    uint32_t Fp_Status;
+    uint8_t Rserved1;
+    uint8_t Rserved2;
+    uint8_t Special;
+    uint8_t Pad3;
+} STLX_RET_PERSON_INFO_CARDNO7_STRU;
+
+/* Scheduling terminals (DEV_TYPE_FLAG_SCHEDULING): person with validity dates and a schedule. The
+ * main program declares the same record; Stlx_ModifyPersonInfoEx takes arrays of it. */
+typedef struct STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU {
+    uint32_t MachineId;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+    uint8_t EmployeeId[5];
+    uint8_t password_len;
+    uint8_t max_password;
+    uint8_t Pad1;
+    int32_t password;
+    uint8_t max_card_id;
+    uint8_t Pad2[3];
+    uint32_t card_id;
+    uint8_t max_EmployeeName;
+    uint8_t EmployeeName[20];
+    uint8_t DepartmentId;
+    uint8_t GroupId;
+    uint8_t Mode;
+    uint32_t Fp_Status;
+    uint8_t Rserved1;
+    uint8_t Rserved2;
+    uint8_t Special;
+    uint8_t start_date[4]; /* raw */
+    uint8_t end_date[4];   /* raw */
+    uint8_t schedulingID;
+    uint8_t start_scheduling_time[2]; /* raw */
+    uint8_t end_scheduling_time[2];   /* raw */
+} STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU;
+
+/* Fingerprint template (types 4, 5, 46); TemplateLen bytes of Template are used. */
+#define STLX_MAX_TEMPLATE 15360
+typedef struct STLX_RET_FINGERPRINT_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t EmployeeId[5];
+    uint8_t Finger;
+    uint8_t Pad[2];
+    int32_t TemplateLen;
+    uint8_t Template[STLX_MAX_TEMPLATE];
+} STLX_RET_FINGERPRINT_STRU;
+
+typedef struct STLX_RET_FINGERPRINT_VER4_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t EmployeeKey[28];
+    uint8_t Finger;
+    uint8_t Pad[3];
+    int32_t TemplateLen;
+    uint8_t Template[STLX_MAX_TEMPLATE];
+} STLX_RET_FINGERPRINT_VER4_STRU;
+
+/* ---- extended command 0x6C and JSON payloads ---- */
+
+/* T-record download (types 150, 151, 154). */
+typedef struct STLX_RET_TRECORD_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t NewRecordFlag;
+    uint8_t TRecord[18];
+    uint8_t Pad;
+    int32_t CurIdx;
+    int32_t TotalCnt;
+} STLX_RET_TRECORD_STRU;
+
+/* T-record upload (153) and face-template upload (160): the employee id or key in two parts. */
+typedef struct STLX_RET_KEY_RESULT_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t KeyHead[4];
+    uint32_t KeyTail; /* the fifth id byte (153) or the key's bytes 5-6 (160), raw */
+} STLX_RET_KEY_RESULT_STRU;
+
+/* Face template (159, 161): this head, then DataLen template bytes. */
+typedef struct STLX_RET_FACE_MODULE_STRU {
+    uint32_t MachineId;
+    int32_t Result; /* the answer's raw result byte */
+    uint8_t KeyHead[4];
+    uint32_t KeyTail;
+    int32_t DataLen;
+} STLX_RET_FACE_MODULE_STRU;
+
+/* One pass-through photo entry (103). */
+typedef struct STLX_RET_THROUGH_PHOTO_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t CurIdx;
+    int32_t Received;
+    uint8_t Entry[22];
+    uint8_t Pad[2];
+} STLX_RET_THROUGH_PHOTO_STRU;
+
+/* A pass-through photo (105): this head, then DataLen photo bytes. */
+typedef struct STLX_RET_THROUGH_PHOTO_DATA_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    uint8_t RecordId[8];
+    int32_t DataLen;
+} STLX_RET_THROUGH_PHOTO_DATA_STRU;
+
+typedef struct STLX_RET_VERIFICATION_INFO_STRU {
+    uint32_t MachineId;
+    int32_t Result;
+    int32_t FormatVersion;
+    int32_t DVT;
+    int32_t VTL[128];
+} STLX_RET_VERIFICATION_INFO_STRU;
+
+/* KVX table page (401; then the page data), upload and delete (402, 403; then Count bytes),
+ * initialise (404: the first 12 bytes) and pushed data (405: Records, then the data). */
+typedef struct STLX_RET_KVX_PAGE_STRU {
+    uint32_t MachineId;
+    int32_t Table;
+    int32_t Result; /* raw result byte; 0 for pushed data */
+    int32_t PageNo;
+    int32_t PageSize;
+    int32_t Records;
+} STLX_RET_KVX_PAGE_STRU;
+
+typedef struct STLX_RET_KVX_COUNT_STRU {
+    uint32_t MachineId;
+    int32_t Table;
+    int32_t Result; /* raw result byte; 0 for pushed data */
+    int32_t Count;  /* records (405) or the bytes that follow (402, 403) */
+} STLX_RET_KVX_COUNT_STRU;
+
 #pragma pack(pop)
 
 /* ---- life cycle and service ---- */
@@ -615,6 +835,14 @@ static_assert(sizeof(STLX_RET_LIVE_TRECORD_STRU) == 28);
 static_assert(sizeof(STLX_RET_EMPLOYEE_RESULT_STRU) == 16 && sizeof(STLX_RET_EMPLOYEE_RESULT_VER4_STRU) == 36);
 static_assert(sizeof(STLX_RET_DEV_IDENTIFICATION_STRU) == 20 && sizeof(STLX_RET_BASIC_CFG_STRU) == 28);
 static_assert(sizeof(STLX_RET_BASIC_CFG2_STRU) == 24 && sizeof(STLX_RET_TIME_STRU) == 32);
+static_assert(sizeof(STLX_RET_PERSON_INFO_STRU) == 300 && sizeof(STLX_RET_PERSON_INFO_Z8_STRU) == 308);
+static_assert(sizeof(STLX_RET_PERSON_INFO_VER4_STRU) == 332 && sizeof(STLX_RET_PERSON_INFO_CARDNO7_STRU) == 64);
+static_assert(sizeof(STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU) == 76);
+static_assert(sizeof(STLX_RET_FINGERPRINT_STRU) == 15380 && sizeof(STLX_RET_FINGERPRINT_VER4_STRU) == 15404);
+static_assert(sizeof(STLX_RET_TRECORD_STRU) == 36 && sizeof(STLX_RET_KEY_RESULT_STRU) == 16);
+static_assert(sizeof(STLX_RET_FACE_MODULE_STRU) == 20 && sizeof(STLX_RET_THROUGH_PHOTO_STRU) == 40);
+static_assert(sizeof(STLX_RET_THROUGH_PHOTO_DATA_STRU) == 20 && sizeof(STLX_RET_VERIFICATION_INFO_STRU) == 528);
+static_assert(sizeof(STLX_RET_KVX_PAGE_STRU) == 24 && sizeof(STLX_RET_KVX_COUNT_STRU) == 16);
 #endif
 
 #endif

@@ -140,8 +140,8 @@ void RegisterHandshakeHandlers(Terminal &t)
     t.SetHandler(0x3C, [](Terminal &term, const Frame &f) {
         const auto &s = term.state;
         const std::uint32_t values[6] = {s.users, s.fingerprints, s.passwords, s.cards,
-                                         static_cast<std::uint32_t>(s.records.size()),
-                                         static_cast<std::uint32_t>(s.newRecords)};
+                                         static_cast<std::uint32_t>(s.records.size() + s.people.tRecords.size()),
+                                         static_cast<std::uint32_t>(s.newRecords + s.people.newTRecords)};
         Bytes body(18);
         for (int k = 0; k < 6; ++k)
             PutBe(body.data() + 3 * k, values[k], 3);
@@ -186,6 +186,7 @@ static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, Termi
     RegisterHandshakeHandlers(*t);
     RegisterRecordHandlers(*t);
     RegisterConfigHandlers(*t);
+    RegisterPersonHandlers(*t);
     list.push_back(std::move(t));
     return *list.back();
 }

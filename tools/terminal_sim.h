@@ -40,6 +40,24 @@ struct Reply {
 
 using Record14 = std::array<std::uint8_t, 14>;
 
+// Persons, templates, faces and the extended-command tables that a simulated terminal holds.
+struct PersonState {
+    std::size_t recordSize = 40;           // wire size of one person (family 4 by default)
+    std::vector<Bytes> persons;            // in the terminal's wire layout, the 5-byte id first
+    std::set<std::uint64_t> rejected;      // ids an upload refuses (their mask bit stays clear)
+    std::map<std::pair<std::uint64_t, std::uint8_t>, Bytes> templates; // (id, finger) -> template
+    Bytes enrolTemplate;                   // what an online enrolment scans
+    std::map<std::uint64_t, Bytes> faces;  // by the 6-byte key
+    std::size_t facePacket = 4000;         // face-template bytes per download packet
+    std::vector<Bytes> tRecords;           // 18-byte T-records; the last newTRecords are new
+    std::size_t newTRecords = 0;
+    std::map<std::uint8_t, std::vector<Bytes>> tables; // KVX tables, records of kvxRecordSize bytes
+    std::size_t kvxRecordSize = 4;
+    std::string verification = "{\"DVT\":3,\"VTL\":[1,2,4]}";
+    std::uint8_t verificationVersion = 1;
+    std::string jsonAnswer = "{\"ok\":1}";
+};
+
 // What the simulated terminal holds.
 struct TerminalState {
     std::uint32_t machineId = 1;
@@ -56,6 +74,7 @@ struct TerminalState {
     std::uint32_t users = 0, fingerprints = 0, passwords = 0, cards = 0;
     std::vector<Record14> records; // all records; the last newRecords of them are new
     std::size_t newRecords = 0;
+    PersonState people;
 };
 
 class SimHost;
@@ -162,10 +181,14 @@ private:
 void RegisterHandshakeHandlers(Terminal &t);
 void RegisterRecordHandlers(Terminal &t);
 void RegisterConfigHandlers(Terminal &t);
+void RegisterPersonHandlers(Terminal &t); // persons, templates, enrolment, 0x6C, JSON
 
 // Helpers for handlers and tests.
 Record14 MakeRecord(std::uint64_t employeeId, std::uint32_t seconds, std::uint8_t verify = 1, std::uint8_t status = 0);
 void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n);
 std::uint32_t GetBe(const std::uint8_t *in, std::size_t n);
+// A 5-byte big-endian employee id.
+std::uint64_t IdOf(const std::uint8_t *id5);
+void PutId(std::uint8_t *out, std::uint64_t id);
 
 } // namespace stlx::sim

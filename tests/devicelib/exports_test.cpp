@@ -115,10 +115,10 @@ TEST_F(ExportChecks, BuiltCommandsAreQueuedForAnyIndexUpTo2047)
     EXPECT_EQ(Stlx_GetRecordInfoStatus(h, 2047), 1);
     EXPECT_EQ(Stlx_ConnectionAuthentication(h, 3, &auth), 1);
     EXPECT_EQ(STlx_ClientDisconnect(h, 5), 1);
+    EXPECT_EQ(Stlx_DownloadEmployeeInfo(h, 1, 0), 1);
+    EXPECT_EQ(Stlx_GetVerificationInfo(h, 1), 1);
     // Commands whose frames are not part of this build are refused, never queued to vanish.
     EXPECT_EQ(Stlx_MsgGetAllHead(h, 1), -1);
-    EXPECT_EQ(Stlx_DownloadEmployeeInfo(h, 1, 0), -1);
-    EXPECT_EQ(Stlx_GetVerificationInfo(h, 1), -1);
     EXPECT_EQ(Stlx_GetPictureNumber(h, 1), -1);
     EXPECT_EQ(STlx_Udp_Search_Dev(h), -1);
 }
@@ -156,6 +156,7 @@ TEST_F(ExportChecks, OutOfRangeArgumentsAreRefused)
         {"JsonLength0", [](auto h) { return Stlx_cmd_json(h, 1, "{}", 0); }},
         {"FingerprintTooLong", [](auto h) { return Stlx_UploadFingerPrint(h, 1, block, 0, block, 15361); }},
         {"PersonCount0", [](auto h) { return Stlx_ModifyPersonInfo(h, 1, block, 0); }},
+        {"PersonCount256", [](auto h) { return Stlx_UploadEmployee2UnicodeInfo(h, 1, block, 256); }},
         {"KvxCount0", [](auto h) { return Stlx_KVX_Upload_Common(h, 1, 58, 0, block, 4); }},
         {"ListPersonWithoutTerminal", [](auto h) { return Stlx_ListPersonInfo(h, 1); }},
     };
