@@ -232,21 +232,8 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
     return list;
 }
 
-bool DeviceOperationAvailable(int op)
-{
-    switch (op) {
-    case doBackupUsers: case doDownloadTemplates: case doUploadUsers: case doUploadUsersWithTemplates:
-    case doDeleteUsers: case doBackupUsersWithTemplates: case doRestoreUsers:
-        return false;
-    default:
-        return true;
-    }
-}
-
 void RunDeviceOperation(int op)
 {
-    if (!DeviceOperationAvailable(op))
-        return;
     const int sureChecked = SureCheckedValue();
     const int n = CountCheckedDevices();
     if (n == 0) {

@@ -43,10 +43,6 @@ enum TerminalOperation : int {
     toParameters = 13,
 };
 
-// Whether this build can run a batch operation (the person transfers need library commands that are
-// not part of it yet). An operation it cannot run is refused before anything is asked or sent.
-bool DeviceOperationAvailable(int op);
-
 // One batch operation over every checked terminal, reported in the progress window.
 void RunDeviceOperation(int op);
 

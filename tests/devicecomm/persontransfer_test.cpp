@@ -1,6 +1,7 @@
 // Person records both ways, the template slots and sizes, and the door-access upload.
 #include "core/messagepump.h"
 #include "devicecomm/deviceconnect.h"
+#include "devicecomm/deviceoperations.h"
 #include "devicecomm/dispatcher.h"
 #include "devicecomm/persontransfer.h"
 #include "devicecomm/settingswrappers.h"
@@ -258,3 +259,131 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
 }
 
 STLX_BOTH_KINDS(PersonTransferTest);
+
+namespace {
+
+class PersonRoadTest : public PersonTransferTest
+{
+protected:
+    void SetUp() override
+    {
+        PersonTransferTest::SetUp();
+        StartLibrary();
+        DeviceCommHooks.sureChecked = [] { return 1; };
+        DM->MemDeviceCard.open();
+    }
+    void TearDown() override
+    {
+        SelectedEmployees.clear();
+        BusyFlag = false;
+        PersonTransferTest::TearDown();
+    }
+    sim::Terminal &Terminal(int number, std::uint32_t machineId)
+    {
+        sim::TerminalState st;
+        st.machineId = machineId;
+        sim::Terminal &t = DialledTerminal(number, st);
+        TMemTable &cards = DM->MemDeviceCard;
+        EXPECT_TRUE(cards.append());
+        cards.setValue("clientnumber", number);
+        cards.setValue("clientid", static_cast<qint64>(machineId));
+        cards.setValue("clientname", QString("T%1").arg(number));
+        cards.setValue("linkmode", 1);
+        cards.setValue("ipaddress", "127.0.0.1");
+        cards.setValue("DeviceType", 0);
+        cards.setValue("CommPort", Scalar("select CommPort from FingerClient where ClientNumber=:n", {{"n", number}}));
+        cards.setValue("checked", true);
+        EXPECT_TRUE(cards.post());
+        return t;
+    }
+    void Employee(const QString &id, const QString &name, const QString &card, const QString &pwd, int mgFlag, int group)
+    {
+        Exec("insert into Userinfo(Userid,UserCode,Name,Cardnum,Pwd,MgFlag,UserFlag,admingroupid) values(:id,:id,:n,:c,:p,:m,0,:g)",
+             {{"id", id}, {"n", name}, {"c", card}, {"p", pwd}, {"m", mgFlag}, {"g", group}});
+        Exec("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:id,1,2)", {{"id", id}});
+        SelectedEmployees.push_back({id, card, name, pwd, QString::number(mgFlag), "0", QString::number(group), "", ""});
+    }
+    QByteArray Template(int seed)
+    {
+        QByteArray t(338, '\0');
+        for (int k = 0; k < t.size(); ++k)
+            t[k] = static_cast<char>((k * 7 + seed) & 0xFF);
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
+{
+    sim::Terminal &t = Terminal(1, 9401);
+    Employee("101", "Ann", "4242", "0012", 3, 5);
+    Employee("102", "Bob", "", "", 1, 0);
+    Employee("1099511627775", "Max", "7", "9", 1, 0);
+    Exec("insert into Userinfo(Userid,Name) values('103','NoRight')"); // no right on the terminal: not sent
+    SelectedEmployees.push_back({"103", "", "NoRight", "", "1", "0", "0", "", ""});
+    const QByteArray a0 = Template(1), a1 = Template(2), b0 = Template(3);
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',0,:t)", {{"t", a0}});
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',1,:t)", {{"t", a1}});
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('102',0,:t)", {{"t", b0}});
+
+    RunDeviceOperation(doUploadUsersWithTemplates);
+    ASSERT_TRUE(progress.lines.join("\n").contains("上传人员和指纹完成")) << progress.lines.join("\n").toStdString();
+    EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 3u);
+    EXPECT_EQ(sim.Locked([&] { return t.state.people.templates.size(); }), 3u);
+    EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
+
+    // The terminal marks the enrolled fingers of each person (Fp_Status sits before the two reserved
+    // bytes and Special) and counts its users.
+    sim.Locked([&] {
+        for (auto &person : t.state.people.persons) {
+            std::uint32_t bits = 0;
+            for (const auto &e : t.state.people.templates)
+                if (e.first.first == sim::IdOf(person.data()))
+                    bits |= 1u << (e.first.second - 1);
+            sim::PutBe(person.data() + person.size() - 5, bits, 2);
+        }
+        t.state.users = static_cast<std::uint32_t>(t.state.people.persons.size());
+        return 0;
+    });
+
+    // Everything back from the terminal into an empty database.
+    Exec("delete from UserFinger");
+    Exec("delete from UserPower");
+    Exec("delete from Userinfo");
+    SelectedEmployees.clear();
+    progress.lines.clear();
+    RunDeviceOperation(doBackupUsersWithTemplates);
+    ASSERT_TRUE(progress.lines.join("\n").contains("备份人员完成")) << progress.lines.join("\n").toStdString();
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");
+    EXPECT_EQ(Scalar("select Cardnum from Userinfo where Userid='101'").toString(), "4242");
+    EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='101'").toString(), "0012");
+    EXPECT_EQ(Scalar("select MgFlag from Userinfo where Userid='101'").toInt(), 3);
+    EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='102'").toString(), "");
+    EXPECT_EQ(Scalar("select Cardnum from Userinfo where Userid='102'").toString(), "");
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='1099511627775'").toString(), "Max");
+    EXPECT_EQ(Scalar("select PowerFlag from UserPower where Userid='101' and ClientNumber=1").toInt(), 2);
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='101' and Fingerid=0").toByteArray(), a0);
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='101' and Fingerid=1").toByteArray(), a1);
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='102' and Fingerid=0").toByteArray(), b0);
+    EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 3);
+}
+
+TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim)
+{
+    sim::Terminal &t = Terminal(1, 9402);
+    Employee("201", "Cy", "", "", 1, 0);
+    Employee("202", "Di", "", "", 1, 0);
+    RunDeviceOperation(doUploadUsers);
+    sim.Locked([&] {
+        t.state.people.persons.erase(t.state.people.persons.begin());
+        return 0;
+    });
+    RunDeviceOperation(doDeleteUsers);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
+    EXPECT_TRUE(sim.Locked([&] { return t.state.people.persons.empty(); }));
+    EXPECT_TRUE(progress.lines.join("\n").contains("从设备删除人员完成"));
+}
+
+STLX_BOTH_KINDS(PersonRoadTest);
