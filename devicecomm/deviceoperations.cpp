@@ -309,6 +309,18 @@ bool TerminalOperationCapable(int op)
     }
 }
 
+// The firmware files each model takes.
+QString FirmwareFileFilter()
+{
+    const QString aup = QStringLiteral("Firmware file (*.aup)|*.aup");
+    const QString zip = QStringLiteral("Firmware file (*.zip)|*.zip");
+    if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+        return aup;
+    if (CurrentTerminal.MType.startsWith(QLatin1String("J8QEX")))
+        return CurrentTerminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
+    return zip;
+}
+
 bool FirstRequest(int op, const QString &label)
 {
     switch (op) {
@@ -331,8 +343,7 @@ bool FirstRequest(int op, const QString &label)
 
 bool ConnectForOperation(int op)
 {
-    // The firmware upload needs library commands that are not part of this build.
-    if (ClosingFlag || BusyFlag || op == toFirmware)
+    if (ClosingFlag || BusyFlag)
         return false;
     SetInterfaceEnabled(false);
     BusyFlag = true;
@@ -349,6 +360,15 @@ bool ConnectForOperation(int op)
     } else if (!TerminalOperationCapable(op)) {
         ForgetTerminal();
         ShowDeviceInfo(label + MessageText("Msg99", "该机型无此功能"), 1);
+    } else if (op == toFirmware) {
+        const QString file = DeviceCommHooks.chooseFirmwareFile ? DeviceCommHooks.chooseFirmwareFile(FirmwareFileFilter()) : QString();
+        if (file.isEmpty()) {
+            ForgetTerminal();
+        } else {
+            result = UploadFirmware(label, file);
+            if (!result)
+                ForgetTerminal();
+        }
     } else {
         result = FirstRequest(op, label);
         if (!result)

@@ -102,6 +102,7 @@ struct TDeviceCommHooks
     std::function<void(bool enabled)> setInterfaceEnabled; // ribbon, grids, trees and panels
     std::function<bool()> realTimeMonitorRunning;   // the ribbon's S_Start is disabled
     std::function<void(bool on)> armDownloadTimer;  // Timer3
+    std::function<QString(const QString &filter)> chooseFirmwareFile; // the open dialog; empty = cancelled
     // The progress window: shown afresh with a caption, its Label1, its end (Stop off, Close on), closed.
     std::function<void(const QString &caption)> progressBegin;
     std::function<void(const QString &text)> progressLabel;

@@ -13,6 +13,8 @@
 #include "devicecomm/timezones.h"
 #include "platform/codepage.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstring>
 
@@ -166,6 +168,75 @@ bool GetDeviceAdminCard(const QString &)
 bool RestartDevice(const QString &)
 {
     return RunRequest({STLX_RES_REBOOT}, [] { return Stlx_RebootDevice(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool QueryFirmwareStatus(const QString &)
+{
+    return RunRequest({STLX_RES_UPLOADFILE_STATUS}, [] { return Stlx_UpdateDevStatus(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs)
+{
+    QFile f(file);
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.readAll();
+    if (data.isEmpty() || f.error() != QFileDevice::NoError) {
+        // Nothing has started yet: the caller's state stays as it was.
+        ShowDeviceInfo(MessageText("Msg262", "Update failed.") + QLatin1Char(' ') + QFileInfo(file).fileName(), 2);
+        return false;
+    }
+    const int size = static_cast<int>(data.size());
+    QByteArray name;
+    for (const QChar c : QFileInfo(file).fileName())
+        name += static_cast<char>(c.unicode() & 0xFF);
+
+    if (DeviceCommHooks.progressBegin)
+        DeviceCommHooks.progressBegin(RibbonCaption(QStringLiteral("S_updatever")));
+    SetProgressGauge(0, size + 1);
+    LogPlainLine(MessageText("Msg260", "Starting..."));
+    auto finish = [](const char *key, const char *text) {
+        if (DeviceCommHooks.progressFinished)
+            DeviceCommHooks.progressFinished();
+        LogPlainLine(MessageText(key, text));
+    };
+    const bool sent = RunRequest({STLX_RES_UPLOADFILE}, [&] {
+        return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
+                               reinterpret_cast<const std::uint8_t *>(data.constData()), size);
+    }, 60000);
+    if (!sent) {
+        finish("Msg262", "Update failed.");
+        return false;
+    }
+
+    // The terminal installs the file at its own pace; it is asked every half second until it says it
+    // is done, the deadline passes or the operator stops.
+    DelayWithMessages(500);
+    const std::uint32_t start = TickCount();
+    bool done = false, failed = true;
+    FirmwareState = {0, 0};
+    while (QueryFirmwareStatus(label)) {
+        ProcessMessages();
+        if (FirmwareState[0] == 1) {
+            done = true;
+            failed = FirmwareState[1] == 1;
+            break;
+        }
+        if (!BusyFlag || TickCount() - start >= pollDeadlineMs)
+            break;
+        DelayWithMessages(500);
+    }
+    if (!done || failed) {
+        finish("Msg262", "Update failed.");
+        return false;
+    }
+    SetProgressGauge(size + 1, size + 1);
+    LogPlainLine(MessageText("Msg264", "Reboot device..."));
+    if (RestartDevice(label))
+        finish("Msg263", "Update completed.");
+    else
+        finish("Msg262", "Update failed.");
+    return true;
 }
 
 bool SyncDeviceTime(const QString &label, qint64 machineId)

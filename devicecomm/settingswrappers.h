@@ -59,6 +59,9 @@ struct TAccessGroup
     std::array<int, 4> periods{};
 };
 
+// How long the terminal may take to install a firmware file before the update counts as failed.
+inline constexpr std::uint32_t FirmwarePollDeadlineMs = 10 * 60 * 1000;
+
 // The last message-head list as the terminal sent it (the whole result payload).
 extern QByteArray MessageHeads;
 // Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
@@ -72,6 +75,11 @@ extern std::array<std::uint8_t, 128> CurrentGprsConfig;
 bool SetDeviceAdminCard(const QString &label);
 bool GetDeviceAdminCard(const QString &label);
 bool RestartDevice(const QString &label);
+bool QueryFirmwareStatus(const QString &label);
+// Sends a firmware file, polls the terminal until it has handled it (at most pollDeadlineMs, and only
+// while BusyFlag is set), then restarts it. A file that cannot be read is reported in a box and
+// nothing is sent.
+bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs = FirmwarePollDeadlineMs);
 bool SyncDeviceTime(const QString &label, qint64 machineId);
 bool InitializeDevice(const QString &label);
 bool SetDeviceBell(const QString &label, int number, const QString &time, int weekdays);

@@ -459,4 +459,26 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     BusyFlag = false;
 }
 
+TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAsItWas)
+{
+    sim::Terminal &t = Checked(1, State(9001)); // J8QEX terminals take firmware
+    QString filter;
+    DeviceCommHooks.chooseFirmwareFile = [&](const QString &f) {
+        filter = f;
+        return m_dir.path() + "/missing.zip";
+    };
+    int begun = 0;
+    DeviceCommHooks.progressBegin = [&](const QString &) { ++begun; };
+    Select(1);
+    EXPECT_FALSE(ConnectForOperation(toFirmware));
+    EXPECT_EQ(filter, "Firmware file (*.zip)|*.zip");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("2:Update failed.")) << boxes[0].toStdString();
+    EXPECT_EQ(begun, 0);
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_TRUE(Bodies(sim, t, 0x10).empty());
+    EXPECT_EQ(CurrentTerminal.devIndex, 0);
+}
+
 STLX_BOTH_KINDS(OperationsTest);
