@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
+#include "devicecomm/dispatcher.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 #include "devicecomm/timezones.h"
@@ -481,4 +482,104 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
     EXPECT_EQ(CurrentTerminal.devIndex, 0);
 }
 
+TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
+{
+    auto state = State(9101);
+    for (int k = 0; k < 3; ++k)
+        state.records.push_back(sim::MakeRecord(500 + k, 762480000 + k));
+    state.newRecords = 3;
+    DialledTerminal(1, state);
+    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+    std::vector<bool> arms;
+    DeviceCommHooks.armDownloadTimer = [&](bool on) { arms.push_back(on); };
+    int closed = 0;
+    DeviceCommHooks.progressClose = [&] { ++closed; };
+
+    BaseSet.NextDownloadTime = "09:00";
+    BusyFlag = true; // another operation runs at that second: this time is skipped
+    EXPECT_FALSE(AutoReadNewRecords(QTime(8, 59, 59)));
+    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 0, 0)));
+    BusyFlag = false;
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(arms.size(), 2u);
+
+    BaseSet.NextDownloadTime = "10:00";
+    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 59, 58)));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(AutoReadNewRecords(QTime(10, 0, 0)));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_TRUE(HasLine("读取新记录 1[T1]"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_TRUE(interfaceEnabled);
+}
+
 STLX_BOTH_KINDS(OperationsTest);
+
+namespace {
+
+// Answers that the dispatcher copies into the plain values of the terminal dialogs.
+class DialogAnswersTest : public DeviceCommTest
+{
+protected:
+    void Dispatch(const sim::Bytes &payload, int type)
+    {
+        CurrentTerminal.devIndex = 3;
+        WaitingResultTypes = {type};
+        CurrentTerminal.commRet = CommPending;
+        DispatchDeviceEvent(3, ResultPayload(payload.data(), static_cast<int>(payload.size())), type);
+        WaitingResultTypes.clear();
+    }
+};
+
+} // namespace
+
+TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
+{
+    sim::Bytes heads(564, 0);
+    std::fill(heads.begin() + 12, heads.end(), 0xFF); // every slot empty ...
+    const sim::Bytes publicHead{0, 0, 0, 0, 0, 24, 5, 31, 24, 6, 1};
+    const sim::Bytes privateHead{0, 0, 1, 0xE2, 0x40, 24, 1, 2, 24, 1, 3};
+    std::copy(publicHead.begin(), publicHead.end(), heads.begin() + 12 + 11 * 2);
+    std::copy(privateHead.begin(), privateHead.end(), heads.begin() + 12 + 11 * 7);
+    DM->MemMessage.close();
+    DM->MemMessage.open();
+    Dispatch(heads, STLX_RES_MSGGETALLHEAD_UTF16);
+    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
+    ASSERT_EQ(DM->MemMessage.recordCount(), 2);
+    ASSERT_TRUE(DM->MemMessage.locate("Message_id", {2}));
+    EXPECT_EQ(DM->MemMessage.fieldByName("Ucode").asString(), "0");
+    EXPECT_EQ(DM->MemMessage.fieldByName("Message_SDate").asString(), "2024-05-31");
+    EXPECT_EQ(DM->MemMessage.fieldByName("Message_Flag").asString(), "公共消息");
+    ASSERT_TRUE(DM->MemMessage.locate("Message_id", {7}));
+    EXPECT_EQ(DM->MemMessage.fieldByName("Ucode").asString(), "123456");
+    EXPECT_EQ(DM->MemMessage.fieldByName("Message_Flag").asString(), "私人消息");
+
+    // Status switch by weekday: period 1 08:00-09:30 state 2, period 2 a state the box does not hold.
+    sim::Bytes week(52, 0);
+    const sim::Bytes p1{8, 0, 9, 30, 2}, p2{25, 0, 12, 0, 9};
+    std::copy(p1.begin(), p1.end(), week.begin() + 9);
+    std::copy(p2.begin(), p2.end(), week.begin() + 14);
+    FrmSetStatus2Values = TFrmSetStatus2Values();
+    FrmSetStatus2Values.DateTimePicker[2] = QTime(7, 7);
+    Dispatch(week, STLX_RES_GET_STATUS_SWITCH_EXT);
+    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[0], QTime(8, 0));
+    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[1], QTime(9, 30));
+    EXPECT_EQ(FrmSetStatus2Values.C_Status[0], 2);
+    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
+    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[3], QTime(12, 0));
+    EXPECT_EQ(FrmSetStatus2Values.C_Status[1], -1);
+
+    // The third block: byte 4 comes from the answer (block byte 13).
+    sim::Bytes third(24, 0);
+    third[8] = 1;
+    third[21] = 1;
+    third[22] = 2;
+    BasicConfig3 = {};
+    Dispatch(third, STLX_RES_GET_BASIC_CFG3);
+    EXPECT_EQ(BasicConfig3[0], 1);
+    EXPECT_EQ(BasicConfig3[1], 2);
+    EXPECT_EQ(BasicConfig3[4], 1);
+}
+
+STLX_BOTH_KINDS(DialogAnswersTest);
