@@ -13,6 +13,7 @@
 #include "devicecomm/settingswrappers.h"
 
 #include <QDateTime>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -192,6 +193,32 @@ QVariant DateValue(const QString &text)
 {
     const auto d = DateOf(text);
     return d ? QVariant(QDateTime(*d, QTime(0, 0))) : QVariant();
+}
+
+// Walks the selected employees that have a right on the current terminal (the others only move the
+// gauge), honouring Stop before each. False when stopped or when `each` gives false.
+bool ForEachSelectedEmployee(const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
+{
+    const int total = SelectedEmployees.size();
+    SetProgressGauge(0, total);
+    int position = 0;
+    for (const TSelectedEmployee &e : SelectedEmployees) {
+        if (Stopped())
+            return false;
+        ProcessMessages();
+        const qint64 id = e.uid64.toLongLong();
+        const auto power = id >= 0 && id <= LargestWireId ? PowerFlag(id) : std::nullopt;
+        if (power && !each(e, id, *power))
+            return false;
+        SetProgressGauge(++position, total);
+    }
+    return true;
+}
+
+bool LogTemplateDownloadFailure(qint64 id, int n)
+{
+    LogPlainLine(QString::number(id) + FormatText(MessageText("Msg20", "下载指纹 %d 失败"), {QString::number(n)}));
+    return false;
 }
 
 // Every template of one employee to the terminal; false (and the line) at the first one refused.
@@ -437,10 +464,8 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
             for (int n = 1; n <= 15; ++n) {
                 if (bits.size() < 17 - n || bits.at(16 - n) != QLatin1Char('1'))
                     continue;
-                if (DownloadUserTemplate(n, id.toLongLong()) == 0) {
-                    LogPlainLine(id + FormatText(MessageText("Msg20", "下载指纹 %d 失败"), {QString::number(n)}));
-                    return false;
-                }
+                if (DownloadUserTemplate(n, id.toLongLong()) == 0)
+                    return LogTemplateDownloadFailure(id.toLongLong(), n);
             }
         }
         SetProgressGauge(++position, users.recordCount());
@@ -499,20 +524,9 @@ bool RestoreDeviceUsers(const QString &label, int withTemplates)
 
 bool UploadUsers(const QString &label, int withTemplates)
 {
-    const int total = SelectedEmployees.size();
-    SetProgressGauge(0, total);
-    int position = 0;
-    for (const TSelectedEmployee &e : SelectedEmployees) {
-        if (Stopped())
-            return false;
-        ProcessMessages();
+    const bool done = ForEachSelectedEmployee([&](const TSelectedEmployee &e, qint64 id, int powerflag) {
         TPersonInput p;
-        p.id = e.uid64.toLongLong();
-        const auto power = p.id >= 0 && p.id <= LargestWireId ? PowerFlag(p.id) : std::nullopt;
-        if (!power) {
-            SetProgressGauge(++position, total); // no right on this terminal: not sent
-            continue;
-        }
+        p.id = id;
         p.password = e.Pwd;
         p.card = e.Cardnum;
         p.name = e.Name;
@@ -521,16 +535,16 @@ bool UploadUsers(const QString &label, int withTemplates)
         p.administrator = e.MgFlag == QLatin1String("3");
         p.accessFrom = DateOf(e.accessfrom);
         p.accessTo = DateOf(e.accessto);
-        p.powerflag = *power;
-        p.hasTemplate = HasStoredTemplate(p.id);
+        p.powerflag = powerflag;
+        p.hasTemplate = HasStoredTemplate(id);
         if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
             LogPlainLine(MessageText("Msg121", " 上传人员资料失败"));
             return false;
         }
-        if (withTemplates == 1 && !UploadTemplates(p.id))
-            return false;
-        SetProgressGauge(++position, total);
-    }
+        return withTemplates != 1 || UploadTemplates(id);
+    });
+    if (!done)
+        return false;
     if (withTemplates == 1)
         LogMessageLine(label, "Msg33", "上传人员和指纹完成");
     else
@@ -548,45 +562,30 @@ bool DeleteDevicePerson(qint64 id)
 
 bool DeleteUsersFromDevice(const QString &label)
 {
-    const int total = SelectedEmployees.size();
-    SetProgressGauge(0, total);
-    int position = 0;
-    for (const TSelectedEmployee &e : SelectedEmployees) {
-        if (Stopped())
-            return false;
-        ProcessMessages();
-        const qint64 id = e.uid64.toLongLong();
-        if (id >= 0 && id <= LargestWireId && PowerFlag(id)) {
-            if (!DeleteDevicePerson(id))
-                LogPlainLine(QString::number(id) + MessageText("Msg26", "删除失败"));
-            else
-                Exec(QStringLiteral("Delete from UserPower where Userid=:u and ClientNumber=:c"),
-                     {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), CurrentClientNumber.toInt()}});
-        }
-        SetProgressGauge(++position, total);
-    }
+    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
+        if (!DeleteDevicePerson(id))
+            LogPlainLine(QString::number(id) + MessageText("Msg26", "删除失败"));
+        else
+            Exec(QStringLiteral("Delete from UserPower where Userid=:u and ClientNumber=:c"),
+                 {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), CurrentClientNumber.toInt()}});
+        return true;
+    });
+    if (!done)
+        return false;
     LogMessageLine(label, "Msg27", "从设备删除人员完成");
     return true;
 }
 
 bool DownloadUserTemplates(const QString &label)
 {
-    const int total = SelectedEmployees.size();
-    SetProgressGauge(0, total);
-    int position = 0;
-    for (const TSelectedEmployee &e : SelectedEmployees) {
-        if (Stopped())
-            return false;
-        ProcessMessages();
-        const qint64 id = e.uid64.toLongLong();
-        if (id >= 0 && id <= LargestWireId && PowerFlag(id))
-            for (int n = 1; n <= TemplatesPerPerson(); ++n)
-                if (DownloadUserTemplate(n, id) == 0) {
-                    LogPlainLine(QString::number(id) + FormatText(MessageText("Msg20", "下载指纹 %d 失败"), {QString::number(n)}));
-                    return false;
-                }
-        SetProgressGauge(++position, total);
-    }
+    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
+        for (int n = 1; n <= TemplatesPerPerson(); ++n)
+            if (DownloadUserTemplate(n, id) == 0)
+                return LogTemplateDownloadFailure(id, n);
+        return true;
+    });
+    if (!done)
+        return false;
     LogMessageLine(label, "Msg25", "下载指纹完成");
     return true;
 }

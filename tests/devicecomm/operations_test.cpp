@@ -26,18 +26,6 @@ sim::TerminalState State(std::uint32_t machineId, const char *model = "J8QEX")
     return s;
 }
 
-// The frames of one request code a terminal received, by their bodies.
-std::vector<sim::Bytes> Bodies(sim::SimHost &host, sim::Terminal &t, std::uint8_t code)
-{
-    return host.Locked([&] {
-        std::vector<sim::Bytes> out;
-        for (const auto &f : t.received)
-            if (f.code == code)
-                out.push_back(f.body);
-        return out;
-    });
-}
-
 class OperationsTest : public DeviceCommTest
 {
 protected:
@@ -57,7 +45,6 @@ protected:
         DeviceCommHooks.progressLabel = [this](const QString &text) { label1 = text; };
         DeviceCommHooks.setInterfaceEnabled = [this](bool on) { interfaceEnabled = on; };
         StartLibrary();
-        DM->MemDeviceCard.open();
     }
     void TearDown() override
     {
@@ -66,24 +53,9 @@ protected:
         DeviceCommTest::TearDown();
     }
 
-    // A dialled terminal with its row in FingerClient and in the device list.
     sim::Terminal &Checked(int number, sim::TerminalState state, bool checked = true)
     {
-        const std::uint32_t id = state.machineId;
-        sim::Terminal &t = DialledTerminal(number, std::move(state));
-        TMemTable &cards = DM->MemDeviceCard;
-        EXPECT_TRUE(cards.append());
-        cards.setValue("clientnumber", number);
-        cards.setValue("clientid", static_cast<qint64>(id));
-        cards.setValue("clientname", QString("T%1").arg(number));
-        cards.setValue("linkmode", 1);
-        cards.setValue("ipaddress", "127.0.0.1");
-        cards.setValue("DeviceType", 0);
-        cards.setValue("CommPort", Scalar("select CommPort from FingerClient where ClientNumber=:n", {{"n", number}}).toInt());
-        cards.setValue("CommPWD", "");
-        cards.setValue("checked", checked);
-        EXPECT_TRUE(cards.post());
-        return t;
+        return ListedTerminal(number, std::move(state), checked);
     }
     void Select(int number) { ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {number})); }
 
@@ -204,7 +176,7 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << questions[0].toStdString();
     EXPECT_FALSE(questions[0].contains("T4"));
-    const auto clock = Bodies(sim, tokyo, 0x39);
+    const auto clock = Bodies(tokyo, 0x39);
     ASSERT_EQ(clock.size(), 1u);
     ASSERT_EQ(clock[0].size(), 6u);
     // The terminal gets the wall-clock time of its own zone, nine hours ahead of UTC.
@@ -235,8 +207,8 @@ TEST_P(OperationsTest, StopEndsTheBatchAfterTheTerminalBeingProcessed)
             BusyFlag = false;
     };
     RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(Bodies(sim, first, 0x39).size(), 1u);
-    EXPECT_EQ(Bodies(sim, second, 0x39).size(), 0u);
+    EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
+    EXPECT_EQ(Bodies(second, 0x39).size(), 0u);
     EXPECT_EQ(label1, "操作被终止");
     EXPECT_TRUE(interfaceEnabled);
 }
@@ -253,14 +225,14 @@ TEST_P(OperationsTest, NothingCheckedOrCancelledDoesNothing)
     answer = 2;
     RunDeviceOperation(doSyncTime);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(Bodies(sim, t, 0x39).size(), 0u);
+    EXPECT_EQ(Bodies(t, 0x39).size(), 0u);
     EXPECT_FALSE(BusyFlag);
 
     // With the caller's own confirmation nothing is asked.
     DeviceCommHooks.sureChecked = [] { return 1; };
     RunDeviceOperation(doSyncTime);
     EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(Bodies(sim, t, 0x39).size(), 1u);
+    EXPECT_EQ(Bodies(t, 0x39).size(), 1u);
 }
 
 TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
@@ -271,7 +243,7 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
     FrmSetRingValues.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
     FrmSetRingValues.RingTimes = 6; // the dialog loaded five bells
     ASSERT_TRUE(UploadBellTimes("1(T1)"));
-    const auto bells = Bodies(sim, t, 0x55);
+    const auto bells = Bodies(t, 0x55);
     ASSERT_EQ(bells.size(), 6u);
     EXPECT_EQ(bells[0], (sim::Bytes{1, 8, 0, 0x3E}));
     EXPECT_EQ(bells[2], (sim::Bytes{3, 17, 45, 0x7F}));
@@ -287,7 +259,7 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
     const std::uint32_t start = TickCount();
     EXPECT_FALSE(UploadBellTimes("1(T1)"));
     EXPECT_LT(TickCount() - start, 1500u * 29 / 10 + 1500u);
-    EXPECT_EQ(Bodies(sim, t, 0x55).size(), 6u + 29u);
+    EXPECT_EQ(Bodies(t, 0x55).size(), 6u + 29u);
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间失败"));
 }
 
@@ -300,7 +272,7 @@ TEST_P(OperationsTest, TheStatusListEndsAtTheFirstStateWithoutAName)
     sim::Terminal &t = Checked(1, State(8501));
     DeviceCommHooks.sureChecked = [] { return 1; };
     RunDeviceOperation(doUpdateStatus);
-    const auto lists = Bodies(sim, t, 0x71);
+    const auto lists = Bodies(t, 0x71);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_GE(lists[0].size(), 1u + 2 * 20);
     EXPECT_EQ(lists[0][0], 2); // two statuses
@@ -373,13 +345,13 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         boxes.clear();
         ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
         EXPECT_EQ(boxes, QStringList{"1:设置考勤机参数成功"});
-        const auto b1 = Bodies(sim, t, 0x31);
+        const auto b1 = Bodies(t, 0x31);
         ASSERT_EQ(b1.size(), 1u);
         EXPECT_EQ(sim::Bytes(b1[0].begin(), b1[0].begin() + 3), (sim::Bytes{0x40, 0x00, 0x0C}));
         EXPECT_EQ(sim::Bytes(b1[0].begin() + 3, b1[0].begin() + 5), c.block1Tail);
         EXPECT_EQ(b1[0][5], 0xFF); // the language is left as it is
         EXPECT_EQ(b1[0][6], 0x11);
-        const auto b2 = Bodies(sim, t, 0x33);
+        const auto b2 = Bodies(t, 0x33);
         ASSERT_EQ(b2.size(), 1u);
         EXPECT_EQ(b2[0], c.block2);
     }
@@ -404,8 +376,8 @@ TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
     EXPECT_FALSE(ReadDeviceParameters("1(T1)"));
     EXPECT_TRUE(HasLine("1(T1)获取终端参数失败"));
     EXPECT_FALSE(WriteDeviceParameters("1(T1)"));
-    EXPECT_TRUE(Bodies(sim, t, 0x31).empty());
-    EXPECT_TRUE(Bodies(sim, t, 0x33).empty());
+    EXPECT_TRUE(Bodies(t, 0x31).empty());
+    EXPECT_TRUE(Bodies(t, 0x33).empty());
 }
 
 TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
@@ -421,10 +393,10 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
     int closed = 0;
     DeviceCommHooks.progressClose = [&] { ++closed; };
     RunDeviceOperation(doStartRealTime);
-    const auto written = Bodies(sim, off, 0x33);
+    const auto written = Bodies(off, 0x33);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][4], 1);
-    EXPECT_TRUE(Bodies(sim, on, 0x33).empty());
+    EXPECT_TRUE(Bodies(on, 0x33).empty());
     EXPECT_TRUE(RealTimeStarted);
     EXPECT_EQ(closed, 1);
 }
@@ -478,7 +450,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
     EXPECT_EQ(begun, 0);
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(interfaceEnabled);
-    EXPECT_TRUE(Bodies(sim, t, 0x10).empty());
+    EXPECT_TRUE(Bodies(t, 0x10).empty());
     EXPECT_EQ(CurrentTerminal.devIndex, 0);
 }
 

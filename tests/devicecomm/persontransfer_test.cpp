@@ -235,24 +235,12 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
     BusyFlag = true;
     EXPECT_TRUE(UploadAccessSettings("1(T1)"));
     BusyFlag = false;
-    const auto periods = sim.Locked([&] {
-        std::vector<sim::Bytes> out;
-        for (const auto &f : t.received)
-            if (f.code == 0x51)
-                out.push_back(f.body);
-        return out;
-    });
+    const auto periods = Bodies(t, 0x51);
     ASSERT_EQ(periods.size(), 2u); // 25 ends the pass
     EXPECT_EQ(sim::Bytes(periods[0].begin(), periods[0].begin() + 5), (sim::Bytes{1, 8, 30, 17, 45}));
     EXPECT_EQ(periods[0][27], 23);
     EXPECT_EQ(periods[0][28], 59);
-    const auto groups = sim.Locked([&] {
-        std::vector<sim::Bytes> out;
-        for (const auto &f : t.received)
-            if (f.code == 0x53)
-                out.push_back(f.body);
-        return out;
-    });
+    const auto groups = Bodies(t, 0x53);
     ASSERT_EQ(groups.size(), 1u); // 0 and 1 are built in; 17 ends the pass
     EXPECT_EQ(groups[0], (sim::Bytes{2, 1, 2, 3, 0}));
     EXPECT_NE(progress.lines.last().indexOf("更新门禁设置完成"), -1);
@@ -270,7 +258,6 @@ protected:
         PersonTransferTest::SetUp();
         StartLibrary();
         DeviceCommHooks.sureChecked = [] { return 1; };
-        DM->MemDeviceCard.open();
     }
     void TearDown() override
     {
@@ -282,19 +269,7 @@ protected:
     {
         sim::TerminalState st;
         st.machineId = machineId;
-        sim::Terminal &t = DialledTerminal(number, st);
-        TMemTable &cards = DM->MemDeviceCard;
-        EXPECT_TRUE(cards.append());
-        cards.setValue("clientnumber", number);
-        cards.setValue("clientid", static_cast<qint64>(machineId));
-        cards.setValue("clientname", QString("T%1").arg(number));
-        cards.setValue("linkmode", 1);
-        cards.setValue("ipaddress", "127.0.0.1");
-        cards.setValue("DeviceType", 0);
-        cards.setValue("CommPort", Scalar("select CommPort from FingerClient where ClientNumber=:n", {{"n", number}}));
-        cards.setValue("checked", true);
-        EXPECT_TRUE(cards.post());
-        return t;
+        return ListedTerminal(number, st);
     }
     void Employee(const QString &id, const QString &name, const QString &card, const QString &pwd, int mgFlag, int group)
     {
