@@ -366,6 +366,41 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     EXPECT_EQ(f.E_Record, "");
 }
 
+TEST_P(OperationsTest, BellCodedModelsAndModelsWithoutAThirdBlock)
+{
+    // KR4927 codes "bell off" as 3; LIQ terminals have no third block.
+    sim::Terminal &bells = Checked(1, State(8651, "KR4927"));
+    sim::Terminal &noThird = Checked(2, State(8652, "LIQ1"));
+    sim.Locked([&] {
+        bells.SetHandler(0x32, [](sim::Terminal &term, const sim::Frame &f) {
+            return std::vector<sim::Reply>{term.Answer(f, {0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0})};
+        });
+        return 0;
+    });
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
+    EXPECT_EQ(FrmSetValues.E_Ring, 0);
+    EXPECT_FALSE(FrmSetValues.grp1Enabled); // no company data on this model
+    EXPECT_EQ(FrmSetValues.edt1, "");
+    for (const auto &[index, sent] : {std::pair{0, 3}, std::pair{1, 0}}) {
+        FrmSetValues.E_Ring = index;
+        ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
+        EXPECT_EQ(Bodies(bells, 0x33).back()[6], sent);
+    }
+    ResetCurrentDevice();
+
+    LoadTerminal(2);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ReadDeviceParameters("2(T2)"));
+    EXPECT_FALSE(FrmSetValues.cbb1Enabled);
+    EXPECT_FALSE(FrmSetValues.cbb2Enabled);
+    ASSERT_TRUE(WriteDeviceParameters("2(T2)"));
+    EXPECT_TRUE(Bodies(noThird, 0x34).empty());
+    EXPECT_TRUE(Bodies(noThird, 0x35).empty());
+    EXPECT_EQ(Bodies(noThird, 0x33).size(), 1u);
+}
+
 TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
 {
     sim::Terminal &t = Checked(1, State(8701));
