@@ -9,6 +9,7 @@
 #include "devicecomm/recordstore.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalrow.h"
+#include "devicecomm/terminaltime.h"
 #include "platform/appdir.h"
 #include "platform/codepage.h"
 
@@ -284,6 +285,26 @@ void PictureFile(const ResultPayload &p)
         throw std::runtime_error("picture file cannot be written: " + file.fileName().toStdString());
 }
 
+// One picture head (result 92) into the photo dialog's table; the last one ends the wait.
+void PictureHead(int resultType, const ResultPayload &p)
+{
+    WaitStartTick = TickCount();
+    if (p.resultField() != 0) {
+        Complete(resultType, CommFailure);
+        return;
+    }
+    TPhotoDialogValues &d = PhotoDialogValues;
+    d.gPB_1 = p.i32(8);
+    TPhotoHead head;
+    head.id = d.nextId++;
+    head.g_usercode = static_cast<qint64>(p.bigEndian(16, 5));
+    head.g_datetime = TerminalTimeToDateTime(static_cast<std::uint32_t>(p.bigEndian(21, 4)));
+    head.g_filename = PictureKey(p, 16);
+    d.kbmtbl1.append(head);
+    if (p.i32(8) == p.i32(12))
+        Complete(resultType, CommSuccess);
+}
+
 // One person of a list (results 9, 164): stored, and the last one ends the wait.
 void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
 {
@@ -408,6 +429,9 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         return;
     case STLX_RES_DLEMPLOYEE:
         ListedPerson(resultType, p, false);
+        return;
+    case STLX_RES_PICTURE_GET_ALL_HEAD:
+        PictureHead(resultType, p);
         return;
     case STLX_RES_DLEMPLOYEE_SCHEDULING:
         ListedPerson(resultType, p, true);

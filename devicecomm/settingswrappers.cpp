@@ -24,6 +24,8 @@ TFrmSetStatus2Values FrmSetStatus2Values;
 QString CurrentWifiName, CurrentWifiPassword;
 std::array<std::uint8_t, 128> CurrentGprsConfig{};
 QByteArray MessageHeads;
+TFrmMessageValues FrmMessageValues;
+TPhotoDialogValues PhotoDialogValues;
 
 namespace {
 
@@ -43,6 +45,39 @@ void PutDecimal32(std::uint8_t *out, const QString &text)
 }
 
 } // namespace
+
+QByteArray MessageBlock(const TFrmMessageValues &v, std::uint32_t devFlag)
+{
+    QByteArray b(11, '\0');
+    qint64 id = v.E_Userid.toLongLong();
+    for (int k = 4; k >= 0; --k, id >>= 8)
+        b[k] = static_cast<char>(id);
+    auto putDate = [&](int at, const QDate &d) {
+        b[at] = static_cast<char>(d.year() % 100);
+        b[at + 1] = static_cast<char>(d.month());
+        b[at + 2] = static_cast<char>(d.day());
+    };
+    putDate(5, v.S_Date);
+    putDate(8, v.E_Date);
+    const QString text = v.E_Text.left(48);
+    for (const QChar c : text) {
+        if ((devFlag & 0xF00) == 0x100) {
+            b += static_cast<char>(c.unicode() & 0xFF);
+        } else {
+            b += static_cast<char>(c.unicode() >> 8);
+            b += static_cast<char>(c.unicode() & 0xFF);
+        }
+    }
+    return b;
+}
+
+STLX_PICTURE_KEY_STRU PictureKeyBytes(const QString &key)
+{
+    STLX_PICTURE_KEY_STRU k{};
+    const QByteArray bytes = QByteArray::fromHex(key.left(18).toLatin1());
+    std::memcpy(&k, bytes.constData(), std::min<std::size_t>(sizeof k, static_cast<std::size_t>(bytes.size())));
+    return k;
+}
 
 std::array<std::uint8_t, 13> AdminCardBlock(const QString &card, const QString &password)
 {
@@ -405,6 +440,56 @@ bool SetDeviceMachineId(const QString &, std::uint32_t newMachineId)
 {
     return RunRequest({STLX_RES_SET_MACHINE_ID},
                       [&] { return Stlx_SetMachineId(LibraryHandle, CurrentTerminal.devIndex, newMachineId); });
+}
+
+bool AddDeviceMessage(const QString &)
+{
+    const QByteArray block = MessageBlock(FrmMessageValues, CurrentTerminal.devFlag);
+    return RunRequest({STLX_RES_MSGADDNEW_UTF16}, [&] {
+        return Stlx_MsgAddNew(LibraryHandle, CurrentTerminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
+                              block.size());
+    });
+}
+
+bool ReadMessageHeads(const QString &)
+{
+    return RunRequest({STLX_RES_MSGGETALLHEAD_UTF16}, [] { return Stlx_MsgGetAllHead(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool DeleteDeviceMessage(const QString &, int index)
+{
+    return RunRequest({STLX_RES_MSGDELBYIDX}, [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+}
+
+bool ReadDeviceMessage(const QString &, int index)
+{
+    return RunRequest({STLX_RES_MSGGETBYIDX_UTF16},
+                      [&] { return Stlx_MsgGetByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+}
+
+bool GetDevicePictureCount(const QString &)
+{
+    return RunRequest({STLX_RES_PICTURE_GET_NUMBER}, [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool GetDevicePictureHeads(const QString &)
+{
+    return RunRequest({STLX_RES_PICTURE_GET_ALL_HEAD},
+                      [] { return Stlx_GetPictureAllHeadInfo(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool GetDevicePicture(const QString &key)
+{
+    const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
+    return RunRequest({STLX_RES_PICTURE_GET_BY_TIME},
+                      [&] { return Stlx_GetPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+}
+
+bool DeleteDevicePicture(const QString &key)
+{
+    const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
+    return RunRequest({STLX_RES_PICTURE_DEL_BY_TIME},
+                      [&] { return Stlx_DelPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
 }
 
 bool ReadStatusSwitch(const QString &)

@@ -5,11 +5,14 @@
 // terminal dialogs below, which the dialogs copy. The label is the terminal's text for progress lines.
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTime>
 #include <array>
 #include <cstdint>
+
+#include "devicelib/vantrel_sdk.h"
 
 // The bell dialog: one row per bell, in order, and one more than the number of bells it loaded from
 // MachineInfo.dat (0 when it loaded all 30).
@@ -44,6 +47,32 @@ struct TFrmSetStatus2Values
     std::array<QTime, 16> DateTimePicker{};
 };
 extern TFrmSetStatus2Values FrmSetStatus2Values;
+
+// The message dialog: employee id of a private message (0 public), first and last day, text.
+struct TFrmMessageValues
+{
+    QString E_Userid;
+    QDate S_Date, E_Date;
+    QString E_Text;
+};
+extern TFrmMessageValues FrmMessageValues;
+
+// The photo dialog's table of the terminal's pictures, filled by the dispatcher, and its gauge.
+struct TPhotoHead
+{
+    int id = 0;
+    qint64 g_usercode = 0;
+    QDateTime g_datetime;
+    QString g_filename; // the 18-hex-digit picture key
+    bool g_saved = false;
+};
+struct TPhotoDialogValues
+{
+    QList<TPhotoHead> kbmtbl1;
+    int nextId = 1;
+    int gPB_1 = 0;
+};
+extern TPhotoDialogValues PhotoDialogValues;
 
 // One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
 // Sunday end.
@@ -95,6 +124,15 @@ bool OpenDeviceDoor(const QString &label);
 bool ClearDeviceAdmins(const QString &label);
 bool GetDeviceMachineId(const QString &label);
 bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
+bool AddDeviceMessage(const QString &label);
+bool ReadMessageHeads(const QString &label);
+bool DeleteDeviceMessage(const QString &label, int index);
+bool ReadDeviceMessage(const QString &label, int index);
+bool GetDevicePictureCount(const QString &label);
+bool GetDevicePictureHeads(const QString &label);
+// A picture by the 18 hex digits of its key (employee id and time).
+bool GetDevicePicture(const QString &key);
+bool DeleteDevicePicture(const QString &key);
 bool ReadStatusSwitch(const QString &label);
 bool ReadStatusSwitchWeek(const QString &label);
 bool WriteStatusSwitch(const QString &label);
@@ -107,6 +145,10 @@ bool SetDeviceGprs(const std::array<std::uint8_t, 128> &config, const QString &l
 
 // The argument blocks, for the wrappers and their tests.
 std::array<std::uint8_t, 13> AdminCardBlock(const QString &card, const QString &password);
+// The message block: id, start and end day (two-digit year, month, day), then the text, 8-bit on
+// terminals of message format 0x100, else UTF-16 high byte first; at most 48 characters.
+QByteArray MessageBlock(const TFrmMessageValues &values, std::uint32_t devFlag);
+STLX_PICTURE_KEY_STRU PictureKeyBytes(const QString &key);
 std::array<std::uint8_t, 29> AccessPeriodBlock(const TAccessPeriod &period);
 std::array<std::uint8_t, 5> AccessGroupBlock(const TAccessGroup &group);
 // False when the DNS text has fewer than four dot-separated parts.

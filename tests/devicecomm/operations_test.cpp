@@ -143,6 +143,16 @@ TEST(SettingsBlocksTest, AdminCardServiceUrlAndStatusSwitchBlocks)
     const auto b = StatusSwitchWeekBlock(week);
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 11), (std::vector<std::uint8_t>{3, 8, 30, 9, 15, 2, 0, 0, 0, 0, 0}));
 
+    TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), QString::fromUtf8("Hi李")};
+    EXPECT_EQ(MessageBlock(message, 0x200), QByteArray::fromHex("000001E240" "18051F" "190102" "00480069674E"));
+    EXPECT_EQ(MessageBlock(message, 0x100).mid(11), QByteArray("Hi\x4E", 3)); // one byte a character
+    message.E_Text = QString(60, QLatin1Char('x'));
+    EXPECT_EQ(MessageBlock(message, 0x100).size(), 11 + 48);
+    EXPECT_EQ(MessageBlock(message, 0x200).size(), 11 + 96);
+
+    const STLX_PICTURE_KEY_STRU key = PictureKeyBytes("000001E2402A1B3C4D");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&key), 9).toHex().toUpper(), "000001E2402A1B3C4D");
+
     TAccessPeriod period;
     period.number = 4;
     period.times.fill("00:00");
@@ -576,6 +586,24 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
     EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[3], QTime(12, 0));
     EXPECT_EQ(FrmSetStatus2Values.C_Status[1], -1);
+
+    // Picture heads go to the photo dialog's table; the last one ends the wait.
+    PhotoDialogValues = TPhotoDialogValues();
+    for (int k = 1; k <= 2; ++k) {
+        sim::Bytes head(28, 0);
+        head[8] = static_cast<std::uint8_t>(k);
+        head[12] = 2;
+        const sim::Bytes keyBytes{0, 0, 1, 0xE2, 0x40, 0, 0, 0x01, static_cast<std::uint8_t>(k)};
+        std::copy(keyBytes.begin(), keyBytes.end(), head.begin() + 16);
+        Dispatch(head, STLX_RES_PICTURE_GET_ALL_HEAD);
+        EXPECT_EQ(CurrentTerminal.commRet, k == 2 ? CommSuccess : CommPending);
+    }
+    ASSERT_EQ(PhotoDialogValues.kbmtbl1.size(), 2);
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001" "02");
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime, QDateTime(QDate(2000, 1, 2), QTime(0, 4, 18)));
+    EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
 
     // The third block: byte 4 comes from the answer (block byte 13).
     sim::Bytes third(24, 0);
