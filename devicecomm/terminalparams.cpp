@@ -18,8 +18,11 @@ namespace {
 
 constexpr std::uint8_t NotSet = 0xFF;
 
-bool ReadFailed(const QString &label)
+// One block read into its mirror by the dispatcher; a failure gets the "Msg46" line.
+bool ReadBlock(const QString &label, int resultType, int (*exportFn)(STLX_HANDLE, int))
 {
+    if (RunRequest({resultType}, [&] { return exportFn(LibraryHandle, CurrentTerminal.devIndex); }))
+        return true;
     LogMessageLine(label, "Msg46", "获取终端参数失败");
     return false;
 }
@@ -81,29 +84,10 @@ QString PasswordBytesText(const std::uint8_t bytes[3])
     return digits.right(n).rightJustified(n, QLatin1Char('0'));
 }
 
-bool GetBasicConfig(const QString &label)
-{
-    return RunRequest({STLX_RES_GET_BASIC_CFG}, [] { return Stlx_GetBasicConfigInfo(LibraryHandle, CurrentTerminal.devIndex); })
-        || ReadFailed(label);
-}
-
-bool GetBasicConfig2(const QString &label)
-{
-    return RunRequest({STLX_RES_GET_BASIC_CFG2}, [] { return Stlx_GetBasicConfigInfo2(LibraryHandle, CurrentTerminal.devIndex); })
-        || ReadFailed(label);
-}
-
-bool GetBasicConfig3(const QString &label)
-{
-    return RunRequest({STLX_RES_GET_BASIC_CFG3}, [] { return Stlx_GetBasicConfigInfo3(LibraryHandle, CurrentTerminal.devIndex); })
-        || ReadFailed(label);
-}
-
-bool GetDeviceExtInfo(const QString &label)
-{
-    return RunRequest({STLX_RES_GET_DEV_EXT_INFO}, [] { return Stlx_GetDevExtInfo(LibraryHandle, CurrentTerminal.devIndex); })
-        || ReadFailed(label);
-}
+bool GetBasicConfig(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG, Stlx_GetBasicConfigInfo); }
+bool GetBasicConfig2(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG2, Stlx_GetBasicConfigInfo2); }
+bool GetBasicConfig3(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG3, Stlx_GetBasicConfigInfo3); }
+bool GetDeviceExtInfo(const QString &label) { return ReadBlock(label, STLX_RES_GET_DEV_EXT_INFO, Stlx_GetDevExtInfo); }
 
 bool SetBasicConfig(const QString &)
 {
