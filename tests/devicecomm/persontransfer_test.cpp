@@ -322,16 +322,19 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
         return 0;
     });
 
-    // Everything back from the terminal into an empty database.
+    // Everything back from the terminal: 101 is still known, with a name of the database's own.
     Exec("delete from UserFinger");
     Exec("delete from UserPower");
-    Exec("delete from Userinfo");
+    Exec("delete from Userinfo where Userid<>'101'");
+    Exec("update Userinfo set Name='Anna', Pwd='', UserCode='', Cardnum='1' where Userid='101'");
     SelectedEmployees.clear();
     progress.lines.clear();
     RunDeviceOperation(doBackupUsersWithTemplates);
     ASSERT_TRUE(progress.lines.join("\n").contains("备份人员完成")) << progress.lines.join("\n").toStdString();
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
-    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Anna"); // the database's name stays
+    EXPECT_EQ(Scalar("select UserCode from Userinfo where Userid='101'").toString(), "101");
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='102'").toString(), "Bob");
     EXPECT_EQ(Scalar("select Cardnum from Userinfo where Userid='101'").toString(), "4242");
     EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='101'").toString(), "0012");
     EXPECT_EQ(Scalar("select MgFlag from Userinfo where Userid='101'").toInt(), 3);
