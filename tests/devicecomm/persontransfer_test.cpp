@@ -316,6 +316,8 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
             for (const auto &e : t.state.people.templates)
                 if (e.first.first == sim::IdOf(person.data()))
                     bits |= 1u << (e.first.second - 1);
+            if (sim::IdOf(person.data()) == 101)
+                bits |= 1u << 2; // finger 3 marked, but the terminal has no template for it
             sim::PutBe(person.data() + person.size() - 5, bits, 2);
         }
         t.state.users = static_cast<std::uint32_t>(t.state.people.persons.size());
@@ -346,6 +348,7 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='101' and Fingerid=1").toByteArray(), a1);
     EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='102' and Fingerid=0").toByteArray(), b0);
     EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 3);
+    EXPECT_EQ(Bodies(t, 0x44).size(), 4u); // exactly the marked fingers, the refused one among them
 }
 
 TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim)
