@@ -367,4 +367,24 @@ TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim
     EXPECT_TRUE(progress.lines.join("\n").contains("从设备删除人员完成"));
 }
 
+TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
+{
+    sim::Terminal &t = Terminal(1, 9403);
+    Employee("1000", "Ed", "", "", 1, 0);
+    Employee("301", "Fe", "", "", 1, 0);
+    Employee("302", "Gu", "", "", 1, 0);
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',0,:t)", {{"t", Template(4)}});
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('302',0,:t)", {{"t", Template(5).left(300)}});
+    Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',1,:t)", {{"t", QByteArray()}});
+    RunDeviceOperation(doRestoreUsers);
+    const QString log = progress.lines.join("\n");
+    EXPECT_TRUE(log.contains("302 上传指纹 1 失败")) << log.toStdString();
+    EXPECT_FALSE(log.contains("恢复人员完成"));
+    // In the order of the numbers: 301, then 302, whose template is never sent; 1000 is not reached.
+    EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 2u);
+    EXPECT_EQ(Bodies(t, 0x45).size(), 1u);
+    EXPECT_EQ(Scalar("select count(*) from UserFinger where Userid='301'").toInt(), 1); // the empty one is gone
+    EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
+}
+
 STLX_BOTH_KINDS(PersonRoadTest);
