@@ -1,6 +1,7 @@
 #include "devicecomm/devicestate.h"
 
 #include "core/db/dataset.h"
+#include "core/language.h"
 #include "core/progress.h"
 #include "core/scrambler.h"
 #include "devicecomm/modelcapabilities.h"
@@ -67,4 +68,45 @@ void LogProgressLine(const QString &label, const QString &text)
 {
     if (DeviceCommHooks.progress)
         DeviceCommHooks.progress->addLine(StampedLine(label + text));
+}
+
+void LogPlainLine(const QString &text)
+{
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->addLine(text);
+}
+
+void SetProgressGauge(int position, int maximum)
+{
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->setGauge(position, maximum);
+}
+
+void StepProgressGauge()
+{
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->stepGauge();
+}
+
+QString MessageText(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void LogMessageLine(const QString &label, const char *key, const char *defaultText)
+{
+    LogProgressLine(label, MessageText(key, defaultText));
+}
+
+void ShowDeviceInfo(const QString &text, int icon)
+{
+    if (DeviceCommHooks.showInfo)
+        DeviceCommHooks.showInfo(MsgBoxCaption, text, icon);
+}
+
+QString RibbonCaption(const QString &item)
+{
+    if (DeviceCommHooks.ribbonCaption)
+        return DeviceCommHooks.ribbonCaption(item);
+    return TranslateText(QStringLiteral("FrmMain"), item + QStringLiteral(".Caption"), item);
 }

@@ -93,6 +93,21 @@ struct TDeviceCommHooks
     std::function<void(const QString &caption, const QString &text, int picture)> showInfo;
     std::function<void(const QString &caption, const QString &text)> showQuestion; // the question box
     std::function<void(const QString &message)> logError; // a dispatch that failed
+
+    // The main window's side of the long operations.
+    std::function<QString(const QString &item)> ribbonCaption; // a ribbon button's caption
+    std::function<int(const QString &caption, const QString &text)> showSure; // 1 OK, 2 cancel
+    std::function<int()> sureChecked;               // 1: the caller's own box was confirmed ticked
+    std::function<void()> refreshEmployees;         // re-run the personnel grid's query
+    std::function<void(bool enabled)> setInterfaceEnabled; // ribbon, grids, trees and panels
+    std::function<bool()> realTimeMonitorRunning;   // the ribbon's S_Start is disabled
+    std::function<void(bool on)> armDownloadTimer;  // Timer3
+    std::function<QString(const QString &filter)> chooseFirmwareFile; // the open dialog; empty = cancelled
+    // The progress window: shown afresh with a caption, its Label1, its end (Stop off, Close on), closed.
+    std::function<void(const QString &caption)> progressBegin;
+    std::function<void(const QString &text)> progressLabel;
+    std::function<void()> progressFinished;
+    std::function<void()> progressClose;
 };
 extern TDeviceCommHooks DeviceCommHooks;
 
@@ -106,3 +121,17 @@ void LoadCurrentTerminal(TDataSet &row);
 
 // The progress line "[hh:mm:ss]" + label + text in the progress window's log, when there is one.
 void LogProgressLine(const QString &label, const QString &text);
+// A ribbon button's caption (the language file's when there is no window).
+QString RibbonCaption(const QString &item);
+
+// A line of the progress log without the stamp, and the gauge, when there is a progress window.
+void LogPlainLine(const QString &text);
+void SetProgressGauge(int position, int maximum);
+void StepProgressGauge();
+
+// The text of section "Message" by key, with the default given at this use (UTF-8).
+QString MessageText(const char *key, const char *defaultText);
+// The stamped progress line of a message text.
+void LogMessageLine(const QString &label, const char *key, const char *defaultText);
+// The information box with MsgBoxCaption (icon 1 information, 2 failure), when there is one.
+void ShowDeviceInfo(const QString &text, int icon);

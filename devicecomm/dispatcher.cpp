@@ -5,8 +5,11 @@
 #include "core/progress.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/persontransfer.h"
 #include "devicecomm/recordstore.h"
+#include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalrow.h"
+#include "devicecomm/terminaltime.h"
 #include "platform/appdir.h"
 #include "platform/codepage.h"
 
@@ -197,6 +200,7 @@ void BasicConfiguration3(const ResultPayload &p)
     BasicConfig3[1] = p.byte(22);
     BasicConfig3[2] = p.byte(13);
     BasicConfig3[3] = p.byte(20);
+    BasicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
     BasicConfig3[5] = p.byte(11);
 }
 
@@ -208,7 +212,7 @@ QString AdminValue(const ResultPayload &p, int offset)
     return value == 0xFFFFFFFFu ? QString() : QString::number(value);
 }
 
-void MessageText(const ResultPayload &p)
+void StoreMessageText(const ResultPayload &p)
 {
     if ((CurrentTerminal.devFlag & 0xF00) == 0x100) {
         CurrentMessageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
@@ -231,6 +235,35 @@ void ExtendedInformation(const ResultPayload &p)
     CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
 }
 
+// A picker keeps its time when the bytes are no valid time.
+void SetPicker(QTime &picker, int hour, int minute)
+{
+    const QTime t(hour, minute);
+    if (t.isValid())
+        picker = t;
+}
+
+void StatusSwitch(const ResultPayload &p)
+{
+    TFrmSetStatusValues &f = FrmSetStatusValues;
+    f.C_Status = p.byte(37);
+    for (int i = 1; i <= 7; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(4 * i + 5), p.byte(4 * i + 6));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(4 * i + 7), p.byte(4 * i + 8));
+    }
+}
+
+void StatusSwitchWeek(const ResultPayload &p)
+{
+    TFrmSetStatus2Values &f = FrmSetStatus2Values;
+    for (int i = 1; i <= 8; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(5 * i + 4), p.byte(5 * i + 5));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(5 * i + 6), p.byte(5 * i + 7));
+        const int status = p.byte(5 * i + 8);
+        f.C_Status[static_cast<std::size_t>(i - 1)] = status < 8 ? status : -1; // the combo box holds the states 0-7
+    }
+}
+
 void FaceTemplate(const ResultPayload &p)
 {
     // The announced length never reaches past what the payload carries.
@@ -250,6 +283,41 @@ void PictureFile(const ResultPayload &p)
     QFile file(folder + PictureKey(p, 12) + QStringLiteral(".jpg"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(p.bytes(24, length)) != length)
         throw std::runtime_error("picture file cannot be written: " + file.fileName().toStdString());
+}
+
+// One picture head (result 92) into the photo dialog's table; the last one ends the wait.
+void PictureHead(int resultType, const ResultPayload &p)
+{
+    WaitStartTick = TickCount();
+    if (p.resultField() != 0) {
+        Complete(resultType, CommFailure);
+        return;
+    }
+    TPhotoDialogValues &d = PhotoDialogValues;
+    d.gPB_1 = p.i32(8);
+    TPhotoHead head;
+    head.id = d.nextId++;
+    head.g_usercode = static_cast<qint64>(p.bigEndian(16, 5));
+    head.g_datetime = TerminalTimeToDateTime(static_cast<std::uint32_t>(p.bigEndian(21, 4)));
+    head.g_filename = PictureKey(p, 16);
+    d.kbmtbl1.append(head);
+    if (p.i32(8) == p.i32(12))
+        Complete(resultType, CommSuccess);
+}
+
+// One person of a list (results 9, 164): stored, and the last one ends the wait.
+void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
+{
+    const int curIdx = p.i32(4);
+    const int total = p.i32(8);
+    WaitStartTick = TickCount();
+    Gauge(curIdx, total);
+    if (scheduling)
+        StoreDeviceSchedulingPerson(p);
+    else
+        StoreDevicePerson(p);
+    if (curIdx == total)
+        Complete(resultType, CommSuccess);
 }
 
 // Result types that end a wait by their result code alone.
@@ -312,6 +380,9 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_ADD_FINGERPRINT_ONLINE:
         EnrollResult = p.bytes(0, 15380);
         break;
+    case STLX_RES_MSGGETALLHEAD_UTF16:
+        MessageHeads = p.bytes(0, 564);
+        break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
         if (p.resultField() == 0 && DeviceCommHooks.showQuestion)
             DeviceCommHooks.showQuestion(QStringLiteral("System"),
@@ -356,6 +427,15 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_RECORD_INFO:
         Counters(p);
         return;
+    case STLX_RES_DLEMPLOYEE:
+        ListedPerson(resultType, p, false);
+        return;
+    case STLX_RES_PICTURE_GET_ALL_HEAD:
+        PictureHead(resultType, p);
+        return;
+    case STLX_RES_DLEMPLOYEE_SCHEDULING:
+        ListedPerson(resultType, p, true);
+        return;
     case STLX_RES_DLFINGERPRT:
     case STLX_RES_ULFINGERPRT:
     case STLX_RES_ADD_FINGERPRINT_ONLINE:
@@ -390,7 +470,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_MSGGETBYIDX_UTF16:
         if (ok)
-            MessageText(p);
+            StoreMessageText(p);
         break;
     case STLX_RES_GET_SN:
         if (ok)
@@ -437,6 +517,18 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
             FirmwareState[0] = p.byte(8);
             FirmwareState[1] = p.byte(12);
         }
+        break;
+    case STLX_RES_MSGGETALLHEAD_UTF16:
+        if (ok)
+            AddMessageHead();
+        break;
+    case STLX_RES_GET_STATUS_SWITCH:
+        if (ok)
+            StatusSwitch(p);
+        break;
+    case STLX_RES_GET_STATUS_SWITCH_EXT:
+        if (ok)
+            StatusSwitchWeek(p);
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)

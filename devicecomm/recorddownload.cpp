@@ -13,24 +13,13 @@ TRecordQueryInput RecordQueryInput;
 
 namespace {
 
-QString Message(const char *key, const char *defaultText)
-{
-    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
-void Log(const QString &label, const char *key, const char *defaultText) { LogProgressLine(label, Message(key, defaultText)); }
-
 void LogTotals(const QString &label)
 {
-    LogProgressLine(label, FormatText(Message("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
+    LogProgressLine(label, FormatText(MessageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
                                       {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
 }
 
-void ResetGauge(int maximum)
-{
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->setGauge(0, maximum);
-}
+void ResetGauge(int maximum) { SetProgressGauge(0, maximum); }
 
 bool TRecordTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
 
@@ -86,14 +75,14 @@ bool DownloadNewRecords(const QString &label)
         return false;
     if (CurrentCounts.NewRecCount == 0) {
         if (!RealTimeStarted)
-            Log(label, "Msg47", "没有新记录");
+            LogMessageLine(label, "Msg47", "没有新记录");
         return true;
     }
     if (!RealTimeStarted)
         ResetGauge(CurrentCounts.NewRecCount);
     if (!DownloadRecords(CurrentCounts.NewRecCount, true)) {
         if (!RealTimeStarted)
-            Log(label, "Msg15", "读取考勤记录失败");
+            LogMessageLine(label, "Msg15", "读取考勤记录失败");
         return false;
     }
     if (!RealTimeStarted)
@@ -109,12 +98,12 @@ bool DownloadAllRecords(const QString &label)
     if (!ReadDeviceCounts(label))
         return false;
     if (CurrentCounts.RecCount == 0) {
-        Log(label, "Msg48", "没有记录");
+        LogMessageLine(label, "Msg48", "没有记录");
         return true;
     }
     ResetGauge(CurrentCounts.RecCount);
     if (!DownloadRecords(CurrentCounts.RecCount, false)) {
-        Log(label, "Msg15", "读取考勤记录失败");
+        LogMessageLine(label, "Msg15", "读取考勤记录失败");
         return false;
     }
     LogTotals(label);
@@ -129,7 +118,7 @@ bool CountRecordsByUserAndTime(const QString &label)
     if (RunRequest({STLX_RES_GET_RECORD_NUMBER},
                    [&] { return Stlx_GetRecordNumByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query); }))
         return true;
-    Log(label, "Msg119", "读取考勤机上的记录数信息失败");
+    LogMessageLine(label, "Msg119", "读取考勤机上的记录数信息失败");
     return false;
 }
 
@@ -138,7 +127,7 @@ bool DownloadRecordsByUserAndTime(const QString &label)
     if (!CountRecordsByUserAndTime(label))
         return false;
     if (QueriedRecordCount == 0) {
-        Log(label, "Msg48", "没有记录");
+        LogMessageLine(label, "Msg48", "没有记录");
         return true;
     }
     const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
@@ -149,7 +138,7 @@ bool DownloadRecordsByUserAndTime(const QString &label)
                         : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
     });
     if (!ok) {
-        Log(label, "Msg15", "读取考勤记录失败");
+        LogMessageLine(label, "Msg15", "读取考勤记录失败");
         return false;
     }
     LogTotals(label);
@@ -170,9 +159,7 @@ bool ClearDeviceRecords(const QString &)
     STLX_DEL_RECORD_STRU del{};
     const bool ok = RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
                                [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
-    if (DeviceCommHooks.showInfo)
-        DeviceCommHooks.showInfo(MsgBoxCaption, ok ? Message("Msg116", "清除考勤记录成功") : Message("Msg117", "清除考勤记录失败"),
-                                 ok ? 1 : 2);
+    ShowDeviceInfo(ok ? MessageText("Msg116", "清除考勤记录成功") : MessageText("Msg117", "清除考勤记录失败"), ok ? 1 : 2);
     return ok;
 }
 

@@ -76,6 +76,38 @@ protected:
         return t;
     }
 
+    // A dialled terminal (link mode 1) with its FingerClient row and its row in the device list.
+    stlx::sim::Terminal &ListedTerminal(int clientNumber, stlx::sim::TerminalState state, bool checked = true)
+    {
+        const std::uint32_t machineId = state.machineId;
+        stlx::sim::Terminal &t = DialledTerminal(clientNumber, std::move(state));
+        TMemTable &cards = DM->MemDeviceCard;
+        cards.open();
+        EXPECT_TRUE(cards.append());
+        cards.setValue("clientnumber", clientNumber);
+        cards.setValue("clientid", static_cast<qint64>(machineId));
+        cards.setValue("clientname", QString("T%1").arg(clientNumber));
+        cards.setValue("linkmode", 1);
+        cards.setValue("ipaddress", "127.0.0.1");
+        cards.setValue("DeviceType", 0);
+        cards.setValue("CommPort", Scalar("select CommPort from FingerClient where ClientNumber=:n", {{"n", clientNumber}}));
+        cards.setValue("checked", checked);
+        EXPECT_TRUE(cards.post());
+        return t;
+    }
+
+    // The bodies of the frames of one request code that a terminal received, in order.
+    std::vector<stlx::sim::Bytes> Bodies(stlx::sim::Terminal &t, std::uint8_t code)
+    {
+        return sim.Locked([&] {
+            std::vector<stlx::sim::Bytes> out;
+            for (const auto &f : t.received)
+                if (f.code == code)
+                    out.push_back(f.body);
+            return out;
+        });
+    }
+
     int Rows(const QString &where = "1=1") { return Scalar("select count(*) from Checkinout where " + where).toInt(); }
 
     std::uint16_t port = 0;

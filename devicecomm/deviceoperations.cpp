@@ -1,0 +1,433 @@
+#include "devicecomm/deviceoperations.h"
+
+#include "attendance/rules.h"
+#include "core/db/datamodule.h"
+#include "core/db/query.h"
+#include "core/db/records.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/operatorrights.h"
+#include "core/progress.h"
+#include "core/settings.h"
+#include "devicecomm/deviceconnect.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/downloadschedule.h"
+#include "devicecomm/modelcapabilities.h"
+#include "devicecomm/persontransfer.h"
+#include "devicecomm/recorddownload.h"
+#include "devicecomm/recordexport.h"
+#include "devicecomm/settingswrappers.h"
+#include "devicecomm/terminalparams.h"
+#include "devicecomm/terminalrow.h"
+
+#include <functional>
+
+namespace {
+
+QString Resource(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+bool MTypeStartsWithAny(std::initializer_list<const char *> prefixes)
+{
+    for (const char *p : prefixes)
+        if (CurrentTerminal.MType.startsWith(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+bool MTypeContainsAny(std::initializer_list<const char *> parts)
+{
+    for (const char *p : parts)
+        if (CurrentTerminal.MType.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+bool Supports(int feature) { return ModelSupports(CurrentTerminal.MType, feature); }
+
+// Real-time sending of records switched on through the second basic configuration.
+bool StartRealTimeSending(const QString &label)
+{
+    if (!GetBasicConfig2(label))
+        return false;
+    if (BasicConfig2[4] == 1)
+        return true;
+    BasicConfig2[4] = 1;
+    if (SetBasicConfig2(label))
+        return true;
+    LogMessageLine(label, "Msg13", "设置考勤机高级参数失败");
+    return false;
+}
+
+struct BatchOperation
+{
+    int op;
+    const char *titleKey;
+    const char *titleDefault;
+    std::function<bool(const QString &label)> routine;
+    std::function<bool()> capable; // empty: every model
+};
+
+const std::vector<BatchOperation> &BatchOperations()
+{
+    static const std::vector<BatchOperation> ops = {
+        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 0); }, {}},
+        {doDownloadTemplates, "DownloadFP", "下载人员指纹", DownloadUserTemplates, {}},
+        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label) { return UploadUsers(label, 0); }, {}},
+        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label) { return UploadUsers(label, 1); }, {}},
+        {doDeleteUsers, "DeleteUser", "从设备删除人员", DeleteUsersFromDevice, {}},
+        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 1); }, {}},
+        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label) { return RestoreDeviceUsers(label, 1); }, {}},
+        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", UploadAccessSettings,
+         [] { return Supports(1) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
+        {doReadNewRecords, "ReadNewRecord", "读取新记录", DownloadNewRecords, {}},
+        {doReadAllRecords, "ReadRecord", "读取全部记录", DownloadAllRecords, {}},
+        {doReadRecordsByUser, "ReadRecord", "读取记录", DownloadRecordsByUserAndTime, [] { return Supports(30); }},
+        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
+        {doInitDevice, "InitDevice", "初始化考勤机", InitializeDevice, {}},
+        {doSetParameters, "SetDevicePara", "设置考勤机参数", WriteDeviceParameters, {}},
+        {doSetBells, "SetRingPara", "设置打铃时间", UploadBellTimes,
+         [] { return Supports(1) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
+        {doClearRecords, "ClearRecord", "清除考勤记录", ClearDeviceRecords, {}},
+        {doUpdateStatus, "UpdateStatus", "更新考勤状态", UploadStatusList,
+         [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(34)); }},
+        {doStartRealTime, nullptr, nullptr, StartRealTimeSending, {}},
+    };
+    return ops;
+}
+
+const BatchOperation *FindBatchOperation(int op)
+{
+    for (const BatchOperation &b : BatchOperations())
+        if (b.op == op)
+            return &b;
+    return nullptr;
+}
+
+QString OperationTitle(const BatchOperation *b)
+{
+    if (!b)
+        return {};
+    if (b->op == doStartRealTime)
+        return RibbonCaption(QStringLiteral("S_Start")).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Resource(b->titleKey, b->titleDefault);
+}
+
+int SureCheckedValue() { return DeviceCommHooks.sureChecked ? DeviceCommHooks.sureChecked() : 2; }
+
+void SetInterfaceEnabled(bool enabled)
+{
+    if (DeviceCommHooks.setInterfaceEnabled)
+        DeviceCommHooks.setInterfaceEnabled(enabled);
+}
+
+void ProgressLabel(const QString &text)
+{
+    if (DeviceCommHooks.progressLabel)
+        DeviceCommHooks.progressLabel(text);
+}
+
+QString TerminalLabel(TDataSet &row, QChar open, QChar close)
+{
+    return row.fieldByName(QStringLiteral("clientnumber")).asString() + open + row.fieldByName(QStringLiteral("clientname")).asString()
+        + close;
+}
+
+void ForgetTerminal()
+{
+    ResetCurrentDevice();
+    CurrentTerminal.IsLinked = false;
+}
+
+QString EndText() { return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止"); }
+
+void PushCounters()
+{
+    if (DeviceCommHooks.pushCardDeviceChange)
+        DeviceCommHooks.pushCardDeviceChange(2, CurrentClientNumber, QStringLiteral("1"));
+}
+
+// One checked terminal of a batch.
+void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label)
+{
+    const bool gaugeSteps = op >= 30;
+    auto step = [&] {
+        if (gaugeSteps)
+            StepProgressGauge();
+    };
+    ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+    DM->MemUser.close();
+    DM->MemUser.open();
+    LoadCurrentTerminal(DM->MemDeviceCard);
+    if (op < 30)
+        LogPlainLine(StampedLine(title + QLatin1Char(' ') + label));
+    if (!ConnectCurrentDevice()) {
+        LogMessageLine(label, "Msg42", "连接不到机器");
+        step();
+        return;
+    }
+    if (CurrentTerminal.DeviceType != 0) {
+        step();
+        return;
+    }
+    if (!GetBasicConfig(label)) {
+        LogMessageLine(label, "Msg42", "连接不到机器");
+        step();
+        ForgetTerminal();
+        return;
+    }
+    if (op == doDownloadTemplates && Supports(3)) {
+        // Card-only terminals hold no templates: passed over without a line.
+        step();
+        ForgetTerminal();
+        return;
+    }
+    if (b && b->capable && !b->capable()) {
+        LogMessageLine(label, "Msg99", "该机型无此功能");
+        step();
+        ForgetTerminal();
+        return;
+    }
+    const bool ok = b ? b->routine(label) : true;
+    if (b && ok && op != doReadRecordsByUser)
+        WriteOperatorLog(LoginUser.ID, title + QLatin1Char(' ') + label);
+    if (op >= 1 && op <= 9) {
+        SaveDeviceCounts();
+        PushCounters();
+    } else if (op == doInitDevice) {
+        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), 0}, {QStringLiteral("tmpcount"), 0},
+                                               {QStringLiteral("recordcount"), 0}, {QStringLiteral("passwordcount"), 0},
+                                               {QStringLiteral("cardcount"), 0}});
+        PushCounters();
+        // These models restart after an initialisation; give them time before the next terminal.
+        if (Supports(33))
+            for (int k = 0; k < 50; ++k) {
+                ProcessMessages();
+                DelayWithMessages(50);
+            }
+    }
+    ForgetTerminal();
+    step();
+}
+
+} // namespace
+
+QString CheckedTerminalList(const QStringList &labels, int checkedCount)
+{
+    const int columns = checkedCount <= 40 ? 1 : checkedCount <= 80 ? 2 : checkedCount <= 120 ? 3 : checkedCount <= 160 ? 4 : 5;
+    QString list = QStringLiteral("\r\n");
+    int count = 0;
+    for (const QString &label : labels) {
+        ++count;
+        if (count > 10) {
+            list += QStringLiteral("......\r\n");
+            break;
+        }
+        list += label + (count % columns == 0 ? QStringLiteral("\r\n") : QStringLiteral(" , "));
+    }
+    if (list.endsWith(QLatin1Char(' ')))
+        list += QStringLiteral("\r\n");
+    return list;
+}
+
+void RunDeviceOperation(int op)
+{
+    const int sureChecked = SureCheckedValue();
+    const int n = CountCheckedDevices();
+    if (n == 0) {
+        if (sureChecked == 2)
+            ShowDeviceInfo(MessageText("Msg40", "尚未选择考勤机！"), 1);
+        return;
+    }
+    if (op >= doDownloadTemplates && op <= doDeleteUsers
+        && SelectedEmployees.isEmpty()) {
+        if (sureChecked == 2)
+            ShowDeviceInfo(Resource("NoSelected", "尚未选择人员！"), 1);
+        return;
+    }
+    TMemTable &cards = DM->MemDeviceCard;
+    if (sureChecked == 2) {
+        QStringList labels;
+        for (cards.first(); !cards.eof() && labels.size() <= 10; cards.next())
+            if (cards.fieldByName(QStringLiteral("checked")).asBoolean())
+                labels << TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
+        const QString question = FormatText(MessageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
+                                            {CheckedTerminalList(labels, n)});
+        if (!DeviceCommHooks.showSure || DeviceCommHooks.showSure(SureBoxCaption, question) != 1)
+            return;
+    }
+
+    const BatchOperation *b = FindBatchOperation(op);
+    const QString title = OperationTitle(b);
+    SetInterfaceEnabled(false);
+    BusyFlag = true;
+    if (DeviceCommHooks.progressBegin)
+        DeviceCommHooks.progressBegin(title);
+    SetProgressGauge(0, op >= 30 ? n : 0);
+
+    for (cards.first(); !cards.eof() && BusyFlag; cards.next()) {
+        ProcessMessages();
+        if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
+            continue;
+        const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
+        CurrentClientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
+        RunOnTerminal(op, b, title, label);
+    }
+
+    if (BusyFlag && op == doStartRealTime)
+        RealTimeStarted = true;
+    ProgressLabel(EndText());
+    if (DeviceCommHooks.progressFinished)
+        DeviceCommHooks.progressFinished();
+    BusyFlag = false;
+    SetInterfaceEnabled(true);
+    if (op >= doBackupUsers && op <= doDeleteUsers && sureChecked != 1 && DeviceCommHooks.refreshEmployees)
+        DeviceCommHooks.refreshEmployees();
+    if (op == doStartRealTime && DeviceCommHooks.progressClose)
+        DeviceCommHooks.progressClose();
+}
+
+namespace {
+
+// The condition of a single operation on the loaded terminal's model.
+bool TerminalOperationCapable(int op)
+{
+    switch (op) {
+    case toOpenDoor: return Supports(5);
+    case toMessages: return Supports(1) && !Supports(34);
+    case toClearAdmins: return !(Supports(18) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+    case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
+    case toAdminCard: return Supports(22);
+    case toComparePhotos: return Supports(25);
+    case toGprs: return Supports(26);
+    case toFirmware: return Supports(30) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
+    case toStatusSwitch: return Supports(32) || Supports(33);
+    case toTemperaturePhotos: return Supports(35);
+    default: return true;
+    }
+}
+
+// The firmware files each model takes.
+QString FirmwareFileFilter()
+{
+    const QString aup = QStringLiteral("Firmware file (*.aup)|*.aup");
+    const QString zip = QStringLiteral("Firmware file (*.zip)|*.zip");
+    if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+        return aup;
+    if (CurrentTerminal.MType.startsWith(QLatin1String("J8QEX")))
+        return CurrentTerminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
+    return zip;
+}
+
+bool FirstRequest(int op, const QString &label)
+{
+    switch (op) {
+    case toNetwork:
+        if (!GetDeviceNetConfig(label))
+            return false;
+        if (CurrentNetConfig[25] >= 3 && CurrentNetConfig[25] <= 7)
+            return GetDeviceWifi(label, CurrentWifiName, CurrentWifiPassword);
+        return true;
+    case toOpenDoor: return OpenDeviceDoor(label);
+    case toClearAdmins: return ClearDeviceAdmins(label);
+    case toMachineNumber: return GetDeviceMachineId(label);
+    case toAdminCard: return GetDeviceAdminCard(label);
+    case toGprs: return GetDeviceGprs(CurrentGprsConfig, label);
+    default: return true;
+    }
+}
+
+} // namespace
+
+bool ConnectForOperation(int op)
+{
+    if (ClosingFlag || BusyFlag)
+        return false;
+    SetInterfaceEnabled(false);
+    BusyFlag = true;
+    bool result = false;
+    TMemTable &cards = DM->MemDeviceCard;
+    LoadCurrentTerminal(cards);
+    const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
+    if (!ConnectCurrentDevice()) {
+        ShowDeviceInfo(MessageText("Msg42", "连接不到机器"), 1);
+    } else if (CurrentTerminal.DeviceType != 0) {
+        // Not a terminal these operations talk to; it stays loaded, without a message.
+    } else if (!GetBasicConfig(label)) {
+        ForgetTerminal();
+    } else if (!TerminalOperationCapable(op)) {
+        ForgetTerminal();
+        ShowDeviceInfo(label + MessageText("Msg99", "该机型无此功能"), 1);
+    } else if (op == toFirmware) {
+        const QString file = DeviceCommHooks.chooseFirmwareFile ? DeviceCommHooks.chooseFirmwareFile(FirmwareFileFilter()) : QString();
+        if (file.isEmpty()) {
+            ForgetTerminal();
+        } else {
+            result = UploadFirmware(label, file);
+            if (!result)
+                ForgetTerminal();
+        }
+    } else {
+        result = FirstRequest(op, label);
+        if (!result)
+            ForgetTerminal();
+    }
+    BusyFlag = false;
+    SetInterfaceEnabled(true);
+    return result;
+}
+
+bool AutoReadNewRecords(const QTime &now)
+{
+    // The timer ticks every second; a tick that comes late still takes the time it skipped.
+    static QTime previousTick;
+    const QTime previous = std::exchange(previousTick, now);
+    const auto schedule = [] { ScheduleNextDownload(DeviceCommHooks.armDownloadTimer); };
+    if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
+        if (DeviceCommHooks.armDownloadTimer)
+            DeviceCommHooks.armDownloadTimer(true);
+        return false;
+    }
+    if (BusyFlag || (DeviceCommHooks.realTimeMonitorRunning && DeviceCommHooks.realTimeMonitorRunning())) {
+        schedule();
+        return false;
+    }
+    TQuery terminals(DM);
+    terminals.setSql(QStringLiteral("Select * from FingerClient where deviceflag<>1 order by ClientNumber"));
+    if (!terminals.open() || terminals.isEmpty()) {
+        schedule();
+        return false;
+    }
+    SetInterfaceEnabled(false);
+    BusyFlag = true;
+    const QString title = Resource("ReadNewRecord", "读取新记录");
+    if (DeviceCommHooks.progressBegin)
+        DeviceCommHooks.progressBegin(title);
+    SetProgressGauge(0, 0);
+    for (terminals.first(); !terminals.eof() && BusyFlag; terminals.next()) {
+        ProcessMessages();
+        const QString label = TerminalLabel(terminals, QLatin1Char('['), QLatin1Char(']'));
+        ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+        LogPlainLine(StampedLine(title + QLatin1Char(' ') + label));
+        LoadCurrentTerminal(terminals);
+        if (ConnectCurrentDevice()) {
+            if (CurrentTerminal.DeviceType == 0)
+                DownloadNewRecords(label);
+            ForgetTerminal();
+        } else {
+            LogMessageLine(label, "Msg42", "连接不到机器");
+        }
+    }
+    if (BusyFlag)
+        ExportRecordsToText();
+    ProgressLabel(EndText());
+    DelayWithMessages(100);
+    if (DeviceCommHooks.progressClose)
+        DeviceCommHooks.progressClose();
+    BusyFlag = false;
+    SetInterfaceEnabled(true);
+    schedule();
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Employees (the terminal calls them persons) and their templates between the database and the
+// terminal being worked on: backup, restore, upload, deletion, template transfer, online enrolment and
+// the door-access settings. Each routine logs with the caller's label and returns whether it got
+// through.
+#include "devicecomm/resultpayload.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One selected row of the personnel grid, by the display texts of its columns (dates "yyyy-MM-dd").
+// The personnel tab fills this list in selection order before it starts an operation.
+struct TSelectedEmployee
+{
+    QString uid64, Cardnum, Name, Pwd, MgFlag, UserFlag, admingroupid, accessfrom, accessto;
+};
+extern QList<TSelectedEmployee> SelectedEmployees;
+
+// What a person record for the terminal is built from.
+struct TPersonInput
+{
+    qint64 id = 0;
+    QString password, card, name, userFlag, adminGroup;
+    int powerflag = 0;
+    bool administrator = false;
+    bool hasTemplate = false; // UserFinger holds a template of his
+    std::optional<QDate> accessFrom, accessTo;
+};
+
+// Record sizes: the ordinary person record and the one of scheduling terminals.
+inline constexpr int PersonRecordSize = 300;
+inline constexpr int SchedulingRecordSize = 76;
+
+bool SchedulingTerminal();
+// The terminal numbers verification modes its own way.
+bool RemappedModeTerminal();
+// Terminal finger number and UserFinger.Fingerid of the caller's template number n (1-based).
+int TerminalFingerNumber(int n);
+int TemplateFingerId(int n);
+int TemplatesPerPerson();
+// How many bytes of a stored template of storedSize the terminal takes; false when the model
+// takes no template of that size.
+bool TemplateUploadSize(const QString &mType, int storedSize, int &sendSize);
+
+// The record of the current terminal's kind (300 or 76 bytes) for one employee.
+QByteArray BuildPersonRecord(const TPersonInput &person);
+
+// The dispatcher's stores of one person of a list into TDM.MemUser.
+void StoreDevicePerson(const ResultPayload &record);
+void StoreDeviceSchedulingPerson(const ResultPayload &record);
+
+bool BackupDeviceUsers(const QString &label, int withTemplates);
+bool RestoreDeviceUsers(const QString &label, int withTemplates);
+bool UploadUsers(const QString &label, int withTemplates);
+bool WritePersonRecords(const QByteArray &records, int count);
+bool DeleteDevicePerson(qint64 id);
+bool DeleteUsersFromDevice(const QString &label);
+bool DownloadUserTemplates(const QString &label);
+// 0 no answer, 1 stored, 6 the terminal answered without a template.
+int DownloadUserTemplate(int n, qint64 id);
+bool UploadUserTemplate(int n, qint64 id);
+// 0 when a template arrived (in EnrollResult or FaceTemplateBuffer), 1 otherwise.
+int EnrollOnline(int finger, qint64 id);
+bool UploadAccessSettings(const QString &label);

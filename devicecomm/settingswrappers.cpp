@@ -1,0 +1,555 @@
+#include "devicecomm/settingswrappers.h"
+
+#include "core/db/datamodule.h"
+#include "core/db/query.h"
+#include "core/db/records.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/operatorrights.h"
+#include "core/settings.h"
+#include "devicecomm/commwait.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/resultpayload.h"
+#include "devicecomm/timezones.h"
+#include "platform/codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstring>
+
+TFrmSetRingValues FrmSetRingValues;
+TFrmSetStatusValues FrmSetStatusValues;
+TFrmSetStatus2Values FrmSetStatus2Values;
+QString CurrentWifiName, CurrentWifiPassword;
+std::array<std::uint8_t, 128> CurrentGprsConfig{};
+QByteArray MessageHeads;
+TFrmMessageValues FrmMessageValues;
+TPhotoDialogValues PhotoDialogValues;
+
+namespace {
+
+constexpr std::uint32_t InitTimeoutMs = 20000;
+
+// Hour and minute of an "HH:MM" text: characters 1-2 and 4-5 in decimal.
+std::uint8_t TimePart(const QString &text, int from) { return static_cast<std::uint8_t>(text.mid(from, 2).toInt()); }
+
+// A decimal text as four big-endian bytes; an empty text is FF FF FF FF.
+void PutDecimal32(std::uint8_t *out, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const std::uint32_t v = static_cast<std::uint32_t>(text.toLongLong());
+    for (int k = 0; k < 4; ++k)
+        out[k] = static_cast<std::uint8_t>(v >> (24 - 8 * k));
+}
+
+} // namespace
+
+QByteArray MessageBlock(const TFrmMessageValues &v, std::uint32_t devFlag)
+{
+    QByteArray b(11, '\0');
+    qint64 id = v.E_Userid.toLongLong();
+    for (int k = 4; k >= 0; --k, id >>= 8)
+        b[k] = static_cast<char>(id);
+    auto putDate = [&](int at, const QDate &d) {
+        b[at] = static_cast<char>(d.year() % 100);
+        b[at + 1] = static_cast<char>(d.month());
+        b[at + 2] = static_cast<char>(d.day());
+    };
+    putDate(5, v.S_Date);
+    putDate(8, v.E_Date);
+    const QString text = v.E_Text.left(48);
+    for (const QChar c : text) {
+        if ((devFlag & 0xF00) == 0x100) {
+            b += static_cast<char>(c.unicode() & 0xFF);
+        } else {
+            b += static_cast<char>(c.unicode() >> 8);
+            b += static_cast<char>(c.unicode() & 0xFF);
+        }
+    }
+    return b;
+}
+
+STLX_PICTURE_KEY_STRU PictureKeyBytes(const QString &key)
+{
+    STLX_PICTURE_KEY_STRU k{};
+    const QByteArray bytes = QByteArray::fromHex(key.left(18).toLatin1());
+    std::memcpy(&k, bytes.constData(), std::min<std::size_t>(sizeof k, static_cast<std::size_t>(bytes.size())));
+    return k;
+}
+
+std::array<std::uint8_t, 13> AdminCardBlock(const QString &card, const QString &password)
+{
+    std::array<std::uint8_t, 13> b;
+    b.fill(0xFF);
+    PutDecimal32(b.data(), card);
+    PutDecimal32(b.data() + 4, password);
+    b[12] = static_cast<std::uint8_t>((b[0] != 0 ? 1 : 0) + (b[4] != 0 ? 2 : 0));
+    return b;
+}
+
+std::array<std::uint8_t, 29> AccessPeriodBlock(const TAccessPeriod &period)
+{
+    std::array<std::uint8_t, 29> b{};
+    b[0] = static_cast<std::uint8_t>(period.number);
+    for (int day = 0; day < 7; ++day) {
+        const QString &begin = period.times[static_cast<std::size_t>(2 * day)];
+        const QString &end = period.times[static_cast<std::size_t>(2 * day + 1)];
+        b[static_cast<std::size_t>(1 + 4 * day)] = TimePart(begin, 0);
+        b[static_cast<std::size_t>(2 + 4 * day)] = TimePart(begin, 3);
+        b[static_cast<std::size_t>(3 + 4 * day)] = TimePart(end, 0);
+        b[static_cast<std::size_t>(4 + 4 * day)] = TimePart(end, 3);
+    }
+    return b;
+}
+
+std::array<std::uint8_t, 5> AccessGroupBlock(const TAccessGroup &group)
+{
+    return {static_cast<std::uint8_t>(group.number), static_cast<std::uint8_t>(group.periods[0]),
+            static_cast<std::uint8_t>(group.periods[1]), static_cast<std::uint8_t>(group.periods[2]),
+            static_cast<std::uint8_t>(group.periods[3])};
+}
+
+bool ServiceUrlBlock(const QString &dns, const QString &url, std::array<std::uint8_t, 104> &block)
+{
+    const QStringList parts = dns.split(QLatin1Char('.'));
+    if (parts.size() < 4)
+        return false;
+    block.fill(0);
+    for (int k = 0; k < 4; ++k)
+        block[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(parts[k].toInt());
+    for (int k = 0; k < std::min<int>(url.size(), 100); ++k)
+        block[static_cast<std::size_t>(4 + k)] = static_cast<std::uint8_t>(url.at(k).unicode());
+    return true;
+}
+
+std::array<std::uint8_t, 32> StatusSwitchBlock(const TFrmSetStatusValues &v)
+{
+    std::array<std::uint8_t, 32> b{};
+    b[0] = static_cast<std::uint8_t>(v.C_sn + 1);
+    for (int i = 1; i <= 7; ++i) {
+        const QTime &start = v.DateTimePicker[static_cast<std::size_t>(2 * i - 2)];
+        const QTime &end = v.DateTimePicker[static_cast<std::size_t>(2 * i - 1)];
+        b[static_cast<std::size_t>(4 * i - 3)] = static_cast<std::uint8_t>(start.hour());
+        b[static_cast<std::size_t>(4 * i - 2)] = static_cast<std::uint8_t>(start.minute());
+        b[static_cast<std::size_t>(4 * i - 1)] = static_cast<std::uint8_t>(end.hour());
+        b[static_cast<std::size_t>(4 * i)] = static_cast<std::uint8_t>(end.minute());
+    }
+    b[29] = static_cast<std::uint8_t>(v.C_Status);
+    return b;
+}
+
+std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &v)
+{
+    std::array<std::uint8_t, 44> b{};
+    b[0] = static_cast<std::uint8_t>(v.C_sn);
+    for (int q = 1; q <= 8; ++q) {
+        const int status = v.C_Status[static_cast<std::size_t>(q - 1)];
+        if (status < 0)
+            continue; // an unused period is five zero bytes
+        const QTime &start = v.DateTimePicker[static_cast<std::size_t>(2 * q - 2)];
+        const QTime &end = v.DateTimePicker[static_cast<std::size_t>(2 * q - 1)];
+        b[static_cast<std::size_t>(5 * q - 4)] = static_cast<std::uint8_t>(start.hour());
+        b[static_cast<std::size_t>(5 * q - 3)] = static_cast<std::uint8_t>(start.minute());
+        b[static_cast<std::size_t>(5 * q - 2)] = static_cast<std::uint8_t>(end.hour());
+        b[static_cast<std::size_t>(5 * q - 1)] = static_cast<std::uint8_t>(end.minute());
+        b[static_cast<std::size_t>(5 * q)] = static_cast<std::uint8_t>(status);
+    }
+    return b;
+}
+
+std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode)
+{
+    std::array<std::uint8_t, 168> b{};
+    const std::uint32_t size = unicode ? 160 : 80;
+    std::memcpy(b.data(), &size, 4);
+    const int slot = unicode ? 20 : 10;
+    int n = 0;
+    for (int s = 0; s < 8; ++s) {
+        const QString &text = texts[static_cast<std::size_t>(s)];
+        if (text.isEmpty() || text == QString::number(s))
+            break;
+        std::uint8_t *out = b.data() + 5 + s * slot;
+        if (unicode) {
+            for (int k = 0; k < std::min<int>(text.size(), 10); ++k) {
+                out[2 * k] = static_cast<std::uint8_t>(text.at(k).unicode() >> 8);
+                out[2 * k + 1] = static_cast<std::uint8_t>(text.at(k).unicode());
+            }
+        } else {
+            const QByteArray bytes = CodePageEncode(text, FontSet.CodePage).left(10);
+            std::memcpy(out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        }
+        n = s + 1;
+    }
+    b[4] = static_cast<std::uint8_t>(n);
+    return b;
+}
+
+bool SetDeviceAdminCard(const QString &)
+{
+    const auto block = AdminCardBlock(CurrentAdminCard, CurrentAdminPassword);
+    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD}, [&] {
+        return Stlx_SetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex, block.data(), 13);
+    });
+}
+
+bool GetDeviceAdminCard(const QString &)
+{
+    return RunRequest({STLX_RES_GET_ADMIN_NUM_PWD},
+                      [] { return Stlx_GetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool RestartDevice(const QString &)
+{
+    return RunRequest({STLX_RES_REBOOT}, [] { return Stlx_RebootDevice(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool QueryFirmwareStatus(const QString &)
+{
+    return RunRequest({STLX_RES_UPLOADFILE_STATUS}, [] { return Stlx_UpdateDevStatus(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs)
+{
+    QFile f(file);
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.readAll();
+    if (data.isEmpty() || f.error() != QFileDevice::NoError) {
+        // Nothing has started yet: the caller's state stays as it was.
+        ShowDeviceInfo(MessageText("Msg262", "Update failed.") + QLatin1Char(' ') + QFileInfo(file).fileName(), 2);
+        return false;
+    }
+    const int size = static_cast<int>(data.size());
+    QByteArray name;
+    for (const QChar c : QFileInfo(file).fileName())
+        name += static_cast<char>(c.unicode() & 0xFF);
+
+    if (DeviceCommHooks.progressBegin)
+        DeviceCommHooks.progressBegin(RibbonCaption(QStringLiteral("S_updatever")));
+    SetProgressGauge(0, size + 1);
+    LogPlainLine(MessageText("Msg260", "Starting..."));
+    auto finish = [](const char *key, const char *text) {
+        if (DeviceCommHooks.progressFinished)
+            DeviceCommHooks.progressFinished();
+        LogPlainLine(MessageText(key, text));
+    };
+    const bool sent = RunRequest({STLX_RES_UPLOADFILE}, [&] {
+        return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
+                               reinterpret_cast<const std::uint8_t *>(data.constData()), size);
+    }, 60000);
+    if (!sent) {
+        finish("Msg262", "Update failed.");
+        return false;
+    }
+
+    // The terminal installs the file at its own pace; it is asked every half second until it says it
+    // is done, the deadline passes or the operator stops.
+    DelayWithMessages(500);
+    const std::uint32_t start = TickCount();
+    bool done = false, failed = true;
+    FirmwareState = {0, 0};
+    while (QueryFirmwareStatus(label)) {
+        ProcessMessages();
+        if (FirmwareState[0] == 1) {
+            done = true;
+            failed = FirmwareState[1] == 1;
+            break;
+        }
+        if (!BusyFlag || TickCount() - start >= pollDeadlineMs)
+            break;
+        DelayWithMessages(500);
+    }
+    if (!done || failed) {
+        finish("Msg262", "Update failed.");
+        return false;
+    }
+    SetProgressGauge(size + 1, size + 1);
+    LogPlainLine(MessageText("Msg264", "Reboot device..."));
+    if (RestartDevice(label))
+        finish("Msg263", "Update completed.");
+    else
+        finish("Msg262", "Update failed.");
+    return true;
+}
+
+bool SyncDeviceTime(const QString &label, qint64 machineId)
+{
+    QDateTime t = QDateTime::currentDateTime();
+    if (TimezoneIndex > 0) {
+        // The terminal keeps the wall-clock time of its own zone; any trouble finding or converting it
+        // leaves the computer's time.
+        try {
+            TQuery q(DM);
+            q.setSql(QStringLiteral("select timezone from fingerclient where clientid=:id"));
+            q.setParam(QStringLiteral("id"), machineId);
+            if (q.open() && !q.isEmpty()) {
+                const TTimeZones zones;
+                const TTimeZone *terminalZone = zones.FindTimeZone(q.fieldByName(QStringLiteral("timezone")).asString());
+                QDateTime utc, local;
+                if (terminalZone && zones.DefaultTimeZone() && zones.DefaultTimeZone()->LocalDateTimeToUTC(t, utc)
+                    && terminalZone->UTCToLocalDateTime(utc, local))
+                    t = local;
+            }
+        } catch (...) {
+        }
+    }
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    const bool ok = RunRequest({STLX_RES_SETTIME}, [&] {
+        return Stlx_SetTime(LibraryHandle, CurrentTerminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second());
+    });
+    if (ok)
+        LogMessageLine(label, "Msg2", "同步时间成功");
+    else
+        LogMessageLine(label, "Msg1", "同步时间失败");
+    return ok;
+}
+
+bool InitializeDevice(const QString &label)
+{
+    const bool ok = RunRequest({STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(LibraryHandle, CurrentTerminal.devIndex); },
+                               InitTimeoutMs);
+    if (ok)
+        LogMessageLine(label, "Msg4", "初始化成功");
+    else
+        LogMessageLine(label, "Msg3", "初始化失败");
+    return ok;
+}
+
+bool SetDeviceBell(const QString &, int number, const QString &time, int weekdays)
+{
+    return RunRequest({STLX_RES_SET_BELL_INFO}, [&] {
+        return Stlx_SetBellInfo(LibraryHandle, CurrentTerminal.devIndex, number, TimePart(time, 0), TimePart(time, 3), weekdays);
+    });
+}
+
+bool UploadBellTimes(const QString &label)
+{
+    const TFrmSetRingValues &ring = FrmSetRingValues;
+    for (int i = 0; i < 30; ++i) {
+        ProcessMessages();
+        bool ok;
+        if (i < ring.rows.size()) {
+            ok = SetDeviceBell(label, i + 1, ring.rows[i].time, ring.rows[i].weekdays);
+        } else if (i >= ring.RingTimes) {
+            LogMessageLine(label, "Msg8", "设置打铃时间成功");
+            return true;
+        } else {
+            // A bell the dialog deleted is cleared on the terminal.
+            ok = SetDeviceBell(label, i + 1, QStringLiteral("00:00"), 0);
+        }
+        if (!ok) {
+            LogMessageLine(label, "Msg7", "设置打铃时间失败");
+            return false;
+        }
+    }
+    LogMessageLine(label, "Msg8", "设置打铃时间成功");
+    return true;
+}
+
+bool UploadStatusList(const QString &label)
+{
+    std::array<QString, 8> texts;
+    TQuery q(DM);
+    q.setSql(QStringLiteral("select Statusid, StatusText from Status where Statusid between 0 and 7"));
+    if (q.open())
+        for (q.first(); !q.eof(); q.next())
+            texts[static_cast<std::size_t>(q.fieldByName(QStringLiteral("Statusid")).asInteger())] =
+                q.fieldByName(QStringLiteral("StatusText")).asString();
+    const auto block = StatusListBlock(texts, CurrentTerminal.IsUnicode);
+    const bool ok = RunRequest({STLX_RES_SET_USER_ATTENDANCE_STATUS}, [&] {
+        return Stlx_SetUserAttendanceStatusInfo(LibraryHandle, CurrentTerminal.devIndex, block.data());
+    });
+    if (ok)
+        LogMessageLine(label, "Msg171", "设置终端状态列表成功");
+    else
+        LogMessageLine(label, "Msg170", "设置终端状态列表失败");
+    return ok;
+}
+
+bool SetAccessPeriod(const QString &, const TAccessPeriod &period)
+{
+    const auto block = AccessPeriodBlock(period);
+    return RunRequest({STLX_RES_SET_PERIOD_TIME},
+                      [&] { return Stlx_SetPeriodTime(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+bool SetAccessGroup(const QString &, const TAccessGroup &group)
+{
+    const auto block = AccessGroupBlock(group);
+    return RunRequest({STLX_RES_SET_TEAM_INFO}, [&] { return Stlx_SetTeamInfo(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+bool GetDeviceServiceUrl(const QString &)
+{
+    if (RunRequest({STLX_RES_GET_URL}, [] { return Stlx_GetServiceURL(LibraryHandle, CurrentTerminal.devIndex); }))
+        return true;
+    ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
+    return false;
+}
+
+bool SetDeviceServiceUrl(const QString &)
+{
+    std::array<std::uint8_t, 104> block{};
+    if (!ServiceUrlBlock(CurrentDdns.dns, CurrentDdns.serverurl, block))
+        return false;
+    return RunRequest({STLX_RES_SET_URL}, [&] { return Stlx_SetServiceURL(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+bool GetDeviceNetConfig(const QString &)
+{
+    if (RunRequest({STLX_RES_GETNETCFG}, [] { return Stlx_GetNetConfig(LibraryHandle, CurrentTerminal.devIndex); }))
+        return true;
+    ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
+    return false;
+}
+
+bool SetDeviceNetConfig(const QString &, const std::array<std::uint8_t, 27> &config)
+{
+    STLX_NETCFG_STRU block;
+    std::memcpy(block.Bytes, config.data(), 27);
+    return RunRequest({STLX_RES_SETNETCFG}, [&] { return Stlx_SetNetConfig(LibraryHandle, CurrentTerminal.devIndex, &block); });
+}
+
+bool OpenDeviceDoor(const QString &label)
+{
+    if (!RunRequest({STLX_RES_FORCED_UNLOCK}, [] { return STlx_ForcedUnlock(LibraryHandle, CurrentTerminal.devIndex, nullptr); })) {
+        ShowDeviceInfo(MessageText("Msg5", "软件开门失败"), 2);
+        return false;
+    }
+    WriteOperatorLog(LoginUser.ID, RibbonCaption(QStringLiteral("S_OpenDoor")) + QLatin1Char(' ') + label);
+    return true;
+}
+
+bool ClearDeviceAdmins(const QString &)
+{
+    if (RunRequest({STLX_RES_CLEAR_ADMINISTRAT_FLAG}, [] { return Stlx_ClearAdministratFlag(LibraryHandle, CurrentTerminal.devIndex); }))
+        return true;
+    ShowDeviceInfo(MessageText("Msg163", "清除管理员失败"), 2);
+    return false;
+}
+
+bool GetDeviceMachineId(const QString &)
+{
+    return RunRequest({STLX_RES_GET_MACHINE_ID}, [] { return Stlx_GetMachineId(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool SetDeviceMachineId(const QString &, std::uint32_t newMachineId)
+{
+    return RunRequest({STLX_RES_SET_MACHINE_ID},
+                      [&] { return Stlx_SetMachineId(LibraryHandle, CurrentTerminal.devIndex, newMachineId); });
+}
+
+bool AddDeviceMessage(const QString &)
+{
+    const QByteArray block = MessageBlock(FrmMessageValues, CurrentTerminal.devFlag);
+    return RunRequest({STLX_RES_MSGADDNEW_UTF16}, [&] {
+        return Stlx_MsgAddNew(LibraryHandle, CurrentTerminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
+                              block.size());
+    });
+}
+
+bool ReadMessageHeads(const QString &)
+{
+    return RunRequest({STLX_RES_MSGGETALLHEAD_UTF16}, [] { return Stlx_MsgGetAllHead(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool DeleteDeviceMessage(const QString &, int index)
+{
+    return RunRequest({STLX_RES_MSGDELBYIDX}, [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+}
+
+bool ReadDeviceMessage(const QString &, int index)
+{
+    return RunRequest({STLX_RES_MSGGETBYIDX_UTF16},
+                      [&] { return Stlx_MsgGetByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+}
+
+bool GetDevicePictureCount(const QString &)
+{
+    return RunRequest({STLX_RES_PICTURE_GET_NUMBER}, [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool GetDevicePictureHeads(const QString &)
+{
+    return RunRequest({STLX_RES_PICTURE_GET_ALL_HEAD},
+                      [] { return Stlx_GetPictureAllHeadInfo(LibraryHandle, CurrentTerminal.devIndex); });
+}
+
+bool GetDevicePicture(const QString &key)
+{
+    const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
+    return RunRequest({STLX_RES_PICTURE_GET_BY_TIME},
+                      [&] { return Stlx_GetPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+}
+
+bool DeleteDevicePicture(const QString &key)
+{
+    const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
+    return RunRequest({STLX_RES_PICTURE_DEL_BY_TIME},
+                      [&] { return Stlx_DelPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+}
+
+bool ReadStatusSwitch(const QString &)
+{
+    const int slot = FrmSetStatusValues.C_sn + 1;
+    return RunRequest({STLX_RES_GET_STATUS_SWITCH}, [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); });
+}
+
+bool ReadStatusSwitchWeek(const QString &)
+{
+    const int weekday = FrmSetStatus2Values.C_sn;
+    return RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT},
+                      [&] { return Stlx_GetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, weekday); });
+}
+
+bool WriteStatusSwitch(const QString &)
+{
+    const auto block = StatusSwitchBlock(FrmSetStatusValues);
+    return RunRequest({STLX_RES_SET_STATUS_SWITCH},
+                      [&] { return Stlx_SetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+bool WriteStatusSwitchWeek(const QString &)
+{
+    const auto block = StatusSwitchWeekBlock(FrmSetStatus2Values);
+    return RunRequest({STLX_RES_SET_STATUS_SWITCH_EXT},
+                      [&] { return Stlx_SetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+bool GetDeviceWifi(const QString &, QString &, QString &) { return false; }
+bool SetDeviceWifi(const QString &, const QString &, const QString &) { return false; }
+bool GetDeviceGprs(std::array<std::uint8_t, 128> &, const QString &) { return false; }
+bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &) { return false; }
+
+void AddMessageHead()
+{
+    const ResultPayload p(MessageHeads.constData(), MessageHeads.size());
+    TMemTable &messages = DM->MemMessage;
+    if (!messages.isOpen())
+        messages.open();
+    for (int i = 0; i < 50; ++i) {
+        const int at = 12 + 11 * i;
+        const std::uint64_t id = p.bigEndian(at, 5);
+        if (id == 0xFFFFFFFFFFull)
+            continue;
+        auto date = [&](int offset) {
+            return QStringLiteral("20%1-%2-%3")
+                .arg(p.byte(offset), 2, 10, QLatin1Char('0'))
+                .arg(p.byte(offset + 1), 2, 10, QLatin1Char('0'))
+                .arg(p.byte(offset + 2), 2, 10, QLatin1Char('0'));
+        };
+        if (!messages.append())
+            continue;
+        messages.setValue(QStringLiteral("Uid"), static_cast<double>(id));
+        messages.setValue(QStringLiteral("Ucode"), QString::number(id));
+        messages.setValue(QStringLiteral("Message_id"), i);
+        messages.setValue(QStringLiteral("Message_SDate"), date(at + 5));
+        messages.setValue(QStringLiteral("Message_EDate"), date(at + 8));
+        messages.setValue(QStringLiteral("Message_Flag"), id != 0 ? MessageText("Msg144", "私人消息") : MessageText("Msg143", "公共消息"));
+        if (!messages.post())
+            messages.cancel();
+    }
+}

@@ -1,0 +1,160 @@
+#pragma once
+// One wrapper per settings, information and maintenance command of the terminal being worked on:
+// each builds its argument block from the program's state, sends it, waits and returns whether the
+// terminal accepted it. Answers land in the globals of devicestate.h or in the plain values of the
+// terminal dialogs below, which the dialogs copy. The label is the terminal's text for progress lines.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <array>
+#include <cstdint>
+
+#include "devicelib/vantrel_sdk.h"
+
+// The bell dialog: one row per bell, in order, and one more than the number of bells it loaded from
+// MachineInfo.dat (0 when it loaded all 30).
+struct TFrmSetRingValues
+{
+    struct Bell
+    {
+        QString time; // "HH:MM"
+        int weekdays = 0; // bit 0 Sunday ... bit 6 Saturday
+    };
+    QList<Bell> rows;
+    int RingTimes = 0;
+};
+extern TFrmSetRingValues FrmSetRingValues;
+
+// The status-switch dialog by slot: slot index (0-15), status index, and per weekday i (1 Monday to
+// 7 Sunday) the start in picker 2i-1 and the end in picker 2i (index 2i-2 and 2i-1 here).
+struct TFrmSetStatusValues
+{
+    int C_sn = 0;
+    int C_Status = -1;
+    std::array<QTime, 14> DateTimePicker{};
+};
+extern TFrmSetStatusValues FrmSetStatusValues;
+
+// The status-switch dialog by weekday: weekday index (0 Sunday - 6 Saturday), per period q (1-8) its
+// status index (-1 = period unused) and its start and end pickers 2q-1 and 2q.
+struct TFrmSetStatus2Values
+{
+    int C_sn = 0;
+    std::array<int, 8> C_Status{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<QTime, 16> DateTimePicker{};
+};
+extern TFrmSetStatus2Values FrmSetStatus2Values;
+
+// The message dialog: employee id of a private message (0 public), first and last day, text.
+struct TFrmMessageValues
+{
+    QString E_Userid;
+    QDate S_Date, E_Date;
+    QString E_Text;
+};
+extern TFrmMessageValues FrmMessageValues;
+
+// The photo dialog's table of the terminal's pictures, filled by the dispatcher, and its gauge.
+struct TPhotoHead
+{
+    int id = 0;
+    qint64 g_usercode = 0;
+    QDateTime g_datetime;
+    QString g_filename; // the 18-hex-digit picture key
+    bool g_saved = false;
+};
+struct TPhotoDialogValues
+{
+    QList<TPhotoHead> kbmtbl1;
+    int nextId = 1;
+    int gPB_1 = 0;
+};
+extern TPhotoDialogValues PhotoDialogValues;
+
+// One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
+// Sunday end.
+struct TAccessPeriod
+{
+    int number = 0;
+    std::array<QString, 14> times;
+};
+// One door-access group: number and its four period numbers.
+struct TAccessGroup
+{
+    int number = 0;
+    std::array<int, 4> periods{};
+};
+
+// How long the terminal may take to install a firmware file before the update counts as failed.
+inline constexpr std::uint32_t FirmwarePollDeadlineMs = 10 * 60 * 1000;
+
+// The last message-head list as the terminal sent it (the whole result payload).
+extern QByteArray MessageHeads;
+// Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
+// (id FF FF FF FF FF) skipped.
+void AddMessageHead();
+
+// The Wi-Fi name and password and the GPRS block of the network dialogs.
+extern QString CurrentWifiName, CurrentWifiPassword;
+extern std::array<std::uint8_t, 128> CurrentGprsConfig;
+
+bool SetDeviceAdminCard(const QString &label);
+bool GetDeviceAdminCard(const QString &label);
+bool RestartDevice(const QString &label);
+bool QueryFirmwareStatus(const QString &label);
+// Sends a firmware file, polls the terminal until it has handled it (at most pollDeadlineMs, and only
+// while BusyFlag is set), then restarts it. A file that cannot be read is reported in a box and
+// nothing is sent.
+bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs = FirmwarePollDeadlineMs);
+bool SyncDeviceTime(const QString &label, qint64 machineId);
+bool InitializeDevice(const QString &label);
+bool SetDeviceBell(const QString &label, int number, const QString &time, int weekdays);
+bool UploadBellTimes(const QString &label);
+bool UploadStatusList(const QString &label);
+bool SetAccessPeriod(const QString &label, const TAccessPeriod &period);
+bool SetAccessGroup(const QString &label, const TAccessGroup &group);
+bool GetDeviceServiceUrl(const QString &label);
+bool SetDeviceServiceUrl(const QString &label);
+bool GetDeviceNetConfig(const QString &label);
+bool SetDeviceNetConfig(const QString &label, const std::array<std::uint8_t, 27> &config);
+bool OpenDeviceDoor(const QString &label);
+bool ClearDeviceAdmins(const QString &label);
+bool GetDeviceMachineId(const QString &label);
+bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
+bool AddDeviceMessage(const QString &label);
+bool ReadMessageHeads(const QString &label);
+bool DeleteDeviceMessage(const QString &label, int index);
+bool ReadDeviceMessage(const QString &label, int index);
+bool GetDevicePictureCount(const QString &label);
+bool GetDevicePictureHeads(const QString &label);
+// A picture by the 18 hex digits of its key (employee id and time).
+bool GetDevicePicture(const QString &key);
+bool DeleteDevicePicture(const QString &key);
+bool ReadStatusSwitch(const QString &label);
+bool ReadStatusSwitchWeek(const QString &label);
+bool WriteStatusSwitch(const QString &label);
+bool WriteStatusSwitchWeek(const QString &label);
+// These terminals' Wi-Fi and GPRS settings are not exchanged: always false, nothing sent.
+bool GetDeviceWifi(const QString &label, QString &name, QString &password);
+bool SetDeviceWifi(const QString &label, const QString &name, const QString &password);
+bool GetDeviceGprs(std::array<std::uint8_t, 128> &config, const QString &label);
+bool SetDeviceGprs(const std::array<std::uint8_t, 128> &config, const QString &label);
+
+// The argument blocks, for the wrappers and their tests.
+std::array<std::uint8_t, 13> AdminCardBlock(const QString &card, const QString &password);
+// The message block: id, start and end day (two-digit year, month, day), then the text, 8-bit on
+// terminals of message format 0x100, else UTF-16 high byte first; at most 48 characters.
+QByteArray MessageBlock(const TFrmMessageValues &values, std::uint32_t devFlag);
+STLX_PICTURE_KEY_STRU PictureKeyBytes(const QString &key);
+std::array<std::uint8_t, 29> AccessPeriodBlock(const TAccessPeriod &period);
+std::array<std::uint8_t, 5> AccessGroupBlock(const TAccessGroup &group);
+// False when the DNS text has fewer than four dot-separated parts.
+bool ServiceUrlBlock(const QString &dns, const QString &url, std::array<std::uint8_t, 104> &block);
+std::array<std::uint8_t, 32> StatusSwitchBlock(const TFrmSetStatusValues &values);
+std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &values);
+// The status list of the states 0-7 with their texts; the list ends at the first state without a
+// name of its own (empty, or its number as text).
+std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);

@@ -1,0 +1,53 @@
+#pragma once
+// The terminal's working parameters: the three basic-configuration blocks and the company data of
+// printing terminals, read into the mirrors of devicestate.h, shown through the plain values of the
+// terminal-parameter dialog and written back from them. Every wrapper takes the terminal's label for
+// its progress lines and returns whether the terminal answered with success.
+#include <QByteArray>
+#include <QString>
+
+// What the terminal-parameter dialog shows, by its controls' names. Editors hold their texts (digits
+// only; empty = "not set"), combo boxes their item index (-1 = no selection). The dialog copies these
+// when it opens and sets them before it writes.
+struct TFrmSetValues
+{
+    QString E_pass, E_Sleep, E_vol, E_wghead, E_Locktime, EdtMagnetic, E_Record, E_Space;
+    int E_DTFormat = -1, E_TTFormat = -1, E_ver = -1, E_Wiegand = -1, E_Workcode = -1, E_RealTime = -1,
+        E_Update = -1, E_Ring = -1, E_language = -1;
+    bool grp1Enabled = false; // disabled when the dialog is created
+    QString edt1, edt2, edt3; // company name, address, tax number
+    int cbb1 = -1, cbb2 = -1, cbb3 = -1, cbb4 = -1, cbb5 = -1, cbb6 = -1;
+    bool cbb1Enabled = true, cbb2Enabled = true, cbb4Enabled = true;
+    // Whether the values were read from a terminal that answered. Values shown after a failed read
+    // would be another terminal's, so they are never written.
+    bool loaded = false;
+};
+extern TFrmSetValues FrmSetValues;
+
+bool GetBasicConfig(const QString &label);
+bool GetBasicConfig2(const QString &label);
+bool GetBasicConfig3(const QString &label);
+bool SetBasicConfig(const QString &label);
+bool SetBasicConfig2(const QString &label);
+bool SetBasicConfig3(const QString &label);
+bool GetDeviceExtInfo(const QString &label);
+bool SetDeviceExtInfo(const QString &label);
+
+// Reads the blocks of the current terminal and fills FrmSetValues. False (and the values marked not
+// loaded) when block 1 or 2 did not arrive.
+bool ReadDeviceParameters(const QString &label);
+// Builds the blocks from FrmSetValues with their clamps, sends them and saves the values to
+// MachineInfo.dat; boxes "Msg13" / "Msg14". Throws std::invalid_argument for an editor text that is
+// no number.
+bool WriteDeviceParameters(const QString &label);
+
+// A text of the system code page as UTF-16.
+QString AnsiToWide(const QByteArray &text);
+
+// The three basic-configuration-1 password bytes of an editor text (digit count, then the value in
+// five hex digits) and the text back from those bytes.
+void PasswordTextBytes(const QString &text, std::uint8_t out[3]);
+QString PasswordBytesText(const std::uint8_t bytes[3]);
+
+// Saves the dialog's values to MachineInfo.dat, section TCParam (the password only scrambled).
+void WriteParameterInfo(const TFrmSetValues &values);
