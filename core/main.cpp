@@ -3,6 +3,7 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
+#include "devicecomm/devicestate.h"
 #include "platform/instancelock.h"
 
 #include <QApplication>
@@ -45,10 +46,12 @@ int main(int argc, char *argv[])
     delete splash;
     TFrmProcess process;
     FrmProcess = &process;
+    DeviceCommHooks.progress = FrmProcess;
     if (window.exitRequested())
         return 0;
     window.show();
     const int result = app.exec();
+    DeviceCommHooks.progress = nullptr;
     FrmProcess = nullptr;
     FrmMain = nullptr;
     DM = nullptr;

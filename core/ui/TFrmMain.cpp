@@ -25,6 +25,8 @@
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
 #include "core/updatecheck.h"
+#include "devicecomm/deviceconnect.h"
+#include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
@@ -36,6 +38,7 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -203,14 +206,14 @@ TFrmMain::TFrmMain(QWidget *parent)
         m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
     };
     DeviceCommHooks.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
+    ConnectDeviceOperations();
     qApp->installEventFilter(this);
 }
 
 TFrmMain::~TFrmMain()
 {
-    DeviceCommHooks.pushDeviceUpdate = {};
-    DeviceCommHooks.pushCardDeviceChange = {};
-    DeviceCommHooks.deviceTabActive = {};
+    // The device layer outlives the window: it must not call into it any more.
+    DeviceCommHooks = TDeviceCommHooks{};
     qApp->removeEventFilter(this);
     if (FrmMain == this)
         FrmMain = nullptr;
@@ -550,6 +553,12 @@ void TFrmMain::BuildStatusBarAndTray()
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(1000);
+    // The scheduled download: the timer stops itself, the download re-arms it for the next time.
+    connect(Timer3, &QTimer::timeout, this, [this] {
+        Timer3->stop();
+        if (!ClosingFlag)
+            AutoReadNewRecords();
+    });
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -1249,11 +1258,78 @@ QString TFrmMain::LanguageName() const
     return C_Language->currentText();
 }
 
-// The terminal commands below act on the current row of DM.MemDeviceCard; their dialogs and the
-// device layer's terminal operations are not part of this build yet, so each says so in the log.
+// The device layer's long operations run in this window's progress window and ask through its boxes.
+void TFrmMain::ConnectDeviceOperations()
+{
+    DeviceCommHooks.progress = FrmProcess;
+    DeviceCommHooks.showInfo = [](const QString &caption, const QString &text, int picture) { ShowInfo(caption, text, picture); };
+    DeviceCommHooks.showQuestion = [](const QString &caption, const QString &text) { ShowInfo(caption, text, 2); };
+    DeviceCommHooks.showSure = [](const QString &caption, const QString &text) { return ShowSure(caption, text, false); };
+    DeviceCommHooks.sureChecked = [] { return SureChecked; };
+    DeviceCommHooks.ribbonCaption = [this](const QString &item) {
+        const QToolButton *button = RibbonButton(item);
+        return button ? button->text() : QString();
+    };
+    DeviceCommHooks.setInterfaceEnabled = [this](bool enabled) {
+        for (QWidget *w : {menuWidget(), static_cast<QWidget *>(Panel15), static_cast<QWidget *>(Panel16)})
+            if (w)
+                w->setEnabled(enabled);
+    };
+    DeviceCommHooks.realTimeMonitorRunning = [this] {
+        const QToolButton *start = RibbonButton(QStringLiteral("S_Start"));
+        return start && !start->isEnabled();
+    };
+    DeviceCommHooks.armDownloadTimer = [this](bool on) {
+        if (on)
+            Timer3->start();
+        else
+            Timer3->stop();
+    };
+    DeviceCommHooks.chooseFirmwareFile = [this](const QString &filter) {
+        return QFileDialog::getOpenFileName(this, QString(), AppDir(), filter);
+    };
+    DeviceCommHooks.progressBegin = [](const QString &caption) {
+        if (!FrmProcess)
+            return;
+        FrmProcess->Memo1->clear();
+        FrmProcess->setWindowTitle(caption);
+        FrmProcess->AddLog(caption);
+        FrmProcess->S_Stop->setEnabled(true);
+        FrmProcess->S_Exit->setEnabled(false);
+        FrmProcess->show();
+        FrmProcess->raise();
+    };
+    DeviceCommHooks.progressLabel = [](const QString &text) {
+        if (FrmProcess)
+            FrmProcess->Label1->setText(text);
+    };
+    DeviceCommHooks.progressFinished = [] {
+        if (!FrmProcess)
+            return;
+        FrmProcess->AddLog(FrmProcess->Label1->text());
+        FrmProcess->S_Stop->setEnabled(false);
+        FrmProcess->S_Exit->setEnabled(true);
+    };
+    DeviceCommHooks.progressClose = [] {
+        if (FrmProcess)
+            FrmProcess->close();
+    };
+}
+
+// The terminal commands of the pages act on the current row of DM.MemDeviceCard.
 void TFrmMain::OpenDoor()
 {
-    qCInfo(lcMainWindow) << "remote door opening is not available in this build";
+    QToolButton *button = RibbonButton(QStringLiteral("S_OpenDoor"));
+    if (button)
+        button->setEnabled(false);
+    const bool opened = ConnectForOperation(toOpenDoor);
+    ResetCurrentDevice();
+    BusyFlag = false;
+    CurrentTerminal.IsLinked = false;
+    if (button)
+        button->setEnabled(true);
+    if (opened)
+        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg6"), QStringLiteral("软件开门成功")), 1);
 }
 
 void TFrmMain::ShowDevicePopupMenu()
@@ -1268,7 +1344,10 @@ void TFrmMain::ShowTerminalInformation()
 
 void TFrmMain::RunDeviceOperation(int operation)
 {
-    qCInfo(lcMainWindow) << "terminal operation" << operation << "is not available in this build";
+    if (!FrmProcess)
+        return;
+    DeviceCommHooks.progress = FrmProcess;
+    ::RunDeviceOperation(operation);
 }
 
 void TFrmMain::RefreshDeviceButtons()

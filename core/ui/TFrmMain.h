@@ -98,6 +98,8 @@ public:
     // database page (a new connection saved) and the restore call it; each ends the program after it.
     void SaveMainState();
     void MyOnTerminate();
+    // Hands the device layer this window's progress window, boxes, ribbon state and download timer.
+    void ConnectDeviceOperations();
     // The device-group tree's click: the selected group's terminals (the first node: all of the
     // operator's) listed and shown on the device page.
     void cxTreeView2Click();

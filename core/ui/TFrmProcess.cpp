@@ -1,5 +1,7 @@
 #include "core/ui/TFrmProcess.h"
 
+#include <algorithm>
+
 #include "core/messagepump.h"
 #include "core/ui/formtranslation.h"
 
@@ -70,6 +72,25 @@ void TFrmProcess::SetGuardedEnabled(bool enabled)
 void TFrmProcess::AddLog(const QString &text)
 {
     Memo1->appendPlainText(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss]")) + text);
+}
+
+void TFrmProcess::addLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TFrmProcess::setGauge(int position, int maximum)
+{
+    Gauge1->setMaximum(std::max(0, maximum));
+    Gauge1->setValue(std::clamp(position, 0, std::max(0, maximum)));
+    Gauge1->repaint();
+}
+
+void TFrmProcess::stepGauge()
+{
+    if (Gauge1->value() < Gauge1->maximum())
+        Gauge1->setValue(Gauge1->value() + 1);
+    Gauge1->repaint();
 }
 
 void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep, int itemCount)

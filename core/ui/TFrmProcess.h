@@ -1,4 +1,5 @@
 #pragma once
+#include "core/progress.h"
 #include "core/ui/TCaptionDialog.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class QPushButton;
 //   while (NextItem(text)) { ...one item... }   ends at the next item once Stop was pressed
 //   EndOperation(finished text, stopped text)   completion line, Stop off, Close on, BusyFlag cleared
 // The operator reads the log and closes the window with S_Exit; closing readies it for the next run.
-class TFrmProcess : public TCaptionDialog
+class TFrmProcess : public TCaptionDialog, public ProgressReport
 {
     Q_OBJECT
 public:
@@ -37,6 +38,12 @@ public:
     // advances the gauge. Returns false when the operation must end.
     bool NextItem(const QString &itemText);
     void EndOperation(const QString &finishedText, const QString &stoppedText);
+
+    // The headless operations (terminal operations, USB-disk exchange) report through these: lines
+    // that come stamped by their writer, and the gauge.
+    void addLine(const QString &line) override;
+    void setGauge(int position, int maximum) override;
+    void stepGauge() override;
 
     void done(int result) override;
 
