@@ -1292,23 +1292,15 @@ void TFrmMain::ConnectDeviceOperations()
         if (!FrmProcess)
             return;
         FrmProcess->Memo1->clear();
-        FrmProcess->setWindowTitle(caption);
-        FrmProcess->AddLog(caption);
-        FrmProcess->S_Stop->setEnabled(true);
-        FrmProcess->S_Exit->setEnabled(false);
-        FrmProcess->show();
-        FrmProcess->raise();
+        FrmProcess->ShowOperation(caption);
     };
     DeviceCommHooks.progressLabel = [](const QString &text) {
         if (FrmProcess)
             FrmProcess->Label1->setText(text);
     };
     DeviceCommHooks.progressFinished = [] {
-        if (!FrmProcess)
-            return;
-        FrmProcess->AddLog(FrmProcess->Label1->text());
-        FrmProcess->S_Stop->setEnabled(false);
-        FrmProcess->S_Exit->setEnabled(true);
+        if (FrmProcess)
+            FrmProcess->FinishOperation(FrmProcess->Label1->text());
     };
     DeviceCommHooks.progressClose = [] {
         if (FrmProcess)

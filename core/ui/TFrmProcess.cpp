@@ -93,21 +93,26 @@ void TFrmProcess::stepGauge()
     Gauge1->repaint();
 }
 
-void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
+void TFrmProcess::ShowOperation(const QString &title)
 {
-    BusyFlag = true;
-    SetGuardedEnabled(false);
     setWindowTitle(title);
     InitCaptionBar(this, L_Caption, I_Caption);
     AddLog(title);
-    Label1->setText(firstStep);
-    Gauge1->setMaximum(qMax(itemCount, 1));
-    Gauge1->setValue(0);
     S_Stop->setEnabled(true);
     S_Exit->setEnabled(false);
     show();
     raise();
     repaint();
+}
+
+void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
+{
+    BusyFlag = true;
+    SetGuardedEnabled(false);
+    Label1->setText(firstStep);
+    Gauge1->setMaximum(qMax(itemCount, 1));
+    Gauge1->setValue(0);
+    ShowOperation(title);
 }
 
 bool TFrmProcess::NextItem(const QString &itemText)
@@ -121,13 +126,17 @@ bool TFrmProcess::NextItem(const QString &itemText)
     return true;
 }
 
-void TFrmProcess::EndOperation(const QString &finishedText, const QString &stoppedText)
+void TFrmProcess::FinishOperation(const QString &text)
 {
-    const QString text = BusyFlag ? finishedText : stoppedText;
     Label1->setText(text);
     AddLog(text);
     S_Stop->setEnabled(false);
     S_Exit->setEnabled(true);
+}
+
+void TFrmProcess::EndOperation(const QString &finishedText, const QString &stoppedText)
+{
+    FinishOperation(BusyFlag ? finishedText : stoppedText);
     BusyFlag = false;
     SetGuardedEnabled(true);
 }

@@ -38,6 +38,10 @@ public:
     // advances the gauge. Returns false when the operation must end.
     bool NextItem(const QString &itemText);
     void EndOperation(const QString &finishedText, const QString &stoppedText);
+    // The window's part of both, for operations that keep BusyFlag and the guarded controls themselves:
+    // caption, title line, Stop on, Close off, shown; and the completion line, Stop off, Close on.
+    void ShowOperation(const QString &title);
+    void FinishOperation(const QString &text);
 
     // The headless operations (terminal operations, USB-disk exchange) report through these: lines
     // that come stamped by their writer, and the gauge.
