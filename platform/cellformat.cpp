@@ -729,6 +729,14 @@ QString GeneralNumberText(double value)
     if (value == 0)
         return QStringLiteral("0");
     const double a = std::fabs(value);
+    if (a < 1e15 && std::trunc(value) == value)
+        return QString::number(qint64(value));
+    if (a >= 1e-5 && a < 1e15) {
+        // Fifteen significant digits, trailing zeros dropped: what 'g' gives while it needs no exponent.
+        const QString text = QString::number(value, 'g', 15);
+        if (!text.contains(u'e'))
+            return text;
+    }
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     if (a >= 1e15 || a < 1e-9) {
         const QString e = QString::number(a, 'e', 14);

@@ -220,13 +220,18 @@ QStringView LocalName(QStringView qualified)
     return colon < 0 ? qualified : qualified.mid(colon + 1);
 }
 
-QStringView Attribute(const QXmlStreamReader &xml, QStringView localName)
+QStringView Attribute(const QXmlStreamAttributes &attributes, QStringView localName)
 {
-    for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+    for (const QXmlStreamAttribute &attribute : attributes) {
         if (LocalName(attribute.qualifiedName()) == localName)
             return attribute.value();
     }
     return {};
+}
+
+QStringView Attribute(const QXmlStreamReader &xml, QStringView localName)
+{
+    return Attribute(xml.attributes(), localName);
 }
 
 // The relationship id of a sheet is the r:id attribute, whatever the prefix of its namespace.
@@ -526,6 +531,26 @@ bool ParseCellReference(QStringView reference, qint64 &row, qint64 &column)
     return true;
 }
 
+// The t attribute of a cell.
+enum class CellKind { Number, SharedString, InlineString, FormulaString, Error, Boolean, Date };
+
+CellKind KindOf(QStringView t)
+{
+    if (t == u"s")
+        return CellKind::SharedString;
+    if (t == u"inlineStr")
+        return CellKind::InlineString;
+    if (t == u"str")
+        return CellKind::FormulaString;
+    if (t == u"e")
+        return CellKind::Error;
+    if (t == u"b")
+        return CellKind::Boolean;
+    if (t == u"d")
+        return CellKind::Date;
+    return CellKind::Number;
+}
+
 class SheetReader
 {
 public:
@@ -570,14 +595,16 @@ private:
                 }
                 m_column = 0;
             } else if (name == u"c") {
-                const QStringView r = Attribute(xml, u"r");
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView r = Attribute(attributes, u"r");
                 m_cellRow = m_row;
                 m_cellColumn = m_column;
                 if (!r.isEmpty() && !ParseCellReference(r, m_cellRow, m_cellColumn))
                     return stream.Fail(QStringLiteral("a bad cell reference"));
-                m_type = Attribute(xml, u"t").toString();
-                m_style = Attribute(xml, u"s").isEmpty() ? 0 : Attribute(xml, u"s").toInt();
-                m_value.clear();
+                m_type = KindOf(Attribute(attributes, u"t"));
+                const QStringView style = Attribute(attributes, u"s");
+                m_style = style.isEmpty() ? 0 : style.toInt();
+                m_value.truncate(0);
                 m_inline.Clear();
                 m_inCell = true;
             } else if (m_inCell && name == u"v") {
@@ -604,7 +631,7 @@ private:
                 if (!CellText(stream, text))
                     return false;
                 // Shared strings were counted once when the table was read.
-                return m_package.Sheet().Put(m_cellRow, m_cellColumn, text, m_type != u"s");
+                return m_package.Sheet().Put(m_cellRow, m_cellColumn, text, m_type != CellKind::SharedString);
             } else if (name == u"row") {
                 m_lastRow = m_row;
             }
@@ -624,24 +651,24 @@ private:
 
     bool CellText(PartStream &stream, QString &text)
     {
-        if (m_type == u"s") {
+        const QStringView v = QStringView(m_value).trimmed();
+        if (m_type == CellKind::SharedString) {
             bool ok = false;
-            const qint64 index = m_value.trimmed().toLongLong(&ok);
+            const qint64 index = v.toLongLong(&ok);
             if (!ok || index < 0 || index >= m_strings.size())
                 return stream.Fail(QStringLiteral("a shared string index that does not exist"));
             text = m_strings.at(index);
             return true;
         }
-        if (m_type == u"inlineStr") {
+        if (m_type == CellKind::InlineString) {
             text = m_inline.Text();
             return true;
         }
-        if (m_type == u"str" || m_type == u"e") {
+        if (m_type == CellKind::FormulaString || m_type == CellKind::Error) {
             text = DecodeEscapes(m_value);
             return true;
         }
-        if (m_type == u"b") {
-            const QString v = m_value.trimmed();
+        if (m_type == CellKind::Boolean) {
             if (v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0)
                 text = QStringLiteral("TRUE");
             else if (v == u"0" || v.compare(u"false", Qt::CaseInsensitive) == 0)
@@ -650,12 +677,11 @@ private:
                 return stream.Fail(QStringLiteral("a bad boolean"));
             return true;
         }
-        const QString v = m_value.trimmed();
         if (v.isEmpty())
             return true;
         double number = 0;
-        if (m_type == u"d") {
-            const QDateTime stamp = QDateTime::fromString(v, Qt::ISODateWithMs);
+        if (m_type == CellKind::Date) {
+            const QDateTime stamp = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
             if (!stamp.isValid())
                 return stream.Fail(QStringLiteral("a bad date"));
             const QDate date = stamp.date();
@@ -690,7 +716,7 @@ private:
     qint64 m_column = 0;
     qint64 m_cellRow = 0;
     qint64 m_cellColumn = 0;
-    QString m_type;
+    CellKind m_type = CellKind::Number;
     int m_style = 0;
     QString m_value;
 };
