@@ -117,6 +117,30 @@ QString ReadBracket(const QString &code, qsizetype &i)
     return inside;
 }
 
+// Quoted text, an escaped character, and padding (_x) or fill (*x) at code[i]: moves i past it,
+// adds the text shown to `text` (none for padding and fill) and returns true; false for anything else.
+bool ReadLiteral(const QString &code, qsizetype &i, QString &text)
+{
+    const QChar c = code.at(i);
+    if (c == u'"') {
+        const qsizetype close = code.indexOf(u'"', i + 1);
+        text += code.mid(i + 1, close < 0 ? -1 : close - i - 1);
+        i = close < 0 ? code.size() : close + 1;
+        return true;
+    }
+    if (c == u'\\') {
+        if (i + 1 < code.size())
+            text += code.at(i + 1);
+        i += 2;
+        return true;
+    }
+    if (c == u'_' || c == u'*') {
+        i += 2;
+        return true;
+    }
+    return false;
+}
+
 // The currency symbol of a locale bracket such as "$€-407" ("" for a bare "$-804").
 QString CurrencyOfBracket(const QString &inside)
 {
@@ -169,16 +193,10 @@ QList<DateToken> ParseDateSection(const QString &code)
     for (qsizetype i = 0; i < code.size();) {
         const QChar c = code.at(i);
         const QChar lower = c.toLower();
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            literal(code.mid(i + 1, close < 0 ? -1 : close - i - 1));
-            i = close < 0 ? code.size() : close + 1;
-        } else if (c == u'\\') {
-            if (i + 1 < code.size())
-                literal(code.mid(i + 1, 1));
-            i += 2;
-        } else if (c == u'_' || c == u'*') {
-            i += 2;
+        QString text;
+        if (ReadLiteral(code, i, text)) {
+            if (!text.isEmpty())
+                literal(text);
         } else if (c == u'[') {
             const QString inside = ReadBracket(code, i);
             if (IsElapsedBracket(inside))
@@ -256,11 +274,9 @@ QString UnquotedLetters(const QString &code)
     QString plain;
     for (qsizetype i = 0; i < code.size();) {
         const QChar c = code.at(i);
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            i = close < 0 ? code.size() : close + 1;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            i += 2;
+        QString literal;
+        if (ReadLiteral(code, i, literal)) {
+            continue;
         } else if (c == u'[') {
             const QString inside = ReadBracket(code, i);
             if (IsElapsedBracket(inside))
@@ -473,16 +489,9 @@ NumberLayout ParseNumberSection(const QString &code)
     bool seenDigit = false;
     for (qsizetype i = 0; i < code.size();) {
         const QChar c = code.at(i);
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            literal(code.mid(i + 1, close < 0 ? -1 : close - i - 1));
-            i = close < 0 ? code.size() : close + 1;
-        } else if (c == u'\\') {
-            if (i + 1 < code.size())
-                literal(code.mid(i + 1, 1));
-            i += 2;
-        } else if (c == u'_' || c == u'*') {
-            i += 2;
+        QString text;
+        if (ReadLiteral(code, i, text)) {
+            literal(text);
         } else if (c == u'[') {
             literal(CurrencyOfBracket(ReadBracket(code, i)));
         } else if (StartsWithCi(code, i, u"General")) {

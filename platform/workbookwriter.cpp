@@ -182,13 +182,8 @@ QString WorkbookWriter::SetColumnWidth(int column, double width)
 
 QString WorkbookWriter::WriteRow(const QList<WorkbookCell> &cells)
 {
-    if (!d || !d->workbook)
-        return QStringLiteral("no workbook is open");
-    if (!d->sheet) {
-        const QString error = AddSheet(QStringLiteral("Sheet1"));
-        if (!error.isEmpty())
-            return error;
-    }
+    if (const QString error = EnsureSheet(); !error.isEmpty())
+        return error;
     if (d->rows >= MaxRows)
         return QStringLiteral("the sheet is full: a sheet holds at most %1 rows").arg(MaxRows);
     if (cells.size() > MaxColumns)
@@ -233,6 +228,13 @@ QString WorkbookWriter::WriteRow(const QList<WorkbookCell> &cells)
     return {};
 }
 
+QString WorkbookWriter::EnsureSheet()
+{
+    if (!d || !d->workbook)
+        return QStringLiteral("no workbook is open");
+    return d->sheet ? QString() : AddSheet(QStringLiteral("Sheet1"));
+}
+
 int WorkbookWriter::RowCount() const
 {
     return d ? d->rows : 0;
@@ -240,13 +242,8 @@ int WorkbookWriter::RowCount() const
 
 QString WorkbookWriter::Close()
 {
-    if (!d || !d->workbook)
-        return QStringLiteral("no workbook is open");
-    if (!d->sheet) {
-        const QString error = AddSheet(QStringLiteral("Sheet1"));
-        if (!error.isEmpty())
-            return error;
-    }
+    if (const QString error = EnsureSheet(); !error.isEmpty())
+        return error;
     const lxw_error error = workbook_close(d->workbook);   // frees the workbook whatever the outcome
     d->workbook = nullptr;
     const QString path = d->path;

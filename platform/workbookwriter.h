@@ -65,6 +65,8 @@ public:
     QString Close();
 
 private:
+    QString EnsureSheet();   // an open workbook with a sheet to write to
+
     struct State;
     std::unique_ptr<State> d;
 };
