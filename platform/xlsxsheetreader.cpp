@@ -229,15 +229,10 @@ QStringView Attribute(const QXmlStreamAttributes &attributes, QStringView localN
     return {};
 }
 
-QStringView Attribute(const QXmlStreamReader &xml, QStringView localName)
-{
-    return Attribute(xml.attributes(), localName);
-}
-
 // The relationship id of a sheet is the r:id attribute, whatever the prefix of its namespace.
-QStringView RelationshipId(const QXmlStreamReader &xml)
+QStringView RelationshipId(const QXmlStreamAttributes &attributes)
 {
-    for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+    for (const QXmlStreamAttribute &attribute : attributes) {
         if (attribute.qualifiedName().contains(u':') && LocalName(attribute.qualifiedName()) == u"id")
             return attribute.value();
     }
@@ -314,17 +309,18 @@ QHash<QString, Relationship> ReadRelationships(Package &package, const QString &
         QXmlStreamReader &xml = stream.Xml();
         if (!xml.isStartElement() || LocalName(xml.qualifiedName()) != u"Relationship")
             continue;
-        if (Attribute(xml, u"TargetMode").compare(u"External", Qt::CaseInsensitive) == 0)
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (Attribute(attributes, u"TargetMode").compare(u"External", Qt::CaseInsensitive) == 0)
             continue;
         if (relationships.size() >= package.Limits().maxEntries) {
             stream.Fail(QStringLiteral("too many relationships"));
             break;
         }
-        const QString type = Attribute(xml, u"Type").toString();
-        const QString target = ResolveTarget(folder, Attribute(xml, u"Target").toString());
+        const QString type = Attribute(attributes, u"Type").toString();
+        const QString target = ResolveTarget(folder, Attribute(attributes, u"Target").toString());
         if (target.isEmpty())
             continue;
-        relationships.insert(Attribute(xml, u"Id").toString(), {type.mid(type.lastIndexOf(u'/') + 1), target});
+        relationships.insert(Attribute(attributes, u"Id").toString(), {type.mid(type.lastIndexOf(u'/') + 1), target});
     }
     return relationships;
 }
@@ -362,13 +358,14 @@ bool ReadWorkbookPart(Package &package, int sheetIndex, Workbook &workbook)
                 continue;
             const QStringView name = LocalName(xml.qualifiedName());
             if (name == u"workbookPr") {
-                const QStringView date1904 = Attribute(xml, u"date1904");
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView date1904 = Attribute(attributes, u"date1904");
                 if (date1904 == u"1" || date1904.compare(u"true", Qt::CaseInsensitive) == 0)
                     workbook.dates = DateSystem::From1904;
             } else if (name == u"sheet") {
                 if (sheetIds.size() >= package.Limits().maxEntries)
                     return stream.Fail(QStringLiteral("too many sheets"));
-                sheetIds << RelationshipId(xml).toString();
+                sheetIds << RelationshipId(xml.attributes()).toString();
             }
         }
         if (stream.Failed() || !stream.Opened())
@@ -479,15 +476,16 @@ bool ReadStyles(Package &package, const QString &part, Styles &styles)
             if (name == u"numFmt") {
                 if (custom.size() >= package.Limits().maxStyles)
                     return stream.Fail(QStringLiteral("more than %1 number formats").arg(package.Limits().maxStyles));
-                const QStringView code = Attribute(xml, u"formatCode");
-                custom.insert(Attribute(xml, u"numFmtId").toInt(),
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView code = Attribute(attributes, u"formatCode");
+                custom.insert(Attribute(attributes, u"numFmtId").toInt(),
                               code.size() > MaxFormatCodeLength ? QString() : code.toString());
             } else if (name == u"cellXfs") {
                 inCellXfs = true;
             } else if (name == u"xf" && inCellXfs) {
                 if (formatIds.size() >= package.Limits().maxStyles)
                     return stream.Fail(QStringLiteral("more than %1 cell formats").arg(package.Limits().maxStyles));
-                formatIds << Attribute(xml, u"numFmtId").toInt();
+                formatIds << Attribute(xml.attributes(), u"numFmtId").toInt();
             }
         } else if (xml.isEndElement() && LocalName(xml.qualifiedName()) == u"cellXfs") {
             inCellXfs = false;
@@ -584,7 +582,8 @@ private:
             } else if (m_inCell && m_inInline) {
                 return m_inline.Token(xml);
             } else if (name == u"row") {
-                const QStringView r = Attribute(xml, u"r");
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const QStringView r = Attribute(attributes, u"r");
                 if (r.isEmpty()) {
                     m_row = m_lastRow + 1;
                 } else {
