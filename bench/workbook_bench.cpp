@@ -1,6 +1,7 @@
 // Workbooks the size of a large check-in export: rows of twelve cells written with WorkbookWriter
 // and read back with ReadWorkbookSheet, each against the real limit in the same run: the same cells
-// written straight through libxlsxwriter, and the sheet part only inflated with libzip.
+// written straight through libxlsxwriter, and the sheet part only inflated with libzip and run
+// through the XML reader.
 // Every phase runs in a child process of its own, so each peak memory figure is that phase's alone.
 //   workbook_bench [rows] [runs]
 #include "platform/workbookreader.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -98,16 +100,25 @@ void ReadOurs(const QString &path, int rows)
         std::fprintf(stderr, "read failed: %s (%lld rows)\n", qPrintable(sheet.error), static_cast<long long>(sheet.rows.size()));
 }
 
-// Only inflating the sheet part: what any reader of the file has to do at least.
-void InflateOnly(const QString &path, int)
+// Only inflating the sheet part (and, with tokens, running the XML reader over it without keeping
+// anything): what any reader of the file has to do at least.
+void InflateOnly(const QString &path, bool tokens)
 {
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     zip_file_t *file = zip ? zip_fopen(zip, "xl/worksheets/sheet1.xml", 0) : nullptr;
     std::vector<char> chunk(64 * 1024);
     qint64 total = 0;
-    for (zip_int64_t got; file && (got = zip_fread(file, chunk.data(), chunk.size())) > 0;)
+    QXmlStreamReader xml;
+    xml.setNamespaceProcessing(false);
+    for (zip_int64_t got; file && (got = zip_fread(file, chunk.data(), chunk.size())) > 0;) {
         total += got;
+        if (!tokens)
+            continue;
+        xml.addData(QByteArray(chunk.data(), qsizetype(got)));
+        while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+        }
+    }
     if (file)
         zip_fclose(file);
     if (zip)
@@ -180,17 +191,19 @@ int main(int argc, char *argv[])
     const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
     std::printf("%d rows of %d cells, %d runs each\n", rows, Columns, runs);
 
-    std::vector<Measure> writeRaw, writeOurs, inflate, readOurs;
+    std::vector<Measure> writeRaw, writeOurs, inflate, tokens, readOurs;
     for (int run = 0; run < runs; ++run) {
         writeRaw.push_back(RunInChild([&] { WriteRaw(raw, rows); }));
         writeOurs.push_back(RunInChild([&] { WriteOurs(ours, rows); }));
-        inflate.push_back(RunInChild([&] { InflateOnly(ours, rows); }));
+        inflate.push_back(RunInChild([&] { InflateOnly(ours, false); }));
+        tokens.push_back(RunInChild([&] { InflateOnly(ours, true); }));
         readOurs.push_back(RunInChild([&] { ReadOurs(ours, rows); }));
     }
     Report("libxlsxwriter straight (limit)", writeRaw, nullptr);
     Report("WorkbookWriter", writeOurs, &writeRaw);
     Report("inflate the sheet only (limit)", inflate, nullptr);
-    Report("ReadWorkbookSheet", readOurs, &inflate);
+    Report("inflate and XML tokens (limit)", tokens, nullptr);
+    Report("ReadWorkbookSheet", readOurs, &tokens);
     std::printf("file size %lld bytes\n", static_cast<long long>(QFile(ours).size()));
     return 0;
 }
