@@ -1,0 +1,95 @@
+#pragma once
+// An operator for tests: answers the questions from a script (OK when the script is empty, unless
+// told otherwise), chooses the files it was given, presses Stop after a given number of items, and
+// records everything the program showed, so a test can check the texts in order.
+#include "core/messagepump.h"
+#include "core/operatorinterface.h"
+
+#include <QStringList>
+#include <deque>
+
+class ScriptedOperator : public OperatorInterface
+{
+public:
+    // Answers of the coming confirmation boxes, first in first out.
+    std::deque<SureAnswer> answers;
+    bool answerWhenEmpty = true;
+    // Paths the coming file and folder choices return; an empty string cancels.
+    std::deque<QString> files;
+    // Stop is pressed when KeepGoing is called for the (stopAfter + 1)-th time; -1 never.
+    int stopAfter = -1;
+
+    // What the program showed.
+    QStringList informed;   // "caption|text"
+    QStringList asked;      // "caption|text"
+    QStringList lines;      // progress lines as given
+    QStringList labels;     // progress labels
+    QStringList titles;     // BeginProgress titles
+    QStringList finished;   // EndProgress texts
+    int position = 0, maximum = 0, steps = 0, keepGoingCalls = 0;
+    bool busy = false, inProgress = false;
+
+    void Inform(const QString &caption, const QString &text, InfoPicture) override
+    {
+        informed << caption + '|' + text;
+    }
+    SureAnswer AskSure(const QString &caption, const QString &text, const QString &) override
+    {
+        asked << caption + '|' + text;
+        if (answers.empty())
+            return SureAnswer{answerWhenEmpty, false, false};
+        SureAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString ChooseFolder(const QString &, const QString &) override { return nextFile(); }
+
+    void BeginProgress(const QString &title, int itemCount) override
+    {
+        titles << title;
+        maximum = itemCount;
+        position = 0;
+        inProgress = true;
+        busy = true;
+        BusyFlag = true;
+    }
+    void ProgressLabel(const QString &text) override { labels << text; }
+    void ProgressLine(const QString &line) override { lines << line; }
+    void SetProgress(int pos, int max) override
+    {
+        position = pos;
+        maximum = max;
+    }
+    void StepProgress() override
+    {
+        ++position;
+        ++steps;
+    }
+    bool KeepGoing() override
+    {
+        if (stopAfter >= 0 && keepGoingCalls++ >= stopAfter)
+            BusyFlag = false;
+        ProcessMessages();
+        return BusyFlag;
+    }
+    void EndProgress(const QString &text) override
+    {
+        finished << text;
+        inProgress = false;
+        busy = false;
+        BusyFlag = false;
+    }
+    void SetBusy(bool b) override { busy = b; }
+
+private:
+    QString nextFile()
+    {
+        if (files.empty())
+            return {};
+        QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
