@@ -8,6 +8,10 @@
 #include <QSaveFile>
 #include <QUrl>
 
+// The programs' file version, in an ELF section of its own: the updater reads it from the main
+// program's file when UpdateClient.ini names no installed version.
+[[gnu::used, gnu::section(".stlx_version")]] static const char FileVersion[] = STLX_FILE_VERSION;
+
 namespace {
 const QString ClientIni = QStringLiteral("UpdateClient.ini");
 constexpr int RequestTimeoutMs = 30000;

@@ -49,6 +49,8 @@ HttpsTestServer::Reply HttpsTestServer::answer(const Request &request)
         return script->dequeue();
     if (m_handler)
         return m_handler(request);
+    if (const auto fixed = m_replies.find(path); fixed != m_replies.end())
+        return *fixed;
     if (!m_folder.isEmpty() && path.startsWith(m_folderPrefix)) {
         const QString relative = QUrl::fromPercentEncoding(path.mid(m_folderPrefix.size()));
         const QString cleaned = QDir::cleanPath(relative);
@@ -57,7 +59,7 @@ HttpsTestServer::Reply HttpsTestServer::answer(const Request &request)
             return Reply{200, file.readAll(), "application/octet-stream"};
         return Reply{404, "not found"};
     }
-    return m_replies.value(path, Reply{404, "not found"});
+    return Reply{404, "not found"};
 }
 
 void HttpsTestServer::serve(QSslSocket *socket)

@@ -42,7 +42,7 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString baseUrl() const; // "https://127.0.0.1:<port>/"
 
-    // Answers for a path (without the query); unknown paths get 404.
+    // Answers for a path (without the query), before the served folder; unknown paths get 404.
     void setReply(const QByteArray &path, Reply reply) { m_replies.insert(path, std::move(reply)); }
     // The next requests for a path get these replies, one each, before any other rule.
     void script(const QByteArray &path, Reply reply) { m_scripts[path].enqueue(std::move(reply)); }
