@@ -177,6 +177,10 @@ MigrationRun::End MigrationRun::run(const MigrationRequest &request)
         return End::DatabaseUnavailable;
     }
     m_running = true;
+    // Set before the login rather than after it: a Cancel (or a closing window) during the login's
+    // request then counts at the first row instead of being lost.
+    m_runFlag = true;
+    m_view.runStarted();
     struct Running
     {
         bool &flag;
@@ -199,7 +203,6 @@ MigrationRun::End MigrationRun::run(const MigrationRequest &request)
         return End::LoginRefused;
     }
     m_token = JsonValueText(reply->value(QStringLiteral("data")).toObject().value(QStringLiteral("token")));
-    m_runFlag = true;
 
     for (const Phase &phase : Phases) {
         if (!m_view.phaseTicked(phase.kind))

@@ -16,6 +16,8 @@ class MigrationView
 {
 public:
     virtual ~MigrationView() = default;
+    // The run has its database and begins: from here until it ends, Start is off and Cancel on.
+    virtual void runStarted() {}
     virtual void logLine(const QString &line) = 0;
     virtual void setProgress(int position, int maximum) = 0;
     // Asked when the run reaches the phase: the operator may tick or untick boxes during a run.
