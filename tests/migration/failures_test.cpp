@@ -2,6 +2,8 @@
 // and boxes unticked before or during the run.
 #include "migration_fixture.h"
 
+#include <QLoggingCategory>
+
 namespace {
 using End = MigrationRun::End;
 using Action = HttpsTestServer::Action;
@@ -104,6 +106,36 @@ TEST_P(RunEnds, BoxesAreReadWhenTheRunReachesTheirPhase)
     EXPECT_EQ(Run(), End::Completed);
     EXPECT_EQ(Endpoints(), QList<QByteArray>({"login/check", "employee/add", "record/add"}));
     EXPECT_EQ(view.lines, QStringList({"导入人员...", "人员导入完成，人员数：2", "导入记录...", "记录导入完成，记录数：1"}));
+}
+
+QStringList &LoggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+TEST_P(RunEnds, NeitherPasswordNorTokenNorBodiesAreLogged)
+{
+    cloud->setAccount("C1", "s3cret-pw", "T0K3N-xyz");
+    cloud->script("department/add", {500, "oops"});
+    LoggedMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+        LoggedMessages() << QString::fromUtf8(context.category) + QLatin1Char(' ') + message;
+    });
+    QLoggingCategory::setFilterRules(QStringLiteral("stlx.*=true"));
+    EXPECT_EQ(Run({"C1", "s3cret-pw", 0}), End::UploadFailed);
+    cloud->script("login/check", {503, "busy"});
+    cloud->script("login/check", {503, "busy"});
+    EXPECT_EQ(Run({"C1", "s3cret-pw", 0}), End::LoginFailed);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(LoggedMessages().filter("stlx.https").isEmpty()); // the failures were logged
+    for (const QString &message : LoggedMessages()) {
+        EXPECT_FALSE(message.contains("s3cret-pw")) << message.toStdString();
+        EXPECT_FALSE(message.contains("T0K3N-xyz")) << message.toStdString();
+        EXPECT_FALSE(message.contains("company_code")) << message.toStdString();
+        EXPECT_FALSE(message.contains(QString::fromLatin1(QByteArray("Dept 0").toBase64()))) << message.toStdString();
+    }
 }
 
 STLX_BOTH_KINDS(RunEnds);
