@@ -65,9 +65,7 @@ protected:
     MigrationOptions Options() const
     {
         MigrationOptions o;
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates({QSslCertificate(certificates->caPem)});
-        o.ssl = ssl;
+        o.ssl = TrustingTestAuthority(*certificates);
         o.requestTimeoutMs = 2000;
         o.today = QDate(2024, 3, 15);
         return o;

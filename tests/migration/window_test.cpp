@@ -4,6 +4,7 @@
 #include "migration/ui/TFrmhelp.h"
 #include "migration_fixture.h"
 #include "../support/tallyra_process.h"
+#include "../support/artefacts.h"
 #include "../support/test_application.h"
 
 #include <QCheckBox>
@@ -194,10 +195,7 @@ TEST_P(CirroliftWindow, Screenshot)
     QTest::qWait(100);
     const QImage picture = window->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(454, 491) * window->devicePixelRatio());
-    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
-    QDir().mkpath(folder);
-    const QByteArray suffix = qgetenv("STLX_ARTEFACT_SUFFIX");
-    ASSERT_TRUE(picture.save(folder + QStringLiteral("/cirrolift-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix))));
+    ASSERT_TRUE(SaveArtefact(picture, "cirrolift"));
     // The progress bar shows the last phase done in blue.
     const QPoint bar = window->Gauge1->geometry().center() * window->devicePixelRatio();
     EXPECT_GT(picture.pixelColor(bar).blue(), 150);

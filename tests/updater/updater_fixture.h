@@ -120,9 +120,7 @@ protected:
     UpdateSessionOptions Options() const
     {
         UpdateSessionOptions o;
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setCaCertificates({QSslCertificate(certificates->caPem)});
-        o.ssl = ssl;
+        o.ssl = TrustingTestAuthority(*certificates);
         o.requestTimeoutMs = 2000;
         o.retryDelayMs = 50;
         o.settleDelayMs = 0;

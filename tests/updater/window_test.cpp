@@ -4,6 +4,7 @@
 #include "updater/ui/TFrmUpdate.h"
 #include "updater_fixture.h"
 #include "../support/tallyra_process.h"
+#include "../support/artefacts.h"
 #include "../support/test_application.h"
 
 #include <QLabel>
@@ -103,10 +104,7 @@ TEST_F(UpdateWindow, Screenshot)
     QTest::qWait(100);
     const QImage picture = window->grab().toImage();
     ASSERT_EQ(picture.size(), QSize(582, 322) * window->devicePixelRatio());
-    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
-    QDir().mkpath(folder);
-    const QByteArray suffix = qgetenv("STLX_ARTEFACT_SUFFIX");
-    ASSERT_TRUE(picture.save(folder + QStringLiteral("/update-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix))));
+    ASSERT_TRUE(SaveArtefact(picture, "update"));
     // The readme box is white on the blue background.
     const QPoint memo = window->Memo1->geometry().center() * window->devicePixelRatio();
     EXPECT_GT(picture.pixelColor(memo.x() + 150, memo.y() + 80).lightness(), 240);
