@@ -3,18 +3,20 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
-#include <QEventLoop>
-#include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "core/httpsclient.h"
+
 #include <QSaveFile>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcUpdateCheck, "stlx.updatecheck")
+// The programs' file version, in an ELF section of its own: the updater reads it from the main
+// program's file when UpdateClient.ini names no installed version.
+[[gnu::used, gnu::section(".stlx_version")]] static const char FileVersion[] = STLX_FILE_VERSION;
 
 namespace {
 const QString ClientIni = QStringLiteral("UpdateClient.ini");
 constexpr int RequestTimeoutMs = 30000;
+// The version file is a few lines of text.
+constexpr qint64 MaxAnswerBytes = 1024 * 1024;
 } // namespace
 
 QString GetClientVersion()
@@ -43,28 +45,18 @@ UpdateCheck::UpdateCheck(QString appPath) : m_appPath(std::move(appPath))
 
 std::optional<QByteArray> UpdateCheck::fetch(const QString &url) const
 {
-    const QUrl target(url);
-    if (target.scheme() != QLatin1String("https") || target.host().isEmpty()) {
-        qCWarning(lcUpdateCheck) << "update server address is not https:" << target.toDisplayString(QUrl::RemoveUserInfo);
-        return std::nullopt;
-    }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(target);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(RequestTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Stellanox-UpdateCheck"));
+    HttpsClient client;
     if (m_ssl)
-        request.setSslConfiguration(*m_ssl);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        qCInfo(lcUpdateCheck) << "update server did not answer:" << reply->errorString();
+        client.setSslConfiguration(*m_ssl);
+    HttpsRequest request;
+    request.url = QUrl(url);
+    request.timeoutMs = RequestTimeoutMs;
+    request.maxBytes = MaxAnswerBytes;
+    request.headers = {{"User-Agent", "Stellanox-UpdateCheck"}};
+    HttpsResponse response = client.send(request);
+    if (!response.ok)
         return std::nullopt;
-    }
-    return reply->readAll();
+    return std::move(response.body);
 }
 
 bool UpdateCheck::execute()

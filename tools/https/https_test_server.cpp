@@ -1,8 +1,11 @@
 #include "tools/https/https_test_server.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QUrl>
 
 HttpsTestServer::HttpsTestServer(const TestCertificates &certificates, QObject *parent) : QObject(parent)
 {
@@ -21,6 +24,42 @@ HttpsTestServer::HttpsTestServer(const TestCertificates &certificates, QObject *
 QString HttpsTestServer::baseUrl() const
 {
     return QStringLiteral("https://127.0.0.1:%1/").arg(port());
+}
+
+void HttpsTestServer::serveFolder(const QByteArray &prefix, const QString &folder)
+{
+    m_folderPrefix = prefix;
+    m_folder = folder;
+}
+
+QList<QByteArray> HttpsTestServer::targets(const QByteArray &prefix) const
+{
+    QList<QByteArray> out;
+    for (const Request &r : m_requests)
+        if (r.target.startsWith(prefix))
+            out << r.target;
+    return out;
+}
+
+HttpsTestServer::Reply HttpsTestServer::answer(const Request &request)
+{
+    const QByteArray path = request.target.split('?').value(0);
+    auto script = m_scripts.find(path);
+    if (script != m_scripts.end() && !script->isEmpty())
+        return script->dequeue();
+    if (m_handler)
+        return m_handler(request);
+    if (const auto fixed = m_replies.find(path); fixed != m_replies.end())
+        return *fixed;
+    if (!m_folder.isEmpty() && path.startsWith(m_folderPrefix)) {
+        const QString relative = QUrl::fromPercentEncoding(path.mid(m_folderPrefix.size()));
+        const QString cleaned = QDir::cleanPath(relative);
+        QFile file(QDir(m_folder).filePath(cleaned));
+        if (!cleaned.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(cleaned) && file.open(QIODevice::ReadOnly))
+            return Reply{200, file.readAll(), "application/octet-stream"};
+        return Reply{404, "not found"};
+    }
+    return Reply{404, "not found"};
 }
 
 void HttpsTestServer::serve(QSslSocket *socket)
@@ -49,16 +88,24 @@ void HttpsTestServer::serve(QSslSocket *socket)
         request.body = buffer->mid(headerEnd + 4, length);
         buffer->clear();
         m_requests << request;
-        const QByteArray path = request.target.split('?').value(0);
-        Reply reply = m_handler ? m_handler(request) : m_replies.value(path, Reply{404, "not found"});
+        Reply reply = answer(request);
         if (m_failures > 0) {
             --m_failures;
             reply = Reply{503, "unavailable"};
         }
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType +
-                              "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                              reply.body;
-        socket->write(response);
+        switch (reply.action) {
+        case Action::Hang:
+            return;
+        case Action::Drop:
+            socket->disconnectFromHost();
+            return;
+        case Action::Answer:
+        case Action::Truncate:
+            break;
+        }
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType +
+                                "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        socket->write(head + (reply.action == Action::Truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
         socket->disconnectFromHost();
     });
 }

@@ -1,5 +1,7 @@
 #include "tools/https/testca.h"
 
+#include <QSslCertificate>
+
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -87,4 +89,11 @@ TestCertificates MakeTestCertificates()
     out.serverCertPem = Pem([&](BIO *b) { return PEM_write_bio_X509(b, server.get()); });
     out.serverKeyPem = Pem([&](BIO *b) { return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     return out;
+}
+
+QSslConfiguration TrustingTestAuthority(const TestCertificates &certificates)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates({QSslCertificate(certificates.caPem)});
+    return config;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QSslConfiguration>
 
 // A certificate authority made up for one test run, and a server certificate it signed for
 // 127.0.0.1 and localhost. Nothing is written to disk.
@@ -11,3 +12,6 @@ struct TestCertificates
 };
 
 TestCertificates MakeTestCertificates();
+
+// A client configuration that trusts the test authority (and nothing else), for the clients' test hooks.
+QSslConfiguration TrustingTestAuthority(const TestCertificates &certificates);

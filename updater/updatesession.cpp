@@ -1,0 +1,225 @@
+#include "updater/updatesession.h"
+
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/selfupdate.h"
+#include "core/updatecheck.h"
+#include "platform/inifile.h"
+#include "updater/manifest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcUpdater, "stlx.updater")
+
+namespace {
+// The version file and the readme are short texts; a program file may be large, but each is held in
+// memory whole before it is written.
+constexpr qint64 TextBytes = 1024 * 1024;
+constexpr qint64 FileBytes = qint64(512) * 1024 * 1024;
+const QString Section = QStringLiteral("FrmUpdate");
+const QString ManifestName = QStringLiteral("Upgrade.html");
+const QString ArchiveName = QStringLiteral("upgrade.zip");
+} // namespace
+
+UpdateSession::UpdateSession(UpdaterSettings settings, UpdateView &view, UpdateSessionOptions options)
+    : m_settings(std::move(settings)), m_view(view), m_options(std::move(options))
+{
+}
+
+QString UpdateSession::text(const QString &key, const QString &defaultText) const
+{
+    return ReadLanguageString(m_settings.language(), Section, key, defaultText);
+}
+
+HttpsResponse UpdateSession::fetch(const QString &address, qint64 maxBytes)
+{
+    HttpsClient client;
+    if (m_options.ssl)
+        client.setSslConfiguration(*m_options.ssl);
+    m_view.setProgress(0, 0);
+    client.setProgress([this](qint64 received, qint64 total) { m_view.setProgress(received, total > 0 ? total : received); });
+    HttpsRequest request;
+    request.url = QUrl(address, QUrl::TolerantMode);
+    request.timeoutMs = m_options.requestTimeoutMs;
+    request.maxBytes = maxBytes;
+    request.headers = {{"Accept", "text/html, */*"}, {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+    HttpsResponse response = client.send(request);
+    if (response.ok)
+        m_view.setProgress(response.body.size(), response.body.size());
+    return response;
+}
+
+UpdateSession::CheckResult UpdateSession::checkNewVersion()
+{
+    // At a later activation the offered number would be compared with itself: the check runs once.
+    if (m_checked)
+        return *m_checked;
+    auto end = [this](CheckResult result) {
+        m_checked = result;
+        m_view.setButtons(result == CheckResult::Offered, true);
+        return result;
+    };
+    m_view.setButtons(false, true);
+
+    const QString address = m_settings.serverUrl + QStringLiteral("Upgrade.html?v=") + QString::number(m_settings.verN);
+    HttpsResponse answer = fetch(address, TextBytes);
+    if (!answer.ok) {
+        DelayWithMessages(m_options.retryDelayMs);
+        answer = fetch(address, TextBytes);
+    }
+    if (!answer.ok) {
+        m_view.addLine(text(QStringLiteral("Msg1"), QStringLiteral("Failed to connect to the server.")));
+        return end(CheckResult::ServerFailed);
+    }
+
+    // Stored byte for byte: the main program's own check reads the same file.
+    const QString manifestPath = m_settings.programDir + ManifestName;
+    QSaveFile store(manifestPath);
+    if (!store.open(QIODevice::WriteOnly) || store.write(answer.body) != answer.body.size() || !store.commit()) {
+        m_view.addLine(FormatText(text(QStringLiteral("CannotWrite"), QStringLiteral("Cannot write %s")), {manifestPath}));
+        return end(CheckResult::CannotStore);
+    }
+
+    const IniFile manifest(manifestPath);
+    const QString offeredVersion = manifest.readString(QStringLiteral("NewVersion"), QStringLiteral("Version"));
+    m_view.setStatus(FormatText(text(QStringLiteral("VersionInfo"), QStringLiteral("Current version: %s , Latest version: %s")),
+                                {m_settings.mainProg.ProgVer, offeredVersion}));
+    const QString numberText = manifest.readString(QStringLiteral("NewVersion"), QStringLiteral("VerNumber"), QStringLiteral("0"));
+    const std::optional<qint64> offered = ParseInt64(numberText);
+    if (!offered) {
+        m_view.addLine(FormatText(text(QStringLiteral("BadVersionNumber"), QStringLiteral("The offered version number is not a whole number: %s")),
+                                  {numberText}));
+        return end(CheckResult::BadVersionNumber);
+    }
+    if (*offered <= m_settings.verN) {
+        m_view.addLine(text(QStringLiteral("Msg2"), QStringLiteral("No new version.")));
+        m_view.setProgress(0, 0);
+        return end(CheckResult::NoNewVersion);
+    }
+    m_settings.verS = offeredVersion;
+    m_settings.verN = *offered;
+
+    const QString readme = m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN) +
+                           QLatin1Char('/') + ReadmeFileName(m_settings.mainProg.LanguageName);
+    const HttpsResponse readmeAnswer = fetch(readme, TextBytes);
+    if (!readmeAnswer.ok) {
+        m_view.addLine(text(QStringLiteral("Msg1"), QStringLiteral("Failed to connect to the server.")));
+        return end(CheckResult::ReadmeFailed);
+    }
+    m_view.showReadme(DecodeReadme(readmeAnswer.body));
+    m_view.setProgress(0, 0);
+    return end(CheckResult::Offered);
+}
+
+bool UpdateSession::storeTemporary(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = m_settings.programDir + TemporaryFileName(path);
+    const QString target = m_settings.programDir + TargetFileName(path);
+    if (!QDir().mkpath(QFileInfo(temporary).absolutePath()))
+        return false;
+    QFile file(temporary);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    // The new copy takes the permissions of the file it replaces (an executable stays executable).
+    if (ok && QFileInfo(target).isFile())
+        ok = QFile::setPermissions(temporary, QFileInfo(target).permissions());
+    if (!ok)
+        QFile::remove(temporary);
+    return ok;
+}
+
+bool UpdateSession::putInPlace(const QString &path)
+{
+    const QString temporary = m_settings.programDir + TemporaryFileName(path);
+    const QString target = m_settings.programDir + TargetFileName(path);
+    // rename() replaces the target in one step: it is either the old file or the new one.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    qCWarning(lcUpdater) << "could not put" << path << "in place";
+    return false;
+}
+
+UpdateSession::UpgradeResult UpdateSession::upgrade()
+{
+    m_failures.clear();
+    const QStringList paths = ReadFileList(m_settings.programDir + ManifestName);
+    for (const QString &path : paths) {
+        if (!IsSafeFileListPath(path)) {
+            const QString line = FormatText(text(QStringLiteral("BadFileList"), QStringLiteral("The file list names a path outside the program folder: %s")), {path});
+            m_view.setStatus(line);
+            m_view.addLine(line);
+            m_view.setButtons(false, true);
+            return UpgradeResult::RefusedFileList;
+        }
+    }
+
+    m_view.setButtons(false, false);
+    const QString folder = m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN) + QLatin1Char('/');
+    for (const QString &path : paths) {
+        ProcessMessages();
+        m_view.setStatus(text(QStringLiteral("Msg3"), QStringLiteral("Downloading")) + QLatin1Char(' ') + path);
+        const HttpsResponse file = fetch(QString(folder + path).replace(QLatin1Char(' '), QStringLiteral("%20")), FileBytes);
+        if (!file.ok) {
+            m_view.setStatus(path + QLatin1Char(' ') + text(QStringLiteral("Msg4"), QStringLiteral("Download failed")));
+            m_view.setButtons(true, true);
+            return UpgradeResult::DownloadFailed;
+        }
+        if (!storeTemporary(path, file.body)) {
+            m_view.setStatus(FormatText(text(QStringLiteral("CannotWrite"), QStringLiteral("Cannot write %s")), {TemporaryFileName(path)}));
+            m_view.setButtons(true, true);
+            return UpgradeResult::DownloadFailed;
+        }
+    }
+    m_view.setStatus(text(QStringLiteral("Msg5"), QStringLiteral("Download Complete")));
+    m_view.setProgress(0, 0);
+    m_view.setStatus(text(QStringLiteral("Msg6"), QStringLiteral("Running the new program, please wait...")));
+    DelayWithMessages(m_options.settleDelayMs);
+
+    const QString program = m_settings.mainProgramFile();
+    const CloseOutcome closed = CloseMainProgram(program, m_options.mainProgram);
+    if (closed == CloseOutcome::StillRunning) {
+        const QString line = text(QStringLiteral("StillRunning"), QStringLiteral("Tallyra did not close; no file was replaced."));
+        m_view.setStatus(line);
+        m_view.addLine(line);
+        m_view.setButtons(true, true);
+        return UpgradeResult::MainProgramRunning;
+    }
+    if (closed != CloseOutcome::NotRunning)
+        DelayWithMessages(m_options.settleDelayMs);
+
+    // From here on the main program is started again whatever happens to the files.
+    for (const QString &path : paths) {
+        if (!IsUpdaterPath(path) && !putInPlace(path))
+            m_failures << path;
+    }
+    if (QFileInfo::exists(m_settings.programDir + ArchiveName)) {
+        const UnpackResult unpacked = UnpackUpgradeArchive(m_settings.programDir);
+        if (!unpacked.unpacked)
+            m_failures << ArchiveName + QStringLiteral(": ") + unpacked.error;
+    }
+    // The version is recorded only when everything is in place, so an incomplete upgrade is offered
+    // again.
+    if (m_failures.isEmpty()) {
+        IniFile client(m_settings.programDir + QStringLiteral("UpdateClient.ini"));
+        if (!client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), m_settings.verS) ||
+            !client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QString::number(m_settings.verN)))
+            m_failures << QStringLiteral("UpdateClient.ini");
+    }
+    const bool started = StartMainProgram(program, m_settings.programDir);
+    if (m_failures.isEmpty() && started)
+        return UpgradeResult::Installed;
+
+    for (const QString &failure : std::as_const(m_failures))
+        m_view.addLine(FormatText(text(QStringLiteral("NotReplaced"), QStringLiteral("Not put in place: %s")), {failure}));
+    if (!started)
+        m_view.addLine(FormatText(text(QStringLiteral("NotStarted"), QStringLiteral("Could not start %s")), {program}));
+    m_view.setStatus(text(QStringLiteral("InstallFailed"), QStringLiteral("The upgrade is not complete; it will be offered again.")));
+    m_view.setButtons(false, true);
+    return UpgradeResult::InstallFailed;
+}
