@@ -218,7 +218,7 @@ TReportTemplate Report3()
     std::vector<O> header{O(0, 0, first, 5, Cell(101)).Cell().Bold().Frame(FrameLeft | FrameTop | FrameRight),
                           O(0, 5, first, 5, Cell(102)).Cell().Bold().Frame(FrameLeft | FrameBottom | FrameRight)};
     std::vector<O> data{O(0, 0, first, 5, QStringLiteral("[Ucode]")).Center().Frame(FrameLeft | FrameTop | FrameRight),
-                        O(0, 5, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameRight).Stretch()};
+                        O(0, 5, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameRight | FrameBottom).Stretch()};
     for (int i = 1; i <= 31; ++i) {
         header.push_back(O(first + (i - 1) * day, 0, day, 10, QString()).Cell().Size(7).Wrap().Name(QStringLiteral("Day%1").arg(i)));
         data.push_back(O(first + (i - 1) * day, 0, day, 10, QStringLiteral("[Day%1]").arg(i)).Cell().Size(7).Stretch());
@@ -228,7 +228,7 @@ TReportTemplate Report3()
         header.push_back(O(at, 0, total, 5, Cell(top)).Cell().Size(7).Frame(FrameLeft | FrameTop | FrameRight));
         header.push_back(O(at, 5, total, 5, Cell(bottom)).Cell().Size(7).Frame(FrameLeft | FrameBottom | FrameRight));
         data.push_back(O(at, 0, total, 5, QString::fromLatin1(topField)).Center().HideZero().Format(format).Frame(FrameLeft | FrameTop | FrameRight));
-        data.push_back(O(at, 5, total, 5, QString::fromLatin1(bottomField)).Center().HideZero().Format(format).Frame(FrameLeft | FrameRight).Stretch());
+        data.push_back(O(at, 5, total, 5, QString::fromLatin1(bottomField)).Center().HideZero().Format(format).Frame(FrameLeft | FrameRight | FrameBottom).Stretch());
     };
     pair(x, 103, 104, "[ActualDays]", "[AbsentDays]", "%2.2f");
     pair(x + total, 105, 106, "[LateTimes]", "[EarlyTimes]", "%d");
@@ -452,7 +452,7 @@ TReportTemplate BuiltinTemplate(BuiltinReport report)
                           true);
     case BuiltinReport::Leave:
         return ListReport(report,
-                          {{101, 30, QStringLiteral("[Name]")}, {102, 26, QStringLiteral("[usercode]")},
+                          {{101, 30, QStringLiteral("[Name]")}, {102, 26, QStringLiteral("[Ucode]")},
                            {103, 46, QStringLiteral("[begintime]")}, {0, 46, QStringLiteral("[endtime]")},
                            {104, 34, QStringLiteral("[fr_GetLeaveClassName(LeaveClassid)]")}, {105, 0, QStringLiteral("[Whys]")}},
                           false);

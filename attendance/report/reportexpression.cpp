@@ -8,7 +8,7 @@
 namespace {
 
 // Deeper nesting than this is refused when parsing, so a hostile text cannot exhaust the stack.
-constexpr int MaxDepth = 48;
+constexpr int MaxDepth = 64;
 constexpr int MaxArguments = 16;
 
 } // namespace
@@ -119,7 +119,7 @@ QString FormatReportNumber(const QString &format, double value)
         body = QString::asprintf((f->Spec + f->Conversion).constData(), value);
         break;
     }
-    return (f->Before + body + f->After).trimmed();
+    return f->Before + body.trimmed() + f->After;
 }
 
 // ---- Expression tree ----
@@ -388,15 +388,15 @@ private:
     {
         if (depth > MaxDepth)
             return Fail(QStringLiteral("nested too deeply"));
-        Node left = ParseProduct(depth + 1);
+        Node left = ParseProduct(depth);
         while (left) {
             if (Take(QLatin1Char('+'))) {
-                Node right = ParseProduct(depth + 1);
+                Node right = ParseProduct(depth);
                 if (!right)
                     return nullptr;
                 left = Binary(TExpressionNode::Type::Add, std::move(left), std::move(right));
             } else if (Take(QLatin1Char('-'))) {
-                Node right = ParseProduct(depth + 1);
+                Node right = ParseProduct(depth);
                 if (!right)
                     return nullptr;
                 left = Binary(TExpressionNode::Type::Subtract, std::move(left), std::move(right));
@@ -409,15 +409,15 @@ private:
 
     Node ParseProduct(int depth)
     {
-        Node left = ParseUnary(depth + 1);
+        Node left = ParseUnary(depth);
         while (left) {
             if (Take(QLatin1Char('*'))) {
-                Node right = ParseUnary(depth + 1);
+                Node right = ParseUnary(depth);
                 if (!right)
                     return nullptr;
                 left = Binary(TExpressionNode::Type::Multiply, std::move(left), std::move(right));
             } else if (Take(QLatin1Char('/'))) {
-                Node right = ParseUnary(depth + 1);
+                Node right = ParseUnary(depth);
                 if (!right)
                     return nullptr;
                 left = Binary(TExpressionNode::Type::Divide, std::move(left), std::move(right));
@@ -442,7 +442,7 @@ private:
         }
         if (Take(QLatin1Char('+')))
             return ParseUnary(depth + 1);
-        return ParsePrimary(depth + 1);
+        return ParsePrimary(depth);
     }
 
     static bool IsNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }

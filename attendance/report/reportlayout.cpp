@@ -73,7 +73,7 @@ public:
         NewPage();
         std::vector<int> start(size_t(levels), 0);
         for (int r = 0; r < Rows; ++r) {
-            const int change = r == 0 ? 0 : ChangeLevel[size_t(r)];
+            const int change = r == 0 || levels == 0 ? 0 : ChangeLevel[size_t(r)];
             if (r > 0)
                 for (int l = levels - 1; l >= change; --l)
                     PlaceGroupFooter(l, start[size_t(l)], r);

@@ -135,7 +135,8 @@ TBuiltinVariables::TBuiltinVariables(BuiltinReport report, const TReportContext 
 bool TBuiltinVariables::Has(const QString &lowerName) const
 {
     return Texts.contains(lowerName) ||
-           (RowTimes && (lowerName == QLatin1String("begintime") || lowerName == QLatin1String("endtime")));
+           (RowTimes && (lowerName == QLatin1String("begintime") || lowerName == QLatin1String("endtime") ||
+                         lowerName == QLatin1String("ucode")));
 }
 
 TReportValue TBuiltinVariables::Value(const QString &lowerName, const TEvalContext &context) const
@@ -143,6 +144,12 @@ TReportValue TBuiltinVariables::Value(const QString &lowerName, const TEvalConte
     const auto it = Texts.find(lowerName);
     if (it != Texts.end())
         return TReportValue::FromText(*it);
+    if (RowTimes && context.Data && lowerName == QLatin1String("ucode")) {
+        // The employee's code as the result tables give it: his own code, else his id.
+        const QString code = context.Data->Value(context.Row, context.Data->FieldIndex(QStringLiteral("usercode"))).ToText();
+        return TReportValue::FromText(!code.trimmed().isEmpty() ? code
+                                                                : context.Data->Value(context.Row, context.Data->FieldIndex(QStringLiteral("Userid"))).ToText());
+    }
     if (RowTimes && context.Data) {
         const int field = context.Data->FieldIndex(lowerName);
         const TReportValue v = context.Data->Value(context.Row, field);

@@ -41,8 +41,8 @@ private:
 
 // The value handler of the built-in reports (and, with custom set, of the operators' own templates):
 // the texts of the report's language section, the operator and period lines, today's date, and for
-// the leave report the begin and end of the row. The language file is read once, when the handler is
-// made.
+// the leave report the begin and end of the row and the employee's code (his id when he has none).
+// The language file is read once, when the handler is made.
 class TBuiltinVariables : public TReportVariables
 {
 public:
