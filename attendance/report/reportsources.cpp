@@ -4,6 +4,18 @@
 
 #include <cmath>
 
+QString DateTimeText(const QString &stored)
+{
+    QString text = stored.trimmed();
+    if (text.size() > 10 && text.at(10) == QLatin1Char('T'))
+        text[10] = QLatin1Char(' ');
+    if (text.size() == 10)
+        text += QStringLiteral(" 00:00:00");
+    else if (text.size() == 16)
+        text += QStringLiteral(":00");
+    return text.left(19);
+}
+
 TDataSetRows::TDataSetRows(TDataSet &dataSet) : Set(dataSet)
 {
     if (!dataSet.isOpen())
@@ -32,7 +44,10 @@ TReportValue TDataSetRows::Value(int row, int field) const
     case FieldType::Boolean:
         return TReportValue::FromBool(v.toBool());
     case FieldType::DateTime:
-        return TReportValue::FromText(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // Shown as stored: a text is never read through the computer's time zone.
+        if (v.typeId() == QMetaType::QDateTime)
+            return TReportValue::FromText(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return TReportValue::FromText(DateTimeText(v.toString()));
     case FieldType::String:
     case FieldType::Blob:
         break;
@@ -153,12 +168,7 @@ TReportValue TBuiltinVariables::Value(const QString &lowerName, const TEvalConte
     if (RowTimes && context.Data) {
         const int field = context.Data->FieldIndex(lowerName);
         const TReportValue v = context.Data->Value(context.Row, field);
-        if (v.Type == TReportValue::Kind::Empty)
-            return TReportValue::FromText(QStringLiteral(" "));
-        QDateTime t = QDateTime::fromString(v.ToText(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.isValid())
-            t = QDateTime::fromString(v.ToText(), Qt::ISODate);
-        return TReportValue::FromText(QLatin1Char(' ') + (t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : v.ToText()));
+        return TReportValue::FromText(QLatin1Char(' ') + DateTimeText(v.ToText()));
     }
     return {};
 }

@@ -24,6 +24,10 @@ struct TReportContext
     std::vector<TLeaveClassEntry> LeaveClasses; // in table order
 };
 
+// A stored date-time as "yyyy-MM-dd HH:mm:ss", from its text alone ("2024-03-05T08:00", "2024-03-05"),
+// so that no time zone ever moves it.
+QString DateTimeText(const QString &stored);
+
 // The rows of a dataset as the report reads them: its view order (index and filter) at the time of
 // construction. The dataset must not change while the report is laid out.
 class TDataSetRows : public TReportData

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <ctime>
 
 namespace {
 
@@ -385,6 +386,38 @@ TEST(ReportTemplates, LeaveClassNamesForTheLeaveReport)
     EXPECT_EQ(call(TReportValue::FromNumber(1)), QString::fromUtf8("病假"));
     EXPECT_EQ(call(TReportValue::FromText(" 3 ")), "Annual");
     EXPECT_EQ(call(TReportValue::FromNumber(99)), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportTemplates, LeaveTimesAreShownAsStoredWhateverTheZone)
+{
+    EnsureGuiApplication();
+    const TBuiltinVariables variables(BuiltinReport::Leave, {From, To, "ADMIN", {}}, StatRules);
+    // 02:30 on 10 March 2024 does not exist in New York; Lord Howe moves by half an hour.
+    const TTableData data({"begintime", "endtime", "usercode", "Userid"},
+                          {{"2024-03-10 02:30:00", "2024-03-10T03:15", "", "7"}, {"2024-10-06 02:10:00", "2024-10-06", " E7 ", "8"}});
+    const QByteArray saved = qgetenv("TZ");
+    for (const char *zone : {"UTC", "America/New_York", "Asia/Shanghai", "Australia/Lord_Howe"}) {
+        qputenv("TZ", zone);
+        tzset();
+        const auto value = [&](const char *name, int row) {
+            return variables.Value(QString::fromLatin1(name), TEvalContext{&data, row, 0, 2, 1, 1}).ToText();
+        };
+        EXPECT_EQ(value("begintime", 0), " 2024-03-10 02:30:00") << zone;
+        EXPECT_EQ(value("endtime", 0), " 2024-03-10 03:15:00") << zone;
+        EXPECT_EQ(value("begintime", 1), " 2024-10-06 02:10:00") << zone;
+        EXPECT_EQ(value("endtime", 1), " 2024-10-06 00:00:00") << zone;
+        EXPECT_EQ(value("ucode", 0), "7") << zone; // no code of his own: his id
+        EXPECT_EQ(value("ucode", 1), " E7 ") << zone;
+    }
+    if (saved.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
 }
 
 } // namespace
