@@ -390,42 +390,35 @@ private:
     {
         if (depth > MaxDepth)
             return Fail(QStringLiteral("nested too deeply"));
-        Node left = ParseProduct(depth);
-        while (left) {
-            if (Take(QLatin1Char('+'))) {
-                Node right = ParseProduct(depth);
-                if (!right)
-                    return nullptr;
-                left = Binary(TExpressionNode::Type::Add, std::move(left), std::move(right));
-            } else if (Take(QLatin1Char('-'))) {
-                Node right = ParseProduct(depth);
-                if (!right)
-                    return nullptr;
-                left = Binary(TExpressionNode::Type::Subtract, std::move(left), std::move(right));
-            } else {
-                break;
-            }
-        }
-        return left;
+        return ParseBinary(0, depth);
     }
 
-    Node ParseProduct(int depth)
+    // The two left-associative levels: + and - over * and /.
+    Node ParseBinary(int level, int depth)
     {
-        Node left = ParseUnary(depth);
+        struct Operator
+        {
+            char sign;
+            TExpressionNode::Type type;
+        };
+        static const Operator levels[2][2] = {
+            {{'+', TExpressionNode::Type::Add}, {'-', TExpressionNode::Type::Subtract}},
+            {{'*', TExpressionNode::Type::Multiply}, {'/', TExpressionNode::Type::Divide}}};
+        const auto operand = [&] { return level == 0 ? ParseBinary(1, depth) : ParseUnary(depth); };
+        Node left = operand();
         while (left) {
-            if (Take(QLatin1Char('*'))) {
-                Node right = ParseUnary(depth);
-                if (!right)
-                    return nullptr;
-                left = Binary(TExpressionNode::Type::Multiply, std::move(left), std::move(right));
-            } else if (Take(QLatin1Char('/'))) {
-                Node right = ParseUnary(depth);
-                if (!right)
-                    return nullptr;
-                left = Binary(TExpressionNode::Type::Divide, std::move(left), std::move(right));
-            } else {
+            const Operator *taken = nullptr;
+            for (const Operator &op : levels[level])
+                if (Take(QLatin1Char(op.sign))) {
+                    taken = &op;
+                    break;
+                }
+            if (!taken)
                 break;
-            }
+            Node right = operand();
+            if (!right)
+                return nullptr;
+            left = Binary(taken->type, std::move(left), std::move(right));
         }
         return left;
     }
