@@ -119,13 +119,11 @@ public:
     void PageFooter(std::vector<O> above = {}, double aboveHeight = 0)
     {
         const double w = Width();
+        above.push_back(O(0, aboveHeight + 0.5, w, 0, QString()).Frame(FrameTop)); // the line over the footer
         above.push_back(O(0, aboveHeight + 1, w / 3, 5, QStringLiteral("[Cell1]")).Size(8));
         above.push_back(O(w / 3, aboveHeight + 1, w / 3, 5, QStringLiteral("[Date] [Time]")).Center().Size(8));
         above.push_back(O(2 * w / 3, aboveHeight + 1, w / 3, 5, QStringLiteral("[Page] / [TotalPages]")).Right().Size(8));
-        TReportBand band = Band(aboveHeight + 7, std::move(above));
-        band.Objects.insert(band.Objects.begin() + qsizetype(band.Objects.size() - 3),
-                            Band(0, {O(0, aboveHeight + 0.5, w, 0, QString()).Frame(FrameTop)}).Objects.front());
-        T.PageFooter = std::move(band);
+        T.PageFooter = Band(aboveHeight + 7, std::move(above));
     }
 
     TReportGroup &Group(const QString &condition, std::optional<TReportBand> header = {}, std::optional<TReportBand> footer = {})

@@ -274,8 +274,11 @@ bool ReadPage(const QJsonObject &o, TReportPage &page, QString *error)
         }
     }
     const QSizeF printed = page.PrintedSize();
-    if (page.MarginLeft + page.MarginRight >= printed.width() - 5 || page.MarginTop + page.MarginBottom >= printed.height() - 5)
+    const double width = printed.width() - page.MarginLeft - page.MarginRight;
+    if (width <= 5 || page.MarginTop + page.MarginBottom >= printed.height() - 5)
         return r.Fail(QStringLiteral("the margins leave no room on the page"));
+    if ((page.Columns - 1) * page.ColumnGap >= width - page.Columns * 5)
+        return r.Fail(QStringLiteral("the columns leave no room on the page"));
     return true;
 }
 

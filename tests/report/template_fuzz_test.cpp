@@ -90,6 +90,7 @@ TEST_F(TemplateParser, HostileFilesAreErrorsWithThePlace)
         {"margins wrong", with("[10, 10, 10, 10]", "[10, 10]"), "margins"},
         {"negative width", with("\"width\": 100", "\"width\": -1"), "\"width\" must be a number"},
         {"huge height", with("\"height\": 10,", "\"height\": 1e308,"), "\"height\" must be a number"},
+        {"columns without room", with("\"columns\": 2, \"columnGap\": 4", "\"columns\": 12, \"columnGap\": 30"), "the columns leave no room"},
         {"columns zero", with("\"columns\": 2", "\"columns\": 0"), "columns"},
         {"columns fraction", with("\"columns\": 2", "\"columns\": 1.5"), "whole number"},
         {"text not a text", with("\"[g]\"", "[\"g\"]"), "\"text\" must be a text"},
