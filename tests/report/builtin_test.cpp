@@ -286,6 +286,7 @@ TEST_P(BuiltinReports, EveryBuiltinReportOverTheRunsTables)
         {BuiltinReport::OtherReport2, u("考勤异常报表"), {u("张三|21|2024-03-04"), u("王五|23|2024-03-11")}, {u("李四|22|2024-03-04")}, true},
         {BuiltinReport::HourReport, u("月工时汇总表"), {u("第一周"), u("总计"), u("张三")}, {}, true},
     };
+    DM->MemUClass.setFilter("Ucode='23'"); // a slot filter of the shift page, which report 8 replaces
     for (const ReportCase &c : cases) {
         SCOPED_TRACE(int(c.report));
         const TReportOpening o = Open(c.report);
@@ -299,6 +300,13 @@ TEST_P(BuiltinReports, EveryBuiltinReportOverTheRunsTables)
             EXPECT_FALSE(text.contains(a)) << a.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8("制表：ADMIN")));
     }
+    // The hours table labels 35 day columns, without the symbol table's grey.
+    const TReportOpening hours = Open(BuiltinReport::HourReport);
+    const auto day35 = ItemsNamed(hours.Prepared, 0, "Day35");
+    ASSERT_EQ(day35.size(), 1u);
+    EXPECT_EQ(day35[0]->Text, QString::fromUtf8("05\n五"));
+    EXPECT_FALSE(day35[0]->Style->Fill);
+    EXPECT_EQ(ItemsNamed(hours.Prepared, 0, "Day1").at(0)->Text, QString::fromUtf8("02\n六"));
     // Report 8 filtered the slots only while it was laid out.
     EXPECT_FALSE(DM->MemUClass.filtered());
     EXPECT_EQ(DM->MemUClass.recordCount(), int(tables.MemUClass.size()));

@@ -4,6 +4,7 @@
 #include "reportfixture.h"
 
 #include "attendance/report/reportopening.h"
+#include "attendance/report/reportsources.h"
 #include "attendance/ui/TFrmReportPreview.h"
 #include "core/ui/TFrmInfo.h"
 
@@ -59,6 +60,34 @@ TPreparedReport ThreePages()
                            {QString::fromUtf8("办公室"), QString::fromUtf8("王五"), "8"}, {"Sales", "Zhao", "6.25"}});
     TPreparedReport prepared;
     EXPECT_TRUE(LayOutReport(t, &data, nullptr, nullptr, prepared, nullptr));
+    return prepared;
+}
+
+// The monthly symbol table of two employees for a month that starts on a Saturday, as the built-in
+// definition lays it out.
+TPreparedReport SymbolTable()
+{
+    auto t = std::make_shared<TReportTemplate>(BuiltinTemplate(BuiltinReport::DayReport));
+    const QDate from(2024, 6, 1);
+    SetDayHeaders(*t, BuiltinReport::DayReport, from);
+    QStringList columns = {"Udept", "Ucode", "Uname", "#ActualDays", "#AbsentDays", "#LateTimes", "#EarlyTimes"};
+    for (int d = 1; d <= 31; ++d)
+        columns << QStringLiteral("Day%1").arg(d);
+    std::vector<QStringList> rows;
+    const char *const symbols[] = {"√", "迟", "√", "早", "√", "旷", "√\r\n加"};
+    for (int e = 0; e < 2; ++e) {
+        QStringList row = {QString::fromUtf8("生产部"), QString::number(21 + e), e ? QString::fromUtf8("李四") : QString::fromUtf8("张三"),
+                           "20", "1", "1", "1"};
+        for (int d = 1; d <= 31; ++d) {
+            const int weekday = from.addDays(d - 1).dayOfWeek();
+            row << (weekday >= 6 || d > 30 ? QString() : QString::fromUtf8(symbols[(d + e) % 7]));
+        }
+        rows.push_back(row);
+    }
+    const TTableData data(columns, rows);
+    const TBuiltinVariables variables(BuiltinReport::DayReport, {from, from.addDays(29), "ADMIN", {}}, StatRules);
+    TPreparedReport prepared;
+    EXPECT_TRUE(LayOutReport(t, &data, &variables, nullptr, prepared, nullptr));
     return prepared;
 }
 
@@ -165,7 +194,7 @@ TEST_F(ReportPreview, ExportSaysHowItWentAndChecksTheRight)
 // Run on a real X server by CTest (xvfb-run): the picture of the window is kept as an artefact.
 TEST_F(ReportPreview, Screenshot)
 {
-    TFrmReportPreview preview(ThreePages(), "Demo");
+    TFrmReportPreview preview(SymbolTable(), QString::fromUtf8("月考勤符号表"));
     preview.resize(1200, 800);
     preview.show();
     preview.B_Outline->click();
