@@ -66,7 +66,7 @@ namespace {
 struct TNumberFormat
 {
     QString Before, After;
-    QByteArray Spec; // "%-08.2f" without the conversion's length modifier
+    QByteArray Pattern; // "%-08.2f" without the conversion's length modifier
     char Conversion = 0;
 };
 
@@ -87,9 +87,9 @@ std::optional<TNumberFormat> ParseNumberFormat(const QString &format)
         f.Conversion = 'f';
     if (f.Conversion == 'u')
         f.Conversion = 'd';
-    f.Spec = "%" + m.captured(2).toLatin1() + m.captured(3).toLatin1();
+    f.Pattern = "%" + m.captured(2).toLatin1() + m.captured(3).toLatin1();
     if (m.capturedLength(4) > 0)
-        f.Spec += "." + m.captured(4).toLatin1();
+        f.Pattern += "." + m.captured(4).toLatin1();
     return f;
 }
 
@@ -111,14 +111,14 @@ QString FormatReportNumber(const QString &format, double value)
     case 'x': {
         const double r = std::nearbyint(value);
         const long long n = std::fabs(r) < 9e18 ? static_cast<long long>(r) : 0;
-        body = QString::asprintf((f->Spec + "ll" + f->Conversion).constData(), n);
+        body = QString::asprintf((f->Pattern + "ll" + f->Conversion).constData(), n);
         break;
     }
     case 's':
         body = TReportValue::FromNumber(value).ToText();
         break;
     default:
-        body = QString::asprintf((f->Spec + f->Conversion).constData(), value);
+        body = QString::asprintf((f->Pattern + f->Conversion).constData(), value);
         break;
     }
     return f->Before + body.trimmed() + f->After;
