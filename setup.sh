@@ -16,6 +16,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev
   postgresql
   chromium
+  fonts-wqy-microhei poppler-utils
 )
 
 install_missing() {

@@ -1,0 +1,351 @@
+#include "attendance/ui/TFrmReportPreview.h"
+
+#include "attendance/report/reportopening.h"
+#include "attendance/report/reportpainter.h"
+#include "core/language.h"
+#include "core/ui/TFrmInfo.h"
+#include "core/ui/formtranslation.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("FrmReportPreview");
+constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
+constexpr int PageWidthChoice = 5, WholePageChoice = 6;
+
+QString Text(const char *key, const char *defaultText)
+{
+    return TranslateText(Section, QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+} // namespace
+
+// ---- Page view ----
+
+TReportPageView::TReportPageView(const TPreparedReport &report, QWidget *parent) : QWidget(parent), Report(report)
+{
+    setAutoFillBackground(false);
+}
+
+double TReportPageView::PixelsPerMm() const
+{
+    return logicalDpiX() / 25.4 * ZoomFactor;
+}
+
+QSize TReportPageView::sizeHint() const
+{
+    const double px = PixelsPerMm();
+    return QSize(int(Report.PageSize.width() * px) + 20, int(Report.PageSize.height() * px) + 20);
+}
+
+void TReportPageView::SetPage(int page)
+{
+    CurrentPage = std::clamp(page, 0, std::max(0, int(Report.Pages.size()) - 1));
+    Mark = QRectF();
+    update();
+}
+
+void TReportPageView::SetZoom(double zoom)
+{
+    ZoomFactor = std::clamp(zoom, 0.1, 8.0);
+    resize(sizeHint());
+    update();
+}
+
+void TReportPageView::SetMark(const QRectF &mm)
+{
+    Mark = mm;
+    update();
+}
+
+void TReportPageView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    const double px = PixelsPerMm();
+    const QRectF paper(10, 10, Report.PageSize.width() * px, Report.PageSize.height() * px);
+    painter.fillRect(paper.translated(3, 3), QColor(0x50, 0x50, 0x50));
+    painter.fillRect(paper, Qt::white);
+    PaintReportPage(painter, Report, CurrentPage, px, paper.topLeft());
+    if (!Mark.isEmpty()) {
+        const QRectF r(paper.x() + Mark.x() * px, paper.y() + Mark.y() * px, Mark.width() * px, Mark.height() * px);
+        painter.fillRect(r, QColor(255, 220, 0, 110));
+        painter.setPen(QPen(QColor(230, 140, 0), 2));
+        painter.drawRect(r);
+    }
+}
+
+// ---- Preview window ----
+
+TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &caption, const QString &notice, QWidget *parent)
+    : QDialog(parent), Prepared(std::move(report)), Caption(caption)
+{
+    setObjectName(QStringLiteral("FrmReportPreview"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    const auto button = [this](const char *name, const char *text) {
+        auto *b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    B_First = button("B_First", "首页");
+    B_Prior = button("B_Prior", "上一页");
+    E_Page = new QSpinBox(this);
+    E_Page->setObjectName(QStringLiteral("E_Page"));
+    L_PageCount = new QLabel(this);
+    L_PageCount->setObjectName(QStringLiteral("L_PageCount"));
+    L_PageCount->setProperty("tag", 1);
+    B_Next = button("B_Next", "下一页");
+    B_Last = button("B_Last", "末页");
+    L_Zoom = new QLabel(QString::fromUtf8("缩放:"), this);
+    L_Zoom->setObjectName(QStringLiteral("L_Zoom"));
+    C_Zoom = new QComboBox(this);
+    C_Zoom->setObjectName(QStringLiteral("C_Zoom"));
+    C_Zoom->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                      QStringLiteral("200%"), QString::fromUtf8("页宽"), QString::fromUtf8("整页")});
+    L_Search = new QLabel(QString::fromUtf8("查找:"), this);
+    L_Search->setObjectName(QStringLiteral("L_Search"));
+    E_Search = new QLineEdit(this);
+    E_Search->setObjectName(QStringLiteral("E_Search"));
+    B_Find = button("B_Find", "查找下一个");
+    B_Outline = button("B_Outline", "目录");
+    B_Outline->setCheckable(true);
+    B_Print = button("B_Print", "打印...");
+    B_ExportPdf = button("B_ExportPdf", "导出 PDF...");
+    B_Close = button("B_Close", "关闭");
+
+    auto *bar = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{B_First, B_Prior, E_Page, L_PageCount, B_Next, B_Last, L_Zoom, C_Zoom,
+                                                      L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(B_Close);
+
+    L_Notice = new QLabel(notice, this);
+    L_Notice->setObjectName(QStringLiteral("L_Notice"));
+    L_Notice->setProperty("tag", 1);
+    L_Notice->setWordWrap(true);
+    L_Notice->setStyleSheet(QStringLiteral("background: #fff4c2; color: #6b4c00; padding: 4px;"));
+    L_Notice->setVisible(!notice.isEmpty());
+
+    T_Outline = new QTreeWidget(this);
+    T_Outline->setObjectName(QStringLiteral("T_Outline"));
+    T_Outline->setHeaderHidden(true);
+    T_Outline->setVisible(false);
+    PageView = new TReportPageView(Prepared, this);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setWidget(PageView);
+    ScrollBox->setAlignment(Qt::AlignHCenter);
+    ScrollBox->setBackgroundRole(QPalette::Dark);
+    auto *split = new QSplitter(this);
+    split->addWidget(T_Outline);
+    split->addWidget(ScrollBox);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 900});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(bar);
+    layout->addWidget(L_Notice);
+    layout->addWidget(split, 1);
+
+    TranslateForm(this);
+    setWindowTitle(Caption);
+    resize(1100, 760);
+
+    connect(B_First, &QPushButton::clicked, this, [this] { ShowPage(0); });
+    connect(B_Prior, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() - 1); });
+    connect(B_Next, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() + 1); });
+    connect(B_Last, &QPushButton::clicked, this, [this] { ShowPage(int(Prepared.Pages.size()) - 1); });
+    connect(E_Page, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v - 1 != CurrentPage())
+            ShowPage(v - 1);
+    });
+    connect(C_Zoom, &QComboBox::currentIndexChanged, this, &TFrmReportPreview::SetZoomChoice);
+    connect(B_Find, &QPushButton::clicked, this, [this] { FindNext(); });
+    connect(E_Search, &QLineEdit::returnPressed, this, [this] { FindNext(); });
+    connect(E_Search, &QLineEdit::textChanged, this, [this] { MatchItem = -1; });
+    connect(B_Outline, &QPushButton::toggled, T_Outline, &QWidget::setVisible);
+    connect(T_Outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        ShowPage(item->data(0, Qt::UserRole).toInt());
+        ScrollBox->verticalScrollBar()->setValue(int(item->data(0, Qt::UserRole + 1).toDouble() * PageView->PixelsPerMm()));
+    });
+    connect(B_Print, &QPushButton::clicked, this, &TFrmReportPreview::Print);
+    connect(B_ExportPdf, &QPushButton::clicked, this, &TFrmReportPreview::ExportPdf);
+    connect(B_Close, &QPushButton::clicked, this, &QDialog::accept);
+
+    FillOutline();
+    E_Page->setRange(Prepared.Pages.empty() ? 0 : 1, std::max(1, int(Prepared.Pages.size())));
+    C_Zoom->setCurrentIndex(2); // the preview opens at 100 %
+    SetZoomChoice(2);
+    ShowPage(0);
+}
+
+void TFrmReportPreview::ShowPage(int page)
+{
+    PageView->SetPage(page);
+    UpdatePageControls();
+}
+
+void TFrmReportPreview::UpdatePageControls()
+{
+    const int count = int(Prepared.Pages.size());
+    const int page = CurrentPage();
+    const QSignalBlocker block(E_Page);
+    E_Page->setValue(page + 1);
+    L_PageCount->setText(FormatText(Text("PageCount", "/ %d"), {QString::number(count)}));
+    B_First->setEnabled(page > 0);
+    B_Prior->setEnabled(page > 0);
+    B_Next->setEnabled(page + 1 < count);
+    B_Last->setEnabled(page + 1 < count);
+}
+
+void TFrmReportPreview::SetZoomChoice(int index)
+{
+    double zoom = 1.0;
+    const double mmPerPx = 25.4 / PageView->logicalDpiX();
+    const QSize room = ScrollBox->viewport()->size() - QSize(24, 24);
+    if (index >= 0 && index < PageWidthChoice)
+        zoom = Zooms[index];
+    else if (index == PageWidthChoice)
+        zoom = room.width() * mmPerPx / Prepared.PageSize.width();
+    else if (index == WholePageChoice)
+        zoom = std::min(room.width() * mmPerPx / Prepared.PageSize.width(), room.height() * mmPerPx / Prepared.PageSize.height());
+    PageView->SetZoom(zoom);
+}
+
+bool TFrmReportPreview::FindNext()
+{
+    const QString needle = E_Search->text().trimmed();
+    if (needle.isEmpty() || Prepared.Pages.empty())
+        return false;
+    const int pages = int(Prepared.Pages.size());
+    int page = MatchItem < 0 ? CurrentPage() : MatchPage;
+    int item = MatchItem < 0 ? 0 : MatchItem + 1;
+    // One full round over the pages, starting after the last match.
+    for (int step = 0; step <= pages; ++step) {
+        const std::vector<TLayoutItem> &items = Prepared.Pages[size_t(page)].Items;
+        for (; item < int(items.size()); ++item)
+            if (items[size_t(item)].Text.contains(needle, Qt::CaseInsensitive)) {
+                MatchPage = page;
+                MatchItem = item;
+                ShowPage(page);
+                PageView->SetMark(items[size_t(item)].Rect);
+                ScrollBox->ensureVisible(int(items[size_t(item)].Rect.center().x() * PageView->PixelsPerMm()),
+                                         int(items[size_t(item)].Rect.center().y() * PageView->PixelsPerMm()));
+                return true;
+            }
+        page = (page + 1) % pages;
+        item = 0;
+    }
+    MatchItem = -1;
+    ShowInfo(MsgBoxCaption, FormatText(Text("NotFound", "未找到“%s”。"), {needle}), 1);
+    return false;
+}
+
+void TFrmReportPreview::FillOutline()
+{
+    std::vector<QTreeWidgetItem *> parents;
+    for (const TOutlineEntry &e : Prepared.Outline) {
+        auto *node = new QTreeWidgetItem(QStringList{e.Text});
+        node->setData(0, Qt::UserRole, e.Page);
+        node->setData(0, Qt::UserRole + 1, e.Y);
+        parents.resize(size_t(e.Level));
+        if (e.Level == 0 || parents.empty() || !parents.back())
+            T_Outline->addTopLevelItem(node);
+        else
+            parents.back()->addChild(node);
+        parents.push_back(node);
+    }
+    B_Outline->setEnabled(!Prepared.Outline.empty());
+}
+
+bool TFrmReportPreview::MayPrint()
+{
+    if (MayPrintReports())
+        return true;
+    ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")), 2);
+    return false;
+}
+
+void TFrmReportPreview::Print()
+{
+    if (!MayPrint() || Prepared.Pages.empty())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(ReportPageLayout(Prepared));
+    printer.setFullPage(true);
+    printer.setDocName(Caption);
+    printer.setFromTo(1, int(Prepared.Pages.size()));
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, int(Prepared.Pages.size()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
+    const int to = printer.toPage() > 0 ? printer.toPage() - 1 : int(Prepared.Pages.size()) - 1;
+    QPainter painter;
+    bool ok = painter.begin(&printer);
+    if (ok) {
+        ok = PaintReportPages(painter, printer, Prepared, from, to);
+        painter.end();
+    }
+    if (!ok)
+        ShowInfo(MsgBoxCaption, FormatText(Text("PrintError", "打印失败：%s"), {printer.printerName()}), 2);
+}
+
+void TFrmReportPreview::ExportPdf()
+{
+    if (!MayPrint())
+        return;
+    QString path = QFileDialog::getSaveFileName(this, B_ExportPdf->text(), Caption + QStringLiteral(".pdf"),
+                                                Text("PdfFilter", "PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".pdf");
+    ExportPdfTo(path);
+}
+
+bool TFrmReportPreview::ExportPdfTo(const QString &path)
+{
+    if (!MayPrint())
+        return false;
+    QString error;
+    if (!ExportReportPdf(Prepared, path, Caption, &error)) {
+        // A failed export says so; it never shows the success text.
+        ShowInfo(MsgBoxCaption, FormatText(Text("PdfError", "报表导出失败：%s"), {error}), 2);
+        return false;
+    }
+    ShowInfo(MsgBoxCaption, FormatText(Text("PdfExported", "报表已成功导出到“ %s ”"), {QDir::toNativeSeparators(path)}), 1);
+    return true;
+}
+
+void ShowBuiltinReport(BuiltinReport report, TDM &dm, const QDate &from, const QDate &to, QWidget *parent)
+{
+    TReportOpening opening = OpenBuiltinReport(report, dm, from, to);
+    if (opening.Result != TReportOpening::Outcome::Ready) {
+        ShowInfo(MsgBoxCaption, opening.Error, 2);
+        return;
+    }
+    TFrmReportPreview preview(std::move(opening.Prepared), opening.Caption, opening.Notice, parent);
+    preview.exec();
+}
