@@ -140,7 +140,9 @@ void LoadAttendanceParameters(QSqlDatabase db, TBasePar &par, std::array<TRULE, 
     TSql q(db);
     Exec(q, QStringLiteral("select * from BasePara"));
     if (!q.next()) {
-        Exec(q, QStringLiteral("insert into BasePara (Company) values (?)"), {TranslateText("Resource", "Company", "总公司")});
+        // The level bounds are given here too: a table made by an older creation script has 0 as their default.
+        Exec(q, QStringLiteral("insert into BasePara (Company, gw_leave1, gr_leave2, gh_leave3) values (?, 24, 24, 24)"),
+             {TranslateText("Resource", "Company", "总公司")});
         Exec(q, QStringLiteral("select * from BasePara"));
         q.next();
     }

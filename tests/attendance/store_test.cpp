@@ -1,6 +1,8 @@
 #include "../database/dbtest.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "core/db/schema.h"
+#include "core/db/upgrade.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,7 +89,60 @@ protected:
     QSqlDatabase db;
 };
 
+// A database made by the delivered creation script (as the setup wizard makes a server database), then
+// upgraded as at start-up: its parameter row comes from the first load of the parameters.
+class AttendanceScriptDb : public AttendanceDb
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(DM->openConnection(connectionString()));
+        QString error;
+        ASSERT_TRUE(RunSqlBatches(CreationScript(kind()), &error)) << error.toStdString();
+        ASSERT_TRUE(UpgradeDatabase({}, &error)) << error.toStdString();
+        db = DM->database();
+    }
+};
+
 } // namespace
+
+TEST_P(AttendanceScriptDb, OvertimeFallsIntoTheLevelOfItsDayKind)
+{
+    EXPECT_EQ(Count("select count(*) from BasePara"), 0);
+    LoadAttendanceParameters(db);
+    EXPECT_EQ(Count("select count(*) from BasePara"), 1);
+    EXPECT_DOUBLE_EQ(double(BasePar.gw_leave1), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gr_leave2), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gh_leave3), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gw_leave2) + double(BasePar.gr_leave1) + double(BasePar.gh_leave1), 0);
+    // What the operator sets on the parameter page: overtime after work, Saturday and Sunday off.
+    Exec("update BasePara set Isovertime = 1, Overtime = 30, RestDays = 96");
+    LoadAttendanceParameters(db);
+
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    Insert("Holiday", {"Name", "BDate", "Days"}, {"Fest", "2024-03-06 00:00:00", 1});
+    AddEmployee("41", "Li", 1, 1);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"41", 1, "2024-01-01", "2024-12-31"});
+    // An hour after work on a work day (Monday), a holiday (Wednesday) and a rest day (Saturday).
+    for (const char *day : {"2024-03-04", "2024-03-06", "2024-03-09"}) {
+        AddCheck("41", QStringLiteral("%1 08:00:00").arg(QLatin1String(day)), 0);
+        AddCheck("41", QStringLiteral("%1 18:00:00").arg(QLatin1String(day)), 1);
+    }
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    ASSERT_EQ(run.Run(Day(2024, 3, 4), Day(2024, 3, 9), TEmployeeSelection{"41", {}}), TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(tables.MemStat.Rows.size(), 1u);
+    const TStatRow &row = tables.MemStat.Rows[0];
+    EXPECT_DOUBLE_EQ(row.Overtime1, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime2, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime3, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime, 60 * 1 + 60 * 1.5 + 60 * 2); // weighted by the default weights
+}
+
+STLX_BOTH_KINDS(AttendanceScriptDb);
 
 TEST_P(AttendanceDb, RulesAreLoadedAndMissingRowsCreated)
 {
