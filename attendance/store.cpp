@@ -4,6 +4,7 @@
 
 #include "core/db/dbvalues.h"
 #include "core/db/records.h"
+#include "core/db/sqldialect.h"
 #include "core/db/upgrade.h"
 #include "core/language.h"
 
@@ -282,12 +283,12 @@ std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmploy
 {
     QVariantList values;
     const QString condition = SelectionCondition(selection, values);
-    const QString numeric = kind == DbKind::PostgreSQL ? QStringLiteral("bigint") : QStringLiteral("integer");
     TSql q(db);
+    // An id that is not a number sorts aside instead of failing the whole statement.
     Exec(q,
          QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
-                        "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by cast(u.Userid as %2)")
-             .arg(condition, numeric),
+                        "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by %2, u.Userid")
+             .arg(condition, NumericIdOrder(kind, QStringLiteral("u.Userid"))),
          values);
     std::vector<TEmployee> employees;
     while (q.next()) {
