@@ -130,6 +130,12 @@ void TAttendanceEngine::CalcAttendance(const TEmployee &emp, const std::vector<T
     FinishTotals(emp, Tables.MemStat.Rows[statIndex], scheduled, attended, trips, !withoutDbRow);
 }
 
+bool TAttendanceEngine::AbsentByPunches(const TSlotRow &slot) const
+{
+    const bool noIn = slot.AOntime.isEmpty(), noOut = slot.AOfftime.isEmpty();
+    return (noIn && noOut) || (noIn && slot.OnFlag && !Par.NoIn) || (noOut && slot.OffFlag && !Par.NoOut);
+}
+
 void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStatRow &stat, long double &scheduled,
                                      long double &attended)
 {
@@ -138,8 +144,7 @@ void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStat
         return; // an overtime slot nobody punched is neither scheduled nor missed
     scheduled += slot.Workday;
     Chstat.MustTime += Math.ItemAmount(ItemNormal, slot.WorkLong, slot.Workday);
-    const bool absent = (noIn && noOut) || (noIn && slot.OnFlag && !Par.NoIn) || (noOut && slot.OffFlag && !Par.NoOut);
-    if (absent) {
+    if (AbsentByPunches(slot)) {
         slot.IsNowork = true;
         slot.AbnorFlag = 1;
         Chstat.AbsentTime += Math.ItemAmount(ItemAbsent, slot.WorkLong, slot.Workday);
@@ -280,13 +285,14 @@ void TAttendanceEngine::ApplyLeaves(const TEmployee &emp, const std::vector<TLea
             slot.Memo = leaveType;
             const TDateTimeValue on = DateTimeOfText(slot.OnTime), off = DateTimeOfText(slot.OffTime);
             long double m = 0, w = 0;
+            // Covered minutes in whole milliseconds: four hours of leave are 240 minutes, not a hair more.
             const bool startsInside = b >= on, endsInside = e <= off;
             if (startsInside && endsInside)
-                m = (e - begin) * kMinutesPerDay;
+                m = MinutesBetween(e, begin);
             else if (startsInside)
-                m = (off - begin) * kMinutesPerDay;
+                m = MinutesBetween(off, begin);
             else if (endsInside)
-                m = (e - on) * kMinutesPerDay;
+                m = MinutesBetween(e, on);
             if (!startsInside && !endsInside) {
                 m = slot.WorkLong;
                 w = slot.Workday;
