@@ -29,7 +29,7 @@ TStatRow &TAttendanceEngine::InsertStatRow(const TEmployee &emp)
     TStatRow &row = Tables.MemStat.AppendRow();
     row.Lsh = Tables.NextStatLsh++;
     row.Uid = emp.Uid();
-    row.UidS = UidText(row.Uid);
+    row.UidS = emp.UidKey();
     row.Ucode = emp.Code();
     row.Udept = emp.Deptname;
     row.Uname = emp.Name;
@@ -398,8 +398,9 @@ void TAttendanceEngine::ApplyLeaves(const TEmployee &emp, const std::vector<TLea
         }
 
         TAbnorRow row;
-        row.Uid = entry.Userid.trimmed().toDouble();
-        row.UidS = UidText(row.Uid);
+        const bool own = entry.Userid == emp.Userid;
+        row.Uid = own ? emp.Uid() : entry.Userid.trimmed().toDouble();
+        row.UidS = own ? emp.UidKey() : UidText(row.Uid);
         row.Ucode = emp.UserCode.isEmpty() ? entry.Userid : emp.UserCode;
         row.Udept = emp.Deptname;
         row.Uname = emp.Name;
@@ -422,7 +423,7 @@ void TAttendanceEngine::ApplyPunchedIntervals(const TEmployee &emp, TStatRow &st
                                  const QString &remark) {
         TAbnorRow row;
         row.Uid = closing.Uid;
-        row.UidS = UidText(closing.Uid);
+        row.UidS = closing.UidS.isEmpty() ? UidText(closing.Uid) : closing.UidS;
         row.Ucode = closing.Ucode;
         row.Udept = closing.Udept;
         row.Uname = closing.Uname;

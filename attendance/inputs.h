@@ -1,5 +1,6 @@
 #pragma once
 #include "attendance/attendancemath.h"
+#include "attendance/tables.h"
 #include "attendance/timetext.h"
 
 #include <QByteArray>
@@ -60,9 +61,25 @@ struct TEmployee
     bool Isovertime = false;
     int ClassFlag = 0; // 0 no schedule, 1 shift assignments, 2 automatic slots
 
-    double Uid() const { return Userid.trimmed().toDouble(); }
+    // The id as a number ("7" for "007"), parsed once by SetId; an id set directly is parsed at each call.
+    double Uid() const { return IdParsed && IdOf == Userid ? IdNumber : Userid.trimmed().toDouble(); }
+    // UidText of Uid().
+    QString UidKey() const { return IdParsed && IdOf == Userid ? IdText : UidText(Uid()); }
+    void SetId(const QString &userid)
+    {
+        Userid = IdOf = userid;
+        IdNumber = userid.trimmed().toDouble();
+        IdText = UidText(IdNumber);
+        IdParsed = true;
+    }
     // UserCode, or the employee id when it is empty.
     QString Code() const { return UserCode.isEmpty() ? Userid : UserCode; }
+
+private:
+    QString IdOf; // the Userid that IdNumber and IdText were parsed from (shares its text)
+    double IdNumber = 0;
+    QString IdText;
+    bool IdParsed = false;
 };
 
 // A check-in of the record window (a V_Record row).

@@ -77,13 +77,19 @@ void TAttendanceEngine::BuildStatColumns()
 
 void TAttendanceEngine::CopySlotRows()
 {
+    double uid = 0;
+    QString uidText;
     for (const TSlotRow &s : Tables.MemTab) {
         if (s.OnTime.isEmpty())
             continue;
         TUClassRow u;
         CopySharedSlotFields(s, u);
         u.Lsh = Tables.NextUClassLsh++;
-        u.UidS = UidText(s.Uid);
+        if (uidText.isEmpty() || s.Uid != uid) {
+            uid = s.Uid;
+            uidText = UidText(uid);
+        }
+        u.UidS = uidText;
         u.gbreaktime = s.gbreaktime;
         u.gshifttime = DurationText(DateTimeOfText(s.OffTime) - DateTimeOfText(s.OnTime));
         // The shift analysis shows presence as AWorktime and the credited time less the break as UWorktime.

@@ -33,7 +33,7 @@ TStatisticsRun::Outcome TStatisticsRun::Start(int firstDay, int lastDay, const T
 // The employee's rows of the monthly tables, appended before the calculation.
 void TStatisticsRun::BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow)
 {
-    Uids << UidText(emp.Uid());
+    Uids << emp.UidKey();
     dayRow = nullptr;
     hourRow = nullptr;
     if (IsLongPeriod())
@@ -107,7 +107,7 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
 {
     std::vector<TEmployeeData> data;
     const auto load = [&](const std::vector<TEmployee> &employees) {
-        data = LoadEmployeeData(Db, employees, selection, firstDay, lastDay);
+        data = LoadEmployeeData(Db, Kind, employees, selection, firstDay, lastDay);
     };
     return Walk(firstDay, lastDay, selection, progress, load,
                 [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
@@ -147,7 +147,7 @@ TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, co
 {
     return Walk(firstDay, lastDay, selection, progress, {},
                 [&](TAttendanceEngine &engine, size_t, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
-        const QString uid = UidText(emp.Uid());
+        const QString uid = emp.UidKey();
         engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
         engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
         engine.LoadSavedRecords(emp, ReadSavedRecords(Db, uid, firstDay, lastDay));

@@ -281,19 +281,13 @@ TReferenceData LoadReferenceData(QSqlDatabase db)
 
 std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmployeeSelection &selection)
 {
-    QVariantList values;
-    const QString condition = SelectionCondition(selection, values);
+    const TInputQuery query = RunInputQueries(kind, selection, 0, 0)[InputEmployees];
     TSql q(db);
-    // An id that is not a number sorts aside instead of failing the whole statement.
-    Exec(q,
-         QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
-                        "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by %2, u.Userid")
-             .arg(condition, NumericIdOrder(kind, QStringLiteral("u.Userid"))),
-         values);
+    Exec(q, query.sql, query.values);
     std::vector<TEmployee> employees;
     while (q.next()) {
         TEmployee e;
-        e.Userid = Text(q, "Userid").trimmed();
+        e.SetId(Text(q, "Userid").trimmed());
         e.UserCode = Text(q, "UserCode");
         e.Name = Text(q, "Name");
         e.Deptname = Text(q, "DeptName");
@@ -316,7 +310,38 @@ QString RecordWindowEnd(int lastDay)
     return DayText(lastDay + 1) + QStringLiteral(" 12:00:00");
 }
 
-std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<TEmployee> &employees,
+std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &selection, int firstDay, int lastDay)
+{
+    QVariantList selectionValues;
+    const QString condition = SelectionCondition(selection, selectionValues);
+    const QString selected = QStringLiteral("(select Userid from Userinfo where %1)").arg(condition);
+    std::vector<TInputQuery> queries(InputQueryCount);
+    // An id that is not a number sorts aside instead of failing the whole statement.
+    queries[InputEmployees] = {
+        QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
+                       "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by %2, u.Userid")
+            .arg(condition, NumericIdOrder(kind, QStringLiteral("u.Userid"))),
+        selectionValues};
+    queries[InputAssignments] = {QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
+                                                "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
+                                 QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues};
+    queries[InputTempShifts] = {QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
+                                               "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
+                                QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues};
+    queries[InputAutoSlots] = {QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
+                                              "where a.userid in %1 order by a.Lsh").arg(selected),
+                               selectionValues};
+    queries[InputRecords] = {QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
+                                            "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
+                                            "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
+                             QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
+    queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
+                                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
+                            QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues};
+    return queries;
+}
+
+std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const std::vector<TEmployee> &employees,
                                             const TEmployeeSelection &selection, int firstDay, int lastDay)
 {
     std::vector<TEmployeeData> data(employees.size());
@@ -325,40 +350,30 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
         data[i].Employee = employees[i];
         byId.insert(employees[i].Userid, i);
     }
-    QVariantList selectionValues;
-    const QString selected =
-        QStringLiteral("(select Userid from Userinfo where %1)").arg(SelectionCondition(selection, selectionValues));
+    const std::vector<TInputQuery> queries = RunInputQueries(kind, selection, firstDay, lastDay);
     TSql q(db);
+    const auto run = [&](int which) { return Exec(q, queries[size_t(which)].sql, queries[size_t(which)].values); };
     const auto owner = [&](const QString &userid) -> TEmployeeData * {
         const auto it = byId.constFind(userid.trimmed());
         return it == byId.constEnd() ? nullptr : &data[*it];
     };
 
-    Exec(q, QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
-                           "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
-         QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues);
+    run(InputAssignments);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->Assignments.push_back({Int(q, "Schid"), DayOfText(Text(q, "BeginDate")), DayOfText(Text(q, "EndDate"))});
 
-    Exec(q, QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
-                           "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
-         QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues);
+    run(InputTempShifts);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "Userid")))
             d->TempShifts.push_back({Int(q, "Timeid"), DayOfText(Text(q, "Workdate"))});
 
-    Exec(q, QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
-                           "where a.userid in %1 order by a.Lsh").arg(selected),
-         selectionValues);
+    run(InputAutoSlots);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->AutoSlots.push_back(ReadTimeSlot(q));
 
-    Exec(q, QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
-                           "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                           "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
-         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues);
+    run(InputRecords);
     while (q.next()) {
         TEmployeeData *d = owner(Text(q, "Userid"));
         if (!d)
@@ -379,9 +394,7 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
         d->Records.push_back(std::move(r));
     }
 
-    Exec(q, QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
-                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
-         QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues);
+    run(InputLeaves);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->Leaves.push_back({d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});

@@ -197,7 +197,7 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
     const TEmployeeSelection one{"12", {}};
     const int f = Day(2024, 3, 6), l = Day(2024, 3, 27);
     const TReferenceData ref = LoadReferenceData(db);
-    const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+    const std::vector<TEmployeeData> data = LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, f, l);
     ASSERT_EQ(data.size(), 1u);
     TAttendanceTables tables;
     TAttendanceTexts texts;
@@ -246,7 +246,7 @@ TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
     for (const Case &c : cases) {
         const TEmployeeSelection one{c.id, {}};
         const int f = DayNumber(c.first), l = DayNumber(c.last);
-        const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+        const std::vector<TEmployeeData> data = LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, f, l);
         ASSERT_EQ(data.size(), 1u);
         TAttendanceTables tables;
         TAttendanceTexts texts;
