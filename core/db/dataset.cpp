@@ -267,8 +267,10 @@ void TDataSet::rebuildOrder()
     if (m_key.fields.empty())
         return;
     m_order = m_natural;
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; });
+    const auto less = [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; };
+    // Rows loaded in their order already keep it without a sort.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), less))
+        std::stable_sort(m_order.begin(), m_order.end(), less);
 }
 
 void TDataSet::insertIntoOrder(int id)

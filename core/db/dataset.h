@@ -135,6 +135,7 @@ protected:
     void openEmpty();
     void appendLoadedRow(DataRow row); // no coercion, no cursor move; for bulk loading
     void finishLoading();
+    void setNextAuto(qint64 next) { m_nextAuto = next; }
     void clearIndexes()
     {
         m_indexes.clear();
