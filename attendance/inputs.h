@@ -10,6 +10,15 @@
 
 // What the calculation reads from the database, as plain rows.
 
+// The clock times of a time slot as the slot windows use them: each written "HH:mm" (a text that is
+// no time as typed), the minutes of check-in and check-out, and whether a window passes midnight.
+struct TSlotClock
+{
+    QString In, Out, BIn, EIn, BOut, EOut;
+    int InMinutes = -1, OutMinutes = -1;
+    bool InWraps = false, OutWraps = false;
+};
+
 // A time slot (TimeTable); time-of-day columns are "HH:mm" texts.
 struct TTimeSlot
 {
@@ -21,7 +30,13 @@ struct TTimeSlot
     int Longtime = 0;
     bool MustIn = false, MustOut = false;
     bool IsFreeTime = false, IsOverTime = false;
+    // Made once per slot definition by PrepareSlotClock; a slot without it is worked out at each use.
+    TSlotClock Clock;
+    bool ClockReady = false;
 };
+
+TSlotClock SlotClockOf(const TTimeSlot &slot);
+void PrepareSlotClock(TTimeSlot &slot);
 
 // One row of the view V_Class: a slot on one day entry of a shift's cycle.
 struct TShiftSlot

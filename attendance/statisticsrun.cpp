@@ -108,6 +108,12 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
     std::vector<TEmployeeData> data;
     const auto load = [&](const std::vector<TEmployee> &employees) {
         data = LoadEmployeeData(Db, Kind, employees, selection, firstDay, lastDay);
+        // Every check-in of the window becomes one analysed row, every day one day row.
+        size_t records = 0;
+        for (const TEmployeeData &d : data)
+            records += d.Records.size();
+        Tables.MemRecord2.reserve(records);
+        Tables.MemRec2.reserve(employees.size() * size_t(lastDay - firstDay + 1));
     };
     return Walk(firstDay, lastDay, selection, progress, load,
                 [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {

@@ -9,6 +9,7 @@
 #include "core/language.h"
 
 #include <QSet>
+#include <algorithm>
 #include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -222,6 +223,7 @@ TTimeSlot ReadTimeSlot(TSql &q)
     s.MustOut = Bool(q, "MustOut");
     s.IsFreeTime = Bool(q, "IsFreeTime");
     s.IsOverTime = Bool(q, "IsOverTime");
+    PrepareSlotClock(s);
     return s;
 }
 
@@ -410,8 +412,20 @@ bool PrepareMemStatTable(QSqlDatabase db)
 }
 
 TBatchInsert::TBatchInsert(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement)
-    : Db(db), Table(table), Columns(columns), PerStatement(rowsPerStatement)
+    : Db(db), Table(table), Columns(columns), PerStatement(std::max(1, rowsPerStatement)), Full(db)
 {
+    // SQLite looks each bound value's name up among all of a statement's values: keep its statements
+    // to a few hundred values.
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        PerStatement = std::clamp(256 / std::max<int>(1, int(columns.size())), 1, PerStatement);
+}
+
+QString TBatchInsert::Statement(int rows) const
+{
+    const QString one =
+        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("insert into %1 (%2) values %3")
+        .arg(Table, Columns.join(QLatin1Char(',')), QStringList(rows, one).join(QLatin1Char(',')));
 }
 
 bool TBatchInsert::Add(const QVariantList &row)
@@ -425,17 +439,21 @@ bool TBatchInsert::Flush()
 {
     if (Rows == 0)
         return true;
-    const QString one =
-        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    QStringList all;
-    for (int i = 0; i < Rows; ++i)
-        all << one;
-    QSqlQuery q(Db);
-    const bool ok = Exec(q, QStringLiteral("insert into %1 (%2) values %3")
-                                .arg(Table, Columns.join(QLatin1Char(',')), all.join(QLatin1Char(','))),
-                         Pending);
-    if (!ok)
-        Error = q.lastError().text();
+    bool ok;
+    if (Rows == PerStatement) {
+        if (!FullPrepared)
+            FullPrepared = Full.prepare(Statement(Rows));
+        for (int i = 0; i < Pending.size(); ++i)
+            Full.bindValue(i, Pending[i]);
+        ok = FullPrepared && Full.exec();
+        if (!ok)
+            Error = Full.lastError().text();
+    } else {
+        QSqlQuery q(Db);
+        ok = Exec(q, Statement(Rows), Pending);
+        if (!ok)
+            Error = q.lastError().text();
+    }
     Pending.clear();
     Rows = 0;
     return ok;

@@ -5,6 +5,7 @@
 #include "core/db/dbkind.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <functional>
 #include <vector>
 
@@ -52,8 +53,8 @@ std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &
 QString RecordWindowStart(int firstDay);
 QString RecordWindowEnd(int lastDay);
 
-// Inserts rows a batch at a time: one statement with many rows of bound values. Table and column
-// names are the program's own.
+// Inserts rows a batch at a time: one statement with many rows of bound values, prepared once and run
+// again for every full batch. Table and column names are the program's own.
 class TBatchInsert
 {
 public:
@@ -63,12 +64,16 @@ public:
     QString Error;
 
 private:
+    QString Statement(int rows) const;
+
     QSqlDatabase Db;
     QString Table;
     QStringList Columns;
     int PerStatement;
     QVariantList Pending;
     int Rows = 0;
+    QSqlQuery Full; // the statement of a full batch
+    bool FullPrepared = false;
 };
 
 // The database table MemStat (of the data module's connection): created when missing, emptied; then

@@ -747,6 +747,32 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
         *ok = true;
     if (value.isNull())
         return {};
+    // A value that already has the field's own type stays as it is.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (field.type == FieldType::String &&
+            (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size))
+            return value;
+        break;
+    case QMetaType::Double:
+        if (field.type == FieldType::Float)
+            return value;
+        break;
+    case QMetaType::Int:
+        if (field.type == FieldType::Integer || field.type == FieldType::Auto || field.type == FieldType::SmallInt)
+            return value;
+        break;
+    case QMetaType::Bool:
+        if (field.type == FieldType::Boolean)
+            return value;
+        break;
+    case QMetaType::LongLong:
+        if (field.type == FieldType::LargeInt)
+            return value;
+        break;
+    default:
+        break;
+    }
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && field.type != FieldType::String && value.toString().trimmed().isEmpty())
         return {};
