@@ -474,12 +474,11 @@ void TAttendanceEngine::MatchRecordUnscheduled(const TEmployee &emp, const TChec
 void TAttendanceEngine::CopyRecordRows()
 {
     for (const TRecordRow &r : Tables.MemRecord) {
-        TRecordRow copy = r;
+        TRecordRow &copy = Tables.MemRecord2.emplace_back(r);
         copy.Lsh = Tables.NextRecord2Lsh++;
         if (copy.UidS.isEmpty())
             copy.UidS = UidText(r.Uid);
         copy.gtype = -1;
-        Tables.MemRecord2.push_back(std::move(copy));
     }
 }
 

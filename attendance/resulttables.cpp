@@ -82,7 +82,7 @@ void TAttendanceEngine::CopySlotRows()
     for (const TSlotRow &s : Tables.MemTab) {
         if (s.OnTime.isEmpty())
             continue;
-        TUClassRow u;
+        TUClassRow &u = Tables.MemUClass.emplace_back();
         CopySharedSlotFields(s, u);
         u.Lsh = Tables.NextUClassLsh++;
         if (uidText.isEmpty() || s.Uid != uid) {
@@ -104,7 +104,6 @@ void TAttendanceEngine::CopySlotRows()
         u.OnTime2 = s.OnTime.mid(11, 5);
         u.OffTime2 = s.OffTime.mid(11, 5);
         u.ShiftTime = u.OnTime2 + QLatin1Char('-') + u.OffTime2;
-        Tables.MemUClass.push_back(std::move(u));
     }
 }
 
@@ -243,12 +242,11 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
 void TAttendanceEngine::CopyDayList()
 {
     for (const TDayListRow &r : Tables.MemDayList) {
-        TDayListRow copy = r;
+        TDayListRow &copy = Tables.MemDayList2.emplace_back(r);
         copy.Lsh = Tables.NextDayList2Lsh++;
         for (QString &name : copy.TimeTable)
             name.truncate(11);
         copy.WorkTime = double(Math.RoundByNormalItem(r.WorkTime * 60.0L));
-        Tables.MemDayList2.push_back(std::move(copy));
     }
 }
 

@@ -80,7 +80,7 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     // The monthly rows are addressed while their employee is worked on: no reallocation meanwhile.
     Tables.MemDay.reserve(employees.size());
     Tables.MemDayHour.reserve(employees.size());
-    bool stopped = false;
+    bool stopped = false, reserved = false;
     for (size_t i = 0; i < employees.size(); ++i) {
         const TEmployee &emp = employees[i];
         if (progress && !progress(int(i), int(employees.size()), emp)) {
@@ -93,6 +93,13 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
         TDayHourRow *hourRow = nullptr;
         BeginEmployee(emp, dayRow, hourRow);
         work(engine, i, emp, dayRow, hourRow);
+        if (!reserved && !Tables.MemUClass.empty()) {
+            // The first employee with slots shows about how many slot and day rows the run will hold.
+            reserved = true;
+            const size_t factor = employees.size() / (i + 1) + 1;
+            Tables.MemUClass.reserve(Tables.MemUClass.size() * factor);
+            Tables.MemDayList2.reserve(Tables.MemDayList2.size() * factor);
+        }
     }
     if (WriteMemStatTable && !WriteMemStatRows(Db, Tables.MemStatDb))
         return Outcome::Failed;
