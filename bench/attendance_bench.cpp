@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
@@ -199,6 +200,14 @@ bool ReadWithLibpq(const QString &connection, const std::vector<TInputQuery> &qu
     return ok;
 }
 
+// CPU time of this process, in ms: on a busy machine it says what the work costs apart from waiting for a core.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Series
 {
     std::vector<double> values;
@@ -249,14 +258,16 @@ int main(int argc, char **argv)
     const bool server = module.kind() == DbKind::PostgreSQL;
     const char *library = server ? "libpq" : "sqlite3 C API";
 
-    Series clientRead, qtRead, runTime, copyTime, runRatio, totalRatio;
+    Series clientRead, qtRead, runTime, copyTime, runRatio, totalRatio, cpuRatio;
     size_t records = 0, slotCount = 0, rawRows = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         RawRows raw;
         timer.start();
+        double cpu = CpuMs();
         const bool read = server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
         const double clientMs = double(timer.nsecsElapsed()) / 1e6;
+        const double clientCpu = CpuMs() - cpu;
         if (!read) {
             std::fprintf(stderr, "the %s read failed\n", library);
             return 1;
@@ -274,6 +285,7 @@ int main(int argc, char **argv)
         TAttendanceTables tables;
         TStatisticsRun run(db, module.kind(), tables);
         timer.restart();
+        cpu = CpuMs();
         if (run.Run(first, last, selection) != TStatisticsRun::Outcome::Finished) {
             std::fprintf(stderr, "the run did not finish\n");
             return 1;
@@ -283,6 +295,7 @@ int main(int argc, char **argv)
         timer.restart();
         PublishResults(tables, module);
         const double copyMs = double(timer.nsecsElapsed()) / 1e6;
+        const double runCopyCpu = CpuMs() - cpu;
         slotCount = tables.MemUClass.size();
         clientRead.values.push_back(clientMs);
         qtRead.values.push_back(loadMs);
@@ -290,6 +303,7 @@ int main(int argc, char **argv)
         copyTime.values.push_back(copyMs);
         runRatio.values.push_back(runMs / clientMs);
         totalRatio.values.push_back((runMs + copyMs) / clientMs);
+        cpuRatio.values.push_back(runCopyCpu / clientCpu);
         std::printf("round %d: %s read %.1f ms, our read %.1f ms, run %.1f ms, copy %.1f ms, (run + copy) / %s read %.2f\n",
                     round + 1, library, clientMs, loadMs, runMs, copyMs, library, (runMs + copyMs) / clientMs);
     }
@@ -301,6 +315,8 @@ int main(int argc, char **argv)
     Print("copy into the data module", copyTime, "ms");
     Print("ratio run / client read", runRatio, "");
     Print("ratio (run + copy) / client read", totalRatio, "");
+    // With libpq the server's work is in another process: there the CPU ratio says little.
+    Print("ratio of CPU time, (run + copy) / client read", cpuRatio, "");
     DM = nullptr;
     return 0;
 }
