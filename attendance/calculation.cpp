@@ -29,7 +29,7 @@ TStatRow &TAttendanceEngine::InsertStatRow(const TEmployee &emp)
     TStatRow &row = Tables.MemStat.AppendRow();
     row.Lsh = Tables.NextStatLsh++;
     row.Uid = emp.Uid();
-    row.UidS = UidText(row.Uid);
+    row.UidS = emp.UidKey();
     row.Ucode = emp.Code();
     row.Udept = emp.Deptname;
     row.Uname = emp.Name;
@@ -130,6 +130,12 @@ void TAttendanceEngine::CalcAttendance(const TEmployee &emp, const std::vector<T
     FinishTotals(emp, Tables.MemStat.Rows[statIndex], scheduled, attended, trips, !withoutDbRow);
 }
 
+bool TAttendanceEngine::AbsentByPunches(const TSlotRow &slot) const
+{
+    const bool noIn = slot.AOntime.isEmpty(), noOut = slot.AOfftime.isEmpty();
+    return (noIn && noOut) || (noIn && slot.OnFlag && !Par.NoIn) || (noOut && slot.OffFlag && !Par.NoOut);
+}
+
 void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStatRow &stat, long double &scheduled,
                                      long double &attended)
 {
@@ -138,8 +144,7 @@ void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStat
         return; // an overtime slot nobody punched is neither scheduled nor missed
     scheduled += slot.Workday;
     Chstat.MustTime += Math.ItemAmount(ItemNormal, slot.WorkLong, slot.Workday);
-    const bool absent = (noIn && noOut) || (noIn && slot.OnFlag && !Par.NoIn) || (noOut && slot.OffFlag && !Par.NoOut);
-    if (absent) {
+    if (AbsentByPunches(slot)) {
         slot.IsNowork = true;
         slot.AbnorFlag = 1;
         Chstat.AbsentTime += Math.ItemAmount(ItemAbsent, slot.WorkLong, slot.Workday);
@@ -280,13 +285,14 @@ void TAttendanceEngine::ApplyLeaves(const TEmployee &emp, const std::vector<TLea
             slot.Memo = leaveType;
             const TDateTimeValue on = DateTimeOfText(slot.OnTime), off = DateTimeOfText(slot.OffTime);
             long double m = 0, w = 0;
+            // Covered minutes in whole milliseconds: four hours of leave are 240 minutes, not a hair more.
             const bool startsInside = b >= on, endsInside = e <= off;
             if (startsInside && endsInside)
-                m = (e - begin) * kMinutesPerDay;
+                m = MinutesBetween(e, begin);
             else if (startsInside)
-                m = (off - begin) * kMinutesPerDay;
+                m = MinutesBetween(off, begin);
             else if (endsInside)
-                m = (e - on) * kMinutesPerDay;
+                m = MinutesBetween(e, on);
             if (!startsInside && !endsInside) {
                 m = slot.WorkLong;
                 w = slot.Workday;
@@ -392,8 +398,9 @@ void TAttendanceEngine::ApplyLeaves(const TEmployee &emp, const std::vector<TLea
         }
 
         TAbnorRow row;
-        row.Uid = entry.Userid.trimmed().toDouble();
-        row.UidS = UidText(row.Uid);
+        const bool own = entry.Userid == emp.Userid;
+        row.Uid = own ? emp.Uid() : entry.Userid.trimmed().toDouble();
+        row.UidS = own ? emp.UidKey() : UidText(row.Uid);
         row.Ucode = emp.UserCode.isEmpty() ? entry.Userid : emp.UserCode;
         row.Udept = emp.Deptname;
         row.Uname = emp.Name;
@@ -416,7 +423,7 @@ void TAttendanceEngine::ApplyPunchedIntervals(const TEmployee &emp, TStatRow &st
                                  const QString &remark) {
         TAbnorRow row;
         row.Uid = closing.Uid;
-        row.UidS = UidText(closing.Uid);
+        row.UidS = closing.UidS.isEmpty() ? UidText(closing.Uid) : closing.UidS;
         row.Ucode = closing.Ucode;
         row.Udept = closing.Udept;
         row.Uname = closing.Uname;

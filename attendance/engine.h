@@ -127,6 +127,9 @@ private:
     void FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day, bool roundWorkday) const;
 
     // Calculation helpers.
+    // A slot without the punches it needs is absent (a missing check-in or check-out that the
+    // parameters do not turn into lateness or early leave).
+    bool AbsentByPunches(const TSlotRow &slot) const;
     void EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStatRow &stat, long double &scheduled, long double &attended);
     void ApplyLeaves(const TEmployee &emp, const std::vector<TLeaveEntry> &leaves, TStatRow &stat,
                      long double &attended, long double &trips);

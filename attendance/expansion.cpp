@@ -77,17 +77,17 @@ void TAttendanceEngine::SetPeriod(int firstDay, int lastDay)
 
 void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int d) const
 {
-    // The slot's times are "HH:mm" texts; one typed as "8:00" or with seconds is written the same
-    // way, so that the window texts order like the times they stand for.
-    const auto field = [](int day, const QString &clock) {
-        const int minutes = MinutesOfClockText(clock);
-        const QString hhmm = minutes < 0 ? clock
-                                         : QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        return DayText(day) + QLatin1Char(' ') + hhmm;
+    TSlotClock worked;
+    const TSlotClock &clock = slot.ClockReady ? slot.Clock : (worked = SlotClockOf(slot));
+    const auto field = [](int day, const QString &hhmm) {
+        QString text = DayText(day);
+        text.reserve(11 + hhmm.size());
+        text += QLatin1Char(' ');
+        text += hhmm;
+        return text;
     };
-    const int in = MinutesOfClockText(slot.Intime), out = MinutesOfClockText(slot.Outtime);
-    const bool inWraps = MinutesOfClockText(slot.EIntime) <= MinutesOfClockText(slot.BIntime);
-    const bool outWraps = MinutesOfClockText(slot.EOuttime) <= MinutesOfClockText(slot.BOuttime);
+    const int in = clock.InMinutes, out = clock.OutMinutes;
+    const bool inWraps = clock.InWraps, outWraps = clock.OutWraps;
     int on = d, off = d, sOn = d, eOn = d, sOff = d, eOff = d;
     if (out > in) {
         if (inWraps)
@@ -113,12 +113,12 @@ void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int
         if (outWraps)
             sOff = d - 1;
     }
-    row.OnTime = field(on, slot.Intime);
-    row.OffTime = field(off, slot.Outtime);
-    row.SOntime = field(sOn, slot.BIntime);
-    row.EOntime = field(eOn, slot.EIntime);
-    row.SOfftime = field(sOff, slot.BOuttime);
-    row.EOfftime = field(eOff, slot.EOuttime);
+    row.OnTime = field(on, clock.In);
+    row.OffTime = field(off, clock.Out);
+    row.SOntime = field(sOn, clock.BIn);
+    row.EOntime = field(eOn, clock.EIn);
+    row.SOfftime = field(sOff, clock.BOut);
+    row.EOfftime = field(eOff, clock.EOut);
 }
 
 void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day,

@@ -1,5 +1,34 @@
 #include "attendance/inputs.h"
 
+TSlotClock SlotClockOf(const TTimeSlot &slot)
+{
+    // A time typed as "8:00" or with seconds is written the same way as "08:00", so that the window
+    // texts order like the times they stand for.
+    const auto hhmm = [](const QString &clock) {
+        const int minutes = MinutesOfClockText(clock);
+        return minutes < 0 ? clock
+                           : QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    };
+    TSlotClock c;
+    c.In = hhmm(slot.Intime);
+    c.Out = hhmm(slot.Outtime);
+    c.BIn = hhmm(slot.BIntime);
+    c.EIn = hhmm(slot.EIntime);
+    c.BOut = hhmm(slot.BOuttime);
+    c.EOut = hhmm(slot.EOuttime);
+    c.InMinutes = MinutesOfClockText(slot.Intime);
+    c.OutMinutes = MinutesOfClockText(slot.Outtime);
+    c.InWraps = MinutesOfClockText(slot.EIntime) <= MinutesOfClockText(slot.BIntime);
+    c.OutWraps = MinutesOfClockText(slot.EOuttime) <= MinutesOfClockText(slot.BOuttime);
+    return c;
+}
+
+void PrepareSlotClock(TTimeSlot &slot)
+{
+    slot.Clock = SlotClockOf(slot);
+    slot.ClockReady = true;
+}
+
 const TTimeSlot *TReferenceData::FindTimeSlot(int timeid) const
 {
     for (const TTimeSlot &s : TimeSlots)

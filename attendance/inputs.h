@@ -1,5 +1,6 @@
 #pragma once
 #include "attendance/attendancemath.h"
+#include "attendance/tables.h"
 #include "attendance/timetext.h"
 
 #include <QByteArray>
@@ -8,6 +9,15 @@
 #include <vector>
 
 // What the calculation reads from the database, as plain rows.
+
+// The clock times of a time slot as the slot windows use them: each written "HH:mm" (a text that is
+// no time as typed), the minutes of check-in and check-out, and whether a window passes midnight.
+struct TSlotClock
+{
+    QString In, Out, BIn, EIn, BOut, EOut;
+    int InMinutes = -1, OutMinutes = -1;
+    bool InWraps = false, OutWraps = false;
+};
 
 // A time slot (TimeTable); time-of-day columns are "HH:mm" texts.
 struct TTimeSlot
@@ -20,7 +30,13 @@ struct TTimeSlot
     int Longtime = 0;
     bool MustIn = false, MustOut = false;
     bool IsFreeTime = false, IsOverTime = false;
+    // Made once per slot definition by PrepareSlotClock; a slot without it is worked out at each use.
+    TSlotClock Clock;
+    bool ClockReady = false;
 };
+
+TSlotClock SlotClockOf(const TTimeSlot &slot);
+void PrepareSlotClock(TTimeSlot &slot);
 
 // One row of the view V_Class: a slot on one day entry of a shift's cycle.
 struct TShiftSlot
@@ -60,9 +76,25 @@ struct TEmployee
     bool Isovertime = false;
     int ClassFlag = 0; // 0 no schedule, 1 shift assignments, 2 automatic slots
 
-    double Uid() const { return Userid.trimmed().toDouble(); }
+    // The id as a number ("7" for "007"), parsed once by SetId; an id set directly is parsed at each call.
+    double Uid() const { return IdParsed && IdOf == Userid ? IdNumber : Userid.trimmed().toDouble(); }
+    // UidText of Uid().
+    QString UidKey() const { return IdParsed && IdOf == Userid ? IdText : UidText(Uid()); }
+    void SetId(const QString &userid)
+    {
+        Userid = IdOf = userid;
+        IdNumber = userid.trimmed().toDouble();
+        IdText = UidText(IdNumber);
+        IdParsed = true;
+    }
     // UserCode, or the employee id when it is empty.
     QString Code() const { return UserCode.isEmpty() ? Userid : UserCode; }
+
+private:
+    QString IdOf; // the Userid that IdNumber and IdText were parsed from (shares its text)
+    double IdNumber = 0;
+    QString IdText;
+    bool IdParsed = false;
 };
 
 // A check-in of the record window (a V_Record row).

@@ -85,7 +85,10 @@ TRecordRow &TAttendanceEngine::AddRecordRow(const TEmployee &emp, const TCheckRe
 {
     TRecordRow r;
     r.Lsh = int(Tables.MemRecord.size()) + 1;
-    r.Uid = rec.Userid.trimmed().toDouble();
+    const bool own = rec.Userid == emp.Userid;
+    r.Uid = own ? emp.Uid() : rec.Userid.trimmed().toDouble();
+    if (own)
+        r.UidS = emp.UidKey();
     r.Ucode = emp.Code();
     r.Checktime = rec.CheckTimeText;
     r.Uname = rec.Name;
@@ -471,11 +474,11 @@ void TAttendanceEngine::MatchRecordUnscheduled(const TEmployee &emp, const TChec
 void TAttendanceEngine::CopyRecordRows()
 {
     for (const TRecordRow &r : Tables.MemRecord) {
-        TRecordRow copy = r;
+        TRecordRow &copy = Tables.MemRecord2.emplace_back(r);
         copy.Lsh = Tables.NextRecord2Lsh++;
-        copy.UidS = UidText(r.Uid);
+        if (copy.UidS.isEmpty())
+            copy.UidS = UidText(r.Uid);
         copy.gtype = -1;
-        Tables.MemRecord2.push_back(std::move(copy));
     }
 }
 

@@ -5,41 +5,52 @@
 
 namespace {
 
-// Fills a table with rows in append order, then puts it in its order once.
+// Fills a table with the rows, already in the table's order, in one load: each row's values are put at
+// their fields' positions, found once per table.
 template <class Row, class Extra>
 void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order,
           Extra extra)
 {
     table.clearFilter();
-    table.setIndexFieldNames(QString());
     table.close();
-    table.createDataSet();
+    table.setIndexFieldNames(order);
     std::vector<int> index;
     for (const TRowField<Row> &f : fields)
         index.push_back(table.fieldIndex(QString::fromLatin1(f.name)));
+    std::vector<DataRow> loaded;
+    loaded.reserve(rows.size());
     for (const Row &row : rows) {
-        table.append();
+        DataRow values(size_t(table.fieldCount()));
         for (size_t i = 0; i < fields.size(); ++i)
-            table.setValue(index[i], fields[i].Value(row));
-        extra(table, row);
-        table.post();
+            if (index[i] >= 0)
+                values[size_t(index[i])] = fields[i].Value(row);
+        extra(values, row);
+        loaded.push_back(std::move(values));
     }
-    table.setIndexFieldNames(order);
-    table.first();
+    table.loadRows(std::move(loaded));
 }
 
 template <class Row>
 void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order)
 {
-    Fill(table, fields, rows, order, [](TMemTable &, const Row &) {});
+    Fill(table, fields, rows, order, [](DataRow &, const Row &) {});
 }
 
-// The numbered fields of a row ("Day1" to "Day31").
-template <class Array>
-void SetNumbered(TMemTable &table, const QString &prefix, const Array &values)
+// The positions of the numbered fields of a table ("Day1" to "Day31"), found once.
+std::vector<int> NumberedFields(const TMemTable &table, const QString &prefix, size_t count)
 {
-    for (size_t i = 0; i < values.size(); ++i)
-        table.setValue(prefix + QString::number(i + 1), values[i]);
+    std::vector<int> index;
+    for (size_t i = 0; i < count; ++i)
+        index.push_back(table.fieldIndex(prefix + QString::number(i + 1)));
+    return index;
+}
+
+template <class Array>
+void SetNumbered(DataRow &values, const std::vector<int> &index, const Array &numbered)
+{
+    for (size_t i = 0; i < numbered.size() && i < index.size(); ++i)
+        if (index[i] >= 0)
+            values[size_t(index[i])] = numbered[i];
 }
 
 } // namespace
@@ -50,10 +61,12 @@ void PublishResults(const TAttendanceTables &tables, TDM &dm)
     Fill(dm.MemUClass, UClassFields(), tables.MemUClass, QStringLiteral("Udept;Uid;OnTime"));
     Fill(dm.MemAbnor, AbnorFields(), tables.MemAbnor, QStringLiteral("Udept;Uid;Begintime"));
     Fill(dm.MemRec2, DayRecordFields(), tables.MemRec2, QStringLiteral("Lsh"));
+    const std::vector<int> slotNames = NumberedFields(dm.MemDayList2, QStringLiteral("TimeTable"), 4);
+    const std::vector<int> checkTimes = NumberedFields(dm.MemDayList2, QStringLiteral("CheckTime"), 8);
     Fill(dm.MemDayList2, DayListFields(), tables.MemDayList2, QStringLiteral("UDept;Uid;UDate"),
-         [](TMemTable &t, const TDayListRow &r) {
-             SetNumbered(t, QStringLiteral("TimeTable"), r.TimeTable);
-             SetNumbered(t, QStringLiteral("CheckTime"), r.CheckTime);
+         [&](DataRow &values, const TDayListRow &r) {
+             SetNumbered(values, slotNames, r.TimeTable);
+             SetNumbered(values, checkTimes, r.CheckTime);
          });
 
     using D = TDayRow;
@@ -61,15 +74,18 @@ void PublishResults(const TAttendanceTables &tables, TDM &dm)
         Field("Uid", &D::Uid), Field("Ucode", &D::Ucode), Field("Uname", &D::Uname), Field("Udept", &D::Udept),
         Field("LateTimes", &D::LateTimes), Field("EarlyTimes", &D::EarlyTimes), Field("AbsentDays", &D::AbsentDays),
         Field("ActualDays", &D::ActualDays)};
+    const std::vector<int> dayCells = NumberedFields(dm.MemDay, QStringLiteral("Day"), 31);
     Fill(dm.MemDay, dayFields, tables.MemDay, QStringLiteral("Udept;Uid"),
-         [](TMemTable &t, const TDayRow &r) { SetNumbered(t, QStringLiteral("Day"), r.Day); });
+         [&](DataRow &values, const TDayRow &r) { SetNumbered(values, dayCells, r.Day); });
 
     using H = TDayHourRow;
     static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
                                                          Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
-    Fill(dm.MemDayHour, hourFields, tables.MemDayHour, QStringLiteral("Udept;Uid"), [](TMemTable &t, const TDayHourRow &r) {
-        SetNumbered(t, QStringLiteral("Day"), r.Day);
-        SetNumbered(t, QStringLiteral("Over"), r.Over);
+    const std::vector<int> dayHours = NumberedFields(dm.MemDayHour, QStringLiteral("Day"), 31);
+    const std::vector<int> overHours = NumberedFields(dm.MemDayHour, QStringLiteral("Over"), 31);
+    Fill(dm.MemDayHour, hourFields, tables.MemDayHour, QStringLiteral("Udept;Uid"), [&](DataRow &values, const TDayHourRow &r) {
+        SetNumbered(values, dayHours, r.Day);
+        SetNumbered(values, overHours, r.Over);
     });
 
     // The summary's fields follow the run's leave classes, time slots, work codes and states.
@@ -102,8 +118,7 @@ void PublishResults(const TAttendanceTables &tables, TDM &dm)
     std::vector<int> extraIndex;
     for (const TStatColumn &c : tables.MemStat.Columns)
         extraIndex.push_back(dm.MemStat.fieldIndex(c.FieldName));
-    Fill(dm.MemStat, statFields, tables.MemStat.Rows, QStringLiteral("Udept;Uid"), [&](TMemTable &t, const TStatRow &r) {
-        for (size_t i = 0; i < extraIndex.size() && i < r.Extra.size(); ++i)
-            t.setValue(extraIndex[i], r.Extra[i]);
+    Fill(dm.MemStat, statFields, tables.MemStat.Rows, QStringLiteral("Udept;Uid"), [&](DataRow &values, const TStatRow &r) {
+        SetNumbered(values, extraIndex, r.Extra);
     });
 }

@@ -77,13 +77,19 @@ void TAttendanceEngine::BuildStatColumns()
 
 void TAttendanceEngine::CopySlotRows()
 {
+    double uid = 0;
+    QString uidText;
     for (const TSlotRow &s : Tables.MemTab) {
         if (s.OnTime.isEmpty())
             continue;
-        TUClassRow u;
+        TUClassRow &u = Tables.MemUClass.emplace_back();
         CopySharedSlotFields(s, u);
         u.Lsh = Tables.NextUClassLsh++;
-        u.UidS = UidText(s.Uid);
+        if (uidText.isEmpty() || s.Uid != uid) {
+            uid = s.Uid;
+            uidText = UidText(uid);
+        }
+        u.UidS = uidText;
         u.gbreaktime = s.gbreaktime;
         u.gshifttime = DurationText(DateTimeOfText(s.OffTime) - DateTimeOfText(s.OnTime));
         // The shift analysis shows presence as AWorktime and the credited time less the break as UWorktime.
@@ -98,7 +104,6 @@ void TAttendanceEngine::CopySlotRows()
         u.OnTime2 = s.OnTime.mid(11, 5);
         u.OffTime2 = s.OffTime.mid(11, 5);
         u.ShiftTime = u.OnTime2 + QLatin1Char('-') + u.OffTime2;
-        Tables.MemUClass.push_back(std::move(u));
     }
 }
 
@@ -237,12 +242,11 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
 void TAttendanceEngine::CopyDayList()
 {
     for (const TDayListRow &r : Tables.MemDayList) {
-        TDayListRow copy = r;
+        TDayListRow &copy = Tables.MemDayList2.emplace_back(r);
         copy.Lsh = Tables.NextDayList2Lsh++;
         for (QString &name : copy.TimeTable)
             name.truncate(11);
         copy.WorkTime = double(Math.RoundByNormalItem(r.WorkTime * 60.0L));
-        Tables.MemDayList2.push_back(std::move(copy));
     }
 }
 
@@ -270,8 +274,7 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
     TStatRow &stat = Tables.MemStat.Rows[statIndex];
     for (const TSlotRow &slot : Tables.MemTab) {
         // As in the calculation: an overtime slot nobody punched counts for nothing, and only a
-        // punched slot counts in its time slot's column (a slot that leave took out of absence has
-        // no punch).
+        // punched slot counts in its time slot's column.
         const bool punched = !slot.AOntime.isEmpty() || !slot.AOfftime.isEmpty();
         if (slot.IsOverTime && !punched && !slot.IsNowork)
             continue;
@@ -281,30 +284,37 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
             Chstat.AbsentTime += Math.ItemAmount(ItemAbsent, slot.WorkLong, slot.Workday);
             continue;
         }
-        attended += slot.Workday;
-        Chstat.FactTime += Math.ItemAmount(ItemNormal, slot.WorkLong, slot.Workday);
+        // A slot that was absent by its punches and that leave or a business trip took out of
+        // absence: the calculation counted it absent and then took the covered part off the absence.
+        const bool excusedAbsence = !slot.Memo.isEmpty() && AbsentByPunches(slot);
         const long double late = slot.TLate.isEmpty() ? 0 : TimeOfText(slot.TLate);
         const long double early = slot.TEarly.isEmpty() ? 0 : TimeOfText(slot.TEarly);
         const long double over = slot.TAdd.isEmpty() ? 0 : TimeOfText(slot.TAdd);
-        if (!slot.TLate.isEmpty())
-            Chstat.LateTime += Math.DurationAmount(ItemLate, late);
-        if (!slot.TEarly.isEmpty())
-            Chstat.EarlyTime += Math.DurationAmount(ItemEarly, early);
-        if (!slot.TAdd.isEmpty())
-            CountOvertime(over * kMinutesPerDay, DayKindOf(DayOfText(slot.UDate)), true);
+        if (excusedAbsence) {
+            Chstat.AbsentTime += Math.ItemAmount(ItemAbsent, slot.WorkLong, slot.Workday);
+        } else {
+            attended += slot.Workday;
+            Chstat.FactTime += Math.ItemAmount(ItemNormal, slot.WorkLong, slot.Workday);
+            if (!slot.TLate.isEmpty())
+                Chstat.LateTime += Math.DurationAmount(ItemLate, late);
+            if (!slot.TEarly.isEmpty())
+                Chstat.EarlyTime += Math.DurationAmount(ItemEarly, early);
+            if (!slot.TAdd.isEmpty())
+                CountOvertime(over * kMinutesPerDay, DayKindOf(DayOfText(slot.UDate)), true);
+            if (!slot.IsOverTime && !slot.AWorktime.isEmpty())
+                Chstat.Worktime += TimeOfText(slot.AWorktime) * 24;
+            if (!slot.UWorktime.isEmpty())
+                Chstat.UWorktime += TimeOfText(slot.UWorktime);
+            if (punched)
+                AddToColumn(stat, StatColumnKind::TimeSlot, slot.TimeName, 1);
+            if (!slot.UWorkname.isEmpty())
+                if (const TWorkCode *code = Reference.FindWorkCodeByName(slot.UWorkname))
+                    BookWorkCode(stat, *code, slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay + over * kMinutesPerDay);
+        }
         if (slot.IsNoIn)
             ++Chstat.Noin;
         if (slot.IsNoOut)
             ++Chstat.Noout;
-        if (!slot.IsOverTime && !slot.AWorktime.isEmpty())
-            Chstat.Worktime += TimeOfText(slot.AWorktime) * 24;
-        if (!slot.UWorktime.isEmpty())
-            Chstat.UWorktime += TimeOfText(slot.UWorktime);
-        if (punched)
-            AddToColumn(stat, StatColumnKind::TimeSlot, slot.TimeName, 1);
-        if (!slot.UWorkname.isEmpty())
-            if (const TWorkCode *code = Reference.FindWorkCodeByName(slot.UWorkname))
-                BookWorkCode(stat, *code, slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay + over * kMinutesPerDay);
         if (!slot.Memo.isEmpty()) {
             // The covered workdays as the calculation derived them from the covered minutes, so
             // that the reload gives back the run's amounts whatever the item's unit.
@@ -312,14 +322,21 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
             long double w = slot.WorkLong != 0 ? m / slot.WorkLong * slot.Workday : 0;
             if (m >= slot.WorkLong)
                 w = slot.Workday;
-            attended = std::max<long double>(0, attended - w);
-            Chstat.FactTime -= Math.ItemAmount(ItemNormal, m, w);
+            if (excusedAbsence) {
+                Chstat.AbsentTime -= Math.ItemAmount(ItemAbsent, m, w);
+            } else {
+                Chstat.Worktime = std::max<long double>(0, Chstat.Worktime - m / 60);
+                attended = std::max<long double>(0, attended - w);
+                Chstat.FactTime -= Math.ItemAmount(ItemNormal, m, w);
+            }
             if (slot.Memo == Texts.Beaway) {
                 trips += w;
                 Chstat.GOutTime += Math.ItemAmount(ItemBLeave, m, w);
             } else if (const TLeaveClass *cls = Reference.FindLeaveClassByName(slot.Memo)) {
                 if (cls->IsLeave)
                     Chstat.LeaveTime += Math.ItemAmount(ItemLeave, m, w);
+                else
+                    Chstat.Worktime += m / 60; // a class that is no leave counts as work
                 AddToColumn(stat, StatColumnKind::LeaveClass, cls->Classname,
                             cls->IsTimes ? 1 : Math.RoundLeaveTime(cls->Unit, cls->Unit.Units == 2 ? 2 : 0, cls->Unit.Units == 2 ? w : m));
             } else {

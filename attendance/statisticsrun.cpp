@@ -33,7 +33,7 @@ TStatisticsRun::Outcome TStatisticsRun::Start(int firstDay, int lastDay, const T
 // The employee's rows of the monthly tables, appended before the calculation.
 void TStatisticsRun::BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow)
 {
-    Uids << UidText(emp.Uid());
+    Uids << emp.UidKey();
     dayRow = nullptr;
     hourRow = nullptr;
     if (IsLongPeriod())
@@ -80,7 +80,7 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     // The monthly rows are addressed while their employee is worked on: no reallocation meanwhile.
     Tables.MemDay.reserve(employees.size());
     Tables.MemDayHour.reserve(employees.size());
-    bool stopped = false;
+    bool stopped = false, reserved = false;
     for (size_t i = 0; i < employees.size(); ++i) {
         const TEmployee &emp = employees[i];
         if (progress && !progress(int(i), int(employees.size()), emp)) {
@@ -93,6 +93,13 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
         TDayHourRow *hourRow = nullptr;
         BeginEmployee(emp, dayRow, hourRow);
         work(engine, i, emp, dayRow, hourRow);
+        if (!reserved && !Tables.MemUClass.empty()) {
+            // The first employee with slots shows about how many slot and day rows the run will hold.
+            reserved = true;
+            const size_t factor = employees.size() / (i + 1) + 1;
+            Tables.MemUClass.reserve(Tables.MemUClass.size() * factor);
+            Tables.MemDayList2.reserve(Tables.MemDayList2.size() * factor);
+        }
     }
     if (WriteMemStatTable && !WriteMemStatRows(Db, Tables.MemStatDb))
         return Outcome::Failed;
@@ -107,7 +114,13 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
 {
     std::vector<TEmployeeData> data;
     const auto load = [&](const std::vector<TEmployee> &employees) {
-        data = LoadEmployeeData(Db, employees, selection, firstDay, lastDay);
+        data = LoadEmployeeData(Db, Kind, employees, selection, firstDay, lastDay);
+        // Every check-in of the window becomes one analysed row, every day one day row.
+        size_t records = 0;
+        for (const TEmployeeData &d : data)
+            records += d.Records.size();
+        Tables.MemRecord2.reserve(records);
+        Tables.MemRec2.reserve(employees.size() * size_t(lastDay - firstDay + 1));
     };
     return Walk(firstDay, lastDay, selection, progress, load,
                 [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
@@ -147,7 +160,7 @@ TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, co
 {
     return Walk(firstDay, lastDay, selection, progress, {},
                 [&](TAttendanceEngine &engine, size_t, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
-        const QString uid = UidText(emp.Uid());
+        const QString uid = emp.UidKey();
         engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
         engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
         engine.LoadSavedRecords(emp, ReadSavedRecords(Db, uid, firstDay, lastDay));

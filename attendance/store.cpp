@@ -4,10 +4,12 @@
 
 #include "core/db/dbvalues.h"
 #include "core/db/records.h"
+#include "core/db/sqldialect.h"
 #include "core/db/upgrade.h"
 #include "core/language.h"
 
 #include <QSet>
+#include <algorithm>
 #include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -140,7 +142,9 @@ void LoadAttendanceParameters(QSqlDatabase db, TBasePar &par, std::array<TRULE, 
     TSql q(db);
     Exec(q, QStringLiteral("select * from BasePara"));
     if (!q.next()) {
-        Exec(q, QStringLiteral("insert into BasePara (Company) values (?)"), {TranslateText("Resource", "Company", "总公司")});
+        // The level bounds are given here too: a table made by an older creation script has 0 as their default.
+        Exec(q, QStringLiteral("insert into BasePara (Company, gw_leave1, gr_leave2, gh_leave3) values (?, 24, 24, 24)"),
+             {TranslateText("Resource", "Company", "总公司")});
         Exec(q, QStringLiteral("select * from BasePara"));
         q.next();
     }
@@ -219,6 +223,7 @@ TTimeSlot ReadTimeSlot(TSql &q)
     s.MustOut = Bool(q, "MustOut");
     s.IsFreeTime = Bool(q, "IsFreeTime");
     s.IsOverTime = Bool(q, "IsOverTime");
+    PrepareSlotClock(s);
     return s;
 }
 
@@ -278,19 +283,13 @@ TReferenceData LoadReferenceData(QSqlDatabase db)
 
 std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmployeeSelection &selection)
 {
-    QVariantList values;
-    const QString condition = SelectionCondition(selection, values);
-    const QString numeric = kind == DbKind::PostgreSQL ? QStringLiteral("bigint") : QStringLiteral("integer");
+    const TInputQuery query = RunInputQueries(kind, selection, 0, 0)[InputEmployees];
     TSql q(db);
-    Exec(q,
-         QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
-                        "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by cast(u.Userid as %2)")
-             .arg(condition, numeric),
-         values);
+    Exec(q, query.sql, query.values);
     std::vector<TEmployee> employees;
     while (q.next()) {
         TEmployee e;
-        e.Userid = Text(q, "Userid").trimmed();
+        e.SetId(Text(q, "Userid").trimmed());
         e.UserCode = Text(q, "UserCode");
         e.Name = Text(q, "Name");
         e.Deptname = Text(q, "DeptName");
@@ -313,7 +312,38 @@ QString RecordWindowEnd(int lastDay)
     return DayText(lastDay + 1) + QStringLiteral(" 12:00:00");
 }
 
-std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<TEmployee> &employees,
+std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &selection, int firstDay, int lastDay)
+{
+    QVariantList selectionValues;
+    const QString condition = SelectionCondition(selection, selectionValues);
+    const QString selected = QStringLiteral("(select Userid from Userinfo where %1)").arg(condition);
+    std::vector<TInputQuery> queries(InputQueryCount);
+    // An id that is not a number sorts aside instead of failing the whole statement.
+    queries[InputEmployees] = {
+        QStringLiteral("select u.Userid, u.UserCode, u.Name, u.IsAtt, u.Isrest, u.Isovertime, u.ClassFlag, d.DeptName "
+                       "from Userinfo u left join Dept d on u.Deptid = d.Deptid where u.%1 order by %2, u.Userid")
+            .arg(condition, NumericIdOrder(kind, QStringLiteral("u.Userid"))),
+        selectionValues};
+    queries[InputAssignments] = {QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
+                                                "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
+                                 QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues};
+    queries[InputTempShifts] = {QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
+                                               "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
+                                QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues};
+    queries[InputAutoSlots] = {QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
+                                              "where a.userid in %1 order by a.Lsh").arg(selected),
+                               selectionValues};
+    queries[InputRecords] = {QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
+                                            "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
+                                            "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
+                             QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
+    queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
+                                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
+                            QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues};
+    return queries;
+}
+
+std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const std::vector<TEmployee> &employees,
                                             const TEmployeeSelection &selection, int firstDay, int lastDay)
 {
     std::vector<TEmployeeData> data(employees.size());
@@ -322,40 +352,30 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
         data[i].Employee = employees[i];
         byId.insert(employees[i].Userid, i);
     }
-    QVariantList selectionValues;
-    const QString selected =
-        QStringLiteral("(select Userid from Userinfo where %1)").arg(SelectionCondition(selection, selectionValues));
+    const std::vector<TInputQuery> queries = RunInputQueries(kind, selection, firstDay, lastDay);
     TSql q(db);
+    const auto run = [&](int which) { return Exec(q, queries[size_t(which)].sql, queries[size_t(which)].values); };
     const auto owner = [&](const QString &userid) -> TEmployeeData * {
         const auto it = byId.constFind(userid.trimmed());
         return it == byId.constEnd() ? nullptr : &data[*it];
     };
 
-    Exec(q, QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
-                           "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
-         QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues);
+    run(InputAssignments);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->Assignments.push_back({Int(q, "Schid"), DayOfText(Text(q, "BeginDate")), DayOfText(Text(q, "EndDate"))});
 
-    Exec(q, QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
-                           "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
-         QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues);
+    run(InputTempShifts);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "Userid")))
             d->TempShifts.push_back({Int(q, "Timeid"), DayOfText(Text(q, "Workdate"))});
 
-    Exec(q, QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
-                           "where a.userid in %1 order by a.Lsh").arg(selected),
-         selectionValues);
+    run(InputAutoSlots);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->AutoSlots.push_back(ReadTimeSlot(q));
 
-    Exec(q, QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
-                           "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                           "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
-         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues);
+    run(InputRecords);
     while (q.next()) {
         TEmployeeData *d = owner(Text(q, "Userid"));
         if (!d)
@@ -376,9 +396,7 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<T
         d->Records.push_back(std::move(r));
     }
 
-    Exec(q, QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
-                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
-         QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues);
+    run(InputLeaves);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
             d->Leaves.push_back({d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
@@ -394,8 +412,20 @@ bool PrepareMemStatTable(QSqlDatabase db)
 }
 
 TBatchInsert::TBatchInsert(QSqlDatabase db, const QString &table, const QStringList &columns, int rowsPerStatement)
-    : Db(db), Table(table), Columns(columns), PerStatement(rowsPerStatement)
+    : Db(db), Table(table), Columns(columns), PerStatement(std::max(1, rowsPerStatement)), Full(db)
 {
+    // SQLite looks each bound value's name up among all of a statement's values: keep its statements
+    // to a few hundred values.
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        PerStatement = std::clamp(256 / std::max<int>(1, int(columns.size())), 1, PerStatement);
+}
+
+QString TBatchInsert::Statement(int rows) const
+{
+    const QString one =
+        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    return QStringLiteral("insert into %1 (%2) values %3")
+        .arg(Table, Columns.join(QLatin1Char(',')), QStringList(rows, one).join(QLatin1Char(',')));
 }
 
 bool TBatchInsert::Add(const QVariantList &row)
@@ -409,17 +439,21 @@ bool TBatchInsert::Flush()
 {
     if (Rows == 0)
         return true;
-    const QString one =
-        QStringLiteral("(") + QStringList(Columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    QStringList all;
-    for (int i = 0; i < Rows; ++i)
-        all << one;
-    QSqlQuery q(Db);
-    const bool ok = Exec(q, QStringLiteral("insert into %1 (%2) values %3")
-                                .arg(Table, Columns.join(QLatin1Char(',')), all.join(QLatin1Char(','))),
-                         Pending);
-    if (!ok)
-        Error = q.lastError().text();
+    bool ok;
+    if (Rows == PerStatement) {
+        if (!FullPrepared)
+            FullPrepared = Full.prepare(Statement(Rows));
+        for (int i = 0; i < Pending.size(); ++i)
+            Full.bindValue(i, Pending[i]);
+        ok = FullPrepared && Full.exec();
+        if (!ok)
+            Error = Full.lastError().text();
+    } else {
+        QSqlQuery q(Db);
+        ok = Exec(q, Statement(Rows), Pending);
+        if (!ok)
+            Error = q.lastError().text();
+    }
     Pending.clear();
     Rows = 0;
     return ok;

@@ -5,6 +5,7 @@
 #include "core/db/dbkind.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <functional>
 #include <vector>
 
@@ -36,14 +37,24 @@ std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmploy
 // Everything the run needs of the employees (in the given order): assignments and temporary shifts of
 // the period, automatic slots, the check-ins of the record window (without those of terminals marked
 // 1) and the leave entries overlapping the period. Read with one query per table.
-std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, const std::vector<TEmployee> &employees,
+std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const std::vector<TEmployee> &employees,
                                             const TEmployeeSelection &selection, int firstDay, int lastDay);
+
+// The statements that read a run's inputs, with their values in the order of their "?" marks: the
+// employees, then one per table of LoadEmployeeData.
+struct TInputQuery
+{
+    QString sql;
+    QVariantList values;
+};
+enum { InputEmployees, InputAssignments, InputTempShifts, InputAutoSlots, InputRecords, InputLeaves, InputQueryCount };
+std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &selection, int firstDay, int lastDay);
 // The check-ins of the record window of a period: the day before from 14:00 to the day after until 12:00.
 QString RecordWindowStart(int firstDay);
 QString RecordWindowEnd(int lastDay);
 
-// Inserts rows a batch at a time: one statement with many rows of bound values. Table and column
-// names are the program's own.
+// Inserts rows a batch at a time: one statement with many rows of bound values, prepared once and run
+// again for every full batch. Table and column names are the program's own.
 class TBatchInsert
 {
 public:
@@ -53,12 +64,16 @@ public:
     QString Error;
 
 private:
+    QString Statement(int rows) const;
+
     QSqlDatabase Db;
     QString Table;
     QStringList Columns;
     int PerStatement;
     QVariantList Pending;
     int Rows = 0;
+    QSqlQuery Full; // the statement of a full batch
+    bool FullPrepared = false;
 };
 
 // The database table MemStat (of the data module's connection): created when missing, emptied; then

@@ -1,7 +1,9 @@
-// A month's statistics run against the time it takes only to read the check-ins and assignments it
-// works on, on a database filled with generated employees.
+// A month's statistics run, and the copy of its results into the data module's tables, against the
+// time the database's own client library takes to read the same inputs: the same statements through the
+// sqlite3 C API on a SQLite file, or through libpq on PostgreSQL, in the same run. Each measure is taken
+// several times; min and median are printed.
 //
-//   attendance_bench [connection string] [employees] [days]
+//   attendance_bench [connection string] [employees] [days] [rounds]
 //
 // Without a connection string a SQLite file in a temporary folder is used. The database must be empty
 // or one this program filled before (its tables are emptied first).
@@ -9,6 +11,7 @@
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
 #include "core/db/datamodule.h"
+#include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
 #include "platform/appdir.h"
 
@@ -17,7 +20,13 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +76,155 @@ bool Fill(QSqlDatabase db, int employees, int firstDay, int days)
     return ok && db.commit();
 }
 
+// The rows of the inputs as the client library hands them over: every column of every row copied out
+// as the library's own text (or number, for SQLite's integer columns).
+struct RawRows
+{
+    size_t rows = 0;
+    size_t bytes = 0;
+};
+
+QByteArray ParamText(const QVariant &v)
+{
+    return v.toString().toUtf8();
+}
+
+bool ReadWithSqlite(const QString &file, const std::vector<TInputQuery> &queries, RawRows &out)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> row;
+    for (const TInputQuery &q : queries) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray sql = q.sql.toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            ok = false;
+            break;
+        }
+        for (int i = 0; i < q.values.size(); ++i) {
+            const QVariant &v = q.values[i];
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            else {
+                const QByteArray text = ParamText(v);
+                sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        const int columns = sqlite3_column_count(stmt);
+        row.resize(size_t(columns));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+                    out.bytes += size_t(sqlite3_column_int64(stmt, c) & 1);
+                    continue;
+                }
+                const unsigned char *text = sqlite3_column_text(stmt, c);
+                row[size_t(c)].assign(text ? reinterpret_cast<const char *>(text) : "", size_t(sqlite3_column_bytes(stmt, c)));
+                out.bytes += row[size_t(c)].size();
+            }
+            ++out.rows;
+        }
+        ok = ok && rc == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+// libpq numbers its parameters: "?" becomes $1, $2, ...
+QByteArray NumberedParameters(const QString &sql)
+{
+    QString out;
+    int n = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted)
+            out += QLatin1Char('$') + QString::number(++n);
+        else
+            out += c;
+    }
+    return out.toUtf8();
+}
+
+bool ReadWithLibpq(const QString &connection, const std::vector<TInputQuery> &queries, RawRows &out)
+{
+    QString host = ConnectionValue(connection, QStringLiteral("Data Source")), port = QStringLiteral("5432");
+    if (host.contains(QLatin1Char(':'))) {
+        port = host.section(QLatin1Char(':'), 1);
+        host = host.section(QLatin1Char(':'), 0, 0);
+    }
+    const QByteArray h = host.toUtf8(), p = port.toUtf8(), d = ServerCatalog(connection).toUtf8(),
+                     u = ConnectionValue(connection, QStringLiteral("User ID")).toUtf8(),
+                     w = ConnectionValue(connection, QStringLiteral("Password")).toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char *values[] = {h.constData(), p.constData(), d.constData(), u.constData(), w.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
+        PQfinish(conn);
+        return false;
+    }
+    bool ok = true;
+    std::string cell;
+    for (const TInputQuery &q : queries) {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> params;
+        for (const QVariant &v : q.values)
+            texts.push_back(ParamText(v));
+        for (const QByteArray &t : texts)
+            params.push_back(t.constData());
+        PGresult *res = PQexecParams(conn, NumberedParameters(q.sql).constData(), int(params.size()), nullptr,
+                                     params.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
+            ok = false;
+        } else {
+            const int rows = PQntuples(res), columns = PQnfields(res);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    cell.assign(PQgetvalue(res, r, c), size_t(PQgetlength(res, r, c)));
+                    out.bytes += cell.size();
+                }
+            out.rows += size_t(rows);
+        }
+        PQclear(res);
+    }
+    PQfinish(conn);
+    return ok;
+}
+
+// CPU time of this process, in ms: on a busy machine it says what the work costs apart from waiting for a core.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Series
+{
+    std::vector<double> values;
+    double min() const { return *std::min_element(values.begin(), values.end()); }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+};
+
+void Print(const char *what, const Series &s, const char *unit)
+{
+    std::printf("%-44s min %8.2f  median %8.2f %s\n", what, s.min(), s.median(), unit);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,37 +252,71 @@ int main(int argc, char **argv)
         return 1;
     LoadAttendanceParameters(db);
     const TEmployeeSelection selection = TEmployeeSelection::FromDeptText("1");
+    const int rounds = std::max(1, args.size() > 4 ? args[4].toInt() : 5);
+    const int last = first + days - 1;
+    const std::vector<TInputQuery> inputs = RunInputQueries(module.kind(), selection, first, last);
+    const bool server = module.kind() == DbKind::PostgreSQL;
+    const char *library = server ? "libpq" : "sqlite3 C API";
 
-    QElapsedTimer timer;
-    timer.start();
-    const std::vector<TEmployee> list = LoadEmployees(db, module.kind(), selection);
-    const std::vector<TEmployeeData> data = LoadEmployeeData(db, list, selection, first, first + days - 1);
-    const qint64 readMs = timer.elapsed();
-    size_t records = 0;
-    for (const TEmployeeData &d : data)
-        records += d.Records.size();
+    Series clientRead, qtRead, runTime, copyTime, runRatio, totalRatio, cpuRatio;
+    size_t records = 0, slotCount = 0, rawRows = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        RawRows raw;
+        timer.start();
+        double cpu = CpuMs();
+        const bool read = server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
+        const double clientMs = double(timer.nsecsElapsed()) / 1e6;
+        const double clientCpu = CpuMs() - cpu;
+        if (!read) {
+            std::fprintf(stderr, "the %s read failed\n", library);
+            return 1;
+        }
+        rawRows = raw.rows;
 
-    TAttendanceTables tables;
-    TStatisticsRun run(db, module.kind(), tables);
-    timer.restart();
-    const TStatisticsRun::Outcome outcome = run.Run(first, first + days - 1, selection);
-    const qint64 runMs = timer.elapsed();
-    if (outcome != TStatisticsRun::Outcome::Finished) {
-        std::fprintf(stderr, "the run did not finish\n");
-        return 1;
+        timer.restart();
+        const std::vector<TEmployee> list = LoadEmployees(db, module.kind(), selection);
+        const std::vector<TEmployeeData> data = LoadEmployeeData(db, module.kind(), list, selection, first, last);
+        const double loadMs = double(timer.nsecsElapsed()) / 1e6;
+        records = 0;
+        for (const TEmployeeData &d : data)
+            records += d.Records.size();
+
+        TAttendanceTables tables;
+        TStatisticsRun run(db, module.kind(), tables);
+        timer.restart();
+        cpu = CpuMs();
+        if (run.Run(first, last, selection) != TStatisticsRun::Outcome::Finished) {
+            std::fprintf(stderr, "the run did not finish\n");
+            return 1;
+        }
+        const double runMs = double(timer.nsecsElapsed()) / 1e6;
+        // What the run adds when it hands its results to the data module's tables for the views.
+        timer.restart();
+        PublishResults(tables, module);
+        const double copyMs = double(timer.nsecsElapsed()) / 1e6;
+        const double runCopyCpu = CpuMs() - cpu;
+        slotCount = tables.MemUClass.size();
+        clientRead.values.push_back(clientMs);
+        qtRead.values.push_back(loadMs);
+        runTime.values.push_back(runMs);
+        copyTime.values.push_back(copyMs);
+        runRatio.values.push_back(runMs / clientMs);
+        totalRatio.values.push_back((runMs + copyMs) / clientMs);
+        cpuRatio.values.push_back(runCopyCpu / clientCpu);
+        std::printf("round %d: %s read %.1f ms, our read %.1f ms, run %.1f ms, copy %.1f ms, (run + copy) / %s read %.2f\n",
+                    round + 1, library, clientMs, loadMs, runMs, copyMs, library, (runMs + copyMs) / clientMs);
     }
-    // What the run adds when it hands its results to the data module's tables for the views.
-    timer.restart();
-    PublishResults(tables, module);
-    const qint64 publishMs = timer.elapsed();
-    std::printf("%s: %d employees, %d days, %zu check-ins, %zu slots\n",
-                module.kind() == DbKind::PostgreSQL ? "PostgreSQL" : "SQLite", employees, days, records,
-                tables.MemUClass.size());
-    std::printf("read check-ins and assignments: %lld ms\n", static_cast<long long>(readMs));
-    std::printf("statistics run:                 %lld ms\n", static_cast<long long>(runMs));
-    std::printf("ratio run / read:               %.2f\n", readMs > 0 ? double(runMs) / double(readMs) : 0.0);
-    std::printf("copy into the data module:      %lld ms\n", static_cast<long long>(publishMs));
-    std::printf("ratio (run + copy) / read:      %.2f\n", readMs > 0 ? double(runMs + publishMs) / double(readMs) : 0.0);
+    std::printf("%s: %d employees, %d days, %zu check-ins, %zu slots, %zu input rows, %d rounds\n",
+                server ? "PostgreSQL" : "SQLite", employees, days, records, slotCount, rawRows, rounds);
+    Print(server ? "read of the inputs through libpq" : "read of the inputs through the sqlite3 C API", clientRead, "ms");
+    Print("read of the inputs through Qt SQL (ours)", qtRead, "ms");
+    Print("statistics run", runTime, "ms");
+    Print("copy into the data module", copyTime, "ms");
+    Print("ratio run / client read", runRatio, "");
+    Print("ratio (run + copy) / client read", totalRatio, "");
+    // With libpq the server's work is in another process: there the CPU ratio says little.
+    Print("ratio of CPU time, (run + copy) / client read", cpuRatio, "");
     DM = nullptr;
     return 0;
 }

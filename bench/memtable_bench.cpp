@@ -71,6 +71,42 @@ int main(int argc, char *argv[])
     t.setIndexName(QStringLiteral("PKey"));
     Report("switch to another index", timer.elapsed(), 1);
 
+    // The per-employee filter of the result tables: 20,000 employees over the rows, each one filtered
+    // on the indexed employee code and walked.
+    {
+        const int employees = 20000;
+        TMemTable &r = dm.MemRecord2;
+        r.open();
+        r.emptyTable();
+        r.setIndexName(QString());
+        const int code = r.fieldIndex(QStringLiteral("Ucode")), time = r.fieldIndex(QStringLiteral("Checktime"));
+        for (int i = 0; i < rows; ++i) {
+            r.append();
+            r.setValue(code, QString::number(i % employees));
+            r.setValue(time, QStringLiteral("2024-05-%1 08:00:00").arg(1 + (i / employees) % 28, 2, 10, QChar('0')));
+            r.post();
+        }
+        r.setIndexName(QStringLiteral("PrimaryKey"));
+        const auto filterEach = [&](int count) {
+            int seen = 0;
+            for (int e = 0; e < count; ++e) {
+                r.setFilter(QStringLiteral("Ucode='%1'").arg(e));
+                for (r.first(); !r.eof(); r.next())
+                    ++seen;
+            }
+            r.clearFilter();
+            return seen;
+        };
+        timer.restart();
+        walked = filterEach(employees);
+        Report("filter each of 20,000 employees on the index", timer.elapsed(), walked);
+        // The same filter while the table is in another order scans every row; 500 employees of it.
+        r.setIndexName(QStringLiteral("PKey"));
+        timer.restart();
+        walked = filterEach(500);
+        Report("the same for 500 employees, not on the index", timer.elapsed(), walked);
+    }
+
     QTemporaryDir dir;
     SetAppDir(dir.path());
     if (!dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/bench.db")) ||

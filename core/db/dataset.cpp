@@ -267,8 +267,10 @@ void TDataSet::rebuildOrder()
     if (m_key.fields.empty())
         return;
     m_order = m_natural;
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; });
+    const auto less = [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; };
+    // Rows loaded in their order already keep it without a sort.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), less))
+        std::stable_sort(m_order.begin(), m_order.end(), less);
 }
 
 void TDataSet::insertIntoOrder(int id)
@@ -302,12 +304,44 @@ const std::vector<int> &TDataSet::view() const
         return base;
     if (!m_viewValid) {
         m_filteredView.clear();
-        for (int id : base)
-            if (m_filter(m_rows[id]))
-                m_filteredView.push_back(id);
+        std::vector<int>::const_iterator from, to;
+        if (indexedRange(from, to)) {
+            m_filteredView.assign(from, to);
+        } else {
+            for (int id : base)
+                if (m_filter(m_rows[id]))
+                    m_filteredView.push_back(id);
+        }
         m_viewValid = true;
     }
     return m_filteredView;
+}
+
+// The rows of an equality filter on the leading fields of the active index: the run of the index whose
+// leading fields compare equal to the wanted values, the same rows in the same order as a scan finds.
+bool TDataSet::indexedRange(std::vector<int>::const_iterator &from, std::vector<int>::const_iterator &to) const
+{
+    const size_t k = m_equality.fields.size();
+    if (k == 0 || k > m_key.fields.size())
+        return false;
+    std::vector<int> wanted(k, -1); // position in m_equality of the value for key field i
+    for (size_t i = 0; i < k; ++i) {
+        for (size_t j = 0; j < k; ++j)
+            if (m_equality.fields[j] == m_key.fields[i])
+                wanted[i] = static_cast<int>(j);
+        if (wanted[i] < 0)
+            return false;
+    }
+    const auto comparePrefix = [&](int id) {
+        const DataRow &row = m_rows[id];
+        for (size_t i = 0; i < k; ++i)
+            if (const int c = compareValues(m_key.types[i], row[m_key.fields[i]], m_equality.values[wanted[i]]))
+                return c;
+        return 0;
+    };
+    from = std::partition_point(m_order.begin(), m_order.end(), [&](int id) { return comparePrefix(id) < 0; });
+    to = std::partition_point(from, m_order.cend(), [&](int id) { return comparePrefix(id) == 0; });
+    return true;
 }
 
 // Keeps a valid filtered view in step with one posted row: in index order, or at the given place
@@ -561,7 +595,19 @@ void TDataSet::setFilter(const QString &expression)
         setFilterPredicate([](const DataRow &) { return false; });
         return;
     }
-    setFilterPredicate([alternatives](const DataRow &row) {
+    EqualityFilter equality;
+    if (alternatives.size() == 1) {
+        for (const Compare &t : alternatives.front()) {
+            const bool repeated = std::find(equality.fields.begin(), equality.fields.end(), t.field) != equality.fields.end();
+            if (t.op != QLatin1String("=") || t.literal.isNull() || repeated) {
+                equality = {};
+                break;
+            }
+            equality.fields.push_back(t.field);
+            equality.values << t.literal;
+        }
+    }
+    applyFilter([alternatives](const DataRow &row) {
         for (const auto &terms : alternatives) {
             bool all = true;
             for (const Compare &t : terms) {
@@ -595,14 +641,20 @@ void TDataSet::setFilter(const QString &expression)
                 return true;
         }
         return false;
-    });
+    }, std::move(equality));
 }
 
 void TDataSet::setFilterPredicate(RowPredicate predicate)
 {
+    applyFilter(std::move(predicate), {});
+}
+
+void TDataSet::applyFilter(RowPredicate predicate, EqualityFilter equality)
+{
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     m_filter = std::move(predicate);
+    m_equality = m_filter ? std::move(equality) : EqualityFilter();
     invalidateView();
     first();
 }
@@ -695,6 +747,32 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
         *ok = true;
     if (value.isNull())
         return {};
+    // A value that already has the field's own type stays as it is.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (field.type == FieldType::String &&
+            (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size))
+            return value;
+        break;
+    case QMetaType::Double:
+        if (field.type == FieldType::Float)
+            return value;
+        break;
+    case QMetaType::Int:
+        if (field.type == FieldType::Integer || field.type == FieldType::Auto || field.type == FieldType::SmallInt)
+            return value;
+        break;
+    case QMetaType::Bool:
+        if (field.type == FieldType::Boolean)
+            return value;
+        break;
+    case QMetaType::LongLong:
+        if (field.type == FieldType::LargeInt)
+            return value;
+        break;
+    default:
+        break;
+    }
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && field.type != FieldType::String && value.toString().trimmed().isEmpty())
         return {};

@@ -135,6 +135,7 @@ protected:
     void openEmpty();
     void appendLoadedRow(DataRow row); // no coercion, no cursor move; for bulk loading
     void finishLoading();
+    void setNextAuto(qint64 next) { m_nextAuto = next; }
     void clearIndexes()
     {
         m_indexes.clear();
@@ -150,6 +151,15 @@ private:
         std::vector<FieldType> types;
     };
     struct FilterNode;
+    // A filter expression that asks for equal values of some fields: when those fields lead the
+    // active index, the filtered rows are one run of the index, found by binary search.
+    struct EqualityFilter
+    {
+        std::vector<int> fields;
+        QVariantList values;
+    };
+    bool indexedRange(std::vector<int>::const_iterator &from, std::vector<int>::const_iterator &to) const;
+    void applyFilter(RowPredicate predicate, EqualityFilter equality);
 
     int compareRows(const DataRow &a, const DataRow &b) const;
     std::vector<int> resolveFields(const QString &names) const;
@@ -179,6 +189,7 @@ private:
     Key m_key;
 
     RowPredicate m_filter;
+    EqualityFilter m_equality; // empty when the filter is not one of equal values
     mutable std::vector<int> m_filteredView;
     mutable bool m_viewValid = false;
 

@@ -258,3 +258,25 @@ void TMemTable::defineFields(const QString &spec)
     clearIndexes();
     setFields(parseFields(spec));
 }
+
+void TMemTable::loadRows(std::vector<DataRow> rows)
+{
+    openEmpty();
+    const std::vector<FieldDef> &fields = fieldDefs();
+    qint64 nextAuto = 1;
+    for (DataRow &row : rows) {
+        row.resize(fields.size());
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].type == FieldType::Auto && row[f].isNull()) {
+                row[f] = static_cast<int>(nextAuto++);
+                continue;
+            }
+            bool ok = false;
+            QVariant v = coerce(fields[f], row[f], &ok);
+            row[f] = ok ? std::move(v) : QVariant();
+        }
+        appendLoadedRow(std::move(row));
+    }
+    setNextAuto(nextAuto);
+    finishLoading();
+}

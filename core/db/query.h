@@ -96,6 +96,10 @@ public:
         setFields(std::move(fields));
     }
     void createDataSet() { openEmpty(); }
+    // Makes the table hold these rows (values in field order, each made the field's type, auto fields
+    // numbered where empty) in one step, without the cursor and edit work of appending them one by one.
+    // Rows that already stand in the active order are not sorted again.
+    void loadRows(std::vector<DataRow> rows);
     void open()
     {
         if (!isOpen())

@@ -58,11 +58,14 @@ std::vector<TableDef> BuildTables()
     for (const char *day : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})
         accessTimes += QStringLiteral("%1BeginTime s10; %1EndTime s10;").arg(QLatin1String(day));
     accessTimes += QStringLiteral("accesstimesn s32");
+    // By default all work-day overtime is level 1, all rest-day overtime level 2 and all holiday overtime
+    // level 3, however the database was made.
     const QString basePara =
         QString("Workdaylong i =480; Twoday i =0; Noclockin b =0; Noclockout b =0; Isovertime b =0; Latetime i =60;"
          "Leavetime i =60; Overtime i =60; WOvertime f =1; HOvertime f =1.5; FOvertime f =2; IsovertimeIn b =0;"
-         "OvertimeIn i =60; DeductIn b =0; DeductOut b =0; MinWorkLong i =10; MaxWorkLong i =720; RestDays i =0;" +
-         NumberedFieldSpec("gw_leave", 1, 3, "f =0") + NumberedFieldSpec("gr_leave", 1, 3, "f =0") + NumberedFieldSpec("gh_leave", 1, 3, "f =0") +
+         "OvertimeIn i =60; DeductIn b =0; DeductOut b =0; MinWorkLong i =10; MaxWorkLong i =720; RestDays i =0;"
+         "gw_leave1 f =24; gw_leave2 f =0; gw_leave3 f =0; gr_leave1 f =0; gr_leave2 f =24; gr_leave3 f =0;"
+         "gh_leave1 f =0; gh_leave2 f =0; gh_leave3 f =24;"
          "Company s100; contacts s50; address s150; country s50; province s50; telephone s50; faxnumber s50;"
          "email s100; website s100; companylogo blob; CustomField t; databasever i =1");
 

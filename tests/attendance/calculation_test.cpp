@@ -204,7 +204,8 @@ TEST(CalcLeave, PartOfALateSlot)
         EXPECT_DOUBLE_EQ(stat.Worktime, c.worktime);
         EXPECT_DOUBLE_EQ(stat.Extra[0], covered / 60); // the class's own column, in hours
         ASSERT_EQ(w.tables.MemAbnor.size(), 1u);
-        EXPECT_DOUBLE_EQ(w.tables.MemAbnor[0].Workday, covered == 120 ? 0.3 : 0.5);
+        // A quarter workday to one decimal: the half goes to the even neighbour.
+        EXPECT_DOUBLE_EQ(w.tables.MemAbnor[0].Workday, covered == 120 ? 0.2 : 0.5);
         EXPECT_EQ(w.tables.MemAbnor[0].Abnorshow, "Sick");
     }
 }

@@ -1,6 +1,8 @@
 #include "../database/dbtest.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "core/db/schema.h"
+#include "core/db/upgrade.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,7 +89,60 @@ protected:
     QSqlDatabase db;
 };
 
+// A database made by the delivered creation script (as the setup wizard makes a server database), then
+// upgraded as at start-up: its parameter row comes from the first load of the parameters.
+class AttendanceScriptDb : public AttendanceDb
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(DM->openConnection(connectionString()));
+        QString error;
+        ASSERT_TRUE(RunSqlBatches(CreationScript(kind()), &error)) << error.toStdString();
+        ASSERT_TRUE(UpgradeDatabase({}, &error)) << error.toStdString();
+        db = DM->database();
+    }
+};
+
 } // namespace
+
+TEST_P(AttendanceScriptDb, OvertimeFallsIntoTheLevelOfItsDayKind)
+{
+    EXPECT_EQ(Count("select count(*) from BasePara"), 0);
+    LoadAttendanceParameters(db);
+    EXPECT_EQ(Count("select count(*) from BasePara"), 1);
+    EXPECT_DOUBLE_EQ(double(BasePar.gw_leave1), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gr_leave2), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gh_leave3), 24);
+    EXPECT_DOUBLE_EQ(double(BasePar.gw_leave2) + double(BasePar.gr_leave1) + double(BasePar.gh_leave1), 0);
+    // What the operator sets on the parameter page: overtime after work, Saturday and Sunday off.
+    Exec("update BasePara set Isovertime = 1, Overtime = 30, RestDays = 96");
+    LoadAttendanceParameters(db);
+
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    Insert("Holiday", {"Name", "BDate", "Days"}, {"Fest", "2024-03-06 00:00:00", 1});
+    AddEmployee("41", "Li", 1, 1);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"41", 1, "2024-01-01", "2024-12-31"});
+    // An hour after work on a work day (Monday), a holiday (Wednesday) and a rest day (Saturday).
+    for (const char *day : {"2024-03-04", "2024-03-06", "2024-03-09"}) {
+        AddCheck("41", QStringLiteral("%1 08:00:00").arg(QLatin1String(day)), 0);
+        AddCheck("41", QStringLiteral("%1 18:00:00").arg(QLatin1String(day)), 1);
+    }
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    ASSERT_EQ(run.Run(Day(2024, 3, 4), Day(2024, 3, 9), TEmployeeSelection{"41", {}}), TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(tables.MemStat.Rows.size(), 1u);
+    const TStatRow &row = tables.MemStat.Rows[0];
+    EXPECT_DOUBLE_EQ(row.Overtime1, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime2, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime3, 60);
+    EXPECT_DOUBLE_EQ(row.Overtime, 60 * 1 + 60 * 1.5 + 60 * 2); // weighted by the default weights
+}
+
+STLX_BOTH_KINDS(AttendanceScriptDb);
 
 TEST_P(AttendanceDb, RulesAreLoadedAndMissingRowsCreated)
 {
@@ -142,7 +197,7 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
     const TEmployeeSelection one{"12", {}};
     const int f = Day(2024, 3, 6), l = Day(2024, 3, 27);
     const TReferenceData ref = LoadReferenceData(db);
-    const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+    const std::vector<TEmployeeData> data = LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, f, l);
     ASSERT_EQ(data.size(), 1u);
     TAttendanceTables tables;
     TAttendanceTexts texts;
@@ -191,7 +246,7 @@ TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
     for (const Case &c : cases) {
         const TEmployeeSelection one{c.id, {}};
         const int f = DayNumber(c.first), l = DayNumber(c.last);
-        const std::vector<TEmployeeData> data = LoadEmployeeData(db, LoadEmployees(db, kind(), one), one, f, l);
+        const std::vector<TEmployeeData> data = LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, f, l);
         ASSERT_EQ(data.size(), 1u);
         TAttendanceTables tables;
         TAttendanceTexts texts;
@@ -402,6 +457,111 @@ TEST_P(AttendanceDb, EmptySelectionsAndReversedPeriods)
     // An id that tries to leave its value stays a value.
     EXPECT_EQ(run.Run(f, f, TEmployeeSelection{"1' or '1'='1", {}}), TStatisticsRun::Outcome::NoEmployee);
     EXPECT_EQ(TEmployeeSelection::FromDeptText("0,3; drop table Userinfo,7").deptIds, (QList<int>{0, 7}));
+}
+
+// Leave and business trips over days with and without punches: the reload of the saved results gives
+// the totals of the run that was saved.
+TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
+{
+    UseMinuteRules();
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "12:00", "12:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {1, "Sick", 1, 0.5, 1, 0, "S", 1});
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {2, "Course", 0, 1, 2, 0, "C", 0});
+    struct Case
+    {
+        const char *id;
+        QStringList checks; // "HH:mm:ss state"
+        const char *begin, *end;
+        int leaveClass; // 0 business trip
+    };
+    const std::vector<Case> cases = {
+        {"51", {}, "08:00", "12:00", 0},                       // part-day trip, no punches
+        {"52", {}, "13:00", "17:00", 1},                       // part-day leave, no punches
+        {"53", {}, "07:00", "18:00", 0},                       // trip over the whole slot
+        {"54", {}, "08:00", "12:00", 2},                       // a class that counts as work
+        {"55", {"17:00:00 1"}, "08:00", "12:00", 1},           // check-in missing: absent
+        {"56", {"08:00:00 0", "17:00:00 1"}, "10:00", "12:00", 1}, // leave on a worked day
+        {"57", {"11:00:00 0", "17:00:00 1"}, "08:00", "10:00", 0}, // trip on a late morning
+        {"58", {"11:55:00 0", "17:00:00 1"}, "08:00", "12:00", 2}, // lateness forgiven whole
+    };
+    for (const Case &c : cases) {
+        AddEmployee(c.id, QStringLiteral("E%1").arg(QLatin1String(c.id)), 6, 1);
+        Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {c.id, 1, "2024-01-01", "2024-12-31"});
+        for (const QString &check : c.checks)
+            AddCheck(c.id, "2024-03-04 " + check.section(' ', 0, 0), check.section(' ', 1).toInt());
+        Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+               {c.id, QStringLiteral("2024-03-04 %1:00").arg(QLatin1String(c.begin)),
+                QStringLiteral("2024-03-04 %1:00").arg(QLatin1String(c.end)), c.leaveClass, "why"});
+    }
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    const int d = Day(2024, 3, 4);
+    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("6")), TStatisticsRun::Outcome::Finished);
+    const std::vector<TStatRow> ran = tables.MemStat.Rows;
+    ASSERT_EQ(ran.size(), cases.size());
+    // The part-day trip on a day without punches: half the day absent, half away on duty.
+    EXPECT_DOUBLE_EQ(ran[0].Attrate, 50);
+    EXPECT_DOUBLE_EQ(ran[0].Absenttime, 240);
+    EXPECT_DOUBLE_EQ(ran[0].Busyleave, 240);
+    EXPECT_DOUBLE_EQ(ran[3].Worktime, 4); // the course's four hours count as work
+
+    QString error;
+    ASSERT_EQ(run.Save({}, &error), SaveOutcome::Saved) << error.toStdString();
+    ASSERT_EQ(run.QuerySaved(d, d, TEmployeeSelection::FromDeptText("6")), TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(tables.MemStat.Rows.size(), ran.size());
+    const std::vector<std::pair<const char *, double TStatRow::*>> fields = {
+        {"Normal", &TStatRow::Normal}, {"Actual", &TStatRow::Actual}, {"Latetime", &TStatRow::Latetime},
+        {"Earlytime", &TStatRow::Earlytime}, {"Absenttime", &TStatRow::Absenttime}, {"Overtime", &TStatRow::Overtime},
+        {"Overtime1", &TStatRow::Overtime1}, {"Freeovertime", &TStatRow::Freeovertime}, {"Awaytime", &TStatRow::Awaytime},
+        {"Busyleave", &TStatRow::Busyleave}, {"Leave", &TStatRow::Leave}, {"Worktime", &TStatRow::Worktime},
+        {"UWorktime", &TStatRow::UWorktime}, {"Attrate", &TStatRow::Attrate}};
+    for (size_t i = 0; i < ran.size(); ++i) {
+        const TStatRow &a = ran[i], &b = tables.MemStat.Rows[i];
+        ASSERT_EQ(a.Ucode, b.Ucode);
+        for (const auto &[name, field] : fields)
+            EXPECT_DOUBLE_EQ(b.*field, a.*field) << a.Ucode.toStdString() << " " << name;
+        EXPECT_EQ(b.Noin, a.Noin) << a.Ucode.toStdString();
+        EXPECT_EQ(b.Noout, a.Noout) << a.Ucode.toStdString();
+        EXPECT_EQ(b.Extra, a.Extra) << a.Ucode.toStdString();
+    }
+}
+
+// Employee ids are text ordered as numbers; an id that is no number takes part like any other.
+TEST_P(AttendanceDb, AnIdThatIsNoNumberTakesPartInTheRun)
+{
+    UseMinuteRules();
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    for (const char *id : {"40", "A12", "5"}) {
+        AddEmployee(id, QStringLiteral("E%1").arg(QLatin1String(id)), 3, 1);
+        Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {id, 1, "2024-01-01", "2024-12-31"});
+        AddCheck(id, "2024-03-04 08:30:00", 0);
+        AddCheck(id, "2024-03-04 17:00:00", 1);
+    }
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    QStringList order;
+    const int d = Day(2024, 3, 4);
+    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("3"), [&](int, int, const TEmployee &e) {
+        order << e.Userid;
+        return true;
+    }),
+              TStatisticsRun::Outcome::Finished);
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_LT(order.indexOf("5"), order.indexOf("40"));
+    EXPECT_TRUE(order.contains("A12"));
+    ASSERT_EQ(tables.MemStat.Rows.size(), 3u);
+    for (const TStatRow &r : tables.MemStat.Rows)
+        EXPECT_DOUBLE_EQ(r.Latetime, 30) << r.Ucode.toStdString();
+    // Every employee, as the dashboard's daily figures take them.
+    TEmployeeSelection everyone;
+    everyone.everyone = true;
+    EXPECT_EQ(LoadEmployees(db, kind(), everyone).size(), 3u);
 }
 
 STLX_BOTH_KINDS(AttendanceDb);

@@ -87,6 +87,15 @@ TEST_P(DashboardFiguresTest, StatisticsCommandComputesYesterdayAndPushesIt)
     EXPECT_EQ(Scalar("select count(*) from d_month").toInt(), 5);
 }
 
+TEST_P(DashboardFiguresTest, AnIdThatIsNoNumberCountsLikeAnyOther)
+{
+    Exec("insert into Userinfo (Userid, Name, Deptid, IsAtt, Isrest, Isovertime, ClassFlag) values ('T7', 'Temp', 0, 1, 0, 1, 1)");
+    Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values ('T7', 1, '2024-01-01', '2024-12-31')");
+    Check("T7", "2024-03-04 08:30:00", "2024-03-04 17:00:00");
+    bridge->UpdateDashboardDay();
+    EXPECT_EQ(Yesterday(), (DashboardDayFigures{2, 1, 1, 1}));
+}
+
 TEST_P(DashboardFiguresTest, StoppedRunStillWritesTheEmployeesDone)
 {
     host.stopAtItem = 3; // Stop pressed while the third employee comes up: 31 and 32 are done

@@ -125,6 +125,47 @@ TEST_F(MemTableTest, FilterAndLocate)
     EXPECT_FALSE(t.findKey({QStringLiteral("10"), QStringLiteral("2024-05-02")}));
 }
 
+// An equality filter on the leading fields of the active index is answered from the index; it finds the
+// rows, in the order, that testing every row finds.
+TEST_F(MemTableTest, EqualityFilterOnTheIndexFindsWhatAScanFinds)
+{
+    Add(t, "10", "2024-05-03", 5);
+    Add(t, "100", "2024-05-01", 6);
+    Add(t, "1", "2024-05-01", 7);
+    t.setIndexName(QStringLiteral("PrimaryKey"));
+    const int code = t.fieldIndex(QStringLiteral("Ucode")), date = t.fieldIndex(QStringLiteral("Udate"));
+    struct Case
+    {
+        const char *filter;
+        RowPredicate scan;
+    } cases[] = {
+        {"Ucode='10'", [=](const DataRow &r) { return r[code].toString() == "10"; }},
+        {"Ucode=10", [=](const DataRow &r) { return r[code].toString() == "10"; }},
+        {"Ucode='1'", [=](const DataRow &r) { return r[code].toString() == "1"; }},
+        {"Ucode='99'", [](const DataRow &) { return false; }},
+        {"Udate='2024-05-01' and Ucode='10'",
+         [=](const DataRow &r) { return r[code].toString() == "10" && r[date].toString() == "2024-05-01"; }},
+        {"Ucode='10' and Udate='2024-05-03'",
+         [=](const DataRow &r) { return r[code].toString() == "10" && r[date].toString() == "2024-05-03"; }},
+        {"Udate='2024-05-01'", [=](const DataRow &r) { return r[date].toString() == "2024-05-01"; }},
+        {"Ucode='10' and Ucode='20'", [](const DataRow &) { return false; }},
+    };
+    for (const Case &c : cases) {
+        t.setFilterPredicate(c.scan);
+        const QStringList expected = Column(t, "Times");
+        t.setFilter(QLatin1String(c.filter));
+        EXPECT_EQ(Column(t, "Times"), expected) << c.filter;
+        EXPECT_EQ(t.recordCount(), expected.size()) << c.filter;
+    }
+    t.setFilter(QStringLiteral("Ucode='10'"));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "2", "5"}));
+    // A row posted inside the filter joins it in index order; the order on another index filters too.
+    Add(t, "10", "2024-05-02", 8);
+    EXPECT_EQ(Column(t, "Times"), QStringList({"4", "8", "2", "5"}));
+    ASSERT_TRUE(t.setIndexName(QStringLiteral("PKey")));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"2", "4", "5", "8"}));
+}
+
 TEST_F(MemTableTest, DeleteEmptyAndValues)
 {
     t.setIndexName(QStringLiteral("PrimaryKey"));
