@@ -6,7 +6,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,6 +18,29 @@ const QString ServerLockTimeout = QStringLiteral("set local lock_timeout = '5s'"
 // Pages of SQLite's cache for the store's connection: the duplicate check reads the user-and-time
 // index of the whole table, which must stay in memory for a large download (64 MiB).
 const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -65536");
+
+// A prepared statement that binds a number again only when it differs from the one bound for the
+// previous row: the bound values stay with the statement from one execution to the next, and the
+// numbers of a download's rows seldom change (one terminal, mostly the same state and verify mode).
+class NumberBinder
+{
+public:
+    explicit NumberBinder(QSqlQuery &q) : m_query(q) {}
+    void bind(int position, qint64 value)
+    {
+        auto &slot = m_bound[static_cast<std::size_t>(position)];
+        if (slot && *slot == value)
+            return;
+        m_query.bindValue(position, value);
+        slot = value;
+    }
+    // After a failed execution nothing is taken for granted.
+    void forget() { m_bound.fill(std::nullopt); }
+
+private:
+    QSqlQuery &m_query;
+    std::array<std::optional<qint64>, 12> m_bound{};
+};
 
 // The statements of the store, prepared once for a download or a pump turn; outside of those they are
 // prepared for the one call. Values are bound by position.
@@ -33,6 +58,7 @@ struct Statements
             "mask,temperature,whynoopen) values(?,?,?,?,?,?,?,0,0,?,?,?)"));
     }
     QSqlQuery exists, insertPlain, insertExtended;
+    NumberBinder plainNumbers{insertPlain}, extendedNumbers{insertExtended};
 };
 
 // Who opened the transaction that runs on the connection now.
@@ -130,21 +156,24 @@ CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
         return CheckinStoreResult::Failed;
     const bool extended = row.Temperature.has_value() || row.WhyNoOpen.has_value();
     QSqlQuery &q = extended ? st.insertExtended : st.insertPlain;
+    NumberBinder &numbers = extended ? st.extendedNumbers : st.plainNumbers;
     q.bindValue(0, row.Userid);
     q.bindValue(1, row.CheckTime);
-    q.bindValue(2, row.CheckType);
-    q.bindValue(3, row.Sensorid);
-    q.bindValue(4, row.WorkType);
-    q.bindValue(5, row.AttFlag);
-    q.bindValue(6, row.OpenDoorFlag ? 1 : 0);
-    q.bindValue(7, row.Mask);
+    numbers.bind(2, row.CheckType);
+    numbers.bind(3, row.Sensorid);
+    numbers.bind(4, row.WorkType);
+    numbers.bind(5, row.AttFlag);
+    numbers.bind(6, row.OpenDoorFlag ? 1 : 0);
+    numbers.bind(7, row.Mask);
     if (extended) {
         q.bindValue(8, row.Temperature.value_or(0.0));
-        q.bindValue(9, row.WhyNoOpen.value_or(0));
+        numbers.bind(9, row.WhyNoOpen.value_or(0));
     }
     const bool stored = q.exec();
-    if (!stored)
+    if (!stored) {
         S.lastError = q.lastError().text();
+        numbers.forget();
+    }
     q.finish();
     return stored ? CheckinStoreResult::Stored : CheckinStoreResult::Failed;
 }
