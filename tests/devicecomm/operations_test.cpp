@@ -642,7 +642,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001" "02");
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime, QDateTime(QDate(2000, 1, 2), QTime(0, 4, 18)));
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
     EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
 
     // The third block: byte 4 comes from the answer (block byte 13).
