@@ -1,9 +1,20 @@
-// Records per second from one simulated terminal into the SQLite database, through the device
-// library, the result pump, the dispatcher and the check-in store; against the raw rate of inserting
-// the same rows into SQLite in one transaction. Run by hand: devicecomm_bench [records]
+// The record download from simulated terminals into Checkinout, through the device library, the result
+// pump, the dispatcher and the check-in store, against the real limits measured in the same run: the
+// same rows inserted with the same duplicate-check select in one transaction through the sqlite3 C API
+// and, for PostgreSQL, through libpq. Run by hand:
+//   devicecomm_bench [records] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
+// Every figure is given as min and median of the runs. Each download runs in a process of its own, so
+// that its peak memory can be told; the figures are:
+//   - records terminal -> Checkinout on SQLite, the C-API insert, their ratio; ten times as many records
+//     (time against ten times the first, and peak memory of both);
+//   - the same on the PostgreSQL database given, against libpq; ten terminals downloading into it at once;
+//   - one new record end to end (the counters asked, the record stored, the mark cleared) and the share
+//     of it the library's three request/answer turns take.
 #include "core/db/datamodule.h"
+#include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
 #include "core/settings.h"
+#include "devicecomm/checkinstore.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/recorddownload.h"
@@ -14,91 +25,352 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <algorithm>
 #include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <libpq-fe.h>
 #include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t FirstSecond = 762480000; // 2024-03-01 00:00:00
+constexpr int Employees = 500;
 
-bool OpenDatabase(TDM &dm, const QString &file)
+// The k-th record of a terminal: 500 employees, one record a second; first gives each terminal ids of
+// its own.
+std::uint64_t EmployeeOf(int k, std::uint64_t first) { return first + static_cast<std::uint64_t>(k % Employees); }
+std::uint32_t SecondOf(int k) { return FirstSecond + static_cast<std::uint32_t>(k); }
+
+stlx::sim::TerminalState BenchTerminal(std::uint32_t machineId, int count, std::uint64_t first = 10000)
+{
+    stlx::sim::TerminalState state;
+    state.machineId = machineId;
+    state.records.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k)
+        state.records.push_back(stlx::sim::MakeRecord(EmployeeOf(k, first), SecondOf(k), 1));
+    state.newRecords = state.records.size();
+    return state;
+}
+
+// A memory figure of this process from /proc/self/status (VmHWM: the peak, VmRSS: now), in kB.
+long MemoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The memory SQLite's page cache holds on the program's connection, in kB.
+long SqliteCacheKb(TDM &dm)
+{
+    const QVariant handle = dm.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    int current = 0, highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+    return current / 1024;
+}
+
+struct Stats
+{
+    double min = 0, median = 0;
+};
+
+Stats Of(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2]};
+}
+
+bool OpenDatabase(TDM &dm, const QString &connection, bool fresh)
 {
     QString error;
-    if (!dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file, &error) || !UpgradeDatabase({}, &error)) {
+    if (!dm.openConnection(connection, &error) || (fresh && !UpgradeDatabase({}, &error))) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return false;
     }
     return true;
 }
 
-// A simulated terminal holding count new records (500 employees, one record a second).
-stlx::sim::TerminalState BenchTerminal(std::uint32_t machineId, int count)
+// The PostgreSQL database emptied for the next run.
+bool EmptyServerTables(TDM &dm)
 {
-    stlx::sim::TerminalState state;
-    state.machineId = machineId;
-    for (int k = 0; k < count; ++k)
-        state.records.push_back(stlx::sim::MakeRecord(10000 + k % 500, FirstSecond + static_cast<std::uint32_t>(k), 1));
-    state.newRecords = state.records.size();
-    return state;
+    QSqlQuery q(dm.database());
+    return q.exec(QStringLiteral("truncate table Checkinout")) && q.exec(QStringLiteral("delete from FingerClient"));
 }
 
-// The whole road: the terminal holds `count` new records; one download brings them into Checkinout.
-double RoadRate(const QString &folder, int count, int &stored)
+// ---- the program's road, in a process of its own ----
+
+// A running library with the result pump, a simulated terminal per entry of states and its
+// FingerClient row (made here with client numbers from 1, or already there), dialled by the library.
+struct Road
+{
+    Road(std::vector<stlx::sim::TerminalState> states, TDM &dm, bool rowsExist = false)
+    {
+        LibraryHandle = Stlx_Start_With_Param(0, 0);
+        Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+        int number = 0;
+        for (auto &state : states) {
+            std::uint16_t port = 0;
+            const std::uint32_t machine = state.machineId;
+            terminals.push_back(&sim.AddListening(port, std::move(state)));
+            QSqlQuery(dm.database())
+                .exec(rowsExist ? QStringLiteral("update FingerClient set CommPort=%3 where Clientid=%1").arg(machine).arg(port)
+                                : QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,"
+                                                 "CommPort,DeviceType) values(%1,%2,'Bench',1,'127.0.0.1',%3,0)")
+                                      .arg(machine)
+                                      .arg(++number)
+                                      .arg(port));
+        }
+        sim.Start();
+        pump.start();
+        BaseSet.NET_RespTimeout = 20;
+    }
+    ~Road()
+    {
+        pump.stop();
+        sim.Stop();
+        Stlx_Stop(LibraryHandle);
+        LibraryHandle = nullptr;
+    }
+    bool Connect(TDM &dm, int number)
+    {
+        TQuery row(&dm);
+        row.setSql(QStringLiteral("select * from FingerClient where ClientNumber=:n"));
+        row.setParam(QStringLiteral("n"), number);
+        if (!row.open() || row.isEmpty())
+            return false;
+        LoadCurrentTerminal(row);
+        return ConnectCurrentDevice();
+    }
+
+    stlx::sim::SimHost sim;
+    std::vector<stlx::sim::Terminal *> terminals;
+    TResultPump pump;
+};
+
+int Scalar(TDM &dm, const QString &sql)
+{
+    QSqlQuery q(dm.database());
+    return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+}
+
+// Child: one download of count new records. Prints "seconds stored growthKb ok cacheKb": the time, the
+// rows, how far the process's memory grew above what it held before the download (the simulated
+// terminal's records are in it already), whether the download was complete, and SQLite's cache.
+int RoadChild(const QString &connection, const QString &folder, int count, std::uint32_t machine, std::uint64_t first,
+              bool fresh)
+{
+    SetAppDir(folder);
+    TDM dm;
+    DM = &dm;
+    if (!OpenDatabase(dm, connection, fresh))
+        return 2;
+    if (fresh && DatabaseKind(connection) == DbKind::PostgreSQL && !EmptyServerTables(dm))
+        return 2;
+    std::vector<stlx::sim::TerminalState> states;
+    states.push_back(BenchTerminal(machine, count, first));
+    double seconds = 0;
+    long before = 0;
+    bool ok = false;
+    {
+        Road road(std::move(states), dm, !fresh);
+        if (!road.Connect(dm, fresh ? 1 : Scalar(dm, QStringLiteral("select ClientNumber from FingerClient where Clientid=%1").arg(machine)))) {
+            std::fprintf(stderr, "the simulated terminal could not be connected\n");
+            return 3;
+        }
+        before = MemoryKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        ok = DownloadNewRecords(QStringLiteral("1(Bench)"));
+        seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        ok = ok && ReceivedCount == count && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
+    }
+    const long growth = MemoryKb("VmHWM:") - before;
+    const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout where Sensorid>=0"));
+    std::printf("%.4f %d %ld %d %ld\n", seconds, stored, growth, ok ? 1 : 0, SqliteCacheKb(dm));
+    dm.closeConnection();
+    DM = nullptr;
+    return ok ? 0 : 1;
+}
+
+struct ChildResult
+{
+    bool ok = false;
+    double seconds = 0;
+    int stored = 0;
+    long growthKb = 0, cacheKb = 0;
+};
+
+ChildResult RunChild(const QStringList &arguments, const QString &connection)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STLX_BENCH_CONNECTION"), connection); // not on a command line: it holds a password
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildResult r;
+    if (!child.waitForFinished(600000))
+        return r;
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() < 5)
+        return r;
+    r.seconds = parts[0].toDouble();
+    r.stored = parts[1].toInt();
+    r.growthKb = parts[2].toLong();
+    r.ok = child.exitCode() == 0 && parts[3] == "1";
+    r.cacheKb = parts[4].toLong();
+    return r;
+}
+
+// ---- the limits through the C interfaces ----
+
+// The same rows, the same duplicate-check select and insert, one transaction, sqlite3 C API, on a
+// fresh database of the program's schema with the same page cache.
+double SqliteCApi(const QString &file, int count)
+{
+    {
+        TDM dm;
+        DM = &dm;
+        const bool made = OpenDatabase(dm, QStringLiteral("Provider=SQLite;Data Source=") + file, true);
+        dm.closeConnection();
+        DM = nullptr;
+        if (!made)
+            return 0;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 0;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_stmt *exists = nullptr, *insert = nullptr;
+    sqlite3_prepare_v2(db, "select Logid from Checkinout where Userid=? and CheckTime=?", -1, &exists, nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,"
+                       "Checked,mask) values(?,?,?,?,?,?,?,0,0,?)",
+                       -1, &insert, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (int k = 0; k < count; ++k) {
+        const QByteArray user = QByteArray::number(static_cast<qulonglong>(EmployeeOf(k, 10000)));
+        const QByteArray time = TerminalTimeText(SecondOf(k)).toLatin1();
+        sqlite3_bind_text(exists, 1, user.constData(), static_cast<int>(user.size()), SQLITE_STATIC);
+        sqlite3_bind_text(exists, 2, time.constData(), static_cast<int>(time.size()), SQLITE_STATIC);
+        const bool duplicate = sqlite3_step(exists) == SQLITE_ROW;
+        sqlite3_reset(exists);
+        if (duplicate)
+            continue;
+        sqlite3_bind_text(insert, 1, user.constData(), static_cast<int>(user.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, time.constData(), static_cast<int>(time.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insert, 3, 0);
+        sqlite3_bind_int64(insert, 4, 1);
+        sqlite3_bind_int(insert, 5, 0);
+        sqlite3_bind_int(insert, 6, 1);
+        sqlite3_bind_int(insert, 7, 0);
+        sqlite3_bind_int(insert, 8, 2);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    sqlite3_finalize(exists);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return seconds;
+}
+
+// The program's check-in store alone (no terminal, no library): the same rows as one download.
+double StoreAlone(const QString &connection, int count)
 {
     TDM dm;
     DM = &dm;
-    if (!OpenDatabase(dm, folder + QStringLiteral("/road.db")))
-        return 0;
-    LibraryHandle = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    std::uint16_t port = 0;
-    sim.AddListening(port, BenchTerminal(9001, count));
-    sim.Start();
-    TResultPump pump;
-    pump.start();
-
-    QSqlQuery(dm.database())
-        .exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,DeviceType)"
-                             " values(9001,1,'Bench',1,'127.0.0.1',%1,0)")
-                  .arg(port));
-    TQuery row(&dm);
-    row.setSql(QStringLiteral("select * from FingerClient where ClientNumber=1"));
-    row.open();
-    LoadCurrentTerminal(row);
-    BaseSet.NET_RespTimeout = 10;
-    double rate = 0;
-    if (ConnectCurrentDevice()) {
+    double seconds = 0;
+    if (OpenDatabase(dm, connection, true) && (dm.kind() != DbKind::PostgreSQL || EmptyServerTables(dm))) {
         QElapsedTimer clock;
         clock.start();
-        const std::clock_t cpu = std::clock();
-        const bool ok = DownloadNewRecords(QStringLiteral("1(Bench)"));
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        rate = ReceivedCount / seconds;
-        std::printf("road: %s, %d of %d records in %.2f s (CPU of all threads %.2f s)\n", ok ? "complete" : "INCOMPLETE",
-                    ReceivedCount, count, seconds, static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC);
-    } else {
-        std::fprintf(stderr, "the simulated terminal could not be connected\n");
+        {
+            CheckinDownload download;
+            CheckinRow row;
+            row.Sensorid = 1;
+            row.AttFlag = 1;
+            for (int k = 0; k < count; ++k) {
+                row.Userid = QString::number(EmployeeOf(k, 10000));
+                row.CheckTime = TerminalTimeText(SecondOf(k));
+                StoreDownloadedCheckin(row);
+            }
+            if (download.commit())
+                seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
     }
-    TQuery rows(&dm);
-    rows.setSql(QStringLiteral("select count(*) from Checkinout"));
-    stored = rows.open() ? rows.value(0).toInt() : -1;
-    pump.stop();
-    sim.Stop();
-    Stlx_Stop(LibraryHandle);
-    LibraryHandle = nullptr;
     dm.closeConnection();
     DM = nullptr;
-    return rate;
+    return seconds;
 }
 
-// The library alone: the same download taken with Stlx_Update in a tight loop and thrown away, to
-// tell the network and the library's share from the program's.
-double LibraryRate(int count)
+// The same through libpq: prepared select and insert, text parameters, one transaction.
+double LibpqInsert(TDM &dm, const QString &connection, int count)
+{
+    if (!EmptyServerTables(dm))
+        return 0;
+    const QString host = ConnectionValue(connection, QStringLiteral("Data Source"));
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                                .arg(host.section(':', 0, 0), host.section(':', 1, 1).isEmpty() ? QStringLiteral("5432") : host.section(':', 1, 1),
+                                     ServerCatalog(connection), ConnectionValue(connection, QStringLiteral("User ID")),
+                                     ConnectionValue(connection, QStringLiteral("Password")))
+                                .toUtf8();
+    PGconn *pg = PQconnectdb(info.constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(pg));
+        PQfinish(pg);
+        return 0;
+    }
+    PQclear(PQprepare(pg, "exists", "select Logid from Checkinout where Userid=$1 and CheckTime=$2", 2, nullptr));
+    PQclear(PQprepare(pg, "insert",
+                      "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,"
+                      "Checked,mask) values($1,$2,$3,$4,$5,$6,$7,0,0,$8)",
+                      8, nullptr));
+    QElapsedTimer clock;
+    clock.start();
+    PQclear(PQexec(pg, "begin"));
+    for (int k = 0; k < count; ++k) {
+        const QByteArray user = QByteArray::number(static_cast<qulonglong>(EmployeeOf(k, 10000)));
+        const QByteArray time = TerminalTimeText(SecondOf(k)).toLatin1();
+        const char *key[] = {user.constData(), time.constData()};
+        PGresult *found = PQexecPrepared(pg, "exists", 2, key, nullptr, nullptr, 0);
+        const bool duplicate = PQntuples(found) > 0;
+        PQclear(found);
+        if (duplicate)
+            continue;
+        const char *values[] = {user.constData(), time.constData(), "0", "1", "0", "1", "0", "2"};
+        PQclear(PQexecPrepared(pg, "insert", 8, values, nullptr, nullptr, 0));
+    }
+    PQclear(PQexec(pg, "commit"));
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    PQfinish(pg);
+    return seconds;
+}
+
+// The library alone: the same download taken with Stlx_Update in a tight loop and thrown away, to tell
+// the network's and the library's share from the program's.
+double LibraryAlone(int count)
 {
     STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
     Stlx_SetSdkConfig(h, 0, 0, 0);
@@ -121,38 +393,156 @@ double LibraryRate(int count)
     while (taken < count && clock.elapsed() < 120000)
         if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DLRECORD_NEW)
             ++taken;
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("library alone: %d records in %.2f s\n", taken, seconds);
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     sim.Stop();
     Stlx_Stop(h);
-    return taken / seconds;
+    return taken == count ? seconds : 0;
 }
 
-// The same rows inserted directly, one prepared statement in one transaction.
-double RawRate(const QString &folder, int count)
+// ---- one record end to end ----
+
+// Waits for one result of the type on a handle, taking everything before it.
+bool TakeResult(STLX_HANDLE h, int wanted, std::vector<char> &buffer)
+{
+    int idx = 0, type = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000)
+        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == wanted)
+            return true;
+    return false;
+}
+
+// The library's part: the same three request/answer turns (counters, the download of one new record,
+// the mark) made straight on the library, each answer taken in a tight loop.
+std::vector<double> LibraryTurns(int runs)
+{
+    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
+    Stlx_SetSdkConfig(h, 0, 0, 0);
+    stlx::sim::SimHost sim;
+    stlx::sim::Terminal &t = sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9003, 0));
+    sim.Start();
+    std::vector<char> buffer(TResultPump::BufferSize);
+    int idx = 0, type = 0, devIdx = 0;
+    QElapsedTimer wait;
+    wait.start();
+    while (devIdx == 0 && wait.elapsed() < 5000)
+        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
+            devIdx = idx;
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        sim.Locked([&] {
+            t.state.records.push_back(stlx::sim::MakeRecord(20000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
+            t.state.newRecords = 1;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Stlx_GetRecordInfoStatus(h, devIdx);
+        bool ok = TakeResult(h, STLX_RES_RECORD_INFO, buffer);
+        Stlx_DownloadAllNewRecords(h, devIdx);
+        ok = ok && TakeResult(h, STLX_RES_DLRECORD_NEW, buffer);
+        STLX_DEL_RECORD_STRU del{};
+        del.DelType = 2;
+        del.Count = 1;
+        Stlx_DeleteRecordInfo(h, devIdx, &del);
+        ok = ok && TakeResult(h, STLX_RES_DEL_RECORD_OR_FLAG, buffer);
+        if (ok)
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    sim.Stop();
+    Stlx_Stop(h);
+    return times;
+}
+
+// The program's road for one new record, on a connected terminal.
+std::vector<double> OneRecord(const QString &folder, int runs)
 {
     TDM dm;
     DM = &dm;
-    if (!OpenDatabase(dm, folder + QStringLiteral("/raw.db")))
-        return 0;
-    QSqlDatabase db = dm.database();
-    QElapsedTimer clock;
-    clock.start();
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,"
-                             "Exported,Checked,mask) values(?,?,0,1,0,1,0,0,0,2)"));
-    for (int k = 0; k < count; ++k) {
-        q.addBindValue(QString::number(10000 + k % 500));
-        q.addBindValue(TerminalTimeToDateTime(FirstSecond + static_cast<std::uint32_t>(k)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        q.exec();
+    std::vector<double> times;
+    if (!OpenDatabase(dm, QStringLiteral("Provider=SQLite;Data Source=") + folder + QStringLiteral("/one.db"), true))
+        return times;
+    {
+        std::vector<stlx::sim::TerminalState> states;
+        states.push_back(BenchTerminal(9004, 0));
+        Road road(std::move(states), dm);
+        if (road.Connect(dm, 1)) {
+            for (int run = 0; run < runs; ++run) {
+                road.sim.Locked([&] {
+                    road.terminals[0]->state.records.push_back(stlx::sim::MakeRecord(30000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
+                    road.terminals[0]->state.newRecords = 1;
+                });
+                QElapsedTimer clock;
+                clock.start();
+                const bool ok = DownloadNewRecords(QStringLiteral("1(Bench)")) && ReceivedCount == 1
+                    && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
+                if (ok)
+                    times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            }
+        }
     }
-    db.commit();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    std::printf("raw:  %d rows in %.2f s\n", count, seconds);
+    const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout"));
+    if (stored != runs)
+        std::printf("one record: %d of %d rows stored\n", stored, runs);
     dm.closeConnection();
     DM = nullptr;
-    return count / seconds;
+    return times;
+}
+
+// ---- ten terminals into one server database at once ----
+
+// Child: client number number of a database the parent prepared; prints "seconds 0 peakKb ok".
+int TerminalChild(const QString &connection, const QString &folder, int number, int count)
+{
+    return RoadChild(connection, folder, count, 9100 + static_cast<std::uint32_t>(number),
+                     100000 + static_cast<std::uint64_t>(number) * 1000, false);
+}
+
+struct AtOnce
+{
+    double seconds = 0;
+    bool complete = false;
+    int stored = 0;
+};
+
+// Ten processes, each with its own terminal of count records, download into the same database.
+AtOnce TenAtOnce(TDM &dm, const QString &connection, const QString &folder, int count)
+{
+    AtOnce result;
+    if (!EmptyServerTables(dm))
+        return result;
+    // Each process runs its own library and terminal; their FingerClient rows are made here.
+    for (int k = 1; k <= 10; ++k)
+        QSqlQuery(dm.database())
+            .exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,DeviceType)"
+                                 " values(%1,%2,'Bench',1,'127.0.0.1',0,0)")
+                      .arg(9100 + k)
+                      .arg(k));
+    std::vector<std::unique_ptr<QProcess>> children;
+    QElapsedTimer clock;
+    clock.start();
+    for (int k = 1; k <= 10; ++k) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("STLX_BENCH_CONNECTION"), connection);
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--terminal"), folder, QString::number(k), QString::number(count)});
+        children.push_back(std::move(child));
+    }
+    result.complete = true;
+    for (auto &child : children)
+        result.complete = child->waitForFinished(600000) && child->exitCode() == 0 && result.complete;
+    result.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    result.stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout"));
+    return result;
+}
+
+void PrintStats(const char *what, const std::vector<double> &values, const char *unit)
+{
+    const Stats s = Of(values);
+    std::printf("%-58s min %8.3f %s  median %8.3f %s  (%zu runs)\n", what, s.min, unit, s.median, unit, values.size());
 }
 
 } // namespace
@@ -160,15 +550,127 @@ double RawRate(const QString &folder, int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString childConnection = qEnvironmentVariable("STLX_BENCH_CONNECTION");
+    if (args.value(1) == QLatin1String("--road"))
+        return RoadChild(childConnection, args.value(2), args.value(3).toInt(), 9001, 10000, true);
+    if (args.value(1) == QLatin1String("--terminal"))
+        return TerminalChild(childConnection, args.value(2), args.value(3).toInt(), args.value(4).toInt());
+
+    if (args.value(1) == QLatin1String("--store")) {
+        // The store against the C API only: devicecomm_bench --store records runs
+        QTemporaryDir dir;
+        SetAppDir(dir.path() + QLatin1Char('/'));
+        std::vector<double> store, capi, storeCpu, capiCpu;
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        };
+        for (int run = 0; run < args.value(3).toInt(); ++run) {
+            double c0 = cpu();
+            capi.push_back(SqliteCApi(dir.path() + QStringLiteral("/c%1.db").arg(run), args.value(2).toInt()));
+            capiCpu.push_back(cpu() - c0);
+            c0 = cpu();
+            store.push_back(StoreAlone(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/s%1.db").arg(run),
+                                       args.value(2).toInt()));
+            storeCpu.push_back(cpu() - c0);
+        }
+        PrintStats("the program's check-in store alone", store, "s");
+        PrintStats("same rows, same duplicate check, sqlite3 C API", capi, "s");
+        PrintStats("  CPU of the store (with its schema made)", storeCpu, "s");
+        PrintStats("  CPU of the C API (with its schema made)", capiCpu, "s");
+        return 0;
+    }
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const QString server = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir dir;
-    SetAppDir(dir.path() + QStringLiteral("/"));
-    int stored = 0;
-    const double road = RoadRate(dir.path(), count, stored);
-    const double raw = RawRate(dir.path(), count);
-    const double library = LibraryRate(count);
-    std::printf("stored rows: %d\n", stored);
-    std::printf("road %.0f records/s, raw %.0f rows/s, road/raw %.3f; library alone %.0f records/s\n", road, raw,
-                raw > 0 ? road / raw : 0.0, library);
-    return stored == count ? 0 : 1;
+    const QString folder = dir.path();
+    SetAppDir(folder + QLatin1Char('/'));
+    const auto sqlite = [&](const QString &name) { return QStringLiteral("Provider=SQLite;Data Source=") + folder + QLatin1Char('/') + name; };
+
+    // SQLite: the road, ten times as many records, the C API (both sizes), the library alone.
+    std::vector<double> road, roadTen, capi, capiTen, store, library;
+    ChildResult firstPeak, tenPeak;
+    bool allStored = true;
+    for (int run = 0; run < runs; ++run) {
+        const ChildResult r = RunChild({QStringLiteral("--road"), folder, QString::number(count)}, sqlite(QStringLiteral("road%1.db").arg(run)));
+        allStored = allStored && r.ok && r.stored == count;
+        road.push_back(r.seconds);
+        if (r.growthKb > firstPeak.growthKb)
+            firstPeak = r;
+        capi.push_back(SqliteCApi(folder + QStringLiteral("/capi%1.db").arg(run), count));
+        store.push_back(StoreAlone(sqlite(QStringLiteral("store%1.db").arg(run)), count));
+        library.push_back(LibraryAlone(count));
+        QFile::remove(folder + QStringLiteral("/store%1.db").arg(run));
+        QFile::remove(folder + QStringLiteral("/road%1.db").arg(run));
+        QFile::remove(folder + QStringLiteral("/capi%1.db").arg(run));
+    }
+    for (int run = 0; run < runs; ++run) {
+        const ChildResult r = RunChild({QStringLiteral("--road"), folder, QString::number(10 * count)},
+                                       sqlite(QStringLiteral("roadten%1.db").arg(run)));
+        allStored = allStored && r.ok && r.stored == 10 * count;
+        roadTen.push_back(r.seconds);
+        if (r.growthKb > tenPeak.growthKb)
+            tenPeak = r;
+        capiTen.push_back(SqliteCApi(folder + QStringLiteral("/capiten%1.db").arg(run), 10 * count));
+        QFile::remove(folder + QStringLiteral("/roadten%1.db").arg(run));
+        QFile::remove(folder + QStringLiteral("/capiten%1.db").arg(run));
+    }
+    std::printf("SQLite, %d records from one terminal, every one stored and the mark cleared: %s\n", count, allStored ? "yes" : "NO");
+    PrintStats("terminal -> Checkinout (program)", road, "s");
+    PrintStats("same rows, same duplicate check, sqlite3 C API", capi, "s");
+    PrintStats("the program's check-in store alone, same rows", store, "s");
+    PrintStats("the download alone through the library", library, "s");
+    std::printf("%-58s min %8.3f    median %8.3f\n", "program / C API (rate ratio)", Of(capi).min / Of(road).min,
+                Of(capi).median / Of(road).median);
+    PrintStats(qPrintable(QStringLiteral("terminal -> Checkinout, %1 records").arg(10 * count)), roadTen, "s");
+    PrintStats(qPrintable(QStringLiteral("sqlite3 C API, %1 records").arg(10 * count)), capiTen, "s");
+    std::printf("%-58s min %8.2f    median %8.2f   (C API: %.2f, %.2f)\n", "ten times the records: time / first time",
+                Of(roadTen).min / Of(road).min, Of(roadTen).median / Of(road).median, Of(capiTen).min / Of(capi).min,
+                Of(capiTen).median / Of(capi).median);
+    std::printf("%-58s %ld kB with %d records (SQLite cache %ld kB), %ld kB with %d (cache %ld kB)\n",
+                "memory growth during the download (peak)", firstPeak.growthKb, count, firstPeak.cacheKb, tenPeak.growthKb,
+                10 * count, tenPeak.cacheKb);
+
+    // One record end to end, and the library's three turns of it.
+    const std::vector<double> one = OneRecord(folder, runs);
+    const std::vector<double> turns = LibraryTurns(runs);
+    PrintStats("one new record: counters, row stored, mark cleared", one, "ms");
+    PrintStats("  of which the library's three request/answer turns", turns, "ms");
+
+    if (!server.isEmpty() && DatabaseKind(server) == DbKind::PostgreSQL) {
+        TDM dm;
+        DM = &dm;
+        if (OpenDatabase(dm, server, true)) {
+            std::vector<double> pgRoad, pgLibpq, ten;
+            bool pgStored = true, tenComplete = true;
+            int tenStored = 0;
+            for (int run = 0; run < runs; ++run) {
+                const ChildResult r = RunChild({QStringLiteral("--road"), folder, QString::number(count)}, server);
+                pgStored = pgStored && r.ok && r.stored == count;
+                pgRoad.push_back(r.seconds);
+                pgLibpq.push_back(LibpqInsert(dm, server, count));
+                const AtOnce at = TenAtOnce(dm, server, folder, count / 10);
+                tenComplete = tenComplete && at.complete && at.stored == count;
+                tenStored = at.stored;
+                ten.push_back(at.seconds);
+            }
+            std::printf("PostgreSQL, %d records from one terminal, every one stored and the mark cleared: %s\n", count,
+                        pgStored ? "yes" : "NO");
+            PrintStats("terminal -> Checkinout (program)", pgRoad, "s");
+            PrintStats("same rows, same duplicate check, libpq, one transaction", pgLibpq, "s");
+            std::printf("%-58s min %8.3f    median %8.3f\n", "program / libpq (rate ratio)", Of(pgLibpq).min / Of(pgRoad).min,
+                        Of(pgLibpq).median / Of(pgRoad).median);
+            std::printf("ten terminals of %d records at once, each its own process: %d rows, every download complete: %s\n",
+                        count / 10, tenStored, tenComplete ? "yes" : "NO");
+            PrintStats("ten terminals at once, wall time", ten, "s");
+            pgStored = pgStored && tenComplete;
+            allStored = allStored && pgStored;
+            dm.closeConnection();
+        }
+        DM = nullptr;
+    }
+    return allStored ? 0 : 1;
 }

@@ -1,131 +1,330 @@
 #include "devicecomm/checkinstore.h"
 
 #include "core/db/datamodule.h"
+#include "devicecomm/devicestate.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace {
-const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// The statements of the store, prepared once per batch (a download stores thousands of rows in a
-// row); outside a batch they are prepared for the one call.
+// How long a store waits for another writer's lock on the server before the row fails; SQLite's own
+// busy timeout of the connection is as long.
+const QString ServerLockTimeout = QStringLiteral("set local lock_timeout = '5s'");
+// Pages of SQLite's cache for the store's connection: the duplicate check reads the user-and-time
+// index of the whole table, which must stay in memory for a large download (64 MiB).
+const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -65536");
+
+// A prepared statement that binds a number again only when it differs from the one bound for the
+// previous row: the bound values stay with the statement from one execution to the next, and the
+// numbers of a download's rows seldom change (one terminal, mostly the same state and verify mode).
+class NumberBinder
+{
+public:
+    explicit NumberBinder(QSqlQuery &q) : m_query(q) {}
+    void bind(int position, qint64 value)
+    {
+        auto &slot = m_bound[static_cast<std::size_t>(position)];
+        if (slot && *slot == value)
+            return;
+        m_query.bindValue(position, value);
+        slot = value;
+    }
+    // After a failed execution nothing is taken for granted.
+    void forget() { m_bound.fill(std::nullopt); }
+
+private:
+    QSqlQuery &m_query;
+    std::array<std::optional<qint64>, 12> m_bound{};
+};
+
+// The statements of the store, prepared once for a download or a pump turn; outside of those they are
+// prepared for the one call. Values are bound by position.
 struct Statements
 {
     explicit Statements(const QSqlDatabase &db) : exists(db), insertPlain(db), insertExtended(db)
     {
         exists.setForwardOnly(true);
-        exists.prepare(QStringLiteral("select Logid from Checkinout where Userid=:userid and CheckTime=:checktime"));
+        exists.prepare(QStringLiteral("select Logid from Checkinout where Userid=? and CheckTime=?"));
         insertPlain.prepare(QStringLiteral(
             "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,mask) "
-            "values(:Userid,:CheckTime,:CheckType,:Sensorid,:WorkType,:AttFlag,:OpenDoorFlag,0,0,:mask)"));
+            "values(?,?,?,?,?,?,?,0,0,?)"));
         insertExtended.prepare(QStringLiteral(
             "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,"
-            "temperature,whynoopen,mask) values(:Userid,:CheckTime,:CheckType,:Sensorid,:WorkType,:AttFlag,:OpenDoorFlag,"
-            "0,0,:temperature,:whynoopen,:mask)"));
+            "mask,temperature,whynoopen) values(?,?,?,?,?,?,?,0,0,?,?,?)"));
     }
     QSqlQuery exists, insertPlain, insertExtended;
+    NumberBinder plainNumbers{insertPlain}, extendedNumbers{insertExtended};
 };
 
-// The open batch: whether one is open, whether it began the transaction it must commit, and its
-// prepared statements.
-int BatchDepth = 0;
-bool BatchOwnsTransaction = false;
-bool BatchStarted = false;
-std::unique_ptr<Statements> BatchStatements;
+// Who opened the transaction that runs on the connection now.
+enum class Owner { None, Batch, Download };
 
-bool InServerBatch() { return BatchStarted && DM->kind() == DbKind::PostgreSQL; }
-
-void StartBatchTransaction()
+struct StoreState
 {
-    if (BatchDepth == 0 || BatchStarted)
-        return;
-    BatchStarted = true;
-    QSqlDatabase db = DM->database();
-    // False when the connection already runs a transaction of its caller: the stores then join it.
-    BatchOwnsTransaction = db.transaction();
+    Owner owner = Owner::None;
+    int batchDepth = 0;
+    CheckinDownload *download = nullptr; // the outermost running download
+    std::uint64_t downloads = 0;         // serial numbers
+    std::unique_ptr<Statements> statements;
+    QString lastError;
+};
+StoreState S;
+
+QSqlDatabase Db() { return DM->database(); }
+
+bool Exec(const QString &sql, QString *error = nullptr)
+{
+    QSqlQuery q(Db());
+    const bool ok = q.exec(sql);
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
 }
 
-void ServerSavepoint(const char *statement)
+bool Begin(Owner owner, QString *error)
 {
-    QSqlQuery q(DM->database());
-    q.exec(QString::fromLatin1(statement));
-}
-
-// Runs f with the statements of the open batch, or with statements prepared for this call.
-template <class F>
-auto WithStatements(F f)
-{
-    if (BatchDepth > 0) {
-        if (!BatchStatements)
-            BatchStatements = std::make_unique<Statements>(DM->database());
-        return f(*BatchStatements);
+    QSqlDatabase db = Db();
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
     }
-    Statements once(DM->database());
-    return f(once);
+    S.owner = owner;
+    if (DM->kind() == DbKind::PostgreSQL)
+        Exec(ServerLockTimeout);
+    return true;
 }
 
-bool Exists(Statements &st, const QString &userId, const QDateTime &checkTime)
+bool Commit(QString *error)
+{
+    QSqlDatabase db = Db();
+    S.owner = Owner::None;
+    if (db.commit())
+        return true;
+    *error = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+void Rollback()
+{
+    S.owner = Owner::None;
+    Db().rollback();
+}
+
+// The kept statements while a batch or a download is open; released when neither is.
+Statements &KeptStatements()
+{
+    if (!S.statements)
+        S.statements = std::make_unique<Statements>(Db());
+    return *S.statements;
+}
+
+void ReleaseStatementsWhenIdle()
+{
+    if (S.batchDepth == 0 && !S.download)
+        S.statements.reset();
+}
+
+bool Exists(Statements &st, const QString &userId, const QString &checkTime, bool *failed = nullptr)
 {
     QSqlQuery &q = st.exists;
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":checktime"), checkTime.toString(TimeFormat));
-    const bool exists = q.exec() && q.next();
+    q.bindValue(0, userId);
+    q.bindValue(1, checkTime);
+    const bool ran = q.exec();
+    if (!ran) {
+        S.lastError = q.lastError().text();
+        if (failed)
+            *failed = true;
+    }
+    const bool exists = ran && q.next();
     q.finish();
     return exists;
 }
+
+// The duplicate check and the insert of one row.
+CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
+{
+    bool failed = false;
+    if (Exists(st, row.Userid, row.CheckTime, &failed))
+        return CheckinStoreResult::Duplicate;
+    if (failed)
+        return CheckinStoreResult::Failed;
+    const bool extended = row.Temperature.has_value() || row.WhyNoOpen.has_value();
+    QSqlQuery &q = extended ? st.insertExtended : st.insertPlain;
+    NumberBinder &numbers = extended ? st.extendedNumbers : st.plainNumbers;
+    q.bindValue(0, row.Userid);
+    q.bindValue(1, row.CheckTime);
+    numbers.bind(2, row.CheckType);
+    numbers.bind(3, row.Sensorid);
+    numbers.bind(4, row.WorkType);
+    numbers.bind(5, row.AttFlag);
+    numbers.bind(6, row.OpenDoorFlag ? 1 : 0);
+    numbers.bind(7, row.Mask);
+    if (extended) {
+        q.bindValue(8, row.Temperature.value_or(0.0));
+        numbers.bind(9, row.WhyNoOpen.value_or(0));
+    }
+    const bool stored = q.exec();
+    if (!stored) {
+        S.lastError = q.lastError().text();
+        numbers.forget();
+    }
+    q.finish();
+    return stored ? CheckinStoreResult::Stored : CheckinStoreResult::Failed;
+}
+
 } // namespace
 
-CheckinBatch::CheckinBatch() { ++BatchDepth; }
+CheckinBatch::CheckinBatch() { ++S.batchDepth; }
 
 CheckinBatch::~CheckinBatch()
 {
-    if (--BatchDepth > 0)
+    if (--S.batchDepth > 0)
         return;
-    BatchStatements.reset();
-    if (BatchStarted && BatchOwnsTransaction) {
-        QSqlDatabase db = DM->database();
-        if (!db.commit())
-            db.rollback();
+    if (S.owner == Owner::Batch) {
+        QString error;
+        if (!Commit(&error)) {
+            // The rows of this turn were pushed records: their terminals still hold them as new
+            // records, and the next download brings them.
+            S.lastError = error;
+            if (DeviceCommHooks.logError)
+                DeviceCommHooks.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+        }
     }
-    BatchStarted = false;
-    BatchOwnsTransaction = false;
+    ReleaseStatementsWhenIdle();
 }
 
-bool CheckRecordExists(const QString &userId, const QDateTime &checkTime)
+CheckinDownload::CheckinDownload()
 {
-    return WithStatements([&](Statements &st) { return Exists(st, userId, checkTime); });
+    if (S.download) {
+        m_outermost = false;
+        m_serial = S.download->m_serial;
+        return;
+    }
+    S.download = this;
+    m_serial = ++S.downloads;
+    QString error;
+    // Rows a pump turn stored just before are complete: they are committed first.
+    if (S.owner == Owner::Batch && !Commit(&error) && DeviceCommHooks.logError)
+        DeviceCommHooks.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+    if (DM->kind() == DbKind::SQLite)
+        Exec(SqliteCacheSize);
+    if (!Begin(Owner::Download, &error))
+        fail(error);
+}
+
+CheckinDownload::~CheckinDownload()
+{
+    if (!m_outermost)
+        return;
+    if (S.owner == Owner::Download)
+        Rollback();
+    S.download = nullptr;
+    ReleaseStatementsWhenIdle();
+}
+
+bool CheckinDownload::commit()
+{
+    if (!m_outermost)
+        return !S.download->failed();
+    if (m_failed)
+        return false;
+    if (m_committed)
+        return true;
+    QString error;
+    if (S.owner != Owner::Download || !Commit(&error)) {
+        fail(error.isEmpty() ? QStringLiteral("the download's transaction ended before its commit") : error);
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+CheckinDownload *CheckinDownload::running() { return S.download; }
+
+void CheckinDownload::fail(const QString &error)
+{
+    if (!m_outermost) {
+        S.download->fail(error);
+        return;
+    }
+    m_failed = true;
+    m_error = error;
+    S.lastError = error;
+    // The server ignores every later statement of a failed transaction, and SQLite may already have
+    // rolled it back itself: it is rolled back now, so the connection serves everyone else again.
+    if (S.owner == Owner::Download)
+        Rollback();
+}
+
+bool CheckRecordExists(const QString &userId, const QString &checkTime)
+{
+    if (S.statements)
+        return Exists(*S.statements, userId, checkTime);
+    Statements once(Db());
+    return Exists(once, userId, checkTime);
 }
 
 CheckinStoreResult StoreCheckin(const CheckinRow &row)
 {
-    StartBatchTransaction();
-    return WithStatements([&](Statements &st) {
-        if (Exists(st, row.Userid, row.CheckTime))
-            return CheckinStoreResult::Duplicate;
-        const bool extended = row.Temperature.has_value() || row.WhyNoOpen.has_value();
-        QSqlQuery &q = extended ? st.insertExtended : st.insertPlain;
-        q.bindValue(QStringLiteral(":Userid"), row.Userid);
-        q.bindValue(QStringLiteral(":CheckTime"), row.CheckTime.toString(TimeFormat));
-        q.bindValue(QStringLiteral(":CheckType"), row.CheckType);
-        q.bindValue(QStringLiteral(":Sensorid"), row.Sensorid);
-        q.bindValue(QStringLiteral(":WorkType"), row.WorkType);
-        q.bindValue(QStringLiteral(":AttFlag"), row.AttFlag);
-        q.bindValue(QStringLiteral(":OpenDoorFlag"), row.OpenDoorFlag ? 1 : 0);
-        q.bindValue(QStringLiteral(":mask"), row.Mask);
-        if (extended) {
-            q.bindValue(QStringLiteral(":temperature"), row.Temperature.value_or(0.0));
-            q.bindValue(QStringLiteral(":whynoopen"), row.WhyNoOpen.value_or(0));
+    if (S.owner == Owner::None) {
+        if (S.batchDepth == 0) {
+            // No transaction and no pump turn: the row commits by itself.
+            if (S.statements)
+                return ExistsOrInsert(*S.statements, row);
+            Statements once(Db());
+            return ExistsOrInsert(once, row);
         }
-        // A failed statement aborts a whole server transaction; the savepoint keeps it to this one row.
-        const bool savepoint = InServerBatch();
-        if (savepoint)
-            ServerSavepoint("savepoint checkin_store");
-        const bool stored = q.exec();
-        q.finish();
-        if (savepoint)
-            ServerSavepoint(stored ? "release savepoint checkin_store" : "rollback to savepoint checkin_store");
-        return stored ? CheckinStoreResult::Stored : CheckinStoreResult::Refused;
-    });
+        QString error;
+        if (!Begin(Owner::Batch, &error)) {
+            S.lastError = error;
+            return CheckinStoreResult::Failed;
+        }
+    }
+    // A failed statement aborts a whole transaction on the server: the savepoint keeps the failure to
+    // this one row.
+    Exec(QStringLiteral("savepoint checkin_row"));
+    const CheckinStoreResult result = ExistsOrInsert(KeptStatements(), row);
+    if (result != CheckinStoreResult::Failed) {
+        Exec(QStringLiteral("release savepoint checkin_row"));
+        return result;
+    }
+    const QString rowError = S.lastError;
+    if (!Exec(QStringLiteral("rollback to savepoint checkin_row")) || !Exec(QStringLiteral("release savepoint checkin_row"))) {
+        // The database ended the whole transaction itself (SQLite does on a full disk): what it held
+        // is gone, and a running download has failed with it.
+        if (S.owner == Owner::Download && S.download)
+            S.download->fail(rowError);
+        else
+            Rollback();
+    }
+    S.lastError = rowError;
+    return CheckinStoreResult::Failed;
+}
+
+CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row)
+{
+    CheckinDownload *download = S.download;
+    if (!download)
+        return StoreCheckin(row);
+    if (download->failed()) {
+        S.lastError = download->error();
+        return CheckinStoreResult::Failed;
+    }
+    const CheckinStoreResult result = ExistsOrInsert(KeptStatements(), row);
+    if (result == CheckinStoreResult::Failed)
+        download->fail(S.lastError);
+    return result;
+}
+
+QString LastCheckinStoreError() { return S.lastError; }
+
+QString CheckTimeTextExpression(DbKind kind)
+{
+    return kind == DbKind::PostgreSQL ? QStringLiteral("to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')") : QStringLiteral("CheckTime");
 }

@@ -1,6 +1,8 @@
 #pragma once
-#include <QDateTime>
+#include "core/db/dbkind.h"
+
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // One check-in as every path stores it: downloads and live pushes from terminals, the USB disk, and
@@ -9,7 +11,7 @@
 struct CheckinRow
 {
     QString Userid;
-    QDateTime CheckTime;
+    QString CheckTime; // the terminal's wall-clock time as "yyyy-MM-dd HH:mm:ss" (terminaltime.h), no zone
     int CheckType = 0;
     qint64 Sensorid = 0;
     int WorkType = 0;
@@ -20,17 +22,31 @@ struct CheckinRow
     int Mask = 2;
 };
 
-enum class CheckinStoreResult { Stored, Duplicate, Refused };
+// Failed: the database did not take the row (LastCheckinStoreError says why).
+enum class CheckinStoreResult { Stored, Duplicate, Failed };
 
-// True when the user has a check-in at exactly that second, on any terminal.
-bool CheckRecordExists(const QString &userId, const QDateTime &checkTime);
-// Inserts the row unless the punch is already stored; a refused insert changes nothing.
+// True when the user has a check-in at exactly that second (wall-clock text), on any terminal.
+bool CheckRecordExists(const QString &userId, const QString &checkTime);
+
+// Stores one row on its own: unless the punch is already stored it is inserted, in the transaction
+// that is open (a download's, a result-pump turn's) or by itself. A failed insert undoes only this row.
 CheckinStoreResult StoreCheckin(const CheckinRow &row);
 
-// Groups the check-ins stored while it lives into one transaction, begun with the first store and
-// committed when it ends, so that a burst of downloaded records costs one commit instead of one per
-// record. When a transaction is already running on the connection, the stores simply join it. A
-// refused insert inside the group loses only itself: on the server it is rolled back to a savepoint.
+// Stores one row of the running download (CheckinDownload) into the download's transaction. A row the
+// database refuses fails the whole download: its transaction is rolled back at once and every later
+// row of it is refused without touching the database. Without a running download: StoreCheckin.
+CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row);
+
+// The database's own words for the last failed store or commit.
+QString LastCheckinStoreError();
+
+// An SQL expression that gives Checkinout.CheckTime as its wall-clock text "yyyy-MM-dd HH:mm:ss" on
+// each kind of database, so that a reader never sees it through the computer's time zone.
+QString CheckTimeTextExpression(DbKind kind);
+
+// Groups the check-ins stored during one turn of the result pump into one transaction, begun with the
+// first store and committed when the turn ends, so that a burst of pushed records costs one commit.
+// Inside a running download the stores simply join the download's transaction.
 class CheckinBatch
 {
 public:
@@ -38,4 +54,41 @@ public:
     ~CheckinBatch();
     CheckinBatch(const CheckinBatch &) = delete;
     CheckinBatch &operator=(const CheckinBatch &) = delete;
+};
+
+// One download from a terminal: its records go into one transaction, committed once the download has
+// ended and before the terminal is told that its records were taken. Rows that other paths store
+// meanwhile (records other terminals push) join the same transaction. What is not committed when the
+// object ends is rolled back: a crash or a killed program loses no more than the download, which the
+// terminal then offers again. A download begun while another runs joins that one.
+class CheckinDownload
+{
+public:
+    CheckinDownload();
+    ~CheckinDownload();
+    CheckinDownload(const CheckinDownload &) = delete;
+    CheckinDownload &operator=(const CheckinDownload &) = delete;
+
+    // Commits the rows stored so far; false when the download had failed or the database refuses the
+    // commit (everything of it is then rolled back).
+    bool commit();
+    bool failed() const { return m_failed; }
+    // Why the database refused the download's rows.
+    QString error() const { return m_error; }
+    // A number that is new for every download, so that what a store works out once per download can
+    // be kept for it.
+    std::uint64_t serial() const { return m_serial; }
+
+    // The download running now (the outermost one), or nullptr.
+    static CheckinDownload *running();
+
+    // The database refused a row of the download: everything of it is rolled back at once.
+    void fail(const QString &error);
+
+private:
+    bool m_outermost = true;
+    bool m_failed = false;
+    bool m_committed = false;
+    QString m_error;
+    std::uint64_t m_serial = 0;
 };

@@ -4,17 +4,38 @@
 #include "core/settings.h"
 #include "devicecomm/devicestate.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <utility>
+
+namespace {
+// The event loop of the 10 ms step the innermost wait sleeps in.
+QEventLoop *WaitStep = nullptr;
+} // namespace
 
 void WaitCommResult(std::uint32_t timeoutMs)
 {
     WaitStartTick = TickCount();
+    QEventLoop *outer = WaitStep;
     while (CurrentTerminal.commRet == CommPending) {
         ProcessMessages();
-        DelayWithMessages(10);
+        if (CurrentTerminal.commRet != CommPending)
+            break;
+        // A step of 10 ms that handles events while it lasts; the answer ends it at once.
+        QEventLoop step;
+        WaitStep = &step;
+        QTimer::singleShot(10, Qt::PreciseTimer, &step, &QEventLoop::quit);
+        step.exec(QEventLoop::AllEvents);
+        WaitStep = outer;
         if (static_cast<std::uint32_t>(TickCount() - WaitStartTick) >= timeoutMs)
             break;
     }
+}
+
+void WakeWaitingRequest()
+{
+    if (WaitStep)
+        WaitStep->quit();
 }
 
 std::uint32_t RequestTimeoutMs() { return BaseSet.NET_RespTimeout * 1000u; }

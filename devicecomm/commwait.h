@@ -10,6 +10,8 @@
 // handling events in 10 ms steps so that the pump runs. WaitStartTick is set at the start; a
 // multi-result transfer re-arms it with every result, so the time-out counts from the last one.
 void WaitCommResult(std::uint32_t timeoutMs);
+// Ends the 10 ms step the innermost wait sleeps in, once its answer has come.
+void WakeWaitingRequest();
 
 // The ordinary time-out of a request: NET_RespTimeout seconds.
 std::uint32_t RequestTimeoutMs();

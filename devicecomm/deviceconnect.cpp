@@ -108,8 +108,13 @@ bool AuthenticateDevice()
             }))
             return true;
     }
-    return RunRequest({STLX_RES_RECORD_INFO},
-                      [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    // The counters are asked for here, so their answer proves the terminal answers also on the models
+    // that send counters unasked (where only an asked-for answer ends a wait).
+    CountsRequested = true;
+    const bool answered = RunRequest({STLX_RES_RECORD_INFO},
+                                     [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    CountsRequested = false;
+    return answered;
 }
 
 void ResetCurrentDevice()

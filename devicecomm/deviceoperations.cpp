@@ -234,6 +234,9 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
 
 void RunDeviceOperation(int op)
 {
+    // A command that comes while another long operation runs (its waits handle events) starts nothing.
+    if (ClosingFlag || BusyFlag)
+        return;
     const int sureChecked = SureCheckedValue();
     const int n = CountCheckedDevices();
     if (n == 0) {
@@ -259,6 +262,9 @@ void RunDeviceOperation(int op)
             return;
     }
 
+    // The question handled events too: an operation may have started meanwhile.
+    if (ClosingFlag || BusyFlag)
+        return;
     const BatchOperation *b = FindBatchOperation(op);
     const QString title = OperationTitle(b);
     SetInterfaceEnabled(false);
@@ -377,6 +383,11 @@ bool ConnectForOperation(int op)
     BusyFlag = false;
     SetInterfaceEnabled(true);
     return result;
+}
+
+void StopRealTimeMonitor()
+{
+    RealTimeStarted = false;
 }
 
 bool AutoReadNewRecords(const QTime &now)

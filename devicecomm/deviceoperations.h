@@ -43,13 +43,18 @@ enum TerminalOperation : int {
     toParameters = 13,
 };
 
-// One batch operation over every checked terminal, reported in the progress window.
+// One batch operation over every checked terminal, reported in the progress window. Nothing starts
+// while another long operation runs (BusyFlag) or the program is closing.
 void RunDeviceOperation(int op);
 
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
 // model's capability, and makes the operation's first request. True leaves CurrentTerminal connected
 // for the caller's dialog, which calls ResetCurrentDevice when done.
 bool ConnectForOperation(int op);
+
+// The real-time monitor stops (the device tab's "禁用实时", also when the tab is left): the downloads
+// write their progress lines again. The terminals keep sending their records at once.
+void StopRealTimeMonitor();
 
 // The handler of the scheduled-download timer: downloads the new records of every terminal at the
 // scheduled time, exports them and arms the next time. Always false.

@@ -3,6 +3,8 @@
 #include "core/db/datamodule.h"
 #include "core/language.h"
 #include "core/progress.h"
+#include "devicecomm/checkinstore.h"
+#include "devicecomm/commwait.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
 #include "devicecomm/persontransfer.h"
@@ -15,14 +17,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
 
 namespace {
 
 // Ends the running wait with value, when the request waits for this result type.
 void Complete(int resultType, int value)
 {
-    if (WaitingResultTypes.count(resultType))
-        CurrentTerminal.commRet = value;
+    if (!WaitingResultTypes.count(resultType))
+        return;
+    CurrentTerminal.commRet = value;
+    WakeWaitingRequest();
 }
 
 void CompleteByResultCode(int resultType, const ResultPayload &p)
@@ -32,10 +37,17 @@ void CompleteByResultCode(int resultType, const ResultPayload &p)
 
 bool IsCurrent(int devIndex) { return devIndex == CurrentTerminal.devIndex; }
 
+// The gauge as the results of this pump turn leave it; shown once per turn (ShowPendingProgress), not
+// once per record.
+struct PendingGauge
+{
+    bool set = false;
+    int position = 0, maximum = 0;
+} Pending;
+
 void Gauge(int position, int maximum)
 {
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->setGauge(position, maximum);
+    Pending = {true, position, maximum};
 }
 
 QString FixedText(const ResultPayload &p, int offset, int size) { return QString::fromLatin1(p.zeroText(offset, size)); }
@@ -107,37 +119,78 @@ void TerminalOffline(const ResultPayload &p)
     SetTerminalLinkStatus(p.u32(4), 0);
 }
 
-// One downloaded record (results 1, 71, 150, 151): counted, stored, and the last one ends the wait.
-void DownloadedRecord(int resultType, const ResultPayload &p, int curIdxOffset, bool tRecord)
+// Where the running number and the total stand in a downloaded record's payload, by its length: the
+// 14-byte records these stores read, and the 37-byte (version-4 ids) and 16-byte (7-byte card numbers)
+// records of other terminal families, which they do not read.
+std::optional<int> DownloadCounterOffset(int resultType, int length)
 {
-    const int curIdx = p.i32(curIdxOffset);
-    const int total = p.i32(curIdxOffset + 4);
+    const bool tRecord = resultType == STLX_RES_TM_DLRECORD || resultType == STLX_RES_TM_DLRECORD_NEW;
+    if (tRecord)
+        return length == static_cast<int>(sizeof(STLX_RET_TRECORD_STRU)) ? std::optional<int>(28) : std::nullopt;
+    switch (length) {
+    case sizeof(STLX_RET_RECORD_STRU): return 20;
+    case sizeof(STLX_RET_RECORD_VER4_STRU): return 44;
+    case sizeof(STLX_RET_RECORD_CARDNO7_STRU): return 24;
+    default: return std::nullopt;
+    }
+}
+
+// One downloaded record (results 1, 71, 150, 151) into the running download's transaction. It counts
+// as received once it is in that transaction (or is a duplicate, or an id that is never stored); the
+// download commits before the terminal hears that its records were taken. A record the stores do not
+// read is not counted, so such a download never clears the new-record mark. A record the database
+// refuses ends the download at once. Records of no running download (what comes after a download
+// ended early) are dropped: the terminal keeps offering them.
+void DownloadedRecord(int resultType, const ResultPayload &p)
+{
+    CheckinDownload *download = CheckinDownload::running();
+    const std::optional<int> counters = DownloadCounterOffset(resultType, p.length());
+    if (!download || download->failed() || !counters)
+        return;
+    const int curIdx = p.i32(*counters);
+    const int total = p.i32(*counters + 4);
     WaitStartTick = TickCount();
     if (!RealTimeStarted)
         Gauge(curIdx, total);
-    ++ReceivedCount;
-    if (tRecord)
-        StoreDeviceTRecord(p, RecordDownloaded);
-    else
-        StoreDeviceRecord(p, RecordDownloaded);
+    const bool tRecord = resultType == STLX_RES_TM_DLRECORD || resultType == STLX_RES_TM_DLRECORD_NEW;
+    const RecordStoreOutcome outcome = tRecord ? StoreDeviceTRecord(p, RecordDownloaded) : StoreDeviceRecord(p, RecordDownloaded);
+    if (outcome == RecordStoreOutcome::Failed) {
+        Complete(resultType, CommFailure);
+        return;
+    }
+    if (outcome != RecordStoreOutcome::NotRead)
+        ++ReceivedCount;
     if (curIdx == total)
         Complete(resultType, CommSuccess);
 }
 
-// One record of a download by employee and time (results 69, 154).
+// One record of a download by employee and time (results 69, 154), into the running download.
 void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
 {
+    CheckinDownload *download = CheckinDownload::running();
+    if (!download || download->failed())
+        return;
     WaitStartTick = TickCount();
     if (p.resultField() == 0) {
-        ++ReceivedCount;
-        if (tRecord)
-            StoreQueriedTRecord(p);
-        else
-            StoreQueriedRecord(p);
+        const RecordStoreOutcome outcome = tRecord ? StoreQueriedTRecord(p) : StoreQueriedRecord(p);
+        if (outcome == RecordStoreOutcome::Failed) {
+            Complete(resultType, CommFailure);
+            return;
+        }
+        if (outcome != RecordStoreOutcome::NotRead)
+            ++ReceivedCount;
     }
     Gauge(ReceivedCount, ExpectedCount);
     if (ReceivedCount == ExpectedCount)
         Complete(resultType, CommSuccess);
+}
+
+void LogLine(const QString &line)
+{
+    if (DeviceCommHooks.logError)
+        DeviceCommHooks.logError(line);
+    else
+        qWarning("%s", qPrintable(line));
 }
 
 void LiveRecord(const ResultPayload &p, bool tRecord)
@@ -146,10 +199,17 @@ void LiveRecord(const ResultPayload &p, bool tRecord)
         return;
     // A pushed record must never disturb the request being worked on.
     try {
-        if (tRecord)
-            StoreLiveTRecord(p, RecordPushed);
-        else
-            StoreLiveRecord(p, RecordPushed);
+        const RecordStoreOutcome outcome = tRecord ? StoreLiveTRecord(p, RecordPushed) : StoreLiveRecord(p, RecordPushed);
+        if (outcome == RecordStoreOutcome::NotRead)
+            LogLine(QStringLiteral("terminal %1 pushed a record of a form that is not stored (%2 bytes); it is downloaded "
+                                   "with the terminal's records")
+                        .arg(p.u32(0))
+                        .arg(p.length()));
+        else if (outcome == RecordStoreOutcome::Failed)
+            LogLine(QStringLiteral("a check-in pushed by terminal %1 was not stored: %2; it is downloaded with the "
+                                   "terminal's records")
+                        .arg(p.u32(0))
+                        .arg(LastCheckinStoreError()));
     } catch (...) {
     }
 }
@@ -305,17 +365,18 @@ void PictureHead(int resultType, const ResultPayload &p)
         Complete(resultType, CommSuccess);
 }
 
-// One person of a list (results 9, 164): stored, and the last one ends the wait.
+// One person of a list (results 9, 164): stored, and the last one ends the wait. A person of a layout
+// the stores do not read ends the list as failed.
 void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
 {
     const int curIdx = p.i32(4);
     const int total = p.i32(8);
     WaitStartTick = TickCount();
+    if (!(scheduling ? StoreDeviceSchedulingPerson(p) : StoreDevicePerson(p))) {
+        Complete(resultType, CommFailure);
+        return;
+    }
     Gauge(curIdx, total);
-    if (scheduling)
-        StoreDeviceSchedulingPerson(p);
-    else
-        StoreDevicePerson(p);
     if (curIdx == total)
         Complete(resultType, CommSuccess);
 }
@@ -352,6 +413,15 @@ void PasswordDigitBytes(std::uint32_t password, std::uint8_t out[3])
 QString PictureKey(const ResultPayload &payload, int offset)
 {
     return QString::fromLatin1(payload.bytes(offset, 9).toHex().toUpper());
+}
+
+void ShowPendingProgress()
+{
+    if (!Pending.set)
+        return;
+    Pending.set = false;
+    if (DeviceCommHooks.progress)
+        DeviceCommHooks.progress->setGauge(Pending.position, Pending.maximum);
 }
 
 void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
@@ -399,19 +469,9 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     switch (resultType) {
     case STLX_RES_DLRECORD:
     case STLX_RES_DLRECORD_NEW:
-        // Terminals with 28-byte keys send 37-byte records, which these stores do not convert; they
-        // are neither stored nor counted, so such a download never clears the new-record mark.
-        if (p.length() == static_cast<int>(sizeof(STLX_RET_RECORD_VER4_STRU))) {
-            WaitStartTick = TickCount();
-            if (p.i32(44) == p.i32(48))
-                Complete(resultType, CommSuccess);
-            return;
-        }
-        DownloadedRecord(resultType, p, 20, false);
-        return;
     case STLX_RES_TM_DLRECORD:
     case STLX_RES_TM_DLRECORD_NEW:
-        DownloadedRecord(resultType, p, 28, true);
+        DownloadedRecord(resultType, p);
         return;
     case STLX_RES_GET_RECORD_NUMBER:
         if (ok)
@@ -460,8 +520,8 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         return;
     }
     // The remaining answers carry data only when the terminal did what was asked. Every other type
-    // (among them the message and picture-head lists, the status switches and the person lists, which
-    // later parts take) is dropped.
+    // (among them the message results of the other text codings and the photo results of terminals
+    // that keep photos by record type) is dropped.
     switch (resultType) {
     case STLX_RES_DL_PORTRAIT_MODULE:
     case STLX_RES_PORTRAIT_MODULE_ONLINE:

@@ -8,6 +8,10 @@
 // only when their type is one the running request waits for.
 void DispatchDeviceEvent(int devIndex, const ResultPayload &payload, int resultType);
 
+// The progress gauge as the dispatched results left it, shown once per turn of the result pump
+// rather than once per record.
+void ShowPendingProgress();
+
 // The three bytes of a terminal password in digit-count form: the number of decimal digits, then the
 // value in five hex digits (0 gives 0, 0, 0).
 void PasswordDigitBytes(std::uint32_t password, std::uint8_t out[3]);

@@ -192,7 +192,8 @@ bool Exec(const QString &sql, const QVariantMap &params)
 QVariant DateValue(const QString &text)
 {
     const auto d = DateOf(text);
-    return d ? QVariant(QDateTime(*d, QTime(0, 0))) : QVariant();
+    // As text: a local midnight can fall into the computer's daylight-saving gap.
+    return d ? QVariant(d->toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")) : QVariant();
 }
 
 // Walks the selected employees that have a right on the current terminal (the others only move the
@@ -349,8 +350,37 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     return rec;
 }
 
-void StoreDevicePerson(const ResultPayload &record) { StorePerson(record, Ordinary, PersonFamily() == 4, false); }
-void StoreDeviceSchedulingPerson(const ResultPayload &record) { StorePerson(record, Scheduling, true, true); }
+int UnreadPersonLength = 0;
+
+namespace {
+// The library posts the ordinary record with two further raw values behind the 300 declared bytes.
+constexpr int PostedPersonSize = PersonRecordSize + 8;
+
+bool ReadablePerson(const ResultPayload &record, std::initializer_list<int> sizes)
+{
+    for (int size : sizes)
+        if (record.length() == size)
+            return true;
+    UnreadPersonLength = record.length();
+    return false;
+}
+} // namespace
+
+bool StoreDevicePerson(const ResultPayload &record)
+{
+    if (!ReadablePerson(record, {PersonRecordSize, PostedPersonSize}))
+        return false;
+    StorePerson(record, Ordinary, PersonFamily() == 4, false);
+    return true;
+}
+
+bool StoreDeviceSchedulingPerson(const ResultPayload &record)
+{
+    if (!ReadablePerson(record, {SchedulingRecordSize}))
+        return false;
+    StorePerson(record, Scheduling, true, true);
+    return true;
+}
 
 bool WritePersonRecords(const QByteArray &records, int count)
 {
@@ -374,6 +404,7 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
     SetProgressGauge(0, CurrentCounts.Usercount);
     ExpectedCount = CurrentCounts.Usercount;
     ReceivedCount = 0;
+    UnreadPersonLength = 0;
     bool listed;
     if (SchedulingTerminal()) {
         // From employee id 1 on, as many as the terminal counts (the count's high bit).
@@ -384,6 +415,14 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
         listed = RunRequest({STLX_RES_DLEMPLOYEE}, [] { return Stlx_ListPersonInfo(LibraryHandle, CurrentTerminal.devIndex); });
     }
     if (!listed) {
+        if (UnreadPersonLength != 0) {
+            // Persons with 28-byte keys (version-4 terminals) or 7-byte card numbers: reading them as the
+            // ordinary record would invent employees, so none is stored.
+            DM->MemUser.close();
+            DM->MemUser.open();
+            LogProgressLine(label, FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
+                                              {QString::number(UnreadPersonLength)}));
+        }
         LogMessageLine(label, "Msg17", "备份人员失败");
         return false;
     }

@@ -48,9 +48,13 @@ bool TemplateUploadSize(const QString &mType, int storedSize, int &sendSize);
 // The record of the current terminal's kind (300 or 76 bytes) for one employee.
 QByteArray BuildPersonRecord(const TPersonInput &person);
 
-// The dispatcher's stores of one person of a list into TDM.MemUser.
-void StoreDevicePerson(const ResultPayload &record);
-void StoreDeviceSchedulingPerson(const ResultPayload &record);
+// The dispatcher's stores of one person of a list into TDM.MemUser. False when the payload is not of
+// the store's layout (the 332-byte record of version-4 terminals with their 28-byte keys, the 64-byte
+// one of terminals with 7-byte card numbers): nothing is read from it, and UnreadPersonLength says its
+// length.
+bool StoreDevicePerson(const ResultPayload &record);
+bool StoreDeviceSchedulingPerson(const ResultPayload &record);
+extern int UnreadPersonLength;
 
 bool BackupDeviceUsers(const QString &label, int withTemplates);
 bool RestoreDeviceUsers(const QString &label, int withTemplates);

@@ -1,10 +1,15 @@
 #include "devicecomm/recorddownload.h"
 
+#include "core/db/maintenance.h"
+#include "core/db/records.h"
 #include "core/language.h"
+#include "core/operatorrights.h"
 #include "core/progress.h"
+#include "devicecomm/checkinstore.h"
 #include "devicecomm/commwait.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/devicestate.h"
+#include "devicecomm/dispatcher.h"
 #include "devicecomm/terminaltime.h"
 
 #include <cstring>
@@ -23,17 +28,38 @@ void ResetGauge(int maximum) { SetProgressGauge(0, maximum); }
 
 bool TRecordTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
 
-// One download: the expected count, then the request, ended by the last record or a time-out. The
-// T-record terminals answer with their own result type; a wait takes only the one it asked for.
-bool RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
+// How one download ended: whether the terminal delivered it, and whether its rows are committed.
+struct DownloadEnd
+{
+    bool answered = false;
+    bool stored = false;
+    QString error; // the database's words when it refused the rows
+};
+
+// One download: the expected count, then the request, ended by the last record or a time-out. Its
+// records go into one transaction, committed once it has ended: also after a time-out, since the
+// records that came are stored and the terminal, which keeps its mark, offers them again as
+// duplicates. A record the database refuses ends the download at once and none of its rows stays.
+// The T-record terminals answer with their own result type; a wait takes only the one it asked for.
+DownloadEnd RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
 {
     ExpectedCount = expected;
     ReceivedCount = 0;
-    return RunRequest({tRecords ? tResultType : resultType}, call);
+    CheckinDownload download;
+    DownloadEnd end;
+    end.answered = !download.failed() && RunRequest({tRecords ? tResultType : resultType}, call);
+    ShowPendingProgress();
+    end.stored = download.commit();
+    if (!end.stored) {
+        end.answered = false;
+        end.error = download.error();
+        ReceivedCount = 0; // none of them is in the database
+    }
+    return end;
 }
 
 // The download of all records or of the new ones, in the terminal's record form.
-bool DownloadRecords(int expected, bool newOnly)
+DownloadEnd DownloadRecords(int expected, bool newOnly)
 {
     const bool tRecords = TRecordTerminal();
     if (newOnly)
@@ -45,6 +71,21 @@ bool DownloadRecords(int expected, bool newOnly)
         return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
                         : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
     });
+}
+
+// A download that failed: its line (also while the monitor runs, since nothing else tells of it), and
+// for a refused write the database's reason in the progress window, the operator log and err.log.
+void LogDownloadFailure(const QString &label, const DownloadEnd &end, bool quiet)
+{
+    if (!quiet || !end.stored)
+        LogMessageLine(label, "Msg15", "读取考勤记录失败");
+    if (end.stored)
+        return;
+    const QString text = FormatText(MessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {end.error})
+        + QLatin1Char(' ') + MessageText("RecordDownloadUndone", "本次读取已撤销，终端仍把这些记录作为新记录保留。");
+    LogProgressLine(label, text);
+    WriteOperatorLog(LoginUser.ID, (label + QLatin1Char(' ') + text).left(250));
+    WriteErrorLog(QStringLiteral("Checkinout"), label + QStringLiteral(": ") + end.error);
 }
 
 void PutBigEndian(std::uint8_t *out, std::uint64_t value, int width)
@@ -80,14 +121,15 @@ bool DownloadNewRecords(const QString &label)
     }
     if (!RealTimeStarted)
         ResetGauge(CurrentCounts.NewRecCount);
-    if (!DownloadRecords(CurrentCounts.NewRecCount, true)) {
-        if (!RealTimeStarted)
-            LogMessageLine(label, "Msg15", "读取考勤记录失败");
+    const DownloadEnd end = DownloadRecords(CurrentCounts.NewRecCount, true);
+    if (!end.answered) {
+        LogDownloadFailure(label, end, RealTimeStarted);
         return false;
     }
     if (!RealTimeStarted)
         LogTotals(label);
-    // Only a complete download clears the mark; otherwise the terminal offers the same records again.
+    // Only a complete download, committed, clears the mark; otherwise the terminal offers the same
+    // records again.
     if (ReceivedCount == ExpectedCount)
         MarkRecordsDownloaded(label, ExpectedCount);
     return true;
@@ -102,8 +144,9 @@ bool DownloadAllRecords(const QString &label)
         return true;
     }
     ResetGauge(CurrentCounts.RecCount);
-    if (!DownloadRecords(CurrentCounts.RecCount, false)) {
-        LogMessageLine(label, "Msg15", "读取考勤记录失败");
+    const DownloadEnd end = DownloadRecords(CurrentCounts.RecCount, false);
+    if (!end.answered) {
+        LogDownloadFailure(label, end, false);
         return false;
     }
     LogTotals(label);
@@ -133,12 +176,12 @@ bool DownloadRecordsByUserAndTime(const QString &label)
     const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
     ResetGauge(QueriedRecordCount);
     const bool tRecords = TRecordTerminal();
-    const bool ok = RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
+    const DownloadEnd end = RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
         return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
                         : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
     });
-    if (!ok) {
-        LogMessageLine(label, "Msg15", "读取考勤记录失败");
+    if (!end.answered) {
+        LogDownloadFailure(label, end, false);
         return false;
     }
     LogTotals(label);

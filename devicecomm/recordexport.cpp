@@ -5,7 +5,9 @@
 #include "core/messagepump.h"
 #include "core/progress.h"
 #include "core/settings.h"
+#include "devicecomm/checkinstore.h"
 #include "devicecomm/devicestate.h"
+#include "devicecomm/terminaltime.h"
 #include "platform/codepage.h"
 
 #include <QFile>
@@ -140,10 +142,12 @@ void ExportRecordsToText()
         return;
     TQuery &q = DM->ADOQry;
     q.close();
-    q.setSql(QStringLiteral("SELECT Checkinout.Logid, Checkinout.Userid, Checkinout.CheckTime, Checkinout.CheckType, "
+    // The time is read as its wall-clock text, so that it never passes through the computer's zone.
+    q.setSql(QStringLiteral("SELECT Checkinout.Logid, Checkinout.Userid, %1 as CheckTimeText, Checkinout.CheckType, "
                             "Checkinout.Sensorid, Checkinout.Exported, Status.StatusChar FROM Checkinout LEFT JOIN "
                             "Status ON Checkinout.CheckType = Status.StatusID where (Checkinout.Exported=:Exported) "
-                            "order by Checkinout.Checktime"));
+                            "order by Checkinout.Checktime")
+                 .arg(CheckTimeTextExpression(DM->kind())));
     q.setParam(QStringLiteral("Exported"), false);
     if (!q.open() || q.isEmpty()) {
         q.close();
@@ -165,7 +169,7 @@ void ExportRecordsToText()
     for (q.first(); !q.eof(); q.next()) {
         ProcessMessages();
         const QString line = ExportRecordLine(q.fieldByName(QStringLiteral("Userid")).asString(),
-                                              q.fieldByName(QStringLiteral("CheckTime")).asDateTime(),
+                                              WallClockFromText(q.fieldByName(QStringLiteral("CheckTimeText")).asString()),
                                               q.fieldByName(QStringLiteral("Sensorid")).asString(),
                                               q.fieldByName(QStringLiteral("StatusChar")).asString());
         const QByteArray bytes = CodePageEncode(line + QStringLiteral("\r\n"), FontSet.CodePage);

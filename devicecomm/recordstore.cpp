@@ -15,13 +15,24 @@ enum class TerminalOf { Current, Pusher };
 struct StoreRule
 {
     RecordForm form;
+    int payloadSize; // the only payload length this store reads
     int recordOffset;
     TerminalOf terminal;
     bool longIdDecoding;
+    bool partOfDownload; // rows of the running download (a refused one fails it)
 };
 
 constexpr std::uint64_t NoEmployee = 0xFFFFFFFFull;
 constexpr std::uint64_t LongIdBase = 0xFF000;
+
+// What a record needs to know of its terminal: the row's state override and number, and whether its
+// model splits long ids.
+struct TerminalFacts
+{
+    int recStatus = 0;
+    qint64 sensorid = 0;
+    bool splitsLongIds = false;
+};
 
 // The terminal row for the record: RecStatus and ClientNumber. The shared snapshot is read again once
 // when a terminal is not in it (a terminal added since it was opened).
@@ -36,6 +47,50 @@ bool LocateTerminalRow(qint64 machineId)
     return q.refresh() && q.locate(QStringLiteral("Clientid"), key);
 }
 
+// Models without long-id support (features 14 and 22) split ids of 0xFF000 and more into the id and
+// the work code.
+bool SplitsLongIds(const QString &model) { return !ModelSupports(model, 14) && !ModelSupports(model, 22); }
+
+// The model of a terminal that pushed a record: the one the library reported when it came online.
+QString PusherModel(qint64 machineId)
+{
+    TMemTable &list = DM->MemDeviceList;
+    if (list.isOpen() && list.locate(QStringLiteral("devID"), {machineId}))
+        return list.fieldByName(QStringLiteral("devType")).asString();
+    return {};
+}
+
+TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
+{
+    TerminalFacts f;
+    const bool found = LocateTerminalRow(machineId);
+    if (found)
+        f.recStatus = DM->QryRecStatus.fieldByName(QStringLiteral("RecStatus")).asInteger();
+    if (terminal == TerminalOf::Current) {
+        f.sensorid = CurrentClientNumber.toLongLong();
+        f.splitsLongIds = SplitsLongIds(CurrentTerminal.MType);
+    } else {
+        f.sensorid = found ? DM->QryRecStatus.fieldByName(QStringLiteral("Clientnumber")).asLargeInt() : machineId;
+        f.splitsLongIds = SplitsLongIds(PusherModel(machineId));
+    }
+    return f;
+}
+
+// The facts of the current terminal stay the same for a whole download: worked out once for it.
+const TerminalFacts &CurrentFacts()
+{
+    static TerminalFacts facts;
+    static std::uint64_t serial = 0;
+    static qint64 machineId = -1;
+    const CheckinDownload *download = CheckinDownload::running();
+    if (!download || download->serial() != serial || machineId != CurrentTerminal.SID) {
+        facts = Facts(CurrentTerminal.SID, TerminalOf::Current);
+        serial = download ? download->serial() : 0;
+        machineId = download ? CurrentTerminal.SID : -1;
+    }
+    return facts;
+}
+
 // Ids from 0xFF000 on with a work code are long ids that terminals without long-id support split into
 // the id and the work code: the id's remainder above 0xFF000 in hex digits (at least 3), then the work
 // code in hex digits (at least 5). Smaller ids are kept as sent: there is nothing to take apart.
@@ -47,8 +102,21 @@ std::uint64_t JoinLongId(std::uint64_t id, std::uint32_t workCode)
     return digits.toULongLong(nullptr, 16);
 }
 
-void StoreRecord(const ResultPayload &payload, const StoreRule &rule)
+RecordStoreOutcome Outcome(CheckinStoreResult r)
 {
+    switch (r) {
+    case CheckinStoreResult::Stored: return RecordStoreOutcome::Stored;
+    case CheckinStoreResult::Duplicate: return RecordStoreOutcome::Duplicate;
+    default: return RecordStoreOutcome::Failed;
+    }
+}
+
+RecordStoreOutcome StoreRecord(const ResultPayload &payload, const StoreRule &rule)
+{
+    // A payload of another length is a record form these stores do not read (the 37-byte and 16-byte
+    // records of other terminal families) or a cut one: nothing is read from it.
+    if (payload.length() != rule.payloadSize)
+        return RecordStoreOutcome::NotRead;
     const ResultPayload r = payload.from(rule.recordOffset);
     CheckinRow row;
 
@@ -60,40 +128,32 @@ void StoreRecord(const ResultPayload &payload, const StoreRule &rule)
         id = r.bigEndian(0, 5);
         row.AttFlag = r.byte(9);
     }
-    row.CheckTime = TerminalTimeToDateTime(static_cast<std::uint32_t>(r.bigEndian(5, 4)));
+    row.CheckTime = TerminalTimeText(static_cast<std::uint32_t>(r.bigEndian(5, 4)));
 
     const std::uint8_t status = r.byte(10);
     row.CheckType = status & 0x7F;
     if (rule.form == RecordForm::Plain14)
         row.OpenDoorFlag = (status & 0x80) != 0;
 
-    const qint64 machineId = rule.terminal == TerminalOf::Current ? CurrentTerminal.SID
-                                                                 : static_cast<qint64>(payload.u32(0));
-    const bool found = LocateTerminalRow(machineId);
-    if (found) {
-        const int recStatus = DM->QryRecStatus.fieldByName(QStringLiteral("RecStatus")).asInteger();
-        if (recStatus == 1)
-            row.CheckType = 0;
-        else if (recStatus == 2)
-            row.CheckType = 1;
-    }
-    if (rule.terminal == TerminalOf::Current)
-        row.Sensorid = CurrentClientNumber.toLongLong();
-    else
-        row.Sensorid = found ? DM->QryRecStatus.fieldByName(QStringLiteral("Clientnumber")).asLargeInt() : machineId;
+    const TerminalFacts pushed = rule.terminal == TerminalOf::Pusher ? Facts(payload.u32(0), TerminalOf::Pusher) : TerminalFacts();
+    const TerminalFacts &facts = rule.terminal == TerminalOf::Current ? CurrentFacts() : pushed;
+    if (facts.recStatus == 1)
+        row.CheckType = 0;
+    else if (facts.recStatus == 2)
+        row.CheckType = 1;
+    row.Sensorid = facts.sensorid;
 
     const std::uint32_t workCode = static_cast<std::uint32_t>(r.bigEndian(11, 3));
     row.WorkType = static_cast<int>(workCode);
 
-    // The decision rests on the current terminal's model, also for a record another terminal pushed.
-    if (rule.longIdDecoding && !ModelSupports(CurrentTerminal.MType, 14) && !ModelSupports(CurrentTerminal.MType, 22)
-        && id >= LongIdBase && workCode > 0) {
+    // The decision rests on the model of the terminal the record comes from.
+    if (rule.longIdDecoding && facts.splitsLongIds && id >= LongIdBase && workCode > 0) {
         id = JoinLongId(id, workCode);
         row.WorkType = 0;
         row.AttFlag = 128;
     }
     if (id == 0 || id == NoEmployee)
-        return;
+        return RecordStoreOutcome::Dropped;
     if (id == 1000000000000ull)
         row.AttFlag = 128;
 
@@ -105,8 +165,14 @@ void StoreRecord(const ResultPayload &payload, const StoreRule &rule)
         row.OpenDoorFlag = r.byte(17) == 0;
     }
     row.Userid = QString::number(id);
-    StoreCheckin(row);
+    return Outcome(rule.partOfDownload ? StoreDownloadedCheckin(row) : StoreCheckin(row));
 }
+
+constexpr int RecordPayload = sizeof(STLX_RET_RECORD_STRU);
+constexpr int TRecordPayload = sizeof(STLX_RET_TRECORD_STRU);
+constexpr int LivePayload = sizeof(STLX_RET_LIVE_RECORD_STRU);
+constexpr int LiveTPayload = sizeof(STLX_RET_LIVE_TRECORD_STRU);
+constexpr int QueryPayload = sizeof(STLX_RET_QUERY_RECORD_STRU);
 
 QString Flag(int n, const char *defaultText)
 {
@@ -115,34 +181,34 @@ QString Flag(int n, const char *defaultText)
 
 } // namespace
 
-void StoreDeviceRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreDeviceRecord(const ResultPayload &payload, int)
 {
-    StoreRecord(payload, {RecordForm::Plain14, 5, TerminalOf::Current, true});
+    return StoreRecord(payload, {RecordForm::Plain14, RecordPayload, 5, TerminalOf::Current, true, true});
 }
 
-void StoreDeviceTRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreDeviceTRecord(const ResultPayload &payload, int)
 {
-    StoreRecord(payload, {RecordForm::T18, 9, TerminalOf::Current, true});
+    return StoreRecord(payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, true, true});
 }
 
-void StoreLiveRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreLiveRecord(const ResultPayload &payload, int)
 {
-    StoreRecord(payload, {RecordForm::Plain14, 8, TerminalOf::Pusher, true});
+    return StoreRecord(payload, {RecordForm::Plain14, LivePayload, 8, TerminalOf::Pusher, true, false});
 }
 
-void StoreLiveTRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreLiveTRecord(const ResultPayload &payload, int)
 {
-    StoreRecord(payload, {RecordForm::T18, 8, TerminalOf::Pusher, true});
+    return StoreRecord(payload, {RecordForm::T18, LiveTPayload, 8, TerminalOf::Pusher, true, false});
 }
 
-void StoreQueriedRecord(const ResultPayload &payload)
+RecordStoreOutcome StoreQueriedRecord(const ResultPayload &payload)
 {
-    StoreRecord(payload, {RecordForm::Plain14, 8, TerminalOf::Current, false});
+    return StoreRecord(payload, {RecordForm::Plain14, QueryPayload, 8, TerminalOf::Current, false, true});
 }
 
-void StoreQueriedTRecord(const ResultPayload &payload)
+RecordStoreOutcome StoreQueriedTRecord(const ResultPayload &payload)
 {
-    StoreRecord(payload, {RecordForm::T18, 9, TerminalOf::Current, false});
+    return StoreRecord(payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, false, true});
 }
 
 QString VerifyModeFlags(int attFlag, bool liveGrid)

@@ -9,6 +9,7 @@
 
 TResultPump::TResultPump(QObject *parent, int bufferSize) : QObject(parent), m_buffer(static_cast<std::size_t>(bufferSize))
 {
+    Timer4.setTimerType(Qt::PreciseTimer);
     Timer4.setInterval(IntervalMs);
     connect(&Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
 }
@@ -64,9 +65,12 @@ int TResultPump::Timer4Timer()
         } while (budget.elapsed() < BudgetMs && LibraryHandle != nullptr && !ClosingFlag);
     }
     m_running = false;
+    ShowPendingProgress();
     // Results still queued when the budget ran out are taken at the next turn of the event loop, so
     // a download is not held back by the timer; events of the window are still handled in between.
+    // While a request waits for its answer the queue is looked at every millisecond, so that a
+    // conversation of several requests does not wait a whole interval for each answer.
     if (LibraryHandle != nullptr)
-        Timer4.start(queueEmpty ? IntervalMs : 0);
+        Timer4.start(!queueEmpty ? 0 : WaitingResultTypes.empty() ? IntervalMs : WaitingIntervalMs);
     return dispatched;
 }

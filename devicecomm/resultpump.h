@@ -1,8 +1,10 @@
 #pragma once
-// The result pump: every 20 ms it takes the results the device library has queued and hands each to
-// DispatchDeviceEvent, in the library's order. The timer is off while a tick runs, so no dispatch can
-// start inside another (a store that handles events, a message box). A tick takes results until the
-// queue is empty or its time budget is spent, and the check-ins of one tick share one transaction.
+// The result pump: every 20 ms (every millisecond while a request waits for its answer) it takes the
+// results the device library has queued and hands each to DispatchDeviceEvent, in the library's order.
+// The timer is off while a tick runs, so no dispatch can start inside another (a store that handles
+// events, a message box). A tick takes results until the queue is empty or its time budget is spent;
+// the check-ins pushed during one tick share one transaction (a running download's, when there is
+// one), and the progress gauge is shown once per tick.
 #include <QObject>
 #include <QTimer>
 #include <vector>
@@ -12,6 +14,7 @@ class TResultPump : public QObject
     Q_OBJECT
 public:
     static constexpr int IntervalMs = 20;
+    static constexpr int WaitingIntervalMs = 1;
     static constexpr int BudgetMs = 15;
     static constexpr int BufferSize = 1024000;
 

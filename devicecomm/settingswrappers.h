@@ -62,7 +62,7 @@ struct TPhotoHead
 {
     int id = 0;
     qint64 g_usercode = 0;
-    QDateTime g_datetime;
+    QDateTime g_datetime; // the terminal's wall-clock time, carried in UTC (terminaltime.h)
     QString g_filename; // the 18-hex-digit picture key
     bool g_saved = false;
 };

@@ -1,5 +1,9 @@
 #include "devicecomm/timezones.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
 namespace {
 // The Windows zone ids with the display names the terminal dialog has always shown and stored.
 struct WindowsZone
@@ -161,14 +165,48 @@ QTimeZone ZoneForWindowsId(const QByteArray &id)
     return iana.isEmpty() ? QTimeZone() : QTimeZone(iana);
 }
 
+// Wall-clock times travel as date and time in a UTC QDateTime, so that the computer's own zone rules
+// never shift or invalidate them (a terminal's 02:30 may fall into the computer's daylight-saving gap).
 QDateTime AsUtc(const QDateTime &t)
 {
     return QDateTime(t.date(), t.time(), Qt::UTC);
 }
 
-QDateTime AsWallClock(const QDateTime &t)
+// The zone file of an IANA id in the system's time-zone database, when there is one.
+QString ZoneFile(const QByteArray &ianaId)
 {
-    return QDateTime(t.date(), t.time());
+    const QString dir = qEnvironmentVariableIsEmpty("TZDIR") ? QStringLiteral("/usr/share/zoneinfo") : qEnvironmentVariable("TZDIR");
+    const QFileInfo file(dir + QLatin1Char('/') + QString::fromLatin1(ianaId));
+    return file.exists() ? file.canonicalFilePath() : QString();
+}
+
+// Two ids of one zone: the database links old names to the current ones (Asia/Calcutta to
+// Asia/Kolkata, UTC to Etc/UTC), or keeps equal copies of the zone file.
+bool SameZoneFile(const QByteArray &a, const QByteArray &b)
+{
+    const QString fa = ZoneFile(a), fb = ZoneFile(b);
+    if (fa.isEmpty() || fb.isEmpty())
+        return false;
+    if (fa == fb)
+        return true;
+    QFile x(fa), y(fb);
+    return x.size() == y.size() && x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly) && x.readAll() == y.readAll();
+}
+
+// The same offsets now and at every transition of the year behind and the year ahead.
+bool SameRules(const QTimeZone &a, const QTimeZone &b)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (a.offsetFromUtc(now) != b.offsetFromUtc(now) || a.standardTimeOffset(now) != b.standardTimeOffset(now))
+        return false;
+    const QDateTime from = now.addYears(-1), to = now.addYears(1);
+    const auto ta = a.transitions(from, to), tb = b.transitions(from, to);
+    if (ta.size() != tb.size())
+        return false;
+    for (qsizetype k = 0; k < ta.size(); ++k)
+        if (ta[k].atUtc != tb[k].atUtc || ta[k].offsetFromUtc != tb[k].offsetFromUtc)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -186,17 +224,17 @@ bool TTimeZone::UTCToLocalDateTime(const QDateTime &utc, QDateTime &local) const
 {
     if (!m_zone.isValid() || !utc.isValid())
         return false;
-    local = AsWallClock(AsUtc(utc).toTimeZone(m_zone));
+    local = AsUtc(AsUtc(utc).toTimeZone(m_zone));
     return true;
 }
 
 bool TTimeZone::LocalDateTimeToUTC(const QDateTime &local, QDateTime &utc) const
 {
     QDateTime shifted;
-    if (!UTCToLocalDateTime(local, shifted))
+    if (!local.date().isValid() || !UTCToLocalDateTime(AsUtc(local), shifted))
         return false;
-    const qint64 offsetMs = AsUtc(local).msecsTo(AsUtc(shifted));
-    utc = AsWallClock(AsUtc(local).addMSecs(-offsetMs));
+    const qint64 offsetMs = AsUtc(local).msecsTo(shifted);
+    utc = AsUtc(local).addMSecs(-offsetMs);
     return true;
 }
 
@@ -211,16 +249,42 @@ TTimeZones::TTimeZones(const QTimeZone &systemZone)
 
 void TTimeZones::LoadTimeZones(const QTimeZone &systemZone)
 {
-    const QByteArray systemWindowsId = QTimeZone::ianaIdToWindowsId(systemZone.id());
+    std::vector<const TTimeZone *> inOrder;
     for (const WindowsZone &entry : WindowsZones) {
         QTimeZone zone = ZoneForWindowsId(entry.id);
         if (!zone.isValid())
             continue;
         auto timeZone = std::make_unique<TTimeZone>(QString::fromLatin1(entry.id), QString::fromLatin1(entry.display), zone);
-        if (!m_default && (systemWindowsId == entry.id || (systemWindowsId.isEmpty() && zone.id() == systemZone.id())))
-            m_default = timeZone.get();
+        inOrder.push_back(timeZone.get());
         m_list.emplace(timeZone->Display().toLower(), std::move(timeZone));
     }
+    if (!systemZone.isValid())
+        return;
+    // The computer's zone by the first rule that finds one, and by the table's order within a rule:
+    // its own Windows id, one of the ids listed for a Windows zone, an older or newer name of one of
+    // those, and last the same offsets and daylight-saving rules.
+    const QByteArray systemId = systemZone.id();
+    const QByteArray systemWindowsId = QTimeZone::ianaIdToWindowsId(systemId);
+    const auto listed = [](const TTimeZone *z) { return QTimeZone::windowsIdToIanaIds(z->TimeZoneName().toLatin1()); };
+    const std::function<bool(const TTimeZone *)> rules[] = {
+        [&](const TTimeZone *z) { return !systemWindowsId.isEmpty() && z->TimeZoneName().toLatin1() == systemWindowsId; },
+        [&](const TTimeZone *z) { return z->zone().id() == systemId || listed(z).contains(systemId); },
+        [&](const TTimeZone *z) {
+            if (SameZoneFile(z->zone().id(), systemId))
+                return true;
+            for (const QByteArray &id : listed(z))
+                if (SameZoneFile(id, systemId))
+                    return true;
+            return false;
+        },
+        [&](const TTimeZone *z) { return SameRules(z->zone(), systemZone); },
+    };
+    for (const auto &rule : rules)
+        for (const TTimeZone *z : inOrder)
+            if (rule(z)) {
+                m_default = z;
+                return;
+            }
 }
 
 const TTimeZone *TTimeZones::FindTimeZone(const QString &display) const

@@ -18,10 +18,12 @@ public:
     QString Dlt() const;
     const QTimeZone &zone() const { return m_zone; }
 
-    // Wall-clock time of this zone for a UTC instant; false when the zone cannot convert.
+    // Wall-clock time of this zone for a UTC instant; false when the zone cannot convert. Both sides
+    // are date and time only (handed out as UTC QDateTimes): the computer's own zone never applies.
     bool UTCToLocalDateTime(const QDateTime &utc, QDateTime &local) const;
-    // The UTC instant of a wall-clock time of this zone. The offset used is the one at the instant the
-    // wall-clock time would be if read as UTC, as the terminals' clock setting always did.
+    // The UTC instant of a wall-clock time of this zone (its date and time, whatever its time spec).
+    // The offset used is the one at the instant the wall-clock time would be if read as UTC, as the
+    // terminals' clock setting always did.
     bool LocalDateTimeToUTC(const QDateTime &local, QDateTime &utc) const;
 
 private:
@@ -30,7 +32,9 @@ private:
     QTimeZone m_zone;
 };
 
-// The zones by display name (compared without regard to case), and the one the computer is in.
+// The zones by display name (compared without regard to case), and the one the computer is in: found
+// by its Windows id, by any id the Windows table lists, by an older or newer name of the same zone in
+// the system's time-zone database, or by equal offsets and daylight-saving rules.
 class TTimeZones
 {
 public:

@@ -213,30 +213,31 @@ bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
     q.close();
 
     const std::optional<QByteArray> bytes = ReadWhole(path);
-    const auto records = bytes ? ParseUDiskRecordFile(*bytes) : std::nullopt;
-    if (!records) {
+    const auto file = bytes ? ParseUDiskRecordFile(*bytes) : std::nullopt;
+    if (!file) {
         progress.addLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
-    StoreEach(*records, progress, [&progress](const UDiskAttRecord &record) {
-        InsertUDiskRecord(record, progress);
-        return true;
+    if (file->strayBytes > 0)
+        progress.addLine(FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
+    StoreEach(file->records, progress, [&progress](const UDiskAttRecord &record) {
+        return InsertUDiskRecord(record, progress);
     });
     progress.addLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
     return true;
 }
 
-void InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
+bool InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
 {
     const QString id = QString::number(record.Userid);
-    const QString when = record.CheckTime.toString(TimeFormat);
+    const QString when = record.CheckTime.toString(TimeFormat); // wall-clock, never through a zone
     if (!UserExists(id)) {
         progress.addLine(Message("Msg203", "人员编号不存在") + ' ' + id + ' ' + when);
-        return;
+        return true;
     }
     CheckinRow row;
     row.Userid = id;
-    row.CheckTime = record.CheckTime;
+    row.CheckTime = when;
     row.OpenDoorFlag = record.Status >= 128;
     row.CheckType = record.Status >= 128 ? record.Status - 128 : record.Status;
     row.Sensorid = UDiskMachineNumber;
@@ -245,10 +246,20 @@ void InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
     row.Temperature = record.Temperature != 0 ? QString::number(record.Temperature / 10.0, 'f', 1).toDouble() : 0.0;
     row.WhyNoOpen = record.WhyNoOpen;
     row.Mask = record.Mask;
-    if (StoreCheckin(row) == CheckinStoreResult::Stored)
+    switch (StoreCheckin(row)) {
+    case CheckinStoreResult::Stored:
         ++ImportSucceeded;
-    else
+        return true;
+    case CheckinStoreResult::Duplicate:
         progress.addLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
+        return true;
+    case CheckinStoreResult::Failed:
+        break;
+    }
+    // The database takes no rows (a full disk, another writer's lock): the rest of the file would fare
+    // no better. The file stays on the disk and can be read again; its stored records come as repeats.
+    progress.addLine(FormatText(Message("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {LastCheckinStoreError()}));
+    return false;
 }
 
 bool ImportUDiskUsersYG5(const QString &path, ProgressReport &progress)

@@ -29,8 +29,9 @@ bool ImportUDiskUsers(const QString &path, ProgressReport &progress);
 bool ImportUDiskFingerprints(const QString &path, ProgressReport &progress);
 bool ImportUDiskFaces(const QString &path, ProgressReport &progress);
 
-// One entry into the database.
-void InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress);
+// One entry into the database. False when the database refused the record (its line is logged): the
+// import of the file ends there.
+bool InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress);
 bool SaveUDiskUser(const UDiskUserFields &fields);
 bool SaveUDiskTemplate(const UDiskTemplate &entry);
 

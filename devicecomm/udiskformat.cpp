@@ -189,18 +189,29 @@ std::uint8_t DecodeUserFlag(std::uint8_t byte)
     }
 }
 
-std::optional<std::vector<UDiskAttRecord>> ParseUDiskRecordFile(const QByteArray &file)
+std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file)
 {
     if (file.size() <= 2 || file.size() < CountWidth)
         return std::nullopt;
     const std::uint64_t count = ReadBigEndian(file, 0, CountWidth);
     if (count == 0)
         return std::nullopt;
-    const qsizetype body = file.size() - CountWidth;
-    const std::uint64_t length = static_cast<std::uint64_t>(body) / count;
-    if ((length != 14 && length != 18) || length * count != static_cast<std::uint64_t>(body))
+    const std::uint64_t body = static_cast<std::uint64_t>(file.size() - CountWidth);
+    if (body == count * 16)
+        return std::nullopt; // records of the 16-byte form, which these terminals do not write
+    // The larger form whose records all fit with fewer stray bytes than one more record: for a file
+    // that could be read either way, it leaves fewer stray bytes.
+    std::uint64_t length = 0;
+    for (std::uint64_t form : {18u, 14u})
+        if (count * form <= body && body - count * form < form) {
+            length = form;
+            break;
+        }
+    if (length == 0)
         return std::nullopt;
-    std::vector<UDiskAttRecord> records;
+    UDiskRecordFile parsed;
+    parsed.strayBytes = static_cast<int>(body - count * length);
+    std::vector<UDiskAttRecord> &records = parsed.records;
     records.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
         const qsizetype at = CountWidth + static_cast<qsizetype>(i * length);
@@ -220,7 +231,7 @@ std::optional<std::vector<UDiskAttRecord>> ParseUDiskRecordFile(const QByteArray
         }
         records.push_back(r);
     }
-    return records;
+    return parsed;
 }
 
 std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage)

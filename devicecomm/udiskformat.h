@@ -12,7 +12,7 @@
 struct UDiskAttRecord
 {
     std::uint64_t Userid = 0;
-    QDateTime CheckTime;
+    QDateTime CheckTime; // the terminal's wall-clock time, carried in UTC (terminaltime.h)
     std::uint8_t Status = 0;
     std::uint8_t Verify = 0;
     std::uint32_t WorkCode = 0;
@@ -80,10 +80,19 @@ std::int32_t MgFlagFromFlagByte(std::uint8_t flag);
 std::uint8_t EncodeUserFlag(std::int32_t userFlag, UDiskUserLayout layout);
 std::uint8_t DecodeUserFlag(std::uint8_t byte);
 
+// A record file as read: its records, and the stray bytes behind them that make no whole record.
+struct UDiskRecordFile
+{
+    std::vector<UDiskAttRecord> records;
+    int strayBytes = 0;
+};
+
 // Parsed files. nullopt: size, count or record length do not fit the layout ("file content not
 // correct"); nothing of such a file is used. The count is checked against the size before any entry
-// is read.
-std::optional<std::vector<UDiskAttRecord>> ParseUDiskRecordFile(const QByteArray &file);
+// is read. A record file holds the count, then that many records of 14 or 18 bytes; fewer bytes behind
+// them than one more record are stray and left unread. A file that holds fewer bytes than its count
+// promises, or exactly that many 16-byte records (another terminal family's form), is refused.
+std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file);
 std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage);
 std::optional<std::vector<UDiskTemplate>> ParseUDiskFingerprintFile(const QByteArray &file, bool largeTemplates);
 std::optional<std::vector<UDiskTemplate>> ParseUDiskFaceFile(const QByteArray &file);

@@ -50,6 +50,64 @@ TEST(TimeZones, ListIsKeyedByWindowsDisplayNames)
     EXPECT_GT(zones.TimeZoneList().size(), 120u);
 }
 
+// The computer's own zone is found whatever name its time-zone database gives it: the current names
+// that the Windows table does not list (Asia/Kolkata where it lists Asia/Calcutta), UTC, and zones
+// known only by their offsets and rules.
+TEST(TimeZones, TheComputersZoneIsFoundUnderAnyOfItsNames)
+{
+    const struct
+    {
+        const char *iana;
+        const char *windows;
+    } cases[] = {
+        {"Europe/Berlin", "W. Europe Standard Time"},
+        {"Asia/Kolkata", "India Standard Time"},
+        {"Asia/Calcutta", "India Standard Time"},
+        {"Asia/Ho_Chi_Minh", "SE Asia Standard Time"},
+        {"Europe/Kyiv", "FLE Standard Time"},
+        {"America/Argentina/Buenos_Aires", "Argentina Standard Time"},
+        {"America/Argentina/Cordoba", "Argentina Standard Time"},
+        {"Asia/Kathmandu", "Nepal Standard Time"},
+        {"Asia/Yangon", "Myanmar Standard Time"},
+        {"UTC", "UTC"},
+        {"Etc/UTC", "UTC"},
+        {"America/New_York", "Eastern Standard Time"},
+        {"Asia/Shanghai", "China Standard Time"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.iana);
+        const QTimeZone own(c.iana);
+        ASSERT_TRUE(own.isValid());
+        const TTimeZones zones(own);
+        ASSERT_NE(zones.DefaultTimeZone(), nullptr);
+        EXPECT_EQ(zones.DefaultTimeZone()->TimeZoneName(), QString::fromLatin1(c.windows));
+    }
+    // A zone of no name the table knows: found by its offsets and daylight-saving rules.
+    const TTimeZones custom(QTimeZone(QByteArray("Stellanox/Custom"), 5 * 3600 + 1800, "custom", "IST"));
+    ASSERT_NE(custom.DefaultTimeZone(), nullptr);
+    EXPECT_EQ(custom.DefaultTimeZone()->TimeZoneName(), "India Standard Time");
+}
+
+// Wall-clock times of any zone are handed over as they stand, also where they fall into the
+// computer's own daylight-saving gap (the suite runs this test under several TZ values).
+TEST(TimeZones, ConvertedTimesNeverPassThroughTheComputersZone)
+{
+    const TTimeZones zones(QTimeZone("UTC"));
+    const TTimeZone *tokyo = zones.FindTimeZone("(UTC+09:00) Osaka, Sapporo, Tokyo");
+    ASSERT_NE(tokyo, nullptr);
+    for (const QDateTime &utc : {QDateTime(QDate(2024, 3, 30), QTime(17, 30), Qt::UTC), QDateTime(QDate(2024, 3, 9), QTime(17, 30), Qt::UTC)}) {
+        QDateTime local;
+        ASSERT_TRUE(tokyo->UTCToLocalDateTime(utc, local));
+        ASSERT_TRUE(local.isValid());
+        EXPECT_EQ(local.time(), QTime(2, 30)); // Berlin's and New York's gap hour
+        EXPECT_EQ(local.date(), utc.date().addDays(1));
+        QDateTime back;
+        ASSERT_TRUE(tokyo->LocalDateTimeToUTC(local, back));
+        EXPECT_EQ(back.date(), utc.date());
+        EXPECT_EQ(back.time(), utc.time());
+    }
+}
+
 TEST(TimeZones, TerminalClockConversion)
 {
     // The computer one hour ahead of UTC, the terminal eight hours ahead, neither with daylight saving.
@@ -60,9 +118,10 @@ TEST(TimeZones, TerminalClockConversion)
     const QDateTime now(QDate(2026, 7, 1), QTime(10, 0));
     QDateTime utc, sent;
     ASSERT_TRUE(zones.DefaultTimeZone()->LocalDateTimeToUTC(now, utc));
-    EXPECT_EQ(utc, QDateTime(QDate(2026, 7, 1), QTime(9, 0)));
+    EXPECT_EQ(utc, QDateTime(QDate(2026, 7, 1), QTime(9, 0), Qt::UTC));
     ASSERT_TRUE(terminal->UTCToLocalDateTime(utc, sent));
-    EXPECT_EQ(sent, QDateTime(QDate(2026, 7, 1), QTime(17, 0)));
+    EXPECT_EQ(sent.date(), QDate(2026, 7, 1));
+    EXPECT_EQ(sent.time(), QTime(17, 0));
 
     // The computer's own zone converts there and back to the same wall-clock time.
     const TTimeZones berlin(QTimeZone("Europe/Berlin"));
@@ -72,6 +131,7 @@ TEST(TimeZones, TerminalClockConversion)
         QDateTime back;
         ASSERT_TRUE(own->LocalDateTimeToUTC(t, utc));
         ASSERT_TRUE(own->UTCToLocalDateTime(utc, back));
-        EXPECT_EQ(back, t);
+        EXPECT_EQ(back.date(), t.date());
+        EXPECT_EQ(back.time(), t.time());
     }
 }

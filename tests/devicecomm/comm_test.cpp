@@ -155,16 +155,25 @@ TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
     EXPECT_LT(TickCount() - start, 1000u);
 }
 
-TEST_P(CommTest, CountersAnsweredUnaskedEndNoWaitOnModelsThatSendThem)
+// These models also send their counters unasked, so only an asked-for counter answer ends a wait; the
+// connection asks for them, so such a terminal without a password connects all the same.
+TEST_P(CommTest, ModelsThatSendCountersUnaskedConnectOnAnAskedAnswer)
 {
     StartLibrary();
-    DialledTerminal(1, Terminal(7007, "Z8")); // feature 38
+    DialledTerminal(1, Terminal(7007, "Z8")); // feature 38, no communication password
     LoadTerminal(1);
-    ConnectCurrentDevice();
-    ASSERT_GT(CurrentTerminal.devIndex, 0);
-    EXPECT_FALSE(AuthenticateDevice()); // the counter answer alone proves nothing on this model
-    EXPECT_EQ(CurrentCounts.Usercount, 3);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    EXPECT_TRUE(CurrentTerminal.IsLinked);
+    EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7007").toInt(), 1);
+    EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7007").toInt(), 3);
+    EXPECT_TRUE(AuthenticateDevice());
     EXPECT_TRUE(ReadDeviceCounts("1(T1)"));
+
+    // A counter answer nobody asked for updates the counters but ends no wait.
+    CurrentCounts = TCountInfo();
+    EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO},
+                            [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
+    EXPECT_EQ(CurrentCounts.Usercount, 3);
 }
 
 TEST_P(CommTest, OneTickTakesEveryQueuedResult)

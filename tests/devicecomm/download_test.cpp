@@ -8,6 +8,20 @@
 #include "devicecomm_fixture.h"
 #include "recording_progress.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QThread>
+#include <QSqlQuery>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+
 using namespace stlx;
 
 namespace {
@@ -70,7 +84,46 @@ protected:
     {
         return Scalar("select " + column + " from Checkinout where Userid=:u", {{"u", userid}});
     }
+    // The stored check time as text, read without any time zone on either kind of database.
+    QString TimeText(const QString &userid)
+    {
+        return Col(kind() == DbKind::PostgreSQL ? "to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')" : "CheckTime", userid).toString();
+    }
+    // A terminal of link mode 4 that dials in and is online once its row is in the device list.
+    sim::Terminal &DialsIn(int clientNumber, std::uint32_t machineId, const char *model, int recStatus = 0)
+    {
+        AddTerminalRow(clientNumber, machineId, 4, 0, {}, recStatus);
+        sim::TerminalState s;
+        s.machineId = machineId;
+        s.model = model;
+        sim::Terminal &t = sim.AddConnecting("127.0.0.1", port, s);
+        const std::uint32_t start = TickCount();
+        while (!(DM->MemDeviceList.isOpen() && DM->MemDeviceList.locate("devID", {static_cast<qint64>(machineId)}))
+               && TickCount() - start < 3000)
+            DelayWithMessages(20);
+        EXPECT_TRUE(DM->MemDeviceList.locate("devID", {static_cast<qint64>(machineId)}));
+        return t;
+    }
+    bool WaitForRows(const QString &where, int count = 1)
+    {
+        const std::uint32_t start = TickCount();
+        while (Rows(where) < count && TickCount() - start < 3000)
+            DelayWithMessages(20);
+        return Rows(where) >= count;
+    }
     RecordingProgress progress;
+};
+
+// Wall-clock times around the daylight-saving changes of Berlin and New York; the suite runs these
+// tests with the computer in each of those zones (and in UTC).
+const struct
+{
+    std::uint32_t seconds;
+    const char *text;
+} ClockChangeTimes[] = {
+    {765079199, "2024-03-31 01:59:59"}, {765079200, "2024-03-31 02:00:00"}, {765081000, "2024-03-31 02:30:00"},
+    {765082800, "2024-03-31 03:00:00"}, {783225000, "2024-10-27 02:30:00"}, {763264799, "2024-03-10 01:59:59"},
+    {763266600, "2024-03-10 02:30:00"}, {763268400, "2024-03-10 03:00:00"}, {783826200, "2024-11-03 01:30:00"},
 };
 
 } // namespace
@@ -248,6 +301,321 @@ TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
     EXPECT_EQ(Col("Sensorid", "6000").toInt(), 7);
     EXPECT_EQ(Col("CheckType", "6000").toInt(), 1); // that terminal's status override
     EXPECT_EQ(Col("AttFlag", "6000").toInt(), 8);
+}
+
+TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
+{
+    sim::TerminalState s;
+    s.machineId = 8010;
+    int k = 0;
+    for (const auto &c : ClockChangeTimes)
+        s.records.push_back(sim::MakeRecord(7000 + k++, c.seconds, 1));
+    s.newRecords = s.records.size();
+    sim::Terminal &t = Connected(s);
+    const int n = static_cast<int>(s.records.size());
+
+    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    k = 0;
+    for (const auto &c : ClockChangeTimes)
+        EXPECT_EQ(TimeText(QString::number(7000 + k++)), QString::fromLatin1(c.text));
+    EXPECT_EQ(Rows(), n);
+    EXPECT_EQ(Rows("CheckTime is null"), 0);
+    sim.Locked([&] { EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, static_cast<std::uint32_t>(n)}})); });
+
+    // The same records downloaded again are all duplicates.
+    ASSERT_TRUE(DownloadAllRecords("1(T1)"));
+    EXPECT_EQ(ReceivedCount, n);
+    EXPECT_EQ(Rows(), n);
+}
+
+// A version-4 terminal pushes 37-byte records with a 28-byte key, which the stores do not convert:
+// nothing is stored for them, never a row read from the wrong bytes.
+TEST_P(DownloadTest, APushedRecordOfAVersion4TerminalStoresNothing)
+{
+    sim::TerminalState s = TerminalWithRecords(8011, 0, 0, 0);
+    s.version = "04.01.00";
+    s.flagByte = 0x41; // version-4 ids
+    s.protocolByte = 2;
+    sim::Terminal &t = Connected(s);
+    ASSERT_NE(CurrentTerminal.devFlag & DEV_TYPE_VER_4_NEWID, 0u);
+    sim::Bytes record(37, 0);
+    record[0] = 0x31; // an id key "1234" ...
+    record[1] = 0x32;
+    record[2] = 0x33;
+    record[3] = 0x34;
+    sim::PutBe(record.data() + 28, T0, 4);
+    record[32] = 1;
+    sim.Locked([&] { t.Push(sim::Reply{0xDF, 0, record, std::nullopt}); });
+    // A counter request answered on the same connection comes after the pushed record.
+    ASSERT_TRUE(ReadDeviceCounts("1(T1)"));
+    DelayWithMessages(50);
+    EXPECT_EQ(Rows(), 0);
+}
+
+// Long ids are taken apart by the model of the terminal that pushed the record, whatever terminal is
+// being worked on (or none).
+TEST_P(DownloadTest, PushedLongIdsFollowThePushingTerminalsModel)
+{
+    const struct
+    {
+        const char *current; // nullptr: no terminal is worked on
+        const char *pusher;
+        const char *userid;
+    } cases[] = {
+        {"J8QEX", "B82", "268435747"}, // the pusher keeps no long ids itself: joined with the work code
+        {nullptr, "J8QEX", "1044736"}, // the pusher carries long ids: kept as sent
+        {"B82", "J8QEX", "1044736"},
+    };
+    int number = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pusher);
+        Exec("delete from Checkinout");
+        CurrentTerminal = TMachineInfo();
+        if (c.current) {
+            sim::TerminalState cur = TerminalWithRecords(8020 + static_cast<std::uint32_t>(number), 0, 0, 0);
+            cur.model = c.current;
+            DialledTerminal(number, cur);
+            LoadTerminal(number);
+            ASSERT_TRUE(ConnectCurrentDevice());
+            ASSERT_EQ(CurrentTerminal.MType, c.current);
+        }
+        ++number;
+        sim::Terminal &p = DialsIn(number, 8030 + static_cast<std::uint32_t>(number), c.pusher);
+        ++number;
+        const auto r = WithWorkCode(sim::MakeRecord(0xFF100, T0, 1), 0x123);
+        sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
+        ASSERT_TRUE(WaitForRows("1=1"));
+        EXPECT_EQ(Rows(QString("Userid='%1'").arg(c.userid)), 1);
+        ResetCurrentDevice();
+    }
+}
+
+// The database refuses the rows of Userid 'who' while the trigger exists: a failing write, at the
+// insert or, with atCommit, only when the transaction commits (as a full disk does on the server).
+void RefuseWrites(DbKind kind, const std::function<void(const QString &)> &exec, const QString &who, bool atCommit)
+{
+    if (kind == DbKind::SQLite) {
+        exec("create trigger stlx_refuse before insert on Checkinout when new.Userid='" + who
+             + "' begin select raise(abort, 'database or disk is full'); end");
+        return;
+    }
+    exec("create or replace function stlx_refuse() returns trigger language plpgsql as $f$ begin if new.Userid='" + who
+         + "' then raise exception 'could not extend file' using errcode = 'disk_full'; end if; return new; end $f$");
+    if (atCommit)
+        exec("create constraint trigger stlx_refuse after insert on Checkinout deferrable initially deferred for each row "
+             "execute function stlx_refuse()");
+    else
+        exec("create trigger stlx_refuse before insert on Checkinout for each row execute function stlx_refuse()");
+}
+
+void AcceptWrites(DbKind kind, const std::function<void(const QString &)> &exec)
+{
+    exec(kind == DbKind::SQLite ? "drop trigger stlx_refuse" : "drop trigger stlx_refuse on Checkinout");
+}
+
+// A record counts as received only once its row is committed. When the database refuses a row of the
+// download (at its first, a middle or its last record, or at the commit), the download fails with a
+// line that says so and an operator-log line, none of its rows stays, the terminal keeps its mark, and
+// the next download, once the database takes rows again, brings exactly the records that are missing.
+TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissing)
+{
+    const struct
+    {
+        const char *name;
+        int failing; // index of the refused record among the new ones
+        bool atCommit;
+    } cases[] = {
+        {"first record", 0, false},
+        {"a middle record", 60, false},
+        {"last record", 119, false},
+        {"at the commit", 30, true},
+    };
+    const auto exec = [this](const QString &sql) { Exec(sql); };
+    std::uint32_t machine = 8100;
+    int number = 1;
+    for (const auto &c : cases) {
+        if (c.atCommit && kind() == DbKind::SQLite)
+            continue; // SQLite defers nothing to the commit; its full disk is the next test
+        SCOPED_TRACE(c.name);
+        Exec("delete from Checkinout");
+        Exec("delete from OPLog");
+        progress.lines.clear();
+        // 10 records taken by an earlier download, then 120 new ones (pages of 25: the last one short).
+        sim::Terminal &t = DialledTerminal(number, TerminalWithRecords(++machine, 130, 20000, 120));
+        LoadTerminal(number++);
+        ASSERT_TRUE(ConnectCurrentDevice());
+        for (int k = 0; k < 10; ++k)
+            Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values(:u,:t,1)",
+                 {{"u", QString::number(20000 + k)}, {"t", QString("2024-03-01 08:00:0%1").arg(k)}});
+
+        const QString who = QString::number(20010 + c.failing);
+        RefuseWrites(kind(), exec, who, c.atCommit);
+        EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+        EXPECT_EQ(Rows(), 10); // none of the download's rows stays
+        sim.Locked([&] {
+            EXPECT_TRUE(MarkFrames(t).empty());
+            EXPECT_EQ(t.state.newRecords, 120u);
+        });
+        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+            << progress.lines.join("\n").toStdString();
+        EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
+
+        AcceptWrites(kind(), exec);
+        ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+        EXPECT_EQ(ReceivedCount, 120);
+        EXPECT_EQ(Rows(), 130);
+        EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 130);
+        sim.Locked([&] {
+            EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 120}}));
+            EXPECT_EQ(t.state.newRecords, 0u);
+        });
+        ResetCurrentDevice();
+    }
+}
+
+// Another program holds the database's write lock longer than the store waits: the download fails and
+// keeps nothing; once the lock is gone the next download brings every record.
+TEST_P(DownloadTest, AHeldWriteLockFailsTheDownloadAndTheNextOneBringsEverything)
+{
+    sim::Terminal &t = Connected(TerminalWithRecords(8201, 40, 30000, 40));
+    const QString name = "stlx_other_writer";
+    {
+        QSqlDatabase other = kind() == DbKind::SQLite ? QSqlDatabase::addDatabase("QSQLITE", name)
+                                                      : QSqlDatabase::cloneDatabase(DM->database(), name);
+        if (kind() == DbKind::SQLite)
+            other.setDatabaseName(DM->database().databaseName());
+        ASSERT_TRUE(other.open());
+        QSqlQuery lock(other);
+        ASSERT_TRUE(lock.exec(kind() == DbKind::SQLite ? "begin immediate" : "begin"));
+        if (kind() == DbKind::PostgreSQL) {
+            ASSERT_TRUE(lock.exec("lock table Checkinout in exclusive mode"));
+        }
+
+        EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
+        ASSERT_TRUE(lock.exec("rollback"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(Rows(), 0);
+    sim.Locked([&] {
+        EXPECT_TRUE(MarkFrames(t).empty());
+        EXPECT_EQ(t.state.newRecords, 40u);
+    });
+    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    EXPECT_EQ(Rows(), 40);
+    sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
+}
+
+// The disk under the database is full. SQLite holds the download's rows in its page cache and finds
+// out when the commit writes them: the test mounts a small file system of its own (in a mount namespace
+// of its own) for the database and fills it. The test server's disk cannot be filled from here; there
+// the server's own disk-full refusal at the commit stands for it.
+TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
+{
+    const QString folder = m_dir.path() + "/DB";
+    const QString filler = folder + "/filler";
+    bool mounted = false;
+    if (kind() == DbKind::SQLite) {
+        const QString file = folder + "/Stellanox.db", copy = m_dir.path() + "/Stellanox.copy";
+        DM->closeConnection();
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "a mount namespace of its own needs root: " << std::strerror(errno);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        const QByteArray options = "size=" + QByteArray::number(QFileInfo(copy).size() + 2 * 1024 * 1024);
+        ASSERT_EQ(mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()), 0) << std::strerror(errno);
+        mounted = true;
+        ASSERT_TRUE(QFile::copy(copy, file));
+        QString error;
+        ASSERT_TRUE(DM->openConnection(connectionString(), &error)) << error.toStdString();
+    }
+    sim::Terminal &t = Connected(TerminalWithRecords(8301, 500, 40000, 500));
+    if (kind() == DbKind::SQLite) {
+        // Everything the file system has left goes to a file of its own.
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    } else {
+        const auto exec = [this](const QString &sql) { Exec(sql); };
+        RefuseWrites(kind(), exec, "40123", true);
+    }
+
+    EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+    EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+        << progress.lines.join("\n").toStdString();
+    QFile log(m_dir.path() + "/err.log");
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Checkinout"));
+    sim.Locked([&] {
+        EXPECT_TRUE(MarkFrames(t).empty());
+        EXPECT_EQ(t.state.newRecords, 500u);
+    });
+
+    if (kind() == DbKind::SQLite)
+        ASSERT_TRUE(QFile::remove(filler));
+    else
+        AcceptWrites(kind(), [this](const QString &sql) { Exec(sql); });
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    EXPECT_EQ(Rows(), 500);
+    sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
+    if (mounted) {
+        DM->closeConnection();
+        umount2(folder.toLocal8Bit().constData(), MNT_DETACH);
+    }
+}
+
+// A download whose program is killed at any moment (a crash, a power cut) keeps all of its rows or
+// none, never a part; the terminal's mark is cleared only once they were all committed; the next
+// download brings exactly what is missing. The downloads run in a child program that is killed with
+// SIGKILL at random moments.
+TEST_P(DownloadTest, ADownloadKilledAtAnyMomentKeepsAllOrNothingAndComesAgain)
+{
+    const int count = 2000;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    std::vector<sim::Terminal *> terminals;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const std::uint64_t first = 50000 + static_cast<std::uint64_t>(round) * count;
+        sim::Terminal &t = DialledTerminal(round + 1, TerminalWithRecords(8400 + round, count, first, count));
+        sim.Locked([&] { t.delayMs[0x40] = 4; }); // about half a second for the whole download
+        terminals.push_back(&t);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("STLX_CHILD_CONNECTION", connectionString());
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(STLX_BINARY_DIR "/tests/devicecomm_download_child"), {m_dir.path(), QString::number(round + 1)});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(child.readAllStandardOutput().contains("connected"));
+        QThread::msleep(random.bounded(900));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(5000));
+
+        const QString mine = QString("cast(Userid as bigint) between %1 and %2").arg(first).arg(first + count - 1);
+        const int rows = Rows(mine);
+        EXPECT_TRUE(rows == 0 || rows == count) << rows;
+        const std::size_t left = sim.Locked([&] { return t.state.newRecords; });
+        std::printf("killed: %d rows stored, %zu records still new\n", rows, left);
+        EXPECT_TRUE(left == static_cast<std::size_t>(count) || left == 0) << left;
+        if (left == 0) {
+            EXPECT_EQ(rows, count); // the mark is cleared only after the commit
+        }
+    }
+    // This program downloads every terminal again.
+    for (int round = 0; round < 4; ++round) {
+        LoadTerminal(round + 1);
+        ASSERT_TRUE(ConnectCurrentDevice());
+        ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+        ResetCurrentDevice();
+        sim.Locked([&] { EXPECT_EQ(terminals[static_cast<std::size_t>(round)]->state.newRecords, 0u); });
+    }
+    EXPECT_EQ(Rows(), 4 * count);
+    EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 4 * count);
 }
 
 STLX_BOTH_KINDS(DownloadTest);

@@ -6,6 +6,7 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/dispatcher.h"
+#include "devicecomm/recorddownload.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 #include "devicecomm/timezones.h"
@@ -245,6 +246,34 @@ TEST_P(OperationsTest, NothingCheckedOrCancelledDoesNothing)
     EXPECT_EQ(Bodies(t, 0x39).size(), 1u);
 }
 
+// Commands of the pages and the ribbon can arrive while a batch runs (its waits handle events): every
+// long operation then refuses to start and leaves the running one alone.
+TEST_P(OperationsTest, NoLongOperationStartsWhileAnotherRuns)
+{
+    sim::Terminal &first = Checked(1, State(8311));
+    sim::Terminal &second = Checked(2, State(8312));
+    int inner = 0;
+    bool busyAfterInner = false;
+    DeviceCommHooks.progressLabel = [&](const QString &text) {
+        label1 = text;
+        if (text.contains("1(T1)") && inner++ == 0) {
+            RunDeviceOperation(doSyncTime);
+            RunDeviceOperation(doReadNewRecords);
+            AutoReadNewRecords(QTime(23, 59, 59));
+            EXPECT_FALSE(ConnectForOperation(toUnitInfo));
+            busyAfterInner = BusyFlag;
+        }
+    };
+    RunDeviceOperation(doSyncTime);
+    EXPECT_TRUE(busyAfterInner);
+    EXPECT_EQ(questions.size(), 1); // only the running batch asked
+    EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
+    EXPECT_EQ(Bodies(second, 0x39).size(), 1u); // the batch went on to its end
+    EXPECT_EQ(label1, "操作完成");
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_TRUE(interfaceEnabled);
+}
+
 TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
 {
     sim::Terminal &t = Checked(1, State(8401));
@@ -444,6 +473,17 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
     EXPECT_TRUE(Bodies(on, 0x33).empty());
     EXPECT_TRUE(RealTimeStarted);
     EXPECT_EQ(closed, 1);
+
+    // While the monitor runs the downloads write no progress lines; once it stops they do again.
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    progress.lines.clear();
+    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    EXPECT_TRUE(progress.lines.isEmpty());
+    StopRealTimeMonitor();
+    EXPECT_FALSE(RealTimeStarted);
+    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    EXPECT_TRUE(HasLine("1(T1)没有新记录"));
 }
 
 TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
@@ -602,7 +642,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001" "02");
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime, QDateTime(QDate(2000, 1, 2), QTime(0, 4, 18)));
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
     EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
 
     // The third block: byte 4 comes from the answer (block byte 13).

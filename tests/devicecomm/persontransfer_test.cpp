@@ -387,4 +387,38 @@ TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
 }
 
+// A version-4 terminal lists its persons with 28-byte keys (332-byte results): they cannot be read as
+// the ordinary record, so the backup stores nobody, touches no employee and says why.
+TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
+{
+    sim::TerminalState st;
+    st.machineId = 9404;
+    st.version = "04.01.00";
+    st.flagByte = 0x41; // version-4 ids, person family 64
+    st.protocolByte = 2;
+    st.users = 2;
+    st.people.recordSize = 71;
+    for (int k = 0; k < 2; ++k) {
+        sim::Bytes person(71, 0);
+        person[4] = static_cast<std::uint8_t>(101 + k); // read as the 5-byte id this would be employee 101 or 102
+        person[5] = 0x41;
+        st.people.persons.push_back(person);
+    }
+    ListedTerminal(1, st);
+    Employee("101", "Ann", "4242", "0012", 3, 5);
+    RunDeviceOperation(doBackupUsers);
+
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
+    EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");
+    EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='101'").toString(), "0012");
+    EXPECT_EQ(Scalar("select MgFlag from Userinfo where Userid='101'").toInt(), 3);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 1);
+    EXPECT_EQ(Scalar("select PowerFlag from UserPower where Userid='101'").toInt(), 2);
+    EXPECT_EQ(DM->MemUser.recordCount(), 0);
+    const QString log = progress.lines.join("\n");
+    EXPECT_TRUE(log.contains("332")) << log.toStdString();
+    EXPECT_TRUE(log.contains(MessageText("Msg17", "备份人员失败"))) << log.toStdString();
+    EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
+}
+
 STLX_BOTH_KINDS(PersonRoadTest);

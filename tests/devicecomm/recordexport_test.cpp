@@ -57,6 +57,20 @@ TEST_P(RecordExportTest, UnexportedRecordsGoToTodaysFileOnce)
     EXPECT_EQ(FileBytes(), "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n004714;2024-03-01 10:00:00;4\r\n");
 }
 
+// Stored times are wall-clock times: the export writes them as they stand in whatever zone the
+// computer is (the suite runs this test under several TZ values), also in its daylight-saving gap.
+TEST_P(RecordExportTest, TimesAroundClockChangesAreWrittenAsTheyStand)
+{
+    Exec("update Checkinout set Exported=1");
+    const char *times[] = {"2024-03-10 02:30:00", "2024-03-31 02:30:00", "2024-10-27 02:30:00", "2024-11-03 01:30:00"};
+    for (const char *t : times)
+        Exec("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,Exported) values('4711',:t,0,3,0)", {{"t", t}});
+    ExportRecordsToText();
+    EXPECT_EQ(FileBytes(), "004711;2024-03-10 02:30:00;0I;3\r\n004711;2024-03-31 02:30:00;0I;3\r\n"
+                           "004711;2024-10-27 02:30:00;0I;3\r\n004711;2024-11-03 01:30:00;0I;3\r\n");
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 0);
+}
+
 TEST_P(RecordExportTest, NothingIsMarkedWhenTheFileCannotBeWritten)
 {
     BaseSet.ExportPath = m_dir.path() + "/missing/folder/";

@@ -6,6 +6,7 @@
 #include "devicecomm/recordstore.h"
 #include "devicecomm/terminaltime.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -172,7 +173,7 @@ TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
         CheckinRow row;
         row.Sensorid = 3;
         row.Userid = "1";
-        row.CheckTime = QDateTime(QDate(2024, 3, 1), QTime(8, 0));
+        row.CheckTime = "2024-03-01 08:00:00";
         EXPECT_EQ(StoreCheckin(row), CheckinStoreResult::Stored);
         row.Userid = QString(40, '9'); // longer than the column: the server refuses it
         StoreCheckin(row);
@@ -182,12 +183,44 @@ TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid in ('1','2')").toInt(), 2);
 }
 
-TEST_P(RecordStoreTest, AShortPayloadReadsAsZeros)
+// Each store reads only a payload of its own layout's length: a record of another terminal family (the
+// 37-byte version-4 records, the 16-byte ones) or a cut one is never read from the wrong bytes.
+TEST_P(RecordStoreTest, EveryPayloadIsCheckedAgainstItsLayout)
 {
-    // Only the id bytes arrived: the rest reads as zero, nothing beyond the payload is read.
-    const Bytes whole = Payload(28, 5, Record(1005, T0, 1, 0));
-    StoreDeviceRecord(ResultPayload(whole.data(), 10), RecordDownloaded);
-    EXPECT_EQ(Col("CheckTime", "1005").toDateTime(), TerminalTimeToDateTime(0));
+    using Store = std::function<void(const ResultPayload &)>;
+    const Store download = [](const ResultPayload &p) { StoreDeviceRecord(p, RecordDownloaded); };
+    const Store downloadT = [](const ResultPayload &p) { StoreDeviceTRecord(p, RecordDownloaded); };
+    const Store live = [](const ResultPayload &p) { StoreLiveRecord(p, RecordPushed); };
+    const Store liveT = [](const ResultPayload &p) { StoreLiveTRecord(p, RecordPushed); };
+    const Store queried = [](const ResultPayload &p) { StoreQueriedRecord(p); };
+    const Store queriedT = [](const ResultPayload &p) { StoreQueriedTRecord(p); };
+    const struct
+    {
+        const char *name;
+        const Store &store;
+        std::size_t size, offset;
+        bool stored;
+    } cases[] = {
+        {"download", download, 28, 5, true},          {"download cut short", download, 10, 5, false},
+        {"download of 37-byte records", download, 52, 5, false},
+        {"download of 16-byte records", download, 32, 5, false},
+        {"T-record download", downloadT, 36, 9, true}, {"T-record download cut short", downloadT, 35, 9, false},
+        {"push", live, 24, 8, true},                  {"push of a 37-byte record", live, 48, 8, false},
+        {"push cut short", live, 23, 8, false},        {"T-record push", liveT, 28, 8, true},
+        {"T-record push of the plain size", liveT, 24, 8, false},
+        {"query", queried, 32, 8, true},              {"query of 37-byte records", queried, 56, 8, false},
+        {"T-record query", queriedT, 36, 9, true},     {"T-record query cut short", queriedT, 30, 9, false},
+    };
+    std::uint64_t id = 6000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = Record(++id, T0, 1, 0);
+        record.insert(record.end(), {0x01, 0x6D, 1, 0});
+        record.resize(std::min(record.size(), c.size - c.offset));
+        c.store(View(Payload(c.size, c.offset, record, 5001)));
+        EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid=:u", {{"u", QString::number(id)}}).toInt(), c.stored ? 1 : 0);
+    }
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where CheckTime is null").toInt(), 0);
 }
 
 STLX_BOTH_KINDS(RecordStoreTest);

@@ -84,6 +84,53 @@ TEST_P(UDiskExchangeTest, RecordFileOfTheExportFolder)
     EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("考勤记录总数：3 ；读取成功：1")));
 }
 
+// Record times are the terminal's wall-clock times: stored as they stand whatever zone the computer
+// is in (the suite runs this test under several TZ values), also in its daylight-saving gap.
+TEST_P(UDiskExchangeTest, RecordTimesAroundClockChangesAreStoredAsTheyStand)
+{
+    const struct
+    {
+        std::uint32_t seconds;
+        const char *text;
+    } times[] = {
+        {765079199, "2024-03-31 01:59:59"}, {765081000, "2024-03-31 02:30:00"}, {765082800, "2024-03-31 03:00:00"},
+        {783225000, "2024-10-27 02:30:00"}, {763266600, "2024-03-10 02:30:00"}, {783826200, "2024-11-03 01:30:00"},
+    };
+    const int n = static_cast<int>(std::size(times));
+    QByteArray file = Count(n);
+    for (const auto &t : times)
+        file += Record14(1001, t.seconds, 1, 0);
+    const QString path = disk + "ORVAN-C/KQ0003";
+    WriteFile(path, file);
+    ASSERT_TRUE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(ImportSucceeded, n);
+    EXPECT_EQ(Rows("CheckTime is null"), 0);
+    const QString text = kind() == DbKind::PostgreSQL ? "to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')" : "CheckTime";
+    for (const auto &t : times)
+        EXPECT_EQ(Rows(text + "='" + t.text + "'"), 1) << t.text;
+
+    // The same file again: every record is a duplicate, named with its time.
+    progress.lines.clear();
+    ASSERT_TRUE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(ImportSucceeded, 0);
+    EXPECT_EQ(Rows(), n);
+    for (const auto &t : times)
+        EXPECT_TRUE(progress.lines.contains(QString::fromUtf8("重复记录： 1001 ") + t.text)) << t.text;
+}
+
+// A few bytes behind the records are no record: the records are imported and the stray bytes named.
+TEST_P(UDiskExchangeTest, StrayBytesAfterTheRecordsAreReportedAndTheRecordsKept)
+{
+    const QString path = disk + "ORVAN-C/KQ0004";
+    WriteFile(path, Count(2) + Record14(1001, 100, 1, 0) + Record14(1002, 200, 1, 0) + QByteArray("\r\n\x1a", 3));
+    ASSERT_TRUE(ImportUDiskRecords(path, progress));
+    EXPECT_EQ(ImportSucceeded, 2);
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("文件末尾有 3 个多余的字节，未读取")))
+        << progress.lines.join("\n").toStdString();
+    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("考勤记录总数：2 ；读取成功：2")));
+}
+
 TEST_P(UDiskExchangeTest, MachineFolderNamesTheTerminal)
 {
     Exec("insert into FingerClient(Clientid,ClientNumber) values(2000123,7)");

@@ -18,12 +18,40 @@ QByteArray Count(int n)
 }
 } // namespace
 
-TEST(TerminalTime, CountsFromTheSecondOfJanuary2000)
+// Terminal times are wall-clock times with no zone: the same text whatever zone the computer is in,
+// also inside its daylight-saving gap and its repeated hour (the suite runs under several TZ values).
+TEST(TerminalTime, CountsFromTheSecondOfJanuary2000WithoutAnyZone)
 {
-    EXPECT_EQ(TerminalTimeToDateTime(0), QDateTime(QDate(2000, 1, 2), QTime(0, 0)));
-    EXPECT_EQ(TerminalTimeToDateTime(86400 + 3661), QDateTime(QDate(2000, 1, 3), QTime(1, 1, 1)));
-    const QDateTime t(QDate(2024, 3, 31), QTime(2, 30, 0)); // a daylight-saving gap in many zones
-    EXPECT_EQ(TerminalTimeToDateTime(DateTimeToTerminalTime(t)), t);
+    const struct
+    {
+        std::uint32_t seconds;
+        const char *text;
+    } cases[] = {
+        {0, "2000-01-02 00:00:00"},
+        {86400 + 3661, "2000-01-03 01:01:01"},
+        {762479999, "2024-02-29 23:59:59"},
+        {765079199, "2024-03-31 01:59:59"}, // Berlin: the second before the gap
+        {765081000, "2024-03-31 02:30:00"}, // Berlin: inside the gap
+        {765082800, "2024-03-31 03:00:00"}, // Berlin: the first second after it
+        {783225000, "2024-10-27 02:30:00"}, // Berlin: the hour that comes twice
+        {763266600, "2024-03-10 02:30:00"}, // New York: inside the gap
+        {783826200, "2024-11-03 01:30:00"}, // New York: the hour that comes twice
+        {4294967295u, "2136-02-08 06:28:15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TerminalTimeText(c.seconds), QString::fromLatin1(c.text));
+        const QDateTime t = TerminalTimeToDateTime(c.seconds);
+        ASSERT_TRUE(t.isValid());
+        EXPECT_EQ(t.toString("yyyy-MM-dd HH:mm:ss"), QString::fromLatin1(c.text));
+        EXPECT_EQ(DateTimeToTerminalTime(t), c.seconds);
+        EXPECT_EQ(WallClockFromText(QString::fromLatin1(c.text)), t);
+        // A wall-clock date and time of any time spec counts the same seconds.
+        EXPECT_EQ(DateTimeToTerminalTime(QDateTime(t.date(), t.time())), c.seconds);
+    }
+    EXPECT_EQ(DateTimeToTerminalTime(QDateTime(QDate(1999, 12, 31), QTime(0, 0), Qt::UTC)), 0u);
+    EXPECT_FALSE(WallClockFromText("31.03.2024").isValid());
+    EXPECT_EQ(WallClockFromText("2024-03-31").toString("yyyy-MM-dd HH:mm:ss"), "2024-03-31 00:00:00");
 }
 
 TEST(UDiskFormat, PasswordForms)
@@ -76,11 +104,13 @@ TEST(UDiskFormat, RecordFilesOfBothLengths)
     // id 1001, 100 s after the epoch, verify 1, status 0x83, work code 7, 36.5 degrees, mask 1, reason 0
     t += Hex("00000003e9") + Hex("00000064") + Hex("01") + Hex("83") + Hex("000007") + Hex("016d") + Hex("01") + Hex("00");
     t += Hex("00000003ea") + Hex("00000000") + Hex("00") + Hex("00") + Hex("000000") + Hex("ffff") + Hex("00") + Hex("04");
-    const auto records = ParseUDiskRecordFile(t);
-    ASSERT_TRUE(records);
+    const auto file = ParseUDiskRecordFile(t);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->strayBytes, 0);
+    const auto *records = &file->records;
     ASSERT_EQ(records->size(), 2u);
     EXPECT_EQ((*records)[0].Userid, 1001u);
-    EXPECT_EQ((*records)[0].CheckTime, QDateTime(QDate(2000, 1, 2), QTime(0, 1, 40)));
+    EXPECT_EQ((*records)[0].CheckTime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:01:40");
     EXPECT_EQ((*records)[0].Verify, 1);
     EXPECT_EQ((*records)[0].Status, 0x83);
     EXPECT_EQ((*records)[0].WorkCode, 7u);
@@ -92,8 +122,8 @@ TEST(UDiskFormat, RecordFilesOfBothLengths)
     QByteArray s = Count(1) + Hex("00000003e9") + Hex("00000064") + Hex("0100000007");
     const auto plain = ParseUDiskRecordFile(s);
     ASSERT_TRUE(plain);
-    EXPECT_EQ((*plain)[0].Mask, 2);
-    EXPECT_EQ((*plain)[0].Temperature, 0);
+    EXPECT_EQ(plain->records[0].Mask, 2);
+    EXPECT_EQ(plain->records[0].Temperature, 0);
 }
 
 TEST(UDiskFormat, RecordFilesThatDoNotFitAreRefused)
@@ -102,12 +132,47 @@ TEST(UDiskFormat, RecordFilesThatDoNotFitAreRefused)
         QByteArray(),
         Hex("0000"),
         Count(0) + QByteArray(14, '\0'),
-        Count(2) + QByteArray(2 * 16, '\0'),       // 16-byte records
-        Count(2) + QByteArray(2 * 14 + 1, '\0'),   // a stray byte
+        Count(2) + QByteArray(2 * 16, '\0'),       // 16-byte records of another terminal family
+        Count(1) + QByteArray(16, '\0'),
         Count(3) + QByteArray(2 * 14, '\0'),       // fewer records than announced
+        Count(3) + QByteArray(2 * 18, '\0'),       // the same with a few bytes more
+        Count(1) + QByteArray(13, '\0'),
     };
     for (const QByteArray &file : cases)
         EXPECT_FALSE(ParseUDiskRecordFile(file)) << file.toHex().toStdString();
+}
+
+// Bytes behind the announced records that make no whole record are stray: the records are read, the
+// stray bytes counted for the progress lines. A short file that fits either form is read in the form
+// that leaves fewer stray bytes.
+TEST(UDiskFormat, StrayBytesAfterTheRecords)
+{
+    const QByteArray r14 = Hex("00000003e9") + Hex("00000064") + Hex("0100000007");
+    const QByteArray r18 = r14 + Hex("016d0100");
+    const struct
+    {
+        QByteArray file;
+        std::size_t records;
+        int recordSize, stray;
+    } cases[] = {
+        {Count(2) + r14 + r14, 2, 14, 0},
+        {Count(2) + r14 + r14 + Hex("0d0a1a"), 2, 14, 3},
+        {Count(4) + r14 + r14 + r14 + r14 + QByteArray(13, '\0'), 4, 14, 13},
+        {Count(2) + r18 + r18 + Hex("00"), 2, 18, 1},
+        {Count(2) + r18 + r18 + QByteArray(17, '\xff'), 2, 18, 17},
+        {Count(1) + r14 + Hex("0d0a1a"), 1, 14, 3},
+        {Count(1) + r14 + Hex("016d01000d0a"), 1, 18, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toHex().toStdString());
+        const auto file = ParseUDiskRecordFile(c.file);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(file->records.size(), c.records);
+        EXPECT_EQ(file->strayBytes, c.stray);
+        EXPECT_EQ(file->records.back().Userid, 1001u);
+        EXPECT_EQ(file->records.back().WorkCode, 7u);
+        EXPECT_EQ(file->records.back().Mask, c.recordSize == 18 ? 1 : 2);
+    }
 }
 
 TEST(UDiskFormat, UserLayoutsRoundTrip)
