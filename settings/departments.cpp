@@ -180,7 +180,7 @@ TDeptSaveResult TDepartmentEditor::Save(const QString &typedName)
             WriteOperatorLog(m_user.ID, ResourceText("WriteOPLog14", "增加部门") + name);
     } else {
         m_state.selectedName = name;
-        m_op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+        TellChangeSaved(m_op);
     }
     result.outcome = TActionOutcome::Done;
     browse();

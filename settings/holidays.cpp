@@ -62,7 +62,7 @@ TActionOutcome THolidayEditor::Change(const QList<int> &selectedIds, const THoli
                          values, nullptr, &rows)
         || rows == 0)
         return TActionOutcome::Failed;
-    m_op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+    TellChangeSaved(m_op);
     return TActionOutcome::Done;
 }
 

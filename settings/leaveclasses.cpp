@@ -60,7 +60,7 @@ QVariantMap TLeaveClassEditor::columnValues(const TLeaveClassEditors &e) const
             {"ViewColor", e.color},
             {"Units", e.rule.unitIndex},
             {"MinUnit", ok ? count : 1.0},
-            {"SRControl", e.rule.rounding == 0 || e.rule.rounding == 1 ? e.rule.rounding : 2},
+            {"SRControl", StoredRounding(e.rule.rounding)},
             {"Isaddup", e.rule.addAll},
             {"Istimes", e.rule.times},
             {"Showas", StoredSymbol(e.symbol)},
@@ -111,7 +111,7 @@ TActionOutcome TLeaveClassEditor::Change(int classId, const TLeaveClassEditors &
         tellSaveError();
         return TActionOutcome::Failed;
     }
-    m_op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+    TellChangeSaved(m_op);
     return TActionOutcome::Done;
 }
 

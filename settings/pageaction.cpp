@@ -47,6 +47,11 @@ TActionOutcome DeleteSelectedRows(TDM &dm, OperatorInterface &op, const TLoginUs
     return TActionOutcome::Done;
 }
 
+void TellChangeSaved(OperatorInterface &op)
+{
+    op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+}
+
 void TellNotANumber(OperatorInterface &op, const QString &text)
 {
     op.Inform(MsgBoxCaption, FormatText(ResourceText("NotANumber", "'%s' 不是有效的数字"), {text}), InfoPicture::Failure);

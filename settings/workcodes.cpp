@@ -42,7 +42,7 @@ bool TWorkCodeEditor::columnValues(const TWorkCodeEditors &e, QVariantMap &value
               {"Workname", e.name},
               {"Units", e.rule.unitIndex},
               {"MinUnit", count},
-              {"SRControl", e.rule.rounding == 0 || e.rule.rounding == 1 ? e.rule.rounding : 2},
+              {"SRControl", StoredRounding(e.rule.rounding)},
               {"Isaddup", e.rule.addAll},
               {"Istimes", e.rule.times}};
     return true;
@@ -80,7 +80,7 @@ TActionOutcome TWorkCodeEditor::Change(const QList<int> &selectedIds, const TWor
                          values, nullptr, &rows)
         || rows == 0)
         return TActionOutcome::Failed;
-    m_op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+    TellChangeSaved(m_op);
     return TActionOutcome::Done;
 }
 
