@@ -2,6 +2,7 @@
 
 #include "core/language.h"
 #include "core/settings.h"
+#include "core/texthelpers.h"
 #include "platform/codepage.h"
 
 TBasePar BasePar;
@@ -15,7 +16,7 @@ const std::array<const char *, StatItemCount> StatItemCaptions = {
 
 QString SymbolText(const QByteArray &bytes)
 {
-    return CodePageDecode(bytes, 0);
+    return CodePageDecode(bytes, FontSet.CodePage);
 }
 
 QString TRULE::Symbol() const
@@ -54,7 +55,7 @@ int MonthIndex(const QDate &start, const QDate &day)
 
 QByteArray SymbolBytes(const QString &text)
 {
-    return CodePageEncode(text, 0).left(2);
+    return EncodeWithin(text, FontSet.CodePage, 2);
 }
 
 bool TakeStatItemEditors(TStatItemEditors &editors, TRULE &rule)

@@ -94,11 +94,11 @@ struct TStatItemEditors
 // that is exactly 0 becomes "1" in the editors too.
 bool TakeStatItemEditors(TStatItemEditors &editors, TRULE &rule);
 
-// A symbol stored in the ANSI code page, as text.
+// A symbol stored in the language file's code page, as text.
 QString SymbolText(const QByteArray &bytes);
 
-// The first two bytes of a text in the system's ANSI code page: one double-byte character or two
-// single-byte ones.
+// A text as a symbol: at most two bytes of the language file's code page, cut on a character boundary
+// (two single-byte characters, or one double-byte character; never half of one).
 QByteArray SymbolBytes(const QString &text);
 
 // The next time of the automatic download among the five configured times ("HH:mm" or empty), for the

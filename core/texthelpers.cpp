@@ -22,7 +22,8 @@ QString UpToZero(const QString &text)
     return zero < 0 ? text : text.left(zero);
 }
 
-// Encodes character by character so that a cut never splits a multi-byte character.
+} // namespace
+
 QByteArray EncodeWithin(const QString &text, int codePage, qsizetype maxBytes)
 {
     QByteArray whole = CodePageEncode(text, codePage);
@@ -40,6 +41,7 @@ QByteArray EncodeWithin(const QString &text, int codePage, qsizetype maxBytes)
     return out;
 }
 
+namespace {
 QByteArray Utf8Within(const QString &text, qsizetype maxBytes)
 {
     QByteArray out;

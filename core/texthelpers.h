@@ -6,6 +6,10 @@
 // 32 lower-case hex digits of the MD5 digest of the text's UTF-8 bytes.
 QString Md5Hex(const QString &text);
 
+// The text in the code page, cut to at most maxBytes on a character boundary: a double-byte character
+// that would not fit whole is left out, never split.
+QByteArray EncodeWithin(const QString &text, int codePage, qsizetype maxBytes);
+
 // Conversions of terminal and USB-disk texts; every one stops at the sizes the terminal records allow.
 // UTF-16 characters (up to the first zero or the 64th) to the code page, at most 2 x maxChars bytes.
 QByteArray WideToCodePage(const char16_t *chars, int maxChars, int codePage);

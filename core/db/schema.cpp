@@ -112,7 +112,7 @@ std::vector<TableDef> BuildTables()
         {"UserAutoClass", Columns("Lsh auto; userid s20 nn; Timeid i"), Keys("uq IX_UserAutoClass userid,Timeid")},
         {"UserTempshift", Columns("Userid s20 nn; Timeid i nn; Workdate s10 nn; Isovertime b"),
          Keys("pk PK_UserTempShift Userid,Timeid,Workdate")},
-        {"Holiday", Columns("Name s50; BDate d; Days i"), {}},
+        {"Holiday", Columns("Holidayid auto; Name s50; BDate d; Days i"), {}},
         {"LeaveClass",
          Columns("Classid auto; Classname s50; ViewColor i; Units i; MinUnit f; SRControl i; ISaddup b; IsTimes b;"
                  "Showas s10; IsLeave b"),

@@ -79,6 +79,20 @@ void ReplaceView(const QString &name)
     Run(CreateViewSql(*SchemaView(name), DM->kind()));
 }
 
+// Holidays got a key of their own later, so that one of two equal rows can be changed or deleted.
+// PostgreSQL adds the identity column in place and numbers the rows; SQLite cannot add a key column, so
+// the rows are copied into a table that has it.
+bool AddHolidayKey()
+{
+    if (DM->kind() == DbKind::PostgreSQL)
+        return AddColumns(QStringLiteral("Holiday"), {QStringLiteral("Holidayid")});
+    QStringList steps = CreateTableSql(*SchemaTable(QStringLiteral("Holiday")), DM->kind());
+    steps[0].replace(QStringLiteral("create table Holiday "), QStringLiteral("create table Holiday_keyed "));
+    steps << QStringLiteral("insert into Holiday_keyed (Name, BDate, Days) select Name, BDate, Days from Holiday order by rowid")
+          << QStringLiteral("drop table Holiday") << QStringLiteral("alter table Holiday_keyed rename to Holiday");
+    return RunAll(steps);
+}
+
 // A database without any of our tables gets the whole current schema and its parameter row.
 bool CreateNewDatabase()
 {
@@ -265,6 +279,8 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
     }
     if (!Probe(QStringLiteral("V_userclient"), QStringLiteral("admingroupid")))
         ReplaceView(QStringLiteral("V_UserClient"));
+    if (!Probe(QStringLiteral("holiday"), QStringLiteral("holidayid")))
+        AddHolidayKey();
     Q().close();
     return true;
 }

@@ -1,0 +1,154 @@
+#include "settings/statustable.h"
+
+#include "attendance/store.h"
+#include "core/db/datamodule.h"
+#include "core/db/query.h"
+#include "core/language.h"
+#include "devicecomm/deviceoperations.h"
+#include "settings/devicecommoperator.h"
+
+#include <QHash>
+#include <functional>
+
+namespace {
+const char *const StatusColumns[] = {"Statusid", "StatusChar", "StatusText"};
+} // namespace
+
+TStatusTableModel::TStatusTableModel(TDM &dm, OperatorInterface &op, const TLoginUser &user,
+                                     std::array<TStatusText, 16> &states, QObject *parent)
+    : QAbstractTableModel(parent), m_dm(dm), m_op(op), m_user(user), m_states(states)
+{
+}
+
+void TStatusTableModel::Reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    TQuery q(&m_dm);
+    if (OpenQuery(q, QStringLiteral("select Statusid, StatusChar, StatusText from Status where Statusid < :shown order by Statusid"),
+                  {{"shown", ShownStates}}))
+        for (q.first(); !q.eof(); q.next())
+            m_rows.push_back({q.fieldByName(QStringLiteral("Statusid")).asInteger(),
+                              q.fieldByName(QStringLiteral("StatusChar")).asString(),
+                              q.fieldByName(QStringLiteral("StatusText")).asString()});
+    endResetModel();
+}
+
+void TStatusTableModel::Leave()
+{
+    LoadStatusTable(m_dm.database(), m_states);
+}
+
+int TStatusTableModel::MaxLength(int column)
+{
+    switch (column) {
+    case StatusCharColumn: return 10;
+    case StatusTextColumn: return 50;
+    default: return 0;
+    }
+}
+
+int TStatusTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TStatusTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TStatusTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()) || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const Row &row = m_rows[size_t(index.row())];
+    switch (index.column()) {
+    case StatusIdColumn: return row.id;
+    case StatusCharColumn: return row.character;
+    case StatusTextColumn: return row.text;
+    default: return {};
+    }
+}
+
+QVariant TStatusTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *const captions[] = {"状态值", "导出时表示字符", "状态描述说明"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxGridDBTableView5%1.Caption").arg(QLatin1String(StatusColumns[section])),
+                         QString::fromUtf8(captions[section]));
+}
+
+Qt::ItemFlags TStatusTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return MaxLength(index.column()) > 0 ? base | Qt::ItemIsEditable : base;
+}
+
+bool TStatusTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= int(m_rows.size()) || MaxLength(index.column()) == 0)
+        return false;
+    const QString text = value.toString();
+    if (text.size() > MaxLength(index.column()))
+        return false;
+    if (!MayRunPageAction(QStringLiteral("S_Status"), m_user, m_op))
+        return false;
+    Row &row = m_rows[size_t(index.row())];
+    const QString column = QLatin1String(StatusColumns[index.column()]);
+    QString error;
+    if (!RunStatement(m_dm, QStringLiteral("update Status set %1 = :value where Statusid = :id").arg(column),
+                      {{"value", text}, {"id", row.id}}, &error)) {
+        TellDatabaseFailure(m_op, error);
+        return false;
+    }
+    (index.column() == StatusCharColumn ? row.character : row.text) = text;
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+namespace {
+// Sets the tick of every row of the device list to what `tick` says of its row.
+void TickDeviceList(TMemTable &cards, const std::function<bool(TMemTable &)> &tick)
+{
+    const QString checked = QStringLiteral("checked");
+    for (cards.first(); !cards.eof(); cards.next()) {
+        const bool value = tick(cards);
+        if (cards.fieldByName(checked).asBoolean() != value) {
+            cards.edit();
+            cards.fieldByName(checked).setValue(value);
+            cards.post();
+        }
+    }
+}
+} // namespace
+
+TActionOutcome SendStatusesToTerminals(const QList<qint64> &machineIds, OperatorInterface &op, const TLoginUser &user)
+{
+    if (!MayRunPageAction(QStringLiteral("S_Status"), user, op))
+        return TActionOutcome::Refused;
+    TMemTable &cards = DM->MemDeviceCard;
+    cards.open();
+    QHash<int, bool> before;
+    for (cards.first(); !cards.eof(); cards.next())
+        before.insert(cards.fieldByName(QStringLiteral("clientnumber")).asInteger(),
+                      cards.fieldByName(QStringLiteral("checked")).asBoolean());
+    int ticked = 0;
+    TickDeviceList(cards, [&machineIds, &ticked](TMemTable &row) {
+        const bool chosen = machineIds.contains(row.fieldByName(QStringLiteral("clientid")).asLargeInt());
+        ticked += chosen ? 1 : 0;
+        return chosen;
+    });
+    {
+        TDeviceCommOperator asOperator(op);
+        RunDeviceOperation(doUpdateStatus);
+    }
+    TickDeviceList(cards, [&before](TMemTable &row) {
+        return before.value(row.fieldByName(QStringLiteral("clientnumber")).asInteger());
+    });
+    // With no terminal ticked the operation only told the operator so.
+    return ticked > 0 ? TActionOutcome::Done : TActionOutcome::Nothing;
+}
