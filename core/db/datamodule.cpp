@@ -43,6 +43,68 @@ void SplitHostPort(const QString &source, QString *host, int *port)
     }
 }
 
+// Opens a connection by name to the database a connection string of the given kind names, with the
+// program's session settings. On failure reason says why and the connection is left closed.
+bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *reason)
+{
+    bool ok = false;
+    if (kind == DbKind::SQLite) {
+        const QString path = SqliteFilePath(cs);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        // The migration tool reads while the program writes: wait for the other's lock instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (path.isEmpty()) {
+            *reason = QStringLiteral("no database file in the connection string");
+        } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
+            *reason = QStringLiteral("cannot create the folder of ") + path;
+        } else if (!db.open()) {
+            *reason = db.lastError().text();
+        } else {
+            // Reading the catalogue proves the file is a database before anything is written to it.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+                *reason = probe.lastError().text();
+            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
+                *reason = probe.lastError().text();
+            } else {
+                ok = true;
+            }
+            probe.finish();
+            if (!ok)
+                db.close();
+        }
+    } else if (kind == DbKind::PostgreSQL) {
+        QString host;
+        int port = -1;
+        SplitHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(ServerCatalog(cs));
+        db.setUserName(ConnectionValue(cs, QStringLiteral("User ID")));
+        db.setPassword(ConnectionValue(cs, QStringLiteral("Password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        ok = db.open();
+        if (!ok) {
+            *reason = db.lastError().text();
+        } else {
+            QSqlQuery setup(db);
+            // The server's notices (an object that already exists or does not) are no errors of ours.
+            setup.exec(QStringLiteral("set client_min_messages to warning"));
+            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
+            // like every time the program writes.
+            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+            setup.exec();
+        }
+    } else {
+        *reason = QStringLiteral("unknown database provider");
+    }
+    return ok;
+}
+
 } // namespace
 
 TDM::TDM() : m_connectionName(NextConnectionName())
@@ -95,63 +157,7 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
     m_kind = DatabaseKind(cs);
     m_connectionString = cs;
 
-    bool ok = false;
-    if (m_kind == DbKind::SQLite) {
-        const QString path = SqliteFilePath(cs);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(path);
-        // The migration tool reads while the program writes: wait for the other's lock instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (path.isEmpty()) {
-            m_connectionError = QStringLiteral("no database file in the connection string");
-        } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
-            m_connectionError = QStringLiteral("cannot create the folder of ") + path;
-        } else if (!db.open()) {
-            m_connectionError = db.lastError().text();
-        } else {
-            // Reading the catalogue proves the file is a database before anything is written to it.
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-                m_connectionError = probe.lastError().text();
-            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
-                m_connectionError = probe.lastError().text();
-            } else {
-                ok = true;
-            }
-            probe.finish();
-            if (!ok)
-                db.close();
-        }
-    } else if (m_kind == DbKind::PostgreSQL) {
-        QString host;
-        int port = -1;
-        SplitHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-        db.setHostName(host);
-        if (port > 0)
-            db.setPort(port);
-        db.setDatabaseName(ServerCatalog(cs));
-        db.setUserName(ConnectionValue(cs, QStringLiteral("User ID")));
-        db.setPassword(ConnectionValue(cs, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-        ok = db.open();
-        if (!ok) {
-            m_connectionError = db.lastError().text();
-        } else {
-            QSqlQuery setup(db);
-            // The server's notices (an object that already exists or does not) are no errors of ours.
-            setup.exec(QStringLiteral("set client_min_messages to warning"));
-            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
-            // like every time the program writes.
-            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
-            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-            setup.exec();
-        }
-    } else {
-        m_connectionError = QStringLiteral("unknown database provider");
-    }
-
-    if (!ok) {
+    if (!ConnectNamed(m_connectionName, m_kind, cs, &m_connectionError)) {
         closeConnection();
         m_kind = DatabaseKind(cs);
         if (error)
@@ -160,6 +166,18 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
         return false;
     }
     return true;
+}
+
+bool TDM::openReaderConnection(const QString &name, QString *reason) const
+{
+    QString why = QStringLiteral("no database connection");
+    if (connected() && ConnectNamed(name, m_kind, m_connectionString, &why))
+        return true;
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 void TDM::addLeaveTypeField(TQuery &dataSet)

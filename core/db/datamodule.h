@@ -26,6 +26,9 @@ public:
     QSqlDatabase database() const;
     // Why the last openConnection failed (the driver's message; it never holds the password).
     QString connectionError() const { return m_connectionError; }
+    // Opens a second connection by name to the same database, with the same session settings, for a
+    // reader that must keep its result open while other statements run (the caller removes it by name).
+    bool openReaderConnection(const QString &name, QString *reason = nullptr) const;
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
     TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;

@@ -142,6 +142,29 @@ void TDataSet::finishLoading()
     first();
 }
 
+void TDataSet::finishAppending(int appended)
+{
+    if (m_key.fields.empty()) {
+        // Append order: the new rows join the end of the view and every position stays.
+        if (m_filter && m_viewValid)
+            for (size_t i = m_natural.size() - static_cast<size_t>(std::clamp(appended, 0, static_cast<int>(m_natural.size())));
+                 i < m_natural.size(); ++i)
+                if (m_filter(m_rows[m_natural[i]]))
+                    m_filteredView.push_back(m_natural[i]);
+        if (m_pos < 0 && recordCount() > 0)
+            first();
+        return;
+    }
+    const DataRow *current = currentRow();
+    const int currentId = (current && m_state == State::Browse) ? view()[m_pos] : -1;
+    rebuildOrder();
+    invalidateView();
+    if (currentId >= 0)
+        positionOn(currentId);
+    else
+        first();
+}
+
 int TDataSet::allocateRow(DataRow row)
 {
     if (!m_freeSlots.empty()) {
@@ -454,6 +477,14 @@ const DataRow *TDataSet::currentRow() const
     if (m_pos >= static_cast<int>(v.size()))
         return nullptr;
     return &m_rows[v[m_pos]];
+}
+
+const DataRow *TDataSet::rowAt(int position) const
+{
+    if (!isOpen() || position < 0)
+        return nullptr;
+    const std::vector<int> &v = view();
+    return position < static_cast<int>(v.size()) ? &m_rows[v[position]] : nullptr;
 }
 
 QVariant TDataSet::value(int field) const

@@ -9,6 +9,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -93,6 +95,28 @@ QVariant TQuery::RowReader::value(const QString &field) const
     return i >= 0 && i < static_cast<int>(m_row.size()) ? m_row[i] : QVariant();
 }
 
+// The result of an open on demand and its own connection.
+struct TQuery::Cursor
+{
+    QString connection;
+    std::optional<QSqlQuery> query;
+
+    ~Cursor()
+    {
+        if (connection.isEmpty())
+            return;
+        // The connection closes first: that drops the unread rest of the result at once, where a query
+        // ended on an open PostgreSQL connection would read the rest to its end.
+        QSqlDatabase::database(connection, false).close();
+        query.reset();
+        QSqlDatabase::removeDatabase(connection);
+    }
+};
+
+TQuery::TQuery(TDM *module) : m_module(module) {}
+
+TQuery::~TQuery() = default;
+
 TDM *TQuery::module() const
 {
     return m_module ? m_module : DM;
@@ -132,7 +156,68 @@ bool TQuery::execSql()
 
 bool TQuery::refresh()
 {
-    return open();
+    return m_onDemandRows > 0 ? openOnDemand(m_onDemandRows) : open();
+}
+
+void TQuery::close()
+{
+    releaseCursor();
+    TDataSet::close();
+}
+
+void TQuery::releaseCursor()
+{
+    m_cursor.reset();
+}
+
+bool TQuery::openOnDemand(int rows)
+{
+    close();
+    m_lastError.clear();
+    m_rowsAffected = -1;
+    m_rowsRead = 0;
+    m_onDemandRows = qMax(rows, 1);
+    TDM *dm = module();
+    if (!dm || !dm->connected()) {
+        m_lastError = QStringLiteral("no database connection");
+        return false;
+    }
+    if (m_beforeCalculate && !m_calculated.empty())
+        m_beforeCalculate();
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("stlx_reader_%1").arg(++counter);
+    if (!dm->openReaderConnection(name, &m_lastError))
+        return false;
+    auto cursor = std::make_unique<Cursor>();
+    cursor->connection = name;
+    QSqlQuery &q = cursor->query.emplace(QSqlDatabase::database(name, false));
+    q.setForwardOnly(true);
+    if (!execute(q))
+        return false;
+    if (!q.isSelect()) {
+        m_lastError = QStringLiteral("the statement returns no rows");
+        return false;
+    }
+    defineResultFields(q);
+    openEmpty();
+    bool atEnd = false;
+    readRows(q, m_onDemandRows, &atEnd);
+    finishLoading();
+    if (!atEnd)
+        m_cursor = std::move(cursor);
+    return true;
+}
+
+int TQuery::fetchMore(int rows)
+{
+    if (!m_cursor || rows <= 0)
+        return 0;
+    bool atEnd = false;
+    const int read = readRows(*m_cursor->query, rows, &atEnd);
+    finishAppending(read);
+    if (atEnd)
+        releaseCursor();
+    return read;
 }
 
 void TQuery::addCalcField(const FieldDef &field, Calculation calculation)
@@ -177,8 +262,11 @@ bool TQuery::run(bool loadRows)
 {
     m_lastError.clear();
     m_rowsAffected = -1;
-    if (loadRows)
-        TDataSet::close();
+    if (loadRows) {
+        close();
+        m_onDemandRows = 0;
+        m_rowsRead = 0;
+    }
     TDM *dm = module();
     if (!dm || !dm->connected()) {
         m_lastError = QStringLiteral("no database connection");
@@ -190,6 +278,25 @@ bool TQuery::run(bool loadRows)
         m_beforeCalculate();
     QSqlQuery q(dm->database());
     q.setForwardOnly(true);
+    if (!execute(q))
+        return false;
+    m_rowsAffected = q.numRowsAffected();
+    if (!loadRows)
+        return true;
+    if (!q.isSelect()) {
+        m_lastError = QStringLiteral("the statement returns no rows");
+        return false;
+    }
+    defineResultFields(q);
+    openEmpty();
+    bool atEnd = false;
+    readRows(q, -1, &atEnd);
+    finishLoading();
+    return true;
+}
+
+bool TQuery::execute(QSqlQuery &q)
+{
     const QString text = sql();
     // Without parameters the text runs as written (upgrade scripts may hold colons of their own).
     const QStringList placeholders = m_params.isEmpty() ? QStringList() : Placeholders(text);
@@ -204,18 +311,13 @@ bool TQuery::run(bool loadRows)
             ok = q.exec();
         }
     }
-    if (!ok) {
+    if (!ok)
         m_lastError = q.lastError().text();
-        return false;
-    }
-    m_rowsAffected = q.numRowsAffected();
-    if (!loadRows)
-        return true;
-    if (!q.isSelect()) {
-        m_lastError = QStringLiteral("the statement returns no rows");
-        return false;
-    }
+    return ok;
+}
 
+void TQuery::defineResultFields(const QSqlQuery &q)
+{
     const QSqlRecord record = q.record();
     const int columns = record.count();
     std::vector<FieldDef> fields;
@@ -225,17 +327,30 @@ bool TQuery::run(bool loadRows)
     for (const Calculated &c : m_calculated)
         fields.push_back(c.field);
     setFields(std::move(fields));
-    openEmpty();
-    while (q.next()) {
-        DataRow row(static_cast<size_t>(columns) + m_calculated.size());
+}
+
+int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
+{
+    const int columns = fieldCount() - static_cast<int>(m_calculated.size());
+    int read = 0;
+    *atEnd = false;
+    while (limit < 0 || read < limit) {
+        if (!q.next()) {
+            *atEnd = true;
+            if (q.lastError().isValid())
+                m_lastError = q.lastError().text();
+            break;
+        }
+        DataRow row(static_cast<size_t>(fieldCount()));
         for (int i = 0; i < columns; ++i)
             row[i] = q.value(i);
         for (size_t c = 0; c < m_calculated.size(); ++c)
             row[columns + c] = coerce(m_calculated[c].field, m_calculated[c].calculation(RowReader(*this, row)));
         appendLoadedRow(std::move(row));
+        ++read;
     }
-    finishLoading();
-    return true;
+    m_rowsRead += read;
+    return read;
 }
 
 std::vector<FieldDef> TMemTable::parseFields(const QString &spec)

@@ -3,6 +3,9 @@
 
 #include <QSqlDatabase>
 #include <QVariantMap>
+#include <memory>
+
+class QSqlQuery;
 
 class TDM;
 
@@ -28,7 +31,8 @@ public:
     };
     using Calculation = std::function<QVariant(const RowReader &row)>;
 
-    explicit TQuery(TDM *module = nullptr) : m_module(module) {}
+    explicit TQuery(TDM *module = nullptr);
+    ~TQuery() override;
 
     void setModule(TDM *module) { m_module = module; }
     TDM *module() const;
@@ -46,8 +50,21 @@ public:
 
     bool open();
     bool execSql();
-    // Closes and opens again with the same SQL and parameters.
+    // Closes and opens again with the same SQL and parameters (on demand when it was opened so).
     bool refresh();
+    void close() override;
+
+    // Opens the result for reading on demand: the first `rows` rows are read now, fetchMore reads on (as a
+    // grid scrolls down). The statement runs on a connection of its own, so that statements run meanwhile
+    // never cut the result short; that connection closes after the last row and with close().
+    // Navigation, filter and locate work on the rows read so far; an active index sorts only those, so a
+    // result read on demand takes its order from the SQL.
+    bool openOnDemand(int rows);
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    // Reads up to `rows` further rows; returns how many it read.
+    int fetchMore(int rows);
+    // Rows read from the database since the last open.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_lastError; }
@@ -70,9 +87,19 @@ private:
         FieldDef field;
         Calculation calculation;
     };
+    struct Cursor;
     bool run(bool loadRows);
+    bool execute(QSqlQuery &q);
+    void defineResultFields(const QSqlQuery &q);
+    // Appends up to `limit` rows of q (all when negative) with their calculated fields; sets *atEnd when
+    // the result has no more rows.
+    int readRows(QSqlQuery &q, int limit, bool *atEnd);
+    void releaseCursor();
 
     TDM *m_module = nullptr;
+    std::unique_ptr<Cursor> m_cursor;
+    int m_onDemandRows = 0; // the first rows of the last open on demand; 0 after a whole open
+    qint64 m_rowsRead = 0;
     QStringList m_sql;
     QVariantMap m_params;
     std::vector<Calculated> m_calculated;
