@@ -155,14 +155,7 @@ void TDataSet::finishAppending(int appended)
             first();
         return;
     }
-    const DataRow *current = currentRow();
-    const int currentId = (current && m_state == State::Browse) ? view()[m_pos] : -1;
-    rebuildOrder();
-    invalidateView();
-    if (currentId >= 0)
-        positionOn(currentId);
-    else
-        first();
+    setOrder(m_key.fields); // sorted anew, the cursor on its record
 }
 
 int TDataSet::allocateRow(DataRow row)

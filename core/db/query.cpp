@@ -192,17 +192,9 @@ bool TQuery::openOnDemand(int rows)
     cursor->connection = name;
     QSqlQuery &q = cursor->query.emplace(QSqlDatabase::database(name, false));
     q.setForwardOnly(true);
-    if (!execute(q))
-        return false;
-    if (!q.isSelect()) {
-        m_lastError = QStringLiteral("the statement returns no rows");
-        return false;
-    }
-    defineResultFields(q);
-    openEmpty();
     bool atEnd = false;
-    readRows(q, m_onDemandRows, &atEnd);
-    finishLoading();
+    if (!execute(q) || !loadResult(q, m_onDemandRows, &atEnd))
+        return false;
     if (!atEnd)
         m_cursor = std::move(cursor);
     return true;
@@ -283,16 +275,8 @@ bool TQuery::run(bool loadRows)
     m_rowsAffected = q.numRowsAffected();
     if (!loadRows)
         return true;
-    if (!q.isSelect()) {
-        m_lastError = QStringLiteral("the statement returns no rows");
-        return false;
-    }
-    defineResultFields(q);
-    openEmpty();
     bool atEnd = false;
-    readRows(q, -1, &atEnd);
-    finishLoading();
-    return true;
+    return loadResult(q, -1, &atEnd);
 }
 
 bool TQuery::execute(QSqlQuery &q)
@@ -314,6 +298,19 @@ bool TQuery::execute(QSqlQuery &q)
     if (!ok)
         m_lastError = q.lastError().text();
     return ok;
+}
+
+bool TQuery::loadResult(QSqlQuery &q, int limit, bool *atEnd)
+{
+    if (!q.isSelect()) {
+        m_lastError = QStringLiteral("the statement returns no rows");
+        return false;
+    }
+    defineResultFields(q);
+    openEmpty();
+    readRows(q, limit, atEnd);
+    finishLoading();
+    return true;
 }
 
 void TQuery::defineResultFields(const QSqlQuery &q)

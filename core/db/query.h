@@ -90,6 +90,8 @@ private:
     struct Cursor;
     bool run(bool loadRows);
     bool execute(QSqlQuery &q);
+    // The result's fields and its first `limit` rows (all when negative) become the content.
+    bool loadResult(QSqlQuery &q, int limit, bool *atEnd);
     void defineResultFields(const QSqlQuery &q);
     // Appends up to `limit` rows of q (all when negative) with their calculated fields; sets *atEnd when
     // the result has no more rows.

@@ -1,11 +1,9 @@
 #include "../support/test_application.h"
-#include "checkins.h"
-#include "core/db/gridmodel.h"
+#include "checkingrid.h"
 #include "core/language.h"
 #include "core/ui/TFrmSelColumns.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
-#include "dbtest.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
@@ -22,8 +20,7 @@
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr int Page = TGridModel::PageRows;
+constexpr int Rows = CheckinGrid::Rows;
 
 // The rows a grid shows whole or in part.
 int VisibleRows(const TGridView &grid)
@@ -42,7 +39,7 @@ void Show(TGridView &grid, QSize size)
 }
 
 // The check-in grid of the records page, on 100,000 check-ins read on demand.
-class GridViewQuery : public DbTest
+class GridViewQuery : public CheckinGrid
 {
 protected:
     static void SetUpTestSuite()
@@ -50,29 +47,12 @@ protected:
         TestApplication();
         DbTest::SetUpTestSuite();
     }
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        OpenFreshDatabase();
-        QString error;
-        ASSERT_TRUE(FillCheckins(kind(), Rows, &error)) << error.toStdString();
-        m_query.setSql(CheckinQuery);
-        ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
-        m_model = std::make_unique<TGridModel>(&m_query);
-        for (const char *field : {"Logid", "Userid", "CheckTime", "CheckType", "Sensorid", "Checked"})
-            m_model->addColumn({QString(), QString::fromLatin1(field), QString::fromLatin1(field)});
-        m_model->setKeyField(QStringLiteral("Logid"));
-    }
     void TearDown() override
     {
         m_grid.reset();
-        m_model.reset();
-        m_query.close();
-        DbTest::TearDown();
+        CheckinGrid::TearDown();
     }
 
-    TQuery m_query{nullptr};
-    std::unique_ptr<TGridModel> m_model;
     std::unique_ptr<TGridView> m_grid;
 };
 
