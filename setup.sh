@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev qt6-webengine-dev
   xvfb xauth
   libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev
-  libsqlite3-dev
+  libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev
   postgresql
   chromium

@@ -53,20 +53,23 @@ void Report(const char *what, Figure f, const Figure *floor = nullptr)
     std::printf("\n");
 }
 
-// The statement through the sqlite3 C API, every column read as the grid reads it (numbers as numbers,
-// texts as texts).
+// The statement through the sqlite3 C API on a connection of its own, every column read as the grid
+// reads it (numbers as numbers, texts as texts).
 class RawSqlite
 {
 public:
-    explicit RawSqlite(const QByteArray &file)
-    {
-        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-            sqlite3_prepare_v2(m_db, CheckinQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
-    }
+    explicit RawSqlite(const QByteArray &file) { sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr); }
     ~RawSqlite()
     {
         sqlite3_finalize(m_stmt);
         sqlite3_close(m_db);
+    }
+    // Runs the statement anew.
+    void start()
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        sqlite3_prepare_v2(m_db, CheckinQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
     }
     // Reads up to `rows` further rows (all when negative).
     int read(int rows)
@@ -138,17 +141,18 @@ void GridFigures(TDM &dm, const char *kind, const Figure *firstFloor, const Figu
         QSqlDatabase::removeDatabase(name);
     });
 
+    // A page keeps its query and opens it again (a new search, a refresh): the reader's connection stays.
+    TQuery reopened(&dm);
+    reopened.setSql(CheckinQuery);
     const Figure open = Measure([&] {
-        TQuery query(&dm);
-        query.setSql(CheckinQuery);
-        query.openOnDemand(Page);
-        TGridModel model(&query);
+        reopened.openOnDemand(Page);
+        TGridModel model(&reopened);
         AddColumns(model);
         sink += FormatScreen(model, 0, ScreenRows);
     });
     std::snprintf(label, sizeof label, "%s: open the grid on demand, format the first screen", kind);
     Report(label, open, firstFloor);
-    std::snprintf(label, sizeof label, "%s:   of which opening the reader's own connection", kind);
+    std::snprintf(label, sizeof label, "%s:   and a query's first open opens its reader's connection", kind);
     Report(label, connect);
 
     {
@@ -198,14 +202,21 @@ int main(int argc, char *argv[])
         if (!Prepare(dm, QStringLiteral("Provider=SQLite;Data Source=") + file, DbKind::SQLite, rows))
             return 1;
         const QByteArray path = file.toLocal8Bit();
-        const Figure rawFirst = Measure([&] { RawSqlite(path).read(Page); });
-        RawSqlite open(path);
-        open.read(Page);
-        const Figure rawPage = Measure([&] { open.read(Page); });
-        const Figure rawWhole = Measure([&] { RawSqlite(path).read(-1); });
-        Report("SQLite C API: open, read the first page", rawFirst);
+        const Figure rawConnect = Measure([&] { RawSqlite(path).start(); });
+        RawSqlite raw(path);
+        const Figure rawFirst = Measure([&] {
+            raw.start();
+            raw.read(Page);
+        });
+        const Figure rawPage = Measure([&] { raw.read(Page); });
+        const Figure rawWhole = Measure([&] {
+            raw.start();
+            raw.read(-1);
+        });
+        Report("SQLite C API: open a connection, prepare the statement", rawConnect);
+        Report("SQLite C API: run the statement, read the first page", rawFirst);
         Report("SQLite C API: read one page on", rawPage);
-        Report("SQLite C API: open, read every row", rawWhole);
+        Report("SQLite C API: run the statement, read every row", rawWhole);
         GridFigures(dm, "SQLite", &rawFirst, &rawPage, &rawWhole);
     }
     if (!server.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
 #include "core/db/fieldtext.h"
+#include "core/db/pgcursor.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -45,10 +46,11 @@ FieldType FieldTypeOf(QMetaType type)
     }
 }
 
-// The placeholders of a statement as written (":Userid"), outside quoted text, each once.
-QStringList Placeholders(const QString &sql)
+// Calls found(position, length) for each placeholder of a statement as written (":Userid"), outside
+// quoted text.
+template <typename Found>
+void ScanPlaceholders(const QString &sql, Found found)
 {
-    QStringList names;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
@@ -64,13 +66,36 @@ QStringList Placeholders(const QString &sql)
             qsizetype j = i + 1;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_'))
                 ++j;
-            const QString name = sql.mid(i, j - i);
-            if (!names.contains(name))
-                names << name;
+            found(i, j - i);
             i = j - 1;
         }
     }
+}
+
+// The placeholders of a statement, each once, in the order they first appear.
+QStringList Placeholders(const QString &sql)
+{
+    QStringList names;
+    ScanPlaceholders(sql, [&](qsizetype at, qsizetype length) {
+        const QString name = sql.mid(at, length);
+        if (!names.contains(name))
+            names << name;
+    });
     return names;
+}
+
+// The statement with each placeholder written as "$n", n its place among names (from 1).
+QString NumberedPlaceholders(const QString &sql, const QStringList &names)
+{
+    QString out;
+    qsizetype copied = 0;
+    ScanPlaceholders(sql, [&](qsizetype at, qsizetype length) {
+        out += QStringView(sql).mid(copied, at - copied);
+        out += QLatin1Char('$') + QString::number(names.indexOf(sql.mid(at, length)) + 1);
+        copied = at + length;
+    });
+    out += QStringView(sql).mid(copied);
+    return out;
 }
 
 QVariant ParamValue(const QVariant &value)
@@ -95,27 +120,32 @@ QVariant TQuery::RowReader::value(const QString &field) const
     return i >= 0 && i < static_cast<int>(m_row.size()) ? m_row[i] : QVariant();
 }
 
-// The result of an open on demand and its own connection.
+// The result of an open on demand, on the query's reader connection. On PostgreSQL the rows come from a
+// cursor declared in a transaction of that connection, fetched a page at a time; on SQLite the statement
+// itself steps on as rows are read.
 struct TQuery::Cursor
 {
     QString connection;
+    bool serverCursor = false;
     std::optional<QSqlQuery> query;
 
     ~Cursor()
     {
-        if (connection.isEmpty())
-            return;
-        // The connection closes first: that drops the unread rest of the result at once, where a query
-        // ended on an open PostgreSQL connection would read the rest to its end.
-        QSqlDatabase::database(connection, false).close();
         query.reset();
-        QSqlDatabase::removeDatabase(connection);
+        // The transaction's end closes the cursor; the connection stays for the next open.
+        if (serverCursor)
+            QSqlDatabase::database(connection, false).rollback();
     }
 };
 
+const QString ServerCursorName = QStringLiteral("stlx_rows");
+
 TQuery::TQuery(TDM *module) : m_module(module) {}
 
-TQuery::~TQuery() = default;
+TQuery::~TQuery()
+{
+    closeReader();
+}
 
 TDM *TQuery::module() const
 {
@@ -170,6 +200,32 @@ void TQuery::releaseCursor()
     m_cursor.reset();
 }
 
+bool TQuery::openReader(TDM *dm)
+{
+    if (!m_readerName.isEmpty()) {
+        if (m_readerFor == dm->connectionString() && QSqlDatabase::database(m_readerName, false).isOpen())
+            return true;
+        closeReader();
+    }
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("stlx_reader_%1").arg(++counter);
+    if (!dm->openReaderConnection(name, &m_lastError))
+        return false;
+    m_readerName = name;
+    m_readerFor = dm->connectionString();
+    return true;
+}
+
+void TQuery::closeReader()
+{
+    releaseCursor();
+    if (m_readerName.isEmpty())
+        return;
+    QSqlDatabase::removeDatabase(m_readerName);
+    m_readerName.clear();
+    m_readerFor.clear();
+}
+
 bool TQuery::openOnDemand(int rows)
 {
     close();
@@ -184,28 +240,63 @@ bool TQuery::openOnDemand(int rows)
     }
     if (m_beforeCalculate && !m_calculated.empty())
         m_beforeCalculate();
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("stlx_reader_%1").arg(++counter);
-    if (!dm->openReaderConnection(name, &m_lastError))
+    if (!openReader(dm))
         return false;
     auto cursor = std::make_unique<Cursor>();
-    cursor->connection = name;
-    QSqlQuery &q = cursor->query.emplace(QSqlDatabase::database(name, false));
-    q.setForwardOnly(true);
-    bool atEnd = false;
-    if (!execute(q) || !loadResult(q, m_onDemandRows, &atEnd))
+    cursor->connection = m_readerName;
+    bool ok, atEnd = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_readerName, false);
+        QSqlQuery &q = cursor->query.emplace(db);
+        q.setForwardOnly(true);
+        if (dm->kind() == DbKind::PostgreSQL) {
+            cursor->serverCursor = db.transaction();
+            if (!cursor->serverCursor)
+                m_lastError = db.lastError().text();
+            ok = cursor->serverCursor && declareServerCursor(db) && fetchFromServer(q, m_onDemandRows);
+        } else {
+            ok = execute(q);
+        }
+        ok = ok && loadResult(q, m_onDemandRows, &atEnd);
+    }
+    if (!ok) {
+        // A reader that failed is opened anew next time.
+        cursor.reset();
+        closeReader();
         return false;
+    }
     if (!atEnd)
         m_cursor = std::move(cursor);
     return true;
+}
+
+bool TQuery::declareServerCursor(const QSqlDatabase &db)
+{
+    const QString text = sql();
+    // Without parameters the text runs as written, as with open().
+    const QStringList names = m_params.isEmpty() ? QStringList() : Placeholders(text);
+    QVariantList values;
+    for (const QString &name : names)
+        values << m_params.value(name.mid(1).toLower());
+    return DeclarePgCursor(db, ServerCursorName, names.isEmpty() ? text : NumberedPlaceholders(text, names), values,
+                           &m_lastError);
+}
+
+bool TQuery::fetchFromServer(QSqlQuery &q, int rows)
+{
+    if (q.exec(QStringLiteral("fetch forward %1 from ").arg(rows) + ServerCursorName))
+        return true;
+    m_lastError = q.lastError().text();
+    return false;
 }
 
 int TQuery::fetchMore(int rows)
 {
     if (!m_cursor || rows <= 0)
         return 0;
-    bool atEnd = false;
-    const int read = readRows(*m_cursor->query, rows, &atEnd);
+    QSqlQuery &q = *m_cursor->query;
+    bool atEnd = true;
+    const int read = !m_cursor->serverCursor || fetchFromServer(q, rows) ? readRows(q, rows, &atEnd) : 0;
     finishAppending(read);
     if (atEnd)
         releaseCursor();

@@ -55,10 +55,11 @@ public:
     void close() override;
 
     // Opens the result for reading on demand: the first `rows` rows are read now, fetchMore reads on (as a
-    // grid scrolls down). The statement runs on a connection of its own, so that statements run meanwhile
-    // never cut the result short; that connection closes after the last row and with close().
-    // Navigation, filter and locate work on the rows read so far; an active index sorts only those, so a
-    // result read on demand takes its order from the SQL.
+    // grid scrolls down). The result is read on a connection of the query's own, so that statements run
+    // meanwhile never cut it short: on PostgreSQL from a cursor that the server fills a page at a time, on
+    // SQLite from the stepping statement. Until the last row is read or the query closes, that connection
+    // holds its snapshot of the data. Navigation, filter and locate work on the rows read so far; an active
+    // index sorts only those, so a result read on demand takes its order from the SQL.
     bool openOnDemand(int rows);
     bool canFetchMore() const { return m_cursor != nullptr; }
     // Reads up to `rows` further rows; returns how many it read.
@@ -97,9 +98,15 @@ private:
     // the result has no more rows.
     int readRows(QSqlQuery &q, int limit, bool *atEnd);
     void releaseCursor();
+    bool openReader(TDM *dm);
+    void closeReader();
+    bool declareServerCursor(const QSqlDatabase &db);
+    bool fetchFromServer(QSqlQuery &q, int rows);
 
     TDM *m_module = nullptr;
     std::unique_ptr<Cursor> m_cursor;
+    QString m_readerName; // the connection results read on demand use, kept from one open to the next
+    QString m_readerFor;  // the connection string it was opened for
     int m_onDemandRows = 0; // the first rows of the last open on demand; 0 after a whole open
     qint64 m_rowsRead = 0;
     QStringList m_sql;

@@ -34,6 +34,19 @@ protected:
         DbTest::TearDown();
     }
     QString Cell(int row, int column) const { return m_model->data(m_model->index(row, column)).toString(); }
+    // Whether the query's reader still holds its snapshot of the data: on SQLite a checkpoint cannot copy
+    // back a change made after the reader began; on PostgreSQL the reader's session stays in its transaction.
+    bool ReaderHoldsSnapshot()
+    {
+        if (kind() == DbKind::PostgreSQL)
+            return Scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database()"
+                                         " and pid <> pg_backend_pid() and state = 'idle in transaction'"))
+                       .toInt() > 0;
+        Exec(QStringLiteral("update Checkinout set Exported = coalesce(Exported, 0) + 1 where Logid = 1"));
+        TQuery checkpoint(DM);
+        checkpoint.setSql(QStringLiteral("pragma wal_checkpoint(passive)")); // busy, frames, frames copied back
+        return checkpoint.open() && checkpoint.value(2).toInt() < checkpoint.value(1).toInt();
+    }
     static int ReaderConnections()
     {
         int n = 0;

@@ -14,6 +14,7 @@ TEST_P(GridQuery, OpeningReadsOnePageAndEachFetchOneMore)
     EXPECT_TRUE(m_model->canFetchMore({}));
     EXPECT_EQ(Cell(0, 0), "1");
     EXPECT_EQ(Cell(0, 2), "2024-01-01 00:01:00");
+    EXPECT_TRUE(ReaderHoldsSnapshot());
 
     // Statements on the module's own connection meanwhile do not cut the result short.
     Exec(QStringLiteral("update Checkinout set Checked=0 where Logid=1"));
@@ -24,25 +25,55 @@ TEST_P(GridQuery, OpeningReadsOnePageAndEachFetchOneMore)
     ASSERT_EQ(m_model->rowCount(), 2 * Page);
     EXPECT_EQ(Cell(2 * Page - 1, 0), QString::number(2 * Page));
     EXPECT_EQ(Cell(2 * Page - 1, 1), QString::number(2 * Page % 1000));
-    EXPECT_EQ(ReaderConnections(), 1);
 
     while (m_model->canFetchMore({}))
         m_model->fetchMore({});
     EXPECT_EQ(m_model->rowCount(), Rows);
     EXPECT_EQ(m_model->rowsRead(), Rows);
     EXPECT_EQ(Cell(Rows - 1, 0), QString::number(Rows));
-    EXPECT_EQ(ReaderConnections(), 0) << "the reader's connection closes after the last row";
+    EXPECT_FALSE(ReaderHoldsSnapshot()) << "a result read to its end lets go of its snapshot";
 
-    // Opening again reads one page again; a whole open reads every row.
+    // Opening again reads one page again, on the same reader; closing lets go; a whole open reads every row.
     ASSERT_TRUE(m_query.refresh());
     m_model->refresh();
     EXPECT_EQ(m_model->rowsRead(), Page);
     EXPECT_EQ(m_model->rowCount(), Page);
+    EXPECT_TRUE(ReaderHoldsSnapshot());
+    EXPECT_EQ(ReaderConnections(), 1);
+    m_query.close();
+    EXPECT_FALSE(ReaderHoldsSnapshot());
     ASSERT_TRUE(m_query.open());
     m_model->refresh();
     EXPECT_EQ(m_model->rowsRead(), Rows);
     EXPECT_FALSE(m_model->canFetchMore({}));
-    EXPECT_EQ(ReaderConnections(), 0);
+}
+
+TEST_P(GridQuery, ParametersAreBoundWhileTheResultIsReadOnDemand)
+{
+    m_query.setSql(QStringLiteral("select Logid, Userid, CheckTime from Checkinout"
+                                  " where CheckTime >= :From and Userid <> :Skip and Sensorid > :Terminal order by Logid"));
+    m_query.setParam(QStringLiteral("From"), QDateTime(QDate(2024, 1, 1), QTime(1, 0)));
+    m_query.setParam(QStringLiteral("Skip"), QStringLiteral("61"));
+    m_query.setParam(QStringLiteral("Terminal"), 1);
+    ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
+    m_model->refresh();
+    // From 01:00 (row 60), without employee 61, on terminals 2 to 4 (rows not divisible by 4).
+    EXPECT_EQ(m_model->rowsRead(), Page);
+    EXPECT_EQ(Cell(0, 0), "62");
+    EXPECT_EQ(Cell(1, 0), "63");
+    EXPECT_EQ(Cell(2, 0), "65");
+    m_model->fetchMore({});
+    EXPECT_EQ(m_model->rowsRead(), 2 * Page);
+
+    m_query.setSql(QStringLiteral("select Logid from Checkinout where Userid = :Missing"));
+    m_query.setParam(QStringLiteral("Missing"), QStringLiteral("x' or '1'='1"));
+    ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
+    EXPECT_EQ(m_query.recordCount(), 0);
+    EXPECT_FALSE(m_query.canFetchMore());
+
+    m_query.setSql(QStringLiteral("select Logid from NoSuchTable"));
+    EXPECT_FALSE(m_query.openOnDemand(Page));
+    EXPECT_FALSE(m_query.lastError().isEmpty());
 }
 
 TEST_P(GridQuery, AFilterReadsOnUntilARowShows)
