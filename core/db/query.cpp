@@ -240,6 +240,18 @@ bool TQuery::openOnDemand(int rows)
     }
     if (m_beforeCalculate && !m_calculated.empty())
         m_beforeCalculate();
+    // A kept reader may have been cut off meanwhile (the server ended its session): a failure on it is
+    // tried once more on a new connection.
+    const bool kept = !m_readerName.isEmpty();
+    if (startReading(dm))
+        return true;
+    closeReader();
+    return kept && startReading(dm);
+}
+
+bool TQuery::startReading(TDM *dm)
+{
+    m_lastError.clear();
     if (!openReader(dm))
         return false;
     auto cursor = std::make_unique<Cursor>();
@@ -259,15 +271,9 @@ bool TQuery::openOnDemand(int rows)
         }
         ok = ok && loadResult(q, m_onDemandRows, &atEnd);
     }
-    if (!ok) {
-        // A reader that failed is opened anew next time.
-        cursor.reset();
-        closeReader();
-        return false;
-    }
-    if (!atEnd)
+    if (ok && !atEnd)
         m_cursor = std::move(cursor);
-    return true;
+    return ok;
 }
 
 bool TQuery::declareServerCursor(const QSqlDatabase &db)

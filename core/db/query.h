@@ -99,6 +99,7 @@ private:
     int readRows(QSqlQuery &q, int limit, bool *atEnd);
     void releaseCursor();
     bool openReader(TDM *dm);
+    bool startReading(TDM *dm);
     void closeReader();
     bool declareServerCursor(const QSqlDatabase &db);
     bool fetchFromServer(QSqlQuery &q, int rows);

@@ -76,6 +76,41 @@ TEST_P(GridQuery, ParametersAreBoundWhileTheResultIsReadOnDemand)
     EXPECT_FALSE(m_query.lastError().isEmpty());
 }
 
+TEST_P(GridQuery, AReaderCutOffMeanwhileIsReplacedAtTheNextOpen)
+{
+    // PostgreSQL: the server ends the reader's session; SQLite: its connection closes behind the query's back.
+    const auto cutOff = [&] {
+        if (kind() == DbKind::PostgreSQL) {
+            EXPECT_EQ(Scalar(QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity"
+                                            " where datname = current_database() and pid <> pg_backend_pid()"))
+                          .toInt(),
+                      1);
+            return;
+        }
+        for (const QString &name : QSqlDatabase::connectionNames())
+            if (name.startsWith(QLatin1String("stlx_reader_")))
+                QSqlDatabase::database(name, false).close();
+    };
+    // In the middle of a result: reading stops there.
+    cutOff();
+    m_model->fetchMore({});
+    EXPECT_FALSE(m_model->canFetchMore({}));
+    EXPECT_EQ(m_model->rowCount(), Page);
+    ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
+    m_model->refresh();
+    EXPECT_EQ(m_model->rowsRead(), Page);
+
+    // Between two results, unnoticed until the next open uses the reader.
+    m_query.close();
+    cutOff();
+    ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
+    m_model->refresh();
+    EXPECT_EQ(Cell(0, 0), "1");
+    EXPECT_EQ(ReaderConnections(), 1);
+    m_model->fetchMore({});
+    EXPECT_EQ(m_model->rowCount(), 2 * Page);
+}
+
 TEST_P(GridQuery, AFilterReadsOnUntilARowShows)
 {
     // Employee "999" first checks in with the 999th row, in the fourth page.
