@@ -275,9 +275,13 @@ Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
 
 QVariant TGridModel::keyOf(int row) const
 {
-    const int field = m_dataSet->fieldIndex(m_keyField);
-    const DataRow *data = row >= 0 && row < m_rows ? m_dataSet->rowAt(row) : nullptr;
-    return data && field >= 0 ? (*data)[static_cast<size_t>(field)] : QVariant();
+    return keyAt(row, m_dataSet->fieldIndex(m_keyField));
+}
+
+QVariant TGridModel::keyAt(int row, int field) const
+{
+    const DataRow *data = row >= 0 && row < m_rows && field >= 0 ? m_dataSet->rowAt(row) : nullptr;
+    return data && field < static_cast<int>(data->size()) ? (*data)[static_cast<size_t>(field)] : QVariant();
 }
 
 int TGridModel::rowOfKey(const QVariant &key) const
@@ -287,7 +291,7 @@ int TGridModel::rowOfKey(const QVariant &key) const
         return -1;
     const QString wanted = KeyText(key);
     for (int r = 0; r < m_rows; ++r)
-        if (const DataRow *row = m_dataSet->rowAt(r); row && KeyText((*row)[static_cast<size_t>(field)]) == wanted)
+        if (KeyText(keyAt(r, field)) == wanted)
             return r;
     return -1;
 }
@@ -301,8 +305,10 @@ void TGridModel::takeSelectedKeys()
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     m_selectedKeys.clear();
+    m_selectedKeys.reserve(rows.size());
+    const int field = m_dataSet->fieldIndex(m_keyField);
     for (int r : rows)
-        m_selectedKeys << keyOf(r);
+        m_selectedKeys << keyAt(r, field);
 }
 
 void TGridModel::selectKeys(const QVariantList &keys)
@@ -317,8 +323,8 @@ void TGridModel::selectKeys(const QVariantList &keys)
         // One range per run of neighbouring rows.
         int runStart = -1;
         for (int r = 0; r <= m_rows; ++r) {
-            const DataRow *row = r < m_rows ? m_dataSet->rowAt(r) : nullptr;
-            const bool hit = row && wanted.contains(KeyText((*row)[static_cast<size_t>(field)]));
+            const QVariant have = keyAt(r, field);
+            const bool hit = have.isValid() && wanted.contains(KeyText(have));
             if (hit && runStart < 0)
                 runStart = r;
             if (!hit && runStart >= 0) {

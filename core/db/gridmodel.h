@@ -70,8 +70,9 @@ struct TGridColumn
 //   grid->setGridModel(&model);               // a TGridView (core/ui) shows it
 //   ... the dataset changed: model.refresh(); the selected rows: model.selectedKeys()
 //
-// A large query: query.setSql("select ... order by Checktime"); query.openOnDemand(TGridModel::PageRows);
-// then TGridModel model(&query).
+// A result that may be large (records, logs, employees): query.setSql("select ... order by Checktime");
+// query.openOnDemand(TGridModel::PageRows); then TGridModel model(&query). Short lists open whole
+// (query.open()): a result read on demand keeps a connection of its own.
 class TGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -161,6 +162,7 @@ private:
     void resolveFields();
     void currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void takeSelectedKeys();
+    QVariant keyAt(int row, int field) const;
 
     TDataSet *m_dataSet;
     TQuery *m_query; // the dataset when it is a query, which may be read on demand
