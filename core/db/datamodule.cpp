@@ -22,6 +22,12 @@ QString NextConnectionName()
     return QStringLiteral("stlx_dm_%1").arg(++counter);
 }
 
+quint64 NextConnectionSerial()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 // "host", "host:port" or "[v6 address]:port".
 void SplitHostPort(const QString &source, QString *host, int *port)
 {
@@ -140,6 +146,7 @@ bool TDM::connected() const
 
 void TDM::closeConnection()
 {
+    m_connectionSerial = NextConnectionSerial();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -156,6 +163,7 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
     const QString cs = connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString;
     m_kind = DatabaseKind(cs);
     m_connectionString = cs;
+    m_connectionSerial = NextConnectionSerial();
 
     if (!ConnectNamed(m_connectionName, m_kind, cs, &m_connectionError)) {
         closeConnection();

@@ -203,7 +203,7 @@ void TQuery::releaseCursor()
 bool TQuery::openReader(TDM *dm)
 {
     if (!m_readerName.isEmpty()) {
-        if (m_readerFor == dm->connectionString() && QSqlDatabase::database(m_readerName, false).isOpen())
+        if (m_readerFor == dm->connectionSerial() && QSqlDatabase::database(m_readerName, false).isOpen())
             return true;
         closeReader();
     }
@@ -212,7 +212,7 @@ bool TQuery::openReader(TDM *dm)
     if (!dm->openReaderConnection(name, &m_lastError))
         return false;
     m_readerName = name;
-    m_readerFor = dm->connectionString();
+    m_readerFor = dm->connectionSerial();
     return true;
 }
 
@@ -223,7 +223,7 @@ void TQuery::closeReader()
         return;
     QSqlDatabase::removeDatabase(m_readerName);
     m_readerName.clear();
-    m_readerFor.clear();
+    m_readerFor = 0;
 }
 
 bool TQuery::openOnDemand(int rows)

@@ -107,7 +107,7 @@ private:
     TDM *m_module = nullptr;
     std::unique_ptr<Cursor> m_cursor;
     QString m_readerName; // the connection results read on demand use, kept from one open to the next
-    QString m_readerFor;  // the connection string it was opened for
+    quint64 m_readerFor = 0; // the module's connection it was opened for (TDM::connectionSerial)
     int m_onDemandRows = 0; // the first rows of the last open on demand; 0 after a whole open
     qint64 m_rowsRead = 0;
     QStringList m_sql;

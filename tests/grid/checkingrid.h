@@ -3,6 +3,7 @@
 #include "core/db/gridmodel.h"
 #include "dbtest.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <memory>
 
@@ -47,12 +48,9 @@ protected:
         checkpoint.setSql(QStringLiteral("pragma wal_checkpoint(passive)")); // busy, frames, frames copied back
         return checkpoint.open() && checkpoint.value(2).toInt() < checkpoint.value(1).toInt();
     }
-    static int ReaderConnections()
+    static QStringList ReaderConnections()
     {
-        int n = 0;
-        for (const QString &name : QSqlDatabase::connectionNames())
-            n += name.startsWith(QLatin1String("stlx_reader_")) ? 1 : 0;
-        return n;
+        return QSqlDatabase::connectionNames().filter(QRegularExpression(QStringLiteral("^stlx_reader_")));
     }
 
     TQuery m_query{nullptr};

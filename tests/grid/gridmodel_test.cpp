@@ -39,7 +39,7 @@ TEST_P(GridQuery, OpeningReadsOnePageAndEachFetchOneMore)
     EXPECT_EQ(m_model->rowsRead(), Page);
     EXPECT_EQ(m_model->rowCount(), Page);
     EXPECT_TRUE(ReaderHoldsSnapshot());
-    EXPECT_EQ(ReaderConnections(), 1);
+    EXPECT_EQ(ReaderConnections().size(), 1);
     m_query.close();
     EXPECT_FALSE(ReaderHoldsSnapshot());
     ASSERT_TRUE(m_query.open());
@@ -87,9 +87,8 @@ TEST_P(GridQuery, AReaderCutOffMeanwhileIsReplacedAtTheNextOpen)
                       1);
             return;
         }
-        for (const QString &name : QSqlDatabase::connectionNames())
-            if (name.startsWith(QLatin1String("stlx_reader_")))
-                QSqlDatabase::database(name, false).close();
+        for (const QString &name : ReaderConnections())
+            QSqlDatabase::database(name, false).close();
     };
     // In the middle of a result: reading stops there.
     cutOff();
@@ -106,9 +105,17 @@ TEST_P(GridQuery, AReaderCutOffMeanwhileIsReplacedAtTheNextOpen)
     ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
     m_model->refresh();
     EXPECT_EQ(Cell(0, 0), "1");
-    EXPECT_EQ(ReaderConnections(), 1);
+    EXPECT_EQ(ReaderConnections().size(), 1);
     m_model->fetchMore({});
     EXPECT_EQ(m_model->rowCount(), 2 * Page);
+
+    // The module's connection opened anew (on a database file since replaced, say): the reader follows it.
+    const QStringList before = ReaderConnections();
+    DM->closeConnection();
+    ASSERT_TRUE(DM->openConnection(connectionString()));
+    ASSERT_TRUE(m_query.openOnDemand(Page)) << m_query.lastError().toStdString();
+    EXPECT_EQ(ReaderConnections().size(), 1);
+    EXPECT_NE(ReaderConnections(), before);
 }
 
 TEST_P(GridQuery, AFilterReadsOnUntilARowShows)
