@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth
   libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev
-  postgresql libsqlite3-dev libpq-dev
+  postgresql
   chromium
   fonts-wqy-microhei poppler-utils
 )

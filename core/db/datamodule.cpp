@@ -22,6 +22,12 @@ QString NextConnectionName()
     return QStringLiteral("stlx_dm_%1").arg(++counter);
 }
 
+quint64 NextConnectionSerial()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
 // "host", "host:port" or "[v6 address]:port".
 void SplitHostPort(const QString &source, QString *host, int *port)
 {
@@ -41,6 +47,68 @@ void SplitHostPort(const QString &source, QString *host, int *port)
         *host = source.left(colon);
         *port = source.mid(colon + 1).toInt();
     }
+}
+
+// Opens a connection by name to the database a connection string of the given kind names, with the
+// program's session settings. On failure reason says why and the connection is left closed.
+bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *reason)
+{
+    bool ok = false;
+    if (kind == DbKind::SQLite) {
+        const QString path = SqliteFilePath(cs);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        // The migration tool reads while the program writes: wait for the other's lock instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (path.isEmpty()) {
+            *reason = QStringLiteral("no database file in the connection string");
+        } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
+            *reason = QStringLiteral("cannot create the folder of ") + path;
+        } else if (!db.open()) {
+            *reason = db.lastError().text();
+        } else {
+            // Reading the catalogue proves the file is a database before anything is written to it.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
+                *reason = probe.lastError().text();
+            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
+                *reason = probe.lastError().text();
+            } else {
+                ok = true;
+            }
+            probe.finish();
+            if (!ok)
+                db.close();
+        }
+    } else if (kind == DbKind::PostgreSQL) {
+        QString host;
+        int port = -1;
+        SplitHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(ServerCatalog(cs));
+        db.setUserName(ConnectionValue(cs, QStringLiteral("User ID")));
+        db.setPassword(ConnectionValue(cs, QStringLiteral("Password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        ok = db.open();
+        if (!ok) {
+            *reason = db.lastError().text();
+        } else {
+            QSqlQuery setup(db);
+            // The server's notices (an object that already exists or does not) are no errors of ours.
+            setup.exec(QStringLiteral("set client_min_messages to warning"));
+            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
+            // like every time the program writes.
+            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
+            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+            setup.exec();
+        }
+    } else {
+        *reason = QStringLiteral("unknown database provider");
+    }
+    return ok;
 }
 
 } // namespace
@@ -78,6 +146,7 @@ bool TDM::connected() const
 
 void TDM::closeConnection()
 {
+    m_connectionSerial = NextConnectionSerial();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -94,64 +163,9 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
     const QString cs = connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString;
     m_kind = DatabaseKind(cs);
     m_connectionString = cs;
+    m_connectionSerial = NextConnectionSerial();
 
-    bool ok = false;
-    if (m_kind == DbKind::SQLite) {
-        const QString path = SqliteFilePath(cs);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(path);
-        // The migration tool reads while the program writes: wait for the other's lock instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (path.isEmpty()) {
-            m_connectionError = QStringLiteral("no database file in the connection string");
-        } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
-            m_connectionError = QStringLiteral("cannot create the folder of ") + path;
-        } else if (!db.open()) {
-            m_connectionError = db.lastError().text();
-        } else {
-            // Reading the catalogue proves the file is a database before anything is written to it.
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-                m_connectionError = probe.lastError().text();
-            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
-                m_connectionError = probe.lastError().text();
-            } else {
-                ok = true;
-            }
-            probe.finish();
-            if (!ok)
-                db.close();
-        }
-    } else if (m_kind == DbKind::PostgreSQL) {
-        QString host;
-        int port = -1;
-        SplitHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
-        db.setHostName(host);
-        if (port > 0)
-            db.setPort(port);
-        db.setDatabaseName(ServerCatalog(cs));
-        db.setUserName(ConnectionValue(cs, QStringLiteral("User ID")));
-        db.setPassword(ConnectionValue(cs, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-        ok = db.open();
-        if (!ok) {
-            m_connectionError = db.lastError().text();
-        } else {
-            QSqlQuery setup(db);
-            // The server's notices (an object that already exists or does not) are no errors of ours.
-            setup.exec(QStringLiteral("set client_min_messages to warning"));
-            // Times the server fills in (the audit time of CheckLog) are this computer's local times,
-            // like every time the program writes.
-            setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
-            setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-            setup.exec();
-        }
-    } else {
-        m_connectionError = QStringLiteral("unknown database provider");
-    }
-
-    if (!ok) {
+    if (!ConnectNamed(m_connectionName, m_kind, cs, &m_connectionError)) {
         closeConnection();
         m_kind = DatabaseKind(cs);
         if (error)
@@ -160,6 +174,18 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
         return false;
     }
     return true;
+}
+
+bool TDM::openReaderConnection(const QString &name, QString *reason) const
+{
+    QString why = QStringLiteral("no database connection");
+    if (connected() && ConnectNamed(name, m_kind, m_connectionString, &why))
+        return true;
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    if (reason)
+        *reason = why;
+    return false;
 }
 
 void TDM::addLeaveTypeField(TQuery &dataSet)
