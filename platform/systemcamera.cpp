@@ -14,7 +14,6 @@ namespace {
 class SystemCamera : public CameraSource
 {
 public:
-    SystemCamera() { m_session.setVideoSink(&m_sink); }
     ~SystemCamera() override { Stop(); }
 
     QStringList DeviceNames() override
@@ -33,9 +32,15 @@ public:
             DeviceNames();
         if (index < 0 || index >= m_devices.size())
             return false;
+        // The capture pipeline is built only for a camera that exists.
+        if (!m_session) {
+            m_session = std::make_unique<QMediaCaptureSession>();
+            m_sink = std::make_unique<QVideoSink>();
+            m_session->setVideoSink(m_sink.get());
+        }
         m_camera = std::make_unique<QCamera>(m_devices.at(index));
-        m_session.setCamera(m_camera.get());
-        m_frameConnection = QObject::connect(&m_sink, &QVideoSink::videoFrameChanged,
+        m_session->setCamera(m_camera.get());
+        m_frameConnection = QObject::connect(m_sink.get(), &QVideoSink::videoFrameChanged,
                                              [this](const QVideoFrame &frame) { m_frame = frame.toImage(); });
         m_camera->start();
         return m_camera->error() == QCamera::NoError;
@@ -46,7 +51,7 @@ public:
         QObject::disconnect(m_frameConnection);
         if (m_camera) {
             m_camera->stop();
-            m_session.setCamera(nullptr);
+            m_session->setCamera(nullptr);
             m_camera.reset();
         }
         m_frame = QImage();
@@ -56,8 +61,8 @@ public:
 
 private:
     QList<QCameraDevice> m_devices;
-    QMediaCaptureSession m_session;
-    QVideoSink m_sink;
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QCamera> m_camera;
     QMetaObject::Connection m_frameConnection;
     QImage m_frame;
