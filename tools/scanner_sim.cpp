@@ -67,6 +67,8 @@ int ScannerSimulator::OpenDevice(int index)
     if (attached <= 0 || failOpen || index != 0)
         return -1;
     open = true;
+    if (automatic) // each opening is a new person at the scanner
+        SetScript(std::vector<ScannerStep>{});
     return 0;
 }
 

@@ -9,7 +9,8 @@
 //
 // What lies on the scanner follows a script: steps of "finger f for n images" (f = 0: nothing on
 // the scanner). After the last step nothing lies on it, or, in automatic mode, a new finger is
-// pressed twice with the finger lifted in between, as a person enrolling would.
+// pressed twice with the finger lifted in between, as a person enrolling would (each opening of the
+// scanner starts with a new finger).
 #include <array>
 #include <cstdint>
 #include <string>
