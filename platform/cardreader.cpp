@@ -1,7 +1,6 @@
 #include "platform/cardreader.h"
 
-#include <QFile>
-#include <dlfcn.h>
+#include "platform/folderlibrary.h"
 
 namespace {
 
@@ -17,8 +16,7 @@ using ExitFn = short (*)(std::int32_t handle);
 class LoadedCardReader : public CardReaderLibrary
 {
 public:
-    explicit LoadedCardReader(void *handle) : m_handle(handle) {}
-    ~LoadedCardReader() override { ::dlclose(m_handle); }
+    explicit LoadedCardReader(std::unique_ptr<FolderLibrary> library) : m_library(std::move(library)) {}
 
     bool bind()
     {
@@ -63,10 +61,10 @@ private:
     template <class F>
     F sym(const char *name)
     {
-        return reinterpret_cast<F>(::dlsym(m_handle, name));
+        return m_library->symbol<F>(name);
     }
 
-    void *m_handle;
+    std::unique_ptr<FolderLibrary> m_library;
     InitFn m_init = nullptr;
     ConfigFn m_config = nullptr;
     CardFn m_card = nullptr;
@@ -81,13 +79,10 @@ private:
 
 std::unique_ptr<CardReaderLibrary> LoadCardReaderLibrary(const QString &folder)
 {
-    const QString path = folder + QLatin1String(CardReaderLibraryFile);
-    if (folder.isEmpty() || !QFile::exists(path))
+    auto file = FolderLibrary::Open(folder, CardReaderLibraryFile);
+    if (!file)
         return nullptr;
-    void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto library = std::make_unique<LoadedCardReader>(handle);
+    auto library = std::make_unique<LoadedCardReader>(std::move(file));
     if (!library->bind())
         return nullptr;
     return library;

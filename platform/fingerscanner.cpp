@@ -1,8 +1,8 @@
 #include "platform/fingerscanner.h"
 
-#include <QFile>
+#include "platform/folderlibrary.h"
+
 #include <array>
-#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -27,8 +27,10 @@ constexpr int WorkBytes = 98841;
 class LoadedScanner : public FingerScannerLibrary
 {
 public:
-    LoadedScanner(void *handle, ScannerVariant variant) : m_handle(handle), m_variant(variant), m_work(WorkBytes) {}
-    ~LoadedScanner() override { ::dlclose(m_handle); }
+    LoadedScanner(std::unique_ptr<FolderLibrary> library, ScannerVariant variant)
+        : m_library(std::move(library)), m_variant(variant), m_work(WorkBytes)
+    {
+    }
 
     bool bind()
     {
@@ -108,10 +110,10 @@ private:
     template <class F>
     F sym(const char *name)
     {
-        return reinterpret_cast<F>(::dlsym(m_handle, name));
+        return m_library->symbol<F>(name);
     }
 
-    void *m_handle;
+    std::unique_ptr<FolderLibrary> m_library;
     ScannerVariant m_variant;
     std::vector<unsigned char> m_work;
     FindFn m_find = nullptr;
@@ -129,15 +131,10 @@ private:
 
 std::unique_ptr<FingerScannerLibrary> LoadScannerLibrary(const QString &folder, ScannerVariant variant)
 {
-    const QString path = folder + QLatin1String(variant == ScannerVariant::First ? FirstScannerLibraryFile
-                                                                                 : SecondScannerLibraryFile);
-    // Only a file of the program folder is loaded: never a search through the library path.
-    if (folder.isEmpty() || !QFile::exists(path))
+    auto file = FolderLibrary::Open(folder, variant == ScannerVariant::First ? FirstScannerLibraryFile : SecondScannerLibraryFile);
+    if (!file)
         return nullptr;
-    void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto library = std::make_unique<LoadedScanner>(handle, variant);
+    auto library = std::make_unique<LoadedScanner>(std::move(file), variant);
     if (!library->bind())
         return nullptr;
     return library;

@@ -163,6 +163,8 @@ TEST(CardDataTest, LayoutsAreWrittenBlockByBlockAndReadBackFromTheCard)
         EXPECT_EQ(reader.journal.back(), "dc_exit");
         EXPECT_FALSE(reader.readerOpen);
         EXPECT_EQ(reader.beeps, 4);
+        PictureOperator op;
+        EXPECT_EQ(cards.ReadCardNumber(op), std::optional<std::uint32_t>(number)) << "reading gives the written card's number";
     }
 }
 

@@ -145,6 +145,32 @@ TEST_P(ScannerEnrolmentTest, NoFingerWithinTenSecondsEndsTheEnrolmentAndStoresNo
     EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 0);
 }
 
+TEST_P(ScannerEnrolmentTest, ClosingTheEditorEndsAnEnrolmentWithoutAMessage)
+{
+    // The editor closes three seconds into the first press.
+    struct ClosingClock : ManualClock
+    {
+        FingerprintEnrolment *enrolment = nullptr;
+        qint64 closeAt = 0;
+        void Delay(int ms) override
+        {
+            ManualClock::Delay(ms);
+            if (now >= closeAt)
+                enrolment->StopEnrolling();
+        }
+    } clock;
+    InstallFirst().script("");
+    FingerprintEnrolment enrolment(*m_scanners, clock, m_view, m_flags);
+    clock.enrolment = &enrolment;
+    clock.closeAt = clock.now + 3000;
+    EXPECT_EQ(enrolment.EnrolOnScanner(0, "5"), EnrolResult::Stopped);
+    EXPECT_LT(clock.now - (clock.closeAt - 3000), 3100);
+    EXPECT_FALSE(m_view.instructions.contains(Msg("Msg149", "登记超时！")));
+    EXPECT_FALSE(m_view.instructions.last().startsWith(Msg("Msg95", "登记成功！")));
+    EXPECT_EQ(m_view.enrolling.back(), false);
+    EXPECT_FALSE(m_flags.enro);
+}
+
 TEST_P(ScannerEnrolmentTest, RefusedPressesStartAgainAfterASecond)
 {
     struct Case
