@@ -10,7 +10,7 @@ MODE=${1:-run}
 
 PACKAGES=(
   build-essential cmake ninja-build git pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev qt6-webengine-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev
   xvfb xauth
   libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev
