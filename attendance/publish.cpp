@@ -11,23 +11,20 @@ template <class Row, class Extra>
 void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order,
           Extra extra)
 {
+    // Emptied first, so that the order is set on no rows; the table keeps its row memory for the new rows.
     table.clearFilter();
-    table.close();
+    table.emptyTable();
     table.setIndexFieldNames(order);
     std::vector<int> index;
     for (const TRowField<Row> &f : fields)
         index.push_back(table.fieldIndex(QString::fromLatin1(f.name)));
-    std::vector<DataRow> loaded;
-    loaded.reserve(rows.size());
-    for (const Row &row : rows) {
-        DataRow values(size_t(table.fieldCount()));
+    table.loadRows(rows.size(), [&](size_t r, DataRow &values) {
+        const Row &row = rows[r];
         for (size_t i = 0; i < fields.size(); ++i)
             if (index[i] >= 0)
                 values[size_t(index[i])] = fields[i].Value(row);
         extra(values, row);
-        loaded.push_back(std::move(values));
-    }
-    table.loadRows(std::move(loaded));
+    });
 }
 
 template <class Row>

@@ -4,6 +4,38 @@
 
 #include <algorithm>
 
+// ---- TRowArena ----
+
+void *TRowArena::allocate(size_t bytes)
+{
+    constexpr size_t align = alignof(std::max_align_t);
+    bytes = (bytes + align - 1) / align * align;
+    while (m_current < m_blocks.size()) {
+        Block &block = m_blocks[m_current];
+        if (m_used + bytes <= block.size) {
+            void *p = block.memory.get() + m_used;
+            m_used += bytes;
+            return p;
+        }
+        // A block kept from before that is too small for what is left: go on with the next one.
+        ++m_current;
+        m_used = 0;
+    }
+    // Blocks grow with the dataset, from a few rows' worth to a megabyte.
+    constexpr size_t first = 16 * 1024, largest = 1024 * 1024;
+    const size_t size = std::max(bytes, m_blocks.empty() ? first : std::min(largest, m_blocks.back().size * 2));
+    m_blocks.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+    m_current = m_blocks.size() - 1;
+    m_used = bytes;
+    return m_blocks.back().memory.get();
+}
+
+void TRowArena::rewind()
+{
+    m_current = 0;
+    m_used = 0;
+}
+
 // ---- TField ----
 
 QVariant TField::value() const
@@ -121,18 +153,45 @@ void TDataSet::close()
     invalidateView();
     m_pos = -1;
     m_eof = m_bof = true;
+    m_arena.reset();
 }
 
 void TDataSet::openEmpty()
 {
+    std::shared_ptr<TRowArena> memory = std::move(m_arena);
     close();
+    // With no row left in it, the row memory serves the next rows.
+    if (memory && memory.use_count() == 1) {
+        memory->rewind();
+        m_arena = std::move(memory);
+    }
     m_state = State::Browse;
+}
+
+DataRow TDataSet::newRow()
+{
+    if (!m_arena)
+        m_arena = std::make_shared<TRowArena>();
+    return DataRow(m_fields.size(), TRowAllocator<QVariant>(m_arena));
 }
 
 void TDataSet::appendLoadedRow(DataRow row)
 {
     row.resize(m_fields.size());
     m_natural.push_back(allocateRow(std::move(row)));
+}
+
+void TDataSet::reserveRows(size_t count)
+{
+    m_rows.reserve(m_rows.size() + count);
+    m_natural.reserve(m_natural.size() + count);
+}
+
+DataRow &TDataSet::appendLoadedRow()
+{
+    const int id = allocateRow(newRow());
+    m_natural.push_back(id);
+    return m_rows[id];
 }
 
 void TDataSet::finishLoading()
@@ -765,6 +824,27 @@ bool TDataSet::findKey(const QVariantList &values)
 
 // ---- editing ----
 
+bool TDataSet::storesAsIs(const FieldDef &field, const QVariant &value)
+{
+    if (value.isNull())
+        return !value.isValid();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return field.type == FieldType::String &&
+               (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size);
+    case QMetaType::Double:
+        return field.type == FieldType::Float;
+    case QMetaType::Int:
+        return field.type == FieldType::Integer || field.type == FieldType::Auto || field.type == FieldType::SmallInt;
+    case QMetaType::Bool:
+        return field.type == FieldType::Boolean;
+    case QMetaType::LongLong:
+        return field.type == FieldType::LargeInt;
+    default:
+        return false;
+    }
+}
+
 QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok)
 {
     if (ok)
@@ -772,31 +852,8 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
     if (value.isNull())
         return {};
     // A value that already has the field's own type stays as it is.
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        if (field.type == FieldType::String &&
-            (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size))
-            return value;
-        break;
-    case QMetaType::Double:
-        if (field.type == FieldType::Float)
-            return value;
-        break;
-    case QMetaType::Int:
-        if (field.type == FieldType::Integer || field.type == FieldType::Auto || field.type == FieldType::SmallInt)
-            return value;
-        break;
-    case QMetaType::Bool:
-        if (field.type == FieldType::Boolean)
-            return value;
-        break;
-    case QMetaType::LongLong:
-        if (field.type == FieldType::LargeInt)
-            return value;
-        break;
-    default:
-        break;
-    }
+    if (storesAsIs(field, value))
+        return value;
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && field.type != FieldType::String && value.toString().trimmed().isEmpty())
         return {};

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Field kinds of the datasets. Text sizes are characters; 0 means unlimited.
@@ -17,7 +19,76 @@ struct FieldDef
     int size = 0;
 };
 
-using DataRow = std::vector<QVariant>;
+// The memory of a dataset's stored rows: blocks shared by many rows, so that loading a table of a
+// hundred thousand rows makes a few allocations instead of one per row. Emptying the dataset lets the
+// next rows reuse the blocks; the blocks are freed with the last row that uses them.
+class TRowArena
+{
+public:
+    TRowArena() = default;
+    TRowArena(const TRowArena &) = delete;
+    TRowArena &operator=(const TRowArena &) = delete;
+
+    void *allocate(size_t bytes);
+    // Hands out the blocks again from the start; only when nothing allocated from them is in use.
+    void rewind();
+
+private:
+    struct Block
+    {
+        std::unique_ptr<char[]> memory;
+        size_t size = 0;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_current = 0; // the block allocations come from
+    size_t m_used = 0;    // bytes of it handed out
+};
+
+// Values of a row on the heap (rows that callers build and copy) or in a dataset's arena (the rows it
+// stores). A row keeps its arena alive; a copy of a row is always on the heap.
+template <class T>
+class TRowAllocator
+{
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    TRowAllocator() noexcept = default;
+    explicit TRowAllocator(std::shared_ptr<TRowArena> arena) noexcept : m_arena(std::move(arena)) {}
+    template <class U>
+    TRowAllocator(const TRowAllocator<U> &other) noexcept : m_arena(other.arena())
+    {
+    }
+
+    T *allocate(size_t n)
+    {
+        if (!m_arena)
+            return std::allocator<T>().allocate(n);
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T *>(m_arena->allocate(n * sizeof(T)));
+    }
+    void deallocate(T *p, size_t n) noexcept
+    {
+        if (!m_arena)
+            std::allocator<T>().deallocate(p, n);
+    }
+    TRowAllocator select_on_container_copy_construction() const { return {}; }
+    const std::shared_ptr<TRowArena> &arena() const { return m_arena; }
+
+    template <class U>
+    bool operator==(const TRowAllocator<U> &other) const noexcept
+    {
+        return m_arena == other.arena();
+    }
+
+private:
+    std::shared_ptr<TRowArena> m_arena;
+};
+
+// One row: its values in field order.
+using DataRow = std::vector<QVariant, TRowAllocator<QVariant>>;
 using RowPredicate = std::function<bool(const DataRow &row)>;
 
 class TDataSet;
@@ -129,13 +200,19 @@ public:
 
     // The value as the field stores it (numbers as numbers, text cut to its size); invalid when it does not convert.
     static QVariant coerce(const FieldDef &field, const QVariant &value, bool *ok = nullptr);
+    // True when the field stores the value as it is (null, or of the field's own type and size).
+    static bool storesAsIs(const FieldDef &field, const QVariant &value);
     static int compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);
 
 protected:
     // Structure and content for subclasses: the in-memory tables define fields, queries load snapshots.
     void setFields(std::vector<FieldDef> fields);
+    // Empty and open; the row memory is kept for the next rows.
     void openEmpty();
     void appendLoadedRow(DataRow row); // no coercion, no cursor move; for bulk loading
+    // The same for a row written in place: fieldCount() null values in the dataset's own row memory.
+    DataRow &appendLoadedRow();
+    void reserveRows(size_t count);
     void finishLoading();
     void setNextAuto(qint64 next) { m_nextAuto = next; }
     // The last `appended` rows loaded after finishLoading join the order and the filter; the cursor stays
@@ -179,6 +256,7 @@ private:
     void clampCursor();
     bool passesFilter(const DataRow &row) const;
     int allocateRow(DataRow row);
+    DataRow newRow();
     static QVariant filterLiteral(const QString &text, bool *ok);
 
     std::vector<FieldDef> m_fields;
@@ -187,6 +265,7 @@ private:
     QString m_indexName;
     QString m_orderFields; // the requested order, kept when a query loads new fields
 
+    std::shared_ptr<TRowArena> m_arena; // the values of stored rows; null until the first row
     std::vector<DataRow> m_rows; // slots; freed ones are listed in m_freeSlots
     std::vector<int> m_freeSlots;
     std::vector<int> m_natural; // ids in append order

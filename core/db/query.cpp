@@ -435,12 +435,11 @@ int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
                 m_lastError = q.lastError().text();
             break;
         }
-        DataRow row(static_cast<size_t>(fieldCount()));
+        DataRow &row = appendLoadedRow();
         for (int i = 0; i < columns; ++i)
             row[i] = q.value(i);
         for (size_t c = 0; c < m_calculated.size(); ++c)
             row[columns + c] = coerce(m_calculated[c].field, m_calculated[c].calculation(RowReader(*this, row)));
-        appendLoadedRow(std::move(row));
         ++read;
     }
     m_rowsRead += read;
@@ -470,21 +469,32 @@ void TMemTable::defineFields(const QString &spec)
 
 void TMemTable::loadRows(std::vector<DataRow> rows)
 {
+    loadRows(rows.size(), [&rows](size_t index, DataRow &row) {
+        DataRow &given = rows[index];
+        for (size_t f = 0; f < given.size() && f < row.size(); ++f)
+            row[f] = std::move(given[f]);
+    });
+}
+
+void TMemTable::loadRows(size_t count, const std::function<void(size_t index, DataRow &row)> &fill)
+{
     openEmpty();
+    reserveRows(count);
     const std::vector<FieldDef> &fields = fieldDefs();
     qint64 nextAuto = 1;
-    for (DataRow &row : rows) {
-        row.resize(fields.size());
+    for (size_t i = 0; i < count; ++i) {
+        DataRow &row = appendLoadedRow();
+        fill(i, row);
         for (size_t f = 0; f < fields.size(); ++f) {
-            if (fields[f].type == FieldType::Auto && row[f].isNull()) {
-                row[f] = static_cast<int>(nextAuto++);
-                continue;
+            QVariant &value = row[f];
+            if (fields[f].type == FieldType::Auto && value.isNull()) {
+                value = static_cast<int>(nextAuto++);
+            } else if (!storesAsIs(fields[f], value)) {
+                bool ok = false;
+                QVariant v = coerce(fields[f], value, &ok);
+                value = ok ? std::move(v) : QVariant();
             }
-            bool ok = false;
-            QVariant v = coerce(fields[f], row[f], &ok);
-            row[f] = ok ? std::move(v) : QVariant();
         }
-        appendLoadedRow(std::move(row));
     }
     setNextAuto(nextAuto);
     finishLoading();

@@ -137,6 +137,9 @@ public:
     // numbered where empty) in one step, without the cursor and edit work of appending them one by one.
     // Rows that already stand in the active order are not sorted again.
     void loadRows(std::vector<DataRow> rows);
+    // The same for `count` rows that fill(index, row) writes in place: row holds a null value for each
+    // field, in the table's own row memory, so that a large table is loaded without a copy per row.
+    void loadRows(size_t count, const std::function<void(size_t index, DataRow &row)> &fill);
     void open()
     {
         if (!isOpen())
