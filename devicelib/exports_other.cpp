@@ -1,6 +1,6 @@
 // Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands (the
-// image helpers are in image_helpers.cpp). Their frames come with their own command families; until
-// a family is part of the library its exports check their arguments and refuse with -1.
+// image helpers are in image_helpers.cpp). Each checks its arguments and queues its command; the
+// command families (cmd_*.cpp) build the frames on the manager thread.
 #include "devicelib/exports_common.h"
 #include "devicelib/person_commands.h"
 
