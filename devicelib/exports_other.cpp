@@ -129,7 +129,8 @@ STLX_API int Stlx_DownloadFacePictureModule(STLX_HANDLE h, int i, const STLX_EMP
 STLX_API int Stlx_UploadFacePictureModule(STLX_HANDLE h, int i, const STLX_EMPLOYEE_KEY_STRU *key, const uint8_t *data,
                                           int length)
 {
-    if (!key || !data || length <= 0 || length > static_cast<int>(frame::kMaxBody) - 8)
+    // The template goes out in packets of 32,768 bytes: any length that a download can deliver.
+    if (!key || !data || length <= 0 || length > STLX_MAX_FACE_TEMPLATE)
         return -1;
     std::vector<std::uint8_t> block(reinterpret_cast<const std::uint8_t *>(key), reinterpret_cast<const std::uint8_t *>(key) + 6);
     block.insert(block.end(), data, data + length);

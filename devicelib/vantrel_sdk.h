@@ -599,6 +599,10 @@ typedef struct STLX_RET_KEY_RESULT_STRU {
     uint32_t KeyTail; /* the fifth id byte (153) or the key's bytes 5-6 (160), raw */
 } STLX_RET_KEY_RESULT_STRU;
 
+/* The largest face template or pass-through photo that a download delivers (a longer one is cut),
+   and the largest face template that Stlx_UploadFacePictureModule takes. */
+#define STLX_MAX_FACE_TEMPLATE 1024000
+
 /* Face template (159, 161): this head, then DataLen template bytes. */
 typedef struct STLX_RET_FACE_MODULE_STRU {
     uint32_t MachineId;
