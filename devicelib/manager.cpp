@@ -1,8 +1,10 @@
 // Life cycle of a manager, the result queue and the queues that exports feed.
 #include "devicelib/exports_common.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace stlx {
@@ -28,25 +30,46 @@ bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payl
     }
 }
 
-CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
+void WakeManager(STLX_MNG_STRU *m)
+{
+    const std::uint64_t one = 1;
+    if (m->wakeFd >= 0)
+        while (::write(m->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+}
+
+bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
 {
     try {
         CmdNode node{devIdx, code, {}};
         if (n)
             node.body.assign(static_cast<const std::uint8_t *>(body), static_cast<const std::uint8_t *>(body) + n);
-        std::lock_guard lock(m->cs);
-        m->pendingCmds.push_back(std::move(node));
-        return &m->pendingCmds.back();
+        bool first;
+        {
+            std::lock_guard lock(m->cs);
+            first = m->pendingCmds.empty();
+            m->pendingCmds.push_back(std::move(node));
+        }
+        // The manager takes the whole list when it wakes: one wake per list is enough.
+        if (first)
+            WakeManager(m);
+        return true;
     } catch (const std::bad_alloc &) {
-        return nullptr;
+        return false;
     }
 }
 
 bool AddJob(STLX_MNG_STRU *m, Job job)
 {
     try {
-        std::lock_guard lock(m->cs);
-        m->jobs.push_back(std::move(job));
+        bool first;
+        {
+            std::lock_guard lock(m->cs);
+            first = m->jobs.empty();
+            m->jobs.push_back(std::move(job));
+        }
+        if (first)
+            WakeManager(m);
         return true;
     } catch (const std::bad_alloc &) {
         return false;
@@ -84,6 +107,8 @@ void FreeManager(STLX_MNG_STRU *m)
 {
     WthdFree(m->wthd);
     TsFree(m->ts);
+    if (m->wakeFd >= 0)
+        ::close(m->wakeFd);
     delete m;
 }
 
@@ -140,6 +165,12 @@ STLX_API STLX_HANDLE Stlx_Start_With_Param(int mode, int port)
         FreeManager(m);
         return nullptr;
     }
+    m->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m->wakeFd < 0 || !WatchManagerDescriptors(m)) {
+        STLX_ERR("eventfd err:%d", errno);
+        FreeManager(m);
+        return nullptr;
+    }
     const SdkConfig config = ReadSdkConfig();
     m->Debug = config.Debug;
     m->LogFile = config.LogFile;
@@ -179,6 +210,7 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
     if (!h)
         return;
     h->running = false;
+    WakeManager(h);
     if (h->threadStarted && h->thread.joinable())
         h->thread.join();
     for (int idx = 1; idx < kMaxClients; ++idx)
@@ -205,6 +237,8 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
     if (h->Debug.load() == 1)
         SetDiagnosticsEnabled(false);
     h->traffic.Close();
+    if (h->wakeFd >= 0)
+        ::close(h->wakeFd);
     delete h;
 }
 
