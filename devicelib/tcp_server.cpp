@@ -431,7 +431,8 @@ void TsStalledClients(TS_MAIN_STRU *ts, std::uint32_t now, std::vector<int> &out
         return;
     for (int idx = 1; idx < kMaxClients; ++idx) {
         const TsClient *c = ts->clients[idx].get();
-        if (c && (c->overflowed || (Waiting(*c) > 0 && now - c->lastProgress >= kAnswerTimeoutMs)))
+        // Signed: bytes queued later in this loop round carry a tick after now.
+        if (c && (c->overflowed || (Waiting(*c) > 0 && static_cast<std::int32_t>(now - c->lastProgress) >= static_cast<std::int32_t>(kAnswerTimeoutMs))))
             out.push_back(idx);
     }
 }
