@@ -38,19 +38,19 @@ void WakeManager(STLX_MNG_STRU *m)
         }
 }
 
-bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
+namespace {
+
+// Appends to one of the lists the manager takes whole when it wakes: the first item wakes it.
+template <class Item>
+bool QueueForManager(STLX_MNG_STRU *m, std::deque<Item> &list, Item item)
 {
     try {
-        CmdNode node{devIdx, code, {}};
-        if (n)
-            node.body.assign(static_cast<const std::uint8_t *>(body), static_cast<const std::uint8_t *>(body) + n);
         bool first;
         {
             std::lock_guard lock(m->cs);
-            first = m->pendingCmds.empty();
-            m->pendingCmds.push_back(std::move(node));
+            first = list.empty();
+            list.push_back(std::move(item));
         }
-        // The manager takes the whole list when it wakes: one wake per list is enough.
         if (first)
             WakeManager(m);
         return true;
@@ -59,22 +59,21 @@ bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std:
     }
 }
 
-bool AddJob(STLX_MNG_STRU *m, Job job)
+} // namespace
+
+bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
 {
     try {
-        bool first;
-        {
-            std::lock_guard lock(m->cs);
-            first = m->jobs.empty();
-            m->jobs.push_back(std::move(job));
-        }
-        if (first)
-            WakeManager(m);
-        return true;
+        CmdNode node{devIdx, code, {}};
+        if (n)
+            node.body.assign(static_cast<const std::uint8_t *>(body), static_cast<const std::uint8_t *>(body) + n);
+        return QueueForManager(m, m->pendingCmds, std::move(node));
     } catch (const std::bad_alloc &) {
         return false;
     }
 }
+
+bool AddJob(STLX_MNG_STRU *m, Job job) { return QueueForManager(m, m->jobs, std::move(job)); }
 
 STLX_MNG_STRU *CheckTarget(STLX_HANDLE h, int i, NeedRunning need)
 {
