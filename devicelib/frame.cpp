@@ -66,15 +66,6 @@ FrameView Decode(const std::uint8_t *frame, std::size_t length)
     return v;
 }
 
-bool CrcMatches(const FrameView &f)
-{
-    const std::size_t n = f.bytes.size();
-    if (n < kRequestFixed)
-        return false;
-    const std::uint16_t crc = CalcCrc16(f.bytes.data(), n - 2);
-    return f.bytes[n - 2] == (crc & 0xFF) && f.bytes[n - 1] == (crc >> 8);
-}
-
 std::size_t CutFrames(std::uint8_t *buf, std::size_t held, const std::function<bool(const FrameView &)> &onFrame)
 {
     std::size_t pos = 0;

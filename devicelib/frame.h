@@ -35,8 +35,6 @@ struct FrameView {
     std::span<const std::uint8_t> body;
 };
 FrameView Decode(const std::uint8_t *frame, std::size_t length); // length must be a whole frame as cut below
-// True when the frame's CRC is the one over its other bytes.
-bool CrcMatches(const FrameView &f);
 
 // Cuts every complete frame from the held bytes: bytes before a 0xA5 are dropped, the length field
 // alone decides where a frame ends (the CRC is not checked). onFrame returns false to stop cutting

@@ -243,7 +243,7 @@ void stlx_recv_handle(STLX_MNG_STRU *m, int idx, std::uint8_t *buf, std::size_t 
     }
     held += static_cast<std::size_t>(recvResult);
     held = frame::CutFrames(buf, held, [&](const frame::FrameView &f) {
-        if (d && !d->heardFrom && frame::CrcMatches(f))
+        if (d)
             d->heardFrom = true;
         stlx_msg_parse(m, idx, f);
         STLX_DEV_STRU *now = Device(m, idx);

@@ -29,9 +29,9 @@ constexpr std::size_t kRecvBufferSize = 128000;
 constexpr std::uint32_t kAnswerTimeoutMs = 30000;
 constexpr std::uint32_t kEnrolTimeoutMs = 120000;
 constexpr std::uint32_t kAuthTimeoutMs = 3000;
-// A connection that has sent no frame with a correct CRC this long after it was registered is
-// closed: idle sockets must not hold the indexes that real terminals need. Well above the 3 s
-// that a terminal waits for its identification request behind an unanswered authentication.
+// A connection that has sent no complete frame this long after it was registered is closed: idle
+// sockets must not hold the indexes that real terminals need. Well above the 3 s that a terminal
+// waits for its identification request behind an unanswered authentication.
 constexpr std::uint32_t kFirstFrameTimeoutMs = 8000;
 // Bytes a terminal may leave untaken in its send queue; one that reads its requests keeps at most
 // a frame or two there. A queue beyond this, or one whose socket has taken nothing for
@@ -189,7 +189,7 @@ struct STLX_DEV_STRU {
     std::uint32_t framesSent = 0;
     std::uint32_t framesRecv = 0;
     bool removeRequested = false; // a parser ended the connection; removed after the receive handling
-    bool heardFrom = false;       // a frame with a correct CRC has arrived on this connection
+    bool heardFrom = false;       // a complete frame has arrived on this connection
     std::uint32_t connectTick = 0;
     std::deque<stlx::CmdNode> cmds;
     std::array<std::unique_ptr<stlx::PendingState>, static_cast<int>(stlx::Slot::Count)> pending;

@@ -245,9 +245,9 @@ TEST_F(SdkFixture, TerminalThatStopsReadingHoldsUpNoOtherTerminal)
     StopWithin(stopping, 5000);
 }
 
-// Sockets that never send a frame with a correct CRC are closed after the first-frame time-out (8 s);
-// one that has sent a terminal's keep-alive stays.
-TEST_F(SdkFixture, ConnectionsWithoutAValidFrameAreClosedAfterEightSeconds)
+// Sockets that send no complete frame are closed after the first-frame time-out (8 s); one that has
+// sent a terminal's keep-alive stays, whatever its CRC (frames are taken whatever their CRC).
+TEST_F(SdkFixture, ConnectionsWithoutACompleteFrameAreClosedAfterEightSeconds)
 {
     StartServer();
     struct Peer {
@@ -256,9 +256,11 @@ TEST_F(SdkFixture, ConnectionsWithoutAValidFrameAreClosedAfterEightSeconds)
         PeerEnd expected;
         int fd = -1;
     };
+    const std::string junk = "GET / HTTP/1.0\r\n\r\n";
     std::vector<Peer> peers{{"silent", {}, PeerEnd::Closed},
-                            {"wrong CRC", Frame(0x7F, false), PeerEnd::Closed},
-                            {"keep-alive", Frame(0x7F), PeerEnd::Open}};
+                            {"bytes that hold no frame", {junk.begin(), junk.end()}, PeerEnd::Closed},
+                            {"keep-alive", Frame(0x7F), PeerEnd::Open},
+                            {"keep-alive with a wrong CRC", Frame(0x7F, false), PeerEnd::Open}};
     const auto start = Clock::now();
     for (auto &p : peers) {
         p.fd = ConnectLoopback(port);
@@ -267,7 +269,7 @@ TEST_F(SdkFixture, ConnectionsWithoutAValidFrameAreClosedAfterEightSeconds)
             ASSERT_EQ(::send(p.fd, p.sends.data(), p.sends.size(), MSG_NOSIGNAL), static_cast<long>(p.sends.size()));
         }
     }
-    EXPECT_EQ(AwaitClose(peers[0].fd, 12000), PeerEnd::Closed);
+    EXPECT_EQ(AwaitClose(peers[0].fd, 12000), PeerEnd::Closed) << peers[0].what;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_GE(waited, 7500) << "closed before the time-out";
     for (auto &p : peers) {
