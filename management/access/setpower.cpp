@@ -10,9 +10,6 @@
 
 namespace {
 
-const QString UserPowerInsert =
-    QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)");
-
 void Requery(std::initializer_list<TQuery *> queries)
 {
     for (TQuery *q : queries)
@@ -35,6 +32,53 @@ void Report(const std::function<void(int, int)> &callback, int position, int max
 {
     if (callback)
         callback(position, maximum);
+}
+
+using TRights = QList<std::pair<int, int>>; // terminal, access group
+
+// One employee's rights written as one step: with replace every row of his goes first, otherwise a
+// right he has takes the new group. before (when given) runs first in the same transaction. False
+// (error says why) when the database refused any of it; then nothing of it is kept.
+bool WriteEmployeeRights(const QString &id, const TRights &rights, bool replace, QString &error,
+                         const std::function<bool(QString &error)> &before = {})
+{
+    TAccessTransaction transaction(*DM);
+    bool ok = (!before || before(error)) &&
+              (!replace || RunAccessStatement(*DM, QStringLiteral("delete from UserPower where Userid = :u"), {{QStringLiteral("u"), id}}, &error));
+    for (auto it = rights.begin(); ok && it != rights.end(); ++it) {
+        const QVariantMap row{{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}, {QStringLiteral("p"), it->second}};
+        bool exists = false;
+        if (!replace) {
+            TQuery existing(DM);
+            ok = OpenAccessQuery(existing, QStringLiteral("select count(*) as n from UserPower where Userid = :u and ClientNumber = :c"),
+                                 {{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}}, &error);
+            exists = ok && existing.fieldByName(QStringLiteral("n")).asInteger() > 0;
+        }
+        ok = ok && RunAccessStatement(*DM,
+                                      exists ? QStringLiteral("update UserPower set PowerFlag = :p where Userid = :u and ClientNumber = :c")
+                                             : QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)"),
+                                      row, &error);
+    }
+    return ok && transaction.commit(&error);
+}
+
+// Walks the selected employees with the progress callback, pumping events; write is called for each
+// one who has an employee id. The first failure's reason comes back (empty when all went through).
+QString ForEachEmployee(const QList<TSelectedEmployee> &selected, const std::function<void(int, int)> &progress,
+                        const std::function<bool(const TSelectedEmployee &, const QString &id, QString &error)> &write)
+{
+    QString failure;
+    int position = 0;
+    Report(progress, 0, selected.size());
+    for (const TSelectedEmployee &e : selected) {
+        const QString id = EmployeePowerId(e);
+        QString error;
+        if (!id.isEmpty() && !write(e, id, error) && failure.isEmpty())
+            failure = error.isEmpty() ? QStringLiteral("?") : error;
+        Report(progress, ++position, selected.size());
+        ProcessMessages();
+    }
+    return failure;
 }
 
 } // namespace
@@ -165,7 +209,7 @@ QSet<int> TSetPower::LostTerminals(const QList<TSelectedEmployee> &selected)
 
 bool TSetPower::SetDevice(bool remove, const QList<TSelectedEmployee> &selected)
 {
-    if (!MayRunAccessAction(SetPowerItem, m_user, m_op))
+    if (BusyFlag || !MayRunAccessAction(SetPowerItem, m_user, m_op))
         return false;
     QSet<int> terminals;
     if (remove) {
@@ -195,45 +239,16 @@ TAccessOutcome TSetPower::StoreRights(Mode mode, const QList<TSelectedEmployee> 
         return TAccessOutcome::Refused;
     if (!MayRunAccessAction(SetPowerItem, m_user, m_op))
         return TAccessOutcome::Refused;
-    if (selected.isEmpty())
+    // While another long operation runs nobody could be enrolled or removed: nothing starts.
+    if (selected.isEmpty() || BusyFlag)
         return TAccessOutcome::Nothing;
     if (mode == Mode::Replace)
         SetDevice(true, selected);
 
-    const QList<std::pair<int, int>> granted = GrantedTerminals();
-    QString failure;
-    int position = 0;
-    Report(gauge, 0, selected.size());
-    for (const TSelectedEmployee &e : selected) {
-        const QString id = EmployeePowerId(e);
-        if (!id.isEmpty()) {
-            // One employee's rows change together or not at all.
-            TAccessTransaction transaction(*DM);
-            QString error;
-            bool ok = mode == Mode::Add ||
-                      RunAccessStatement(*DM, QStringLiteral("delete from UserPower where Userid = :u"), {{QStringLiteral("u"), id}}, &error);
-            for (auto it = granted.begin(); ok && it != granted.end(); ++it) {
-                const QVariantMap row{{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}, {QStringLiteral("p"), it->second}};
-                if (mode == Mode::Add) {
-                    TQuery existing(DM);
-                    ok = OpenAccessQuery(existing, QStringLiteral("select count(*) as n from UserPower where Userid = :u and ClientNumber = :c"),
-                                         {{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}}, &error);
-                    if (ok && existing.fieldByName(QStringLiteral("n")).asInteger() > 0) {
-                        ok = RunAccessStatement(*DM, QStringLiteral("update UserPower set PowerFlag = :p where Userid = :u and ClientNumber = :c"),
-                                                row, &error);
-                        continue;
-                    }
-                }
-                ok = ok && RunAccessStatement(*DM, UserPowerInsert, row, &error);
-            }
-            if (ok)
-                ok = transaction.commit(&error);
-            if (!ok && failure.isEmpty())
-                failure = error;
-        }
-        Report(gauge, ++position, selected.size());
-        ProcessMessages();
-    }
+    const TRights granted = GrantedTerminals();
+    const QString failure = ForEachEmployee(selected, gauge, [&](const TSelectedEmployee &, const QString &id, QString &error) {
+        return WriteEmployeeRights(id, granted, mode == Mode::Replace, error);
+    });
 
     Requery({&DM->QryMachine});
     SetDevice(false, selected);
@@ -293,7 +308,7 @@ TAccessOutcome TCopyPower::CopyRights(const QString &sourceId, const QList<TSele
     const QString sourceUserid = source.fieldByName(QStringLiteral("Userid")).asString();
     bool sourceIsNumber = false;
     const qint64 sourceNumber = sourceUserid.trimmed().toLongLong(&sourceIsNumber);
-    QList<std::pair<int, int>> rights;
+    TRights rights;
     TQuery rows(DM);
     if (OpenAccessQuery(rows, QStringLiteral("select ClientNumber, PowerFlag from UserPower where Userid = :u order by ClientNumber"),
                         {{QStringLiteral("u"), sourceUserid}}))
@@ -303,29 +318,15 @@ TAccessOutcome TCopyPower::CopyRights(const QString &sourceId, const QList<TSele
     const QVariant userFlag = source.fieldByName(QStringLiteral("UserFlag")).value();
 
     m_op.SetBusy(true);
-    QString failure;
-    int position = 0;
-    Report(progress, 0, selected.size());
-    for (const TSelectedEmployee &e : selected) {
-        const QString id = EmployeePowerId(e);
-        const bool isSource = sourceIsNumber ? id == QString::number(sourceNumber) : e.uid64.trimmed() == sourceUserid;
-        if (!id.isEmpty() && !isSource) {
-            TAccessTransaction transaction(*DM);
-            QString error;
-            bool ok = RunAccessStatement(*DM, QStringLiteral("update Userinfo set Groupid = :g, UserFlag = :f where Userid = :u"),
-                                         {{QStringLiteral("u"), id}, {QStringLiteral("g"), group}, {QStringLiteral("f"), userFlag}}, &error) &&
-                      RunAccessStatement(*DM, QStringLiteral("delete from UserPower where Userid = :u"), {{QStringLiteral("u"), id}}, &error);
-            for (auto it = rights.begin(); ok && it != rights.end(); ++it)
-                ok = RunAccessStatement(*DM, UserPowerInsert,
-                                        {{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}, {QStringLiteral("p"), it->second}}, &error);
-            if (ok)
-                ok = transaction.commit(&error);
-            if (!ok && failure.isEmpty())
-                failure = error;
-        }
-        Report(progress, ++position, selected.size());
-        ProcessMessages();
-    }
+    const QString failure = ForEachEmployee(selected, progress, [&](const TSelectedEmployee &e, const QString &id, QString &error) {
+        // The source himself is passed over; the bar still moves.
+        if (sourceIsNumber ? id == QString::number(sourceNumber) : e.uid64.trimmed() == sourceUserid)
+            return true;
+        return WriteEmployeeRights(id, rights, true, error, [&](QString &failed) {
+            return RunAccessStatement(*DM, QStringLiteral("update Userinfo set Groupid = :g, UserFlag = :f where Userid = :u"),
+                                      {{QStringLiteral("u"), id}, {QStringLiteral("g"), group}, {QStringLiteral("f"), userFlag}}, &failed);
+        });
+    });
     Requery({&DM->QryUser, &DM->QryMachine});
     m_op.SetBusy(false);
     if (!failure.isEmpty()) {

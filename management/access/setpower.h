@@ -60,8 +60,9 @@ public:
     // Replaces the rights of the selected employees by the ticked terminals with their groups:
     // every selected employee is removed from each terminal where any of them has a right and which
     // is not ticked, his rights become exactly the ticked terminals, and all are enrolled on those.
-    // Needs rights word 4 item 5. Refused in a read-only view; Nothing without employees; Failed
-    // (the operator told why) when the database refused an employee's rows, which then stay as they were.
+    // Needs rights word 4 item 5. Refused in a read-only view; Nothing without employees or while
+    // another long operation runs; Failed (the operator told why) when the database refused an
+    // employee's rows, which then stay as they were.
     TAccessOutcome ReplaceRights(const QList<TSelectedEmployee> &selected);
     // Adds the ticked terminals with their groups to the rights of the selected employees (a right he
     // has gets the ticked group) and enrols them there; other rights stay.
@@ -69,7 +70,7 @@ public:
 
     // remove: the selected employees are removed from every terminal where any of them has a right
     // and which is not ticked. Otherwise they are enrolled, with their templates, on the ticked
-    // terminals. False when the operator lacks the right.
+    // terminals. False when the operator lacks the right or another long operation runs.
     bool SetDevice(bool remove, const QList<TSelectedEmployee> &selected);
 
     // Gauge1: position and maximum as the employees are stored.

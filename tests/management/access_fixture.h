@@ -7,19 +7,9 @@
 #include "core/operatorrights.h"
 #include "devicecomm/persontransfer.h"
 #include "devicecomm_fixture.h"
-#include "tests/support/scriptedoperator.h"
+#include "settings_fixture.h"
 
-#include <initializer_list>
 #include <map>
-
-// A rights word with its area and the given items.
-inline std::int32_t RightsWord(std::initializer_list<int> items)
-{
-    std::int32_t word = 1;
-    for (int k : items)
-        word |= 1 << k;
-    return word;
-}
 
 class AccessTest : public DeviceCommTest
 {
@@ -32,8 +22,8 @@ protected:
         LoginUser = TLoginUser();
         LoginUser.ID = 7;
         LoginUser.Name = QStringLiteral("CLERK");
-        LoginUser.Power[1] = RightsWord({9});
-        LoginUser.Power[4] = RightsWord({5, 6});
+        LoginUser.Power[1] = SystemWord({9});
+        LoginUser.Power[4] = SystemWord({5, 6}); // the rights word of its area, as for word 1
     }
     void TearDown() override
     {

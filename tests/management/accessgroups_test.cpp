@@ -288,7 +288,7 @@ TEST_P(AccessGroups, TheStartUpUpgradeRehashesWhenItAddsTheDigestColumn)
 
 TEST_P(AccessGroups, SavingWithoutTheAccessRightStoresNothing)
 {
-    LoginUser.Power[1] = RightsWord({1, 2, 3, 4, 5, 6, 7, 8, 10});
+    LoginUser.Power[1] = SystemWord({1, 2, 3, 4, 5, 6, 7, 8, 10});
     page.slot(1).ticked = true;
     page.slot(1).times = Zone("08:00", "09:00");
     EXPECT_EQ(ApplyAccessGroup(*DM, page, 2, op), TAccessOutcome::Refused);

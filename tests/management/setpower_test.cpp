@@ -340,7 +340,7 @@ TEST_P(SetPowerTest, AnOperatorWithoutTheRightIsStoppedInTheAction)
         {"view", [&] { return !copy.ViewSourceRights("100", view); }},
     };
     // Word 4 without items 5 and 6, then with its area off though the items are set.
-    for (std::int32_t word4 : {RightsWord({1, 2, 3, 4, 7, 8}), (1 << 5) | (1 << 6)}) {
+    for (std::int32_t word4 : {SystemWord({1, 2, 3, 4, 7, 8}), (1 << 5) | (1 << 6)}) {
         LoginUser.Power[4] = word4;
         for (const auto &entry : actions) {
             op.informed.clear();
@@ -356,7 +356,7 @@ TEST_P(SetPowerTest, AnOperatorWithoutTheRightIsStoppedInTheAction)
     EXPECT_FALSE(view.ReadOnly());
 
     // With the rights back the same replace goes through.
-    LoginUser.Power[4] = RightsWord({5});
+    LoginUser.Power[4] = SystemWord({5});
     EXPECT_EQ(power.ReplaceRights({a, b}), TAccessOutcome::Done);
     EXPECT_EQ(Held(t1), (std::map<std::uint64_t, int>{}));
     EXPECT_EQ(Held(t2), (std::map<std::uint64_t, int>{{101, 0}, {102, 0}}));
