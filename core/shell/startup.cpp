@@ -6,6 +6,7 @@
 #include "core/db/upgrade.h"
 #include "core/selfupdate.h"
 #include "core/settings.h"
+#include "management/access/accessgroups.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 
@@ -65,7 +66,12 @@ bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *erro
         return false;
     qCInfo(lcStartup) << "database open";
     QString upgradeError;
-    if (!UpgradeDatabase({}, &upgradeError))
+    const UpgradeHooks hooks{[&dm] {
+        QString error;
+        if (!RehashAccessTimes(dm, &error))
+            qCWarning(lcStartup) << "access time zones:" << error;
+    }};
+    if (!UpgradeDatabase(hooks, &upgradeError))
         qCWarning(lcStartup) << "database upgrade:" << upgradeError;
     RunUpgradeScripts();
     // The attendance states and the calculation's parameters and rules, each repaired when missing.
