@@ -89,6 +89,14 @@ QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QLis
     return QStringLiteral("-1");
 }
 
+bool MayOpenScheduleDialog(int selectedCount, OperatorInterface &op)
+{
+    if (selectedCount > 0)
+        return true;
+    op.Inform(MsgBoxCaption, ResourceText("SelectShift", "请先选择要进行排班的人员！"), InfoPicture::Information);
+    return false;
+}
+
 TEmployeeScheduleEditor::TEmployeeScheduleEditor(TDM &dm, OperatorInterface &op, const TScheduledEmployee &focused,
                                                  const TLoginUser &user)
     : m_dm(dm), m_op(op), m_focused(focused), m_user(user)

@@ -52,6 +52,10 @@ enum class TDeptNodeKind
 QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow,
                          const TLoginUser &user = LoginUser);
 
+// "排班计划" (or a double click on the list) opens the assignment dialog only with an employee selected;
+// otherwise it tells "请先选择要进行排班的人员！" and returns false.
+bool MayOpenScheduleDialog(int selectedCount, OperatorInterface &op);
+
 // The assignment dialog (TFrmSelClass) of the focused employee, the template for the selected ones.
 struct TShiftAssignmentRow
 {
