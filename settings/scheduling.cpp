@@ -35,6 +35,14 @@ QStringList TSlotGrid::Labels() const
     return labels;
 }
 
+bool TSlotGrid::RowEmpty(int row) const
+{
+    for (int column = 1; column <= SlotsPerDay; ++column)
+        if (!Cell(row, column).isEmpty())
+            return false;
+    return true;
+}
+
 QString TSlotGrid::Cell(int row, int column) const
 {
     if (row < 1 || row > DayRows() || column < 1 || column > SlotsPerDay)
@@ -121,6 +129,27 @@ bool TTimeSlotNames::Find(const QString &name, int &timeid, QString *error)
         return false;
     timeid = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("Timeid")).asInteger();
     m_found.emplace_back(name, timeid);
+    return true;
+}
+
+bool TTimeSlotNames::RowSlots(const TSlotGrid &grid, int row, const QString &rowName, QList<int> &timeids,
+                              QStringList *unknownCells, QString *error)
+{
+    timeids.clear();
+    for (int column = 1; column <= SlotsPerDay; ++column) {
+        const QString name = grid.Cell(row, column);
+        if (name.isEmpty())
+            continue;
+        int timeid = 0;
+        if (!Find(name, timeid, error))
+            return false;
+        if (timeid == 0) {
+            if (unknownCells)
+                *unknownCells << UnknownSlotCell(rowName, name);
+        } else if (!timeids.contains(timeid)) {
+            timeids << timeid;
+        }
+    }
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     void SetLabels(const QStringList &labels);
     QString Label(int row) const;
     QStringList Labels() const;
+    // Whether columns 1 to 4 of the row are all empty.
+    bool RowEmpty(int row) const;
 
     QString Cell(int row, int column) const;
     void SetCell(int row, int column, const QString &name);
@@ -86,6 +88,10 @@ public:
     explicit TTimeSlotNames(TDM &dm) : m_dm(dm) {}
     // The slot's Timeid, 0 when no slot has the name; false (error set) when the look-up failed.
     bool Find(const QString &name, int &timeid, QString *error = nullptr);
+    // The slots a grid row names, left to right, each once (names are not unique, two may name one
+    // slot). A name that no slot has is left out and added to unknownCells as "<rowName>: <name>".
+    bool RowSlots(const TSlotGrid &grid, int row, const QString &rowName, QList<int> &timeids,
+                  QStringList *unknownCells, QString *error = nullptr);
 
 private:
     TDM &m_dm;

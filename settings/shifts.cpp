@@ -56,23 +56,14 @@ bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unkn
     if (!RunStatement(dm, QStringLiteral("delete from SchTime where Schid = :schid"), {{"schid", schid}}, error))
         return false;
     TTimeSlotNames names(dm);
+    QList<int> timeids;
     for (int row = 1; row <= grid.DayRows(); ++row) {
-        for (int column = 1; column <= SlotsPerDay; ++column) {
-            const QString name = grid.Cell(row, column);
-            if (name.isEmpty())
-                continue;
-            int timeid = 0;
-            if (!names.Find(name, timeid, error))
-                return false;
-            if (timeid == 0) {
-                if (unknownCells)
-                    *unknownCells << UnknownSlotCell(grid.Label(row), name);
-                continue;
-            }
+        if (!names.RowSlots(grid, row, grid.Label(row), timeids, unknownCells, error))
+            return false;
+        for (int timeid : timeids)
             if (!RunStatement(dm, QStringLiteral("insert into SchTime (Schid, BeginDay, Timeid) values (:schid, :day, :timeid)"),
                               {{"schid", schid}, {"day", BeginDayOfRow(row)}, {"timeid", timeid}}, error))
                 return false;
-        }
     }
     return true;
 }

@@ -50,9 +50,9 @@ struct TShiftRow
 QVector<TShiftRow> ShiftRows(TDM &dm);
 
 // Replaces the shift's SchTime rows by the grid: each non-empty cell of rows 1 to DayRows(), left to
-// right, stored with BeginDay row - 1 and the Timeid of the first slot of its name. A cell whose name no
-// slot has is not stored and is added to unknownCells as "<label>: <name>". Runs inside the caller's
-// transaction; false (error set) when a statement failed.
+// right, stored with BeginDay row - 1 and the Timeid of the first slot of its name (a slot once per day).
+// A cell whose name no slot has is not stored and is added to unknownCells as "<label>: <name>". Runs
+// inside the caller's transaction; false (error set) when a statement failed.
 bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr,
                     QString *error = nullptr);
 

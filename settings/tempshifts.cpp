@@ -3,7 +3,6 @@
 #include "core/db/datamodule.h"
 #include "core/language.h"
 
-#include <QSet>
 
 namespace {
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
@@ -27,29 +26,19 @@ bool SaveTempShifts(TDM &dm, const QString &userid, const QDate &from, const QDa
                             {{"id", userid}, {"timeid", timeid}, {"day", day}, {"overtime", false}}, error);
     };
     QDate date = from;
+    QList<int> timeids;
     for (int row = 1; row <= grid.DayRows() && date <= to; ++row, date = date.addDays(1)) {
         const QString day = date.toString(DateFormat);
-        bool anyName = false;
-        QSet<int> stored; // two names of one slot (names are not unique) store it once
-        for (int column = 1; column <= SlotsPerDay; ++column) {
-            const QString name = grid.Cell(row, column);
-            if (name.isEmpty())
-                continue;
-            anyName = true;
-            int timeid = 0;
-            if (!names.Find(name, timeid, error))
+        if (grid.RowEmpty(row)) {
+            if (!insert(NoTimeSlot, day))
                 return false;
-            if (timeid == 0) {
-                if (unknownCells)
-                    *unknownCells << UnknownSlotCell(day, name);
-                continue;
-            }
-            if (!stored.contains(timeid) && !insert(timeid, day))
-                return false;
-            stored.insert(timeid);
+            continue;
         }
-        if (!anyName && !insert(NoTimeSlot, day))
+        if (!names.RowSlots(grid, row, day, timeids, unknownCells, error))
             return false;
+        for (int timeid : timeids)
+            if (!insert(timeid, day))
+                return false;
     }
     return true;
 }
