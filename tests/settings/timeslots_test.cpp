@@ -205,6 +205,18 @@ TEST_P(TimeSlots, ASlotUsedByAShiftOrATemporaryShiftIsKept)
     EXPECT_EQ(editor.Delete(0), TActionOutcome::Nothing);
 }
 
+// Selecting a grid cell sets the hint to its slot's values; an empty cell clears it; a name that no
+// slot has leaves it as it was.
+TEST_P(TimeSlots, TheHintOfAGridCellDescribesItsSlot)
+{
+    AddSlot("Day", "08:30", "17:30");
+    EXPECT_EQ(TimeSlotHint(*DM, "Day", "old"),
+              QString::fromUtf8("时间段：Day\r\n\r\n上班时间：08:30\r\n下班时间：17:30\r\n记迟到时间：5  分钟\r\n"
+                                "记早退时间：5  分钟\r\n记多少工作日：1.00  日\r\n记多少时长：480  分钟"));
+    EXPECT_EQ(TimeSlotHint(*DM, "Gone", "old"), "old");
+    EXPECT_EQ(TimeSlotHint(*DM, "", "old"), "");
+}
+
 STLX_BOTH_KINDS(TimeSlots);
 
 } // namespace
