@@ -1,5 +1,6 @@
 #include "management/udp/udpmessages.h"
 
+#include "management/terminalrequest.h"
 #include "platform/crc16.h"
 
 #include <QStringList>
@@ -11,18 +12,10 @@ constexpr std::uint8_t StartByte = 0xA5;
 constexpr std::uint8_t SearchCommand = 0x02;
 constexpr std::uint8_t SetupCommand = 0x03;
 constexpr std::uint8_t ReplyFlag = 0x80;
-constexpr int RequestHeader = 8; // start, id, command, body length
 constexpr int ReplyHeader = 9;   // start, id, command, result, body length
 constexpr int MinimumDatagram = 10;
 constexpr int ShortSetupBody = 57;
 constexpr int LongSetupBody = 161;
-
-void PutCrc(QByteArray &frame, int covered)
-{
-    const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(frame.constData()), static_cast<std::size_t>(covered));
-    frame[covered] = static_cast<char>(crc & 0xFF);
-    frame[covered + 1] = static_cast<char>(crc >> 8);
-}
 
 void PutBigEndian(QByteArray &out, int offset, std::uint32_t value, int bytes)
 {
@@ -106,20 +99,13 @@ int DeclaredFrameEnd(const TUdpDatagram &d)
 
 } // namespace
 
-QByteArray UdpSearchRequest()
-{
-    QByteArray frame(RequestHeader + 2, '\0');
-    frame[0] = static_cast<char>(StartByte);
-    frame[5] = static_cast<char>(SearchCommand);
-    PutCrc(frame, RequestHeader);
-    return frame;
-}
+QByteArray UdpSearchRequest() { return TerminalRequest(0, SearchCommand); }
 
 QByteArray UdpSetConfigRequest(const TDeviceInfo &info, UdpSetupField *failed)
 {
+    // Offsets below are those of the body, which starts at byte 8 of the frame.
     const bool withDns = !info.DeviceDNS.isEmpty();
-    const int body = withDns ? LongSetupBody : ShortSetupBody;
-    QByteArray frame(RequestHeader + body + 2, '\0');
+    QByteArray body(withDns ? LongSetupBody : ShortSetupBody, '\0');
     auto refuse = [&](UdpSetupField field) {
         if (failed)
             *failed = field;
@@ -127,34 +113,30 @@ QByteArray UdpSetConfigRequest(const TDeviceInfo &info, UdpSetupField *failed)
     };
     if (info.DeviceID < 0 || info.DeviceID > 0xFFFFFFFFLL)
         return refuse(UdpSetupField::MachineNumber);
-    frame[0] = static_cast<char>(StartByte);
-    frame[5] = static_cast<char>(SetupCommand);
-    PutBigEndian(frame, 6, static_cast<std::uint32_t>(body), 2);
-    if (!PutAddress(frame, 8, info.DeviceIP))
+    if (!PutAddress(body, 0, info.DeviceIP))
         return refuse(UdpSetupField::Address);
-    if (!PutAddress(frame, 12, info.DeviceMask))
+    if (!PutAddress(body, 4, info.DeviceMask))
         return refuse(UdpSetupField::Mask);
-    if (!PutAddress(frame, 16, info.DeviceGate))
+    if (!PutAddress(body, 8, info.DeviceGate))
         return refuse(UdpSetupField::Gateway);
-    if (!PutMac(frame, 20, info.DeviceMac))
+    if (!PutMac(body, 12, info.DeviceMac))
         return refuse(UdpSetupField::Mac);
-    if (!PutAddress(frame, 26, info.DeviceServerIP))
+    if (!PutAddress(body, 18, info.DeviceServerIP))
         return refuse(UdpSetupField::ServerAddress);
-    PutBigEndian(frame, 30, info.DevicePort, 2);
-    frame[32] = static_cast<char>(info.DeviceMode);
-    PutBigEndian(frame, 33, static_cast<std::uint32_t>(info.DeviceID), 4);
-    PutLowBytes(frame, 41, info.UserName, 12);
-    PutLowBytes(frame, 53, info.UserPWD, 12);
+    PutBigEndian(body, 22, info.DevicePort, 2);
+    body[24] = static_cast<char>(info.DeviceMode);
+    PutBigEndian(body, 25, static_cast<std::uint32_t>(info.DeviceID), 4);
+    PutLowBytes(body, 33, info.UserName, 12);
+    PutLowBytes(body, 45, info.UserPWD, 12);
     if (withDns) {
-        if (!PutAddress(frame, 65, info.DeviceDNS))
+        if (!PutAddress(body, 57, info.DeviceDNS))
             return refuse(UdpSetupField::Dns);
-        // At most 100 characters; a shorter URL ends with the zero byte the buffer already holds.
-        PutLowBytes(frame, 69, info.DeviceServerUrl, 100);
+        // At most 100 characters; a shorter URL ends with the zero byte the body already holds.
+        PutLowBytes(body, 61, info.DeviceServerUrl, 100);
     }
-    PutCrc(frame, RequestHeader + body);
     if (failed)
         *failed = UdpSetupField::None;
-    return frame;
+    return TerminalRequest(0, SetupCommand, body);
 }
 
 TUdpAnswer ClassifyUdpDatagram(const TUdpDatagram &d)
