@@ -8,6 +8,7 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/udiskexchange.h"
 #include "platform/filelookup.h"
+#include "platform/inifile.h"
 #include "platform/removabledrives.h"
 
 #include <QFile>
@@ -64,6 +65,14 @@ bool Opens(const QString &path)
 }
 
 } // namespace
+
+std::unique_ptr<RemovableDrives> ConfiguredRemovableDrives(const IniFile &ini)
+{
+    const QStringList folders = ini.readString(QStringLiteral("UDisk"), QStringLiteral("Folders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (folders.isEmpty())
+        return std::make_unique<MountedRemovableDrives>();
+    return std::make_unique<FolderDrives>(folders);
+}
 
 TUDiskMenu::TUDiskMenu(OperatorInterface &op, const RemovableDrives &drives) : m_op(op), m_drives(drives) {}
 

@@ -7,8 +7,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class IniFile;
 class RemovableDrives;
+
+// The drives the menu offers: the mounted removable file systems, or, when [UDisk] Folders of
+// Att.ini names folders (separated by ";"), those folders as drives.
+std::unique_ptr<RemovableDrives> ConfiguredRemovableDrives(const IniFile &ini);
 
 // How a command ended: not started (no disk, cancelled, no employee), or finished with its headline.
 struct TUDiskOutcome

@@ -4,11 +4,13 @@
 #include "core/messagepump.h"
 #include "dbtest.h"
 #include "management/udisk/udiskmenu.h"
+#include "platform/inifile.h"
 #include "platform/removabledrives.h"
 #include "tests/support/scriptedoperator.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -252,3 +254,16 @@ TEST_P(UDiskMenuTest, BackupWritesTheFourFamiliesAndStopLeavesTheRestUntouched)
 }
 
 STLX_BOTH_KINDS(UDiskMenuTest);
+
+TEST(UDiskDrives, FoldersOfTheSettingsOrTheMountedDrives)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/a", b = dir.path() + "/b";
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    IniFile ini(dir.path() + "/Att.ini");
+    EXPECT_NE(dynamic_cast<MountedRemovableDrives *>(ConfiguredRemovableDrives(ini).get()), nullptr);
+    ASSERT_TRUE(ini.writeString("UDisk", "Folders", a + ";" + b + ";"));
+    const auto drives = ConfiguredRemovableDrives(ini);
+    EXPECT_EQ(drives->roots(), QStringList({a + "/", b + "/"}));
+}

@@ -3,9 +3,11 @@
 #include "event_wait.h"
 #include "management/udp/udpsearch.h"
 #include "platform/crc16.h"
+#include "platform/inifile.h"
 #include "tests/support/scriptedoperator.h"
 #include "tools/terminal_sim_udp.h"
 
+#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +17,10 @@
 using namespace stlx;
 
 namespace {
+
+// What the program logged while a test ran.
+QStringList LoggedLines;
+void KeepLogLine(QtMsgType, const QMessageLogContext &, const QString &message) { LoggedLines << message; }
 
 std::array<std::uint8_t, 6> Mac(std::uint8_t last) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last}; }
 
@@ -132,12 +138,14 @@ TEST_F(UdpSearchTest, SetupRequestsAndTheirConfirmations)
     const int withoutDns = search->rows()[0].dns.isEmpty() ? 0 : 1;
 
     // The first terminal without a DNS server: 67 bytes; the second with one: 171 bytes.
+    LoggedLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepLogLine);
     for (const int row : {withoutDns, 1 - withoutDns}) {
         const auto fields = search->BeginSetup(row);
         ASSERT_TRUE(fields);
         TUdpSetupFields f = *fields;
         f.Edit1 = "admin";
-        f.Edit2 = "pw";
+        f.Edit2 = "Pw-7381";
         f.Edit4 = QStringLiteral("192.168.1.%1").arg(100 + row);
         const auto info = DeviceInfoFromSetupFields(f, search->rows()[row].mac);
         ASSERT_TRUE(info);
@@ -152,6 +160,9 @@ TEST_F(UdpSearchTest, SetupRequestsAndTheirConfirmations)
     ASSERT_TRUE(WaitUntil([&] { return op.informed.size() == 2; }));
     EXPECT_EQ(op.informed[0], QString::fromUtf8("System|设置完成，请重新搜索设备，进行确认。"));
     EXPECT_EQ(search->ListResult().size(), 2);
+    EXPECT_NE(QByteArray(reinterpret_cast<const char *>(frames[1].raw.data()), static_cast<qsizetype>(frames[1].raw.size())).indexOf("Pw-7381"), -1);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(LoggedLines.join('\n').contains("Pw-7381")); // the terminal's password is never logged
 
     // The same terminal answering twice is confirmed once, until the next set-up dialog.
     const TDeviceInfo again = *DeviceInfoFromSetupFields(*search->BeginSetup(0), search->rows()[0].mac);
@@ -216,6 +227,26 @@ TEST_F(UdpSearchTest, ATakenPortSendsNothing)
     EXPECT_FALSE(taken.isActive());
     EXPECT_TRUE(segment.Received(1, 200).empty());
     ::close(fd);
+}
+
+TEST(UdpSearchSettings, BroadcastDefaultsAndSettingsOfAttIni)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.path() + "/Att.ini");
+    TUdpSearchSettings s = LoadUdpSearchSettings(ini);
+    EXPECT_EQ(s.targetAddress, "255.255.255.255");
+    EXPECT_EQ(s.targetPort, 5050);
+    EXPECT_EQ(s.bindAddress, "0.0.0.0");
+    EXPECT_EQ(s.localPort, 5060);
+    ini.writeString("UdpSearch", "TargetAddress", "127.0.0.1");
+    ini.writeString("UdpSearch", "TargetPort", "15050");
+    ini.writeString("UdpSearch", "BindAddress", "127.0.0.2");
+    ini.writeString("UdpSearch", "LocalPort", "70000"); // not a port: the default stays
+    s = LoadUdpSearchSettings(ini);
+    EXPECT_EQ(s.targetAddress, "127.0.0.1");
+    EXPECT_EQ(s.targetPort, 15050);
+    EXPECT_EQ(s.bindAddress, "127.0.0.2");
+    EXPECT_EQ(s.localPort, 5060);
 }
 
 TEST(UdpSetupFields, ModeComesFromTheModeByte)
