@@ -99,15 +99,29 @@ QString TUDiskMenu::confirmedDrive()
     return currentDrive();
 }
 
-TUDiskOutcome TUDiskMenu::U_RecordClick()
+void TUDiskMenu::beginProgress(const char *item)
+{
+    m_op.BeginProgress(CommandTitle(item), 0);
+    m_op.SetProgress(0, 0);
+}
+
+TUDiskOutcome TUDiskMenu::endReading(bool nothingFound, const QString &nothingFoundText)
 {
     TUDiskOutcome outcome;
+    outcome.ran = true;
+    outcome.stopped = !BusyFlag;
+    outcome.nothingFound = nothingFound;
+    outcome.headline = nothingFound ? nothingFoundText : Finished(outcome.stopped);
+    m_op.EndProgress(outcome.headline);
+    return outcome;
+}
+
+TUDiskOutcome TUDiskMenu::U_RecordClick()
+{
     const QString drive = confirmedDrive();
     if (drive.isEmpty())
-        return outcome;
-    outcome.ran = true;
-    m_op.BeginProgress(CommandTitle("U_Record"), 0);
-    m_op.SetProgress(0, 0);
+        return {};
+    beginProgress("U_Record");
     OperatorProgress progress(m_op);
     bool noneFound = true;
     auto read = [&](const QString &path) {
@@ -127,22 +141,15 @@ TUDiskOutcome TUDiskMenu::U_RecordClick()
     for (const QString &machine : machines)
         read(DiskFile(machine, QStringLiteral("bak.kq")));
 
-    outcome.stopped = !BusyFlag;
-    outcome.nothingFound = noneFound;
-    outcome.headline = noneFound ? Message("Msg195", "U盘中不存在考勤记录文件！") : Finished(outcome.stopped);
-    m_op.EndProgress(outcome.headline);
-    return outcome;
+    return endReading(noneFound, Message("Msg195", "U盘中不存在考勤记录文件！"));
 }
 
 TUDiskOutcome TUDiskMenu::U_RestoreClick()
 {
-    TUDiskOutcome outcome;
     const QString drive = confirmedDrive();
     if (drive.isEmpty())
-        return outcome;
-    outcome.ran = true;
-    m_op.BeginProgress(CommandTitle("U_Restore"), 0);
-    m_op.SetProgress(0, 0);
+        return {};
+    beginProgress("U_Restore");
     OperatorProgress progress(m_op);
     bool noUserFile = true;
 
@@ -185,11 +192,8 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
         }
     }
 
-    outcome.stopped = !BusyFlag;
-    outcome.nothingFound = noUserFile;
-    outcome.headline = noUserFile ? Message("Msg196", "U盘中不存在人员资料文件！") : Finished(outcome.stopped);
+    TUDiskOutcome outcome = endReading(noUserFile, Message("Msg196", "U盘中不存在人员资料文件！"));
     outcome.employeesChanged = true;
-    m_op.EndProgress(outcome.headline);
     return outcome;
 }
 
@@ -212,8 +216,7 @@ TUDiskOutcome TUDiskMenu::U_BackupClick()
         return outcome;
     }
     outcome.ran = true;
-    m_op.BeginProgress(CommandTitle("U_Backup"), 0);
-    m_op.SetProgress(0, 0);
+    beginProgress("U_Backup");
     m_op.ProgressLine(StampedLine(Message("Msg198", "开始 备份人员信息到U盘...")));
     OperatorProgress progress(m_op);
     for (const TUDiskFamily &family : UDiskFamilies) {

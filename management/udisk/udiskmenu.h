@@ -58,6 +58,10 @@ public:
 private:
     // The drive (refreshed when none is chosen) and the operator's go-ahead; empty when not to start.
     QString confirmedDrive();
+    // The progress window of a command, titled with its ribbon button's caption.
+    void beginProgress(const char *item);
+    // The end of a reading command: what was not found, else completed or stopped.
+    TUDiskOutcome endReading(bool nothingFound, const QString &nothingFoundText);
 
     OperatorInterface &m_op;
     const RemovableDrives &m_drives;
