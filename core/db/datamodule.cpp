@@ -4,17 +4,36 @@
 
 #include "core/language.h"
 #include "core/settings.h"
+#include "platform/privatefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 TDM *DM = nullptr;
 
 namespace {
+
+// Why a SQLite file cannot be written, before it is opened: the file or its folder (which holds the
+// journal) refused to this process, a read-only file system. Empty when both may be written.
+QString SqliteWriteProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+    if (file.absoluteDir().exists() && ::access(folder.constData(), W_OK) != 0)
+        return QStringLiteral("the folder %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(file.absolutePath()), QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
 
 QString NextConnectionName()
 {
@@ -96,16 +115,23 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
     m_connectionString = cs;
 
     bool ok = false;
+    m_writeProblem.clear();
     if (m_kind == DbKind::SQLite) {
         const QString path = SqliteFilePath(cs);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(path);
         // The migration tool reads while the program writes: wait for the other's lock instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!path.isEmpty())
+            m_writeProblem = SqliteWriteProblem(path);
         if (path.isEmpty()) {
             m_connectionError = QStringLiteral("no database file in the connection string");
         } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
             m_connectionError = QStringLiteral("cannot create the folder of ") + path;
+        } else if (!QFileInfo::exists(path) && !CreatePrivateFile(path, false, &m_connectionError)) {
+            // A new database holds personal data: its owner alone reads it (its journal files take
+            // the same mode from it).
+            m_connectionError = QStringLiteral("cannot create ") + path + QStringLiteral(": ") + m_connectionError;
         } else if (!db.open()) {
             m_connectionError = db.lastError().text();
         } else {
@@ -113,15 +139,28 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                 m_connectionError = probe.lastError().text();
-            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
+            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal")) && m_writeProblem.isEmpty()) {
+                // (A file the program may not write keeps the journal mode it has.)
                 m_connectionError = probe.lastError().text();
             } else {
                 ok = true;
+                // A file that opens but refuses changes (read-only file, folder or file system) is
+                // used for reading, and said so.
+                if (m_writeProblem.isEmpty()) {
+                    probe.exec(QStringLiteral("begin"));
+                    if (!probe.exec(QStringLiteral("create table main.stlx_write_probe (x integer)")) &&
+                        !probe.lastError().text().contains(QLatin1String("locked"), Qt::CaseInsensitive))
+                        m_writeProblem = probe.lastError().text();
+                    probe.exec(QStringLiteral("rollback"));
+                }
             }
             probe.finish();
             if (!ok)
                 db.close();
         }
+        // A file the program may not write fails to open in WAL mode: the reason is then its access.
+        if (!ok && !m_writeProblem.isEmpty())
+            m_connectionError = m_writeProblem;
     } else if (m_kind == DbKind::PostgreSQL) {
         QString host;
         int port = -1;
@@ -146,6 +185,10 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
             setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
             setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
             setup.exec();
+            // A server that accepts no changes (a standby, a read-only default) is used for reading.
+            if (setup.exec(QStringLiteral("show transaction_read_only")) && setup.next() &&
+                setup.value(0).toString() == QLatin1String("on"))
+                m_writeProblem = QStringLiteral("the database server accepts no changes (read-only)");
         }
     } else {
         m_connectionError = QStringLiteral("unknown database provider");

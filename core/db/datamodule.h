@@ -26,6 +26,9 @@ public:
     QSqlDatabase database() const;
     // Why the last openConnection failed (the driver's message; it never holds the password).
     QString connectionError() const { return m_connectionError; }
+    // Why the open database accepts no changes (a read-only file, folder or server); empty when it
+    // does. The connection stays open for reading.
+    QString writeProblem() const { return m_writeProblem; }
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
     TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;
@@ -51,6 +54,7 @@ private:
     QString m_connectionName;
     QString m_connectionString;
     QString m_connectionError;
+    QString m_writeProblem;
     DbKind m_kind = DbKind::None;
     // The calculations' own query, so that a calculation never replaces what DM.Qry holds.
     TQuery m_calcQuery;
