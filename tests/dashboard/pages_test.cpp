@@ -107,6 +107,14 @@ TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
     // A deleted terminal leaves the page.
     bridge->PushCardDeviceDelete("5");
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 2")) << page.error().toStdString();
+
+    // A new terminal without model, group or address: those stay empty, its counts read 0.
+    Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, LinkMode, devicememo, IPaddress) "
+         "values (109, 9, 'Annex', 0, 0, '', '')");
+    bridge->PushCardDeviceChange(DashboardBridge::CardNew, "9", "1");
+    ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 3")) << page.error().toStdString();
+    EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')[2].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
+              "|||0|0|0");
 }
 
 } // namespace
