@@ -769,10 +769,8 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
 
 void TFrmMain::ShowStartProblems(const QStringList &problems)
 {
-    if (problems.isEmpty())
-        return;
-    SB_Panels[2]->setText(problems.constLast());
-    ShowInfo(MsgBoxCaption, problems.join(QStringLiteral("\n\n")), 2);
+    if (!problems.isEmpty())
+        ShowInfo(MsgBoxCaption, problems.join(QStringLiteral("\n\n")), 2);
 }
 
 void TFrmMain::ShowLogin(bool lockName)

@@ -146,7 +146,7 @@ private:
     void StartServices();
     void FillDepartmentPickers();
     void ShowLogin(bool lockName);
-    // The problems of the start-up the operator must see: in one box, the last one in the status bar.
+    // The problems of the start-up the operator must see, in one box (each is in the log already).
     void ShowStartProblems(const QStringList &problems);
     void ExitProgram(bool ask);
     void EndProgram();

@@ -480,8 +480,8 @@ TEST_F(MainWindow, WithoutADatabaseNothingThatNeedsARightRuns)
     EXPECT_EQ(m_window->PageControl2->currentIndex(), SettingsPageButtons().indexOf("S_DB"));
 }
 
-// What went wrong on the way in is told before the login, in one box, and in the status bar: a
-// refused upgrade archive (put aside), an updater that is no file.
+// What went wrong on the way in is told before the login, in one box: a refused upgrade archive (put
+// aside), an updater that is no file.
 TEST_F(MainWindow, StartProblemsAreToldBeforeTheLogin)
 {
     QFile zip(m_program + "upgrade.zip");
