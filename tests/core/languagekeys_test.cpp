@@ -92,7 +92,7 @@ void Use(const Row *b, int i)
 TEST(LanguageFiles, HoldEveryKeyTheCodeUsesInBothLanguages)
 {
     const TextKeyUses uses = CollectTextKeys(QStringLiteral(STLX_SOURCE_DIR),
-                                             {"tests", "tools", "bench", "data", "cmake", "devicelib"});
+                                             {"tests", "tools", "bench", "data", "cmake"});
     // The collector reaches the keys of every kind of use: direct, through a wrapper in another folder,
     // through a table of operations, and a numbered family.
     QSet<QString> found;
