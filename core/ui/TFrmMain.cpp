@@ -1385,7 +1385,6 @@ void TFrmMain::OpenDoor()
 
 void TFrmMain::ShowDevicePopupMenu()
 {
-    // The terminal menu belongs to the device tab's page, which registers it with the window.
     qCInfo(lcMainWindow) << "terminal menu asked for; no device page offers it";
 }
 
