@@ -32,7 +32,7 @@ public:
     {
     }
 
-    // The ribbon items this page handles, by item name (see core/ui/tabids.h for the tab and bar
+    // The ribbon items this page handles, by item name (see core/tabids.h for the tab and bar
     // names). The main window connects each to the item's button or menu command.
     virtual QHash<QString, std::function<void()>> ribbonHandlers() { return {}; }
     // The page comes to the front / leaves it.
