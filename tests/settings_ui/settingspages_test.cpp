@@ -2,6 +2,7 @@
 // kinds of database; their texts in both language files; a screenshot of each under a real X server.
 #include "attendance/store.h"
 #include "core/db/datamodule.h"
+#include "core/db/upgrade.h"
 #include "platform/inifile.h"
 #include "core/tabids.h"
 #include "settings/ui/attendanceparameterspage.h"
@@ -247,8 +248,13 @@ TEST(SettingsPagesScreenshot, EveryPage)
 {
     TestApplication();
     TDM dm;
-    ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + QDir::tempPath() +
-                                  QStringLiteral("/settings_pages_shot.db")));
+    const QString file = QDir::tempPath() + QStringLiteral("/settings_pages_shot.db");
+    QFile::remove(file);
+    ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file));
+    ASSERT_EQ(DM, &dm);
+    ASSERT_TRUE(UpgradeDatabase());
+    LoadAttendanceParameters(dm.database());
+    LoadStatusTable(dm.database());
     ScriptedOperator op;
     bool flag = false;
     TPageContext context{&dm, &op, nullptr, &flag};
