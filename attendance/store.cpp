@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,22 +38,24 @@ public:
         const bool ok = Exec(Q, sql, values);
         Record = Q.record();
         Index.clear();
+        Stored.emplace(Q);
         return ok;
     }
     bool next() { return Q.next(); }
-    QVariant value(int index) const { return Q.value(index); }
+    QVariant value(int index) const { return Stored ? Stored->value(index) : Q.value(index); }
     QVariant value(const char *column)
     {
         auto it = Index.find(column);
         if (it == Index.end())
             it = Index.emplace(column, Record.indexOf(QLatin1String(column))).first;
-        return it->second >= 0 ? Q.value(it->second) : QVariant();
+        return it->second >= 0 ? value(it->second) : QVariant();
     }
     QString lastError() const { return Q.lastError().text(); }
 
 private:
     QSqlQuery Q;
     QSqlRecord Record;
+    std::optional<TStoredColumns> Stored;
     std::unordered_map<const char *, int> Index;
 };
 

@@ -428,6 +428,7 @@ int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
     const int columns = fieldCount() - static_cast<int>(m_calculated.size());
     int read = 0;
     *atEnd = false;
+    const TStoredColumns stored(q);
     while (limit < 0 || read < limit) {
         if (!q.next()) {
             *atEnd = true;
@@ -437,7 +438,7 @@ int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
         }
         DataRow &row = appendLoadedRow();
         for (int i = 0; i < columns; ++i)
-            row[i] = q.value(i);
+            row[i] = stored.value(i);
         for (size_t c = 0; c < m_calculated.size(); ++c)
             row[columns + c] = coerce(m_calculated[c].field, m_calculated[c].calculation(RowReader(*this, row)));
         ++read;

@@ -221,6 +221,28 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
     }
 }
 
+// Check times in the daylight-saving gaps and repeated hours of common zones reach the run with the
+// digits they were stored with (the tests run under several TZ values).
+TEST_P(AttendanceDb, CheckTimesAreReadWithoutTheComputersZone)
+{
+    AddEmployee("15", "Zones", 1, 0);
+    const QStringList times = {"2018-11-04 00:30:00", "2024-03-10 02:30:00", "2024-03-31 01:30:00",
+                               "2024-03-31 02:30:00", "2024-10-27 01:30:00"};
+    for (const QString &t : times)
+        AddCheck("15", t, 0);
+    const TEmployeeSelection one{"15", {}};
+    const std::vector<TEmployeeData> data =
+        LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, Day(2018, 11, 1), Day(2024, 10, 31));
+    ASSERT_EQ(data.size(), 1u);
+    QStringList got, again;
+    for (const TCheckRecord &r : data[0].Records) {
+        got << r.CheckTimeText;
+        again << SecondText(r.Checktime);
+    }
+    EXPECT_EQ(got, times);
+    EXPECT_EQ(again, times);
+}
+
 TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
 {
     for (int id = 1; id <= 3; ++id)

@@ -292,7 +292,7 @@ TEST_P(DashboardBridgeTest, PageCommandsAndTheirEffects)
     const auto pinned = [&] { return Scalar("select topflag from FingerClient where ClientNumber=3").toInt(); };
     CommandEffect(page, R"({"cmd":"send/topflag","data":{"deviceno":3,"topflag":"1"}})");
     EXPECT_EQ(pinned(), 1);
-    EXPECT_GT(DbDateTime(Scalar("select toptime from FingerClient where ClientNumber=3")), QDateTime::currentDateTime().addSecs(-60));
+    EXPECT_GT(DbDateTime(Scalar("select toptime from FingerClient where ClientNumber=3")), CurrentWallClock().addSecs(-60));
     CommandEffect(page, R"({"cmd":"send/topflag","data":{"deviceno":"3","topflag":0}})");
     EXPECT_EQ(pinned(), 0);
     CommandEffect(page, R"({"cmd":"send/topflag","data":{"deviceno":"3","topflag":"1; drop table FingerClient"}})");

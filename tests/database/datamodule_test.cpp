@@ -28,7 +28,7 @@ TEST_P(DataModuleTest, QuerySnapshotOrderFilterLocate)
     ASSERT_TRUE(q.open()) << q.lastError().toStdString();
     EXPECT_EQ(q.recordCount(), 3);
     EXPECT_EQ(q.fieldByName(QStringLiteral("CheckTime")).asString(), "2024-05-01 08:00:00");
-    EXPECT_EQ(q.fieldByName(QStringLiteral("checktime")).asDateTime(), base);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("checktime")).asDateTime(), WallClock(base.date(), base.time()));
     EXPECT_TRUE(q.fieldByName(QStringLiteral("Checked")).asBoolean());
 
     q.setIndexFieldNames(QStringLiteral("Userid;CheckTime"));
@@ -101,6 +101,71 @@ TEST_P(DataModuleTest, CalculatedAndLookupFields)
         edits << DM->QryRlog.fieldByName(QStringLiteral("Edittype")).asString();
     EXPECT_EQ(edits, QStringList({"增加", "删除", ""}));
     EXPECT_EQ(DM->QryRlog.fieldByName(QStringLiteral("UserCode")).asString(), "A-1");
+}
+
+// Stored times carry no zone: times in the daylight-saving gaps and repeated hours of common zones (the
+// tests run under several TZ values) come back with the digits they were stored with.
+TEST_P(DataModuleTest, StoredTimesKeepTheirDigitsInEveryZone)
+{
+    OpenFreshDatabase();
+    const QStringList times = {
+        "2024-03-31 01:30:00", // Europe/London: gap
+        "2024-03-31 02:30:00", // Europe/Berlin: gap
+        "2024-10-27 01:30:00", // Europe/London: repeated hour
+        "2024-03-10 02:30:00", // America/New_York: gap
+        "2018-11-04 00:30:00", // America/Sao_Paulo: gap at midnight
+        "1991-04-14 02:30:00", // Asia/Shanghai: gap
+        "2024-06-01 12:00:00",
+    };
+    for (int i = 0; i < times.size(); ++i)
+        Exec(QStringLiteral("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid) values(:u,:t,0,1)"),
+             {{"u", QString::number(i + 1)}, {"t", times[i]}});
+    TQuery &q = DM->Qryrecord;
+    q.setSql(QStringLiteral("select * from Checkinout order by CheckTime"));
+    ASSERT_TRUE(q.open()) << q.lastError().toStdString();
+    QStringList sorted = times;
+    sorted.sort();
+    QStringList texts, fromDateTimes;
+    for (q.first(); !q.eof(); q.next()) {
+        texts << q.fieldByName(QStringLiteral("CheckTime")).asString();
+        const QDateTime dt = q.fieldByName(QStringLiteral("CheckTime")).asDateTime();
+        EXPECT_TRUE(dt.isValid()) << texts.last().toStdString();
+        fromDateTimes << dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    EXPECT_EQ(texts, sorted);
+    EXPECT_EQ(fromDateTimes, sorted);
+
+    // A time read back and written again as a parameter finds its own row.
+    for (const QString &time : times) {
+        const QDateTime dt = DbDateTime(time);
+        ASSERT_TRUE(dt.isValid()) << time.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Checkinout where CheckTime = :t"), {{"t", dt}}).toInt(), 1)
+            << time.toStdString();
+    }
+}
+
+TEST(StoredTimes, TextForms)
+{
+    const struct
+    {
+        const char *text;
+        const char *read; // empty: refused
+    } cases[] = {
+        {"2024-03-31 01:30:00", "2024-03-31 01:30:00.000"}, {"2024-03-31T02:30:59", "2024-03-31 02:30:59.000"},
+        {"2024-03-31 02:30", "2024-03-31 02:30:00.000"},     {"2024-03-31", "2024-03-31 00:00:00.000"},
+        {" 2024-03-31 02:30:00.25 ", "2024-03-31 02:30:00.250"}, {"2024-02-30 08:00:00", ""},
+        {"2024-03-31 24:00:00", ""},                        {"2024-03-31 08:00:0", ""},
+        {"2024/03/31 08:00:00", ""},                        {"", ""},
+        {"2024-03-31 08:00:00+02", ""},
+    };
+    for (const auto &c : cases) {
+        const QDateTime dt = DbDateTime(QString::fromLatin1(c.text));
+        EXPECT_EQ(dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString(), QString::fromLatin1(c.read))
+            << c.text;
+    }
+    // A date-time of any zone keeps its digits.
+    const QDateTime local(QDate(2024, 6, 1), QTime(12, 0));
+    EXPECT_EQ(DbDateTime(local).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), "2024-06-01 12:00:00");
 }
 
 STLX_BOTH_KINDS(DataModuleTest);

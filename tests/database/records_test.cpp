@@ -1,5 +1,7 @@
 #include "dbtest.h"
 
+#include "core/db/dbvalues.h"
+
 #include "core/db/operatorpassword.h"
 #include "core/db/records.h"
 #include "core/scrambler.h"
@@ -72,7 +74,7 @@ TEST_P(RecordsTest, OperatorLogLeaveClassesCustomFields)
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName(QStringLiteral("OPid")).asInteger(), 4);
     EXPECT_EQ(q.fieldByName(QStringLiteral("OPlog")).asString(), "删除员工 '; drop table OPLog; --");
-    EXPECT_LE(qAbs(q.fieldByName(QStringLiteral("Optime")).asDateTime().secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_LE(qAbs(q.fieldByName(QStringLiteral("Optime")).asDateTime().secsTo(CurrentWallClock())), 60);
 
     Exec(QStringLiteral("insert into LeaveClass(Classid,Classname,ViewColor) values(2,'Sick',255)"));
     Exec(QStringLiteral("insert into LeaveClass(Classid,Classname,ViewColor) values(1,'Annual',65280)"));

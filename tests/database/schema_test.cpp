@@ -107,7 +107,7 @@ TEST_P(SchemaTest, KeysRefuseDuplicates)
     // The audit time is filled by the database.
     Exec(QStringLiteral("insert into CheckLog(userid,OPFlag) values('1',1)"));
     const QDateTime stamped = DbDateTime(Scalar(QStringLiteral("select DTime from CheckLog")));
-    EXPECT_LE(qAbs(stamped.secsTo(QDateTime::currentDateTime())), 120);
+    EXPECT_LE(qAbs(stamped.secsTo(CurrentWallClock())), 120);
 }
 
 TEST_P(SchemaTest, DefaultOperatorGroupAndRootDeviceGroup)
