@@ -11,7 +11,10 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <sqlite3.h>
+#include <utility>
 #include <unordered_map>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -28,32 +31,154 @@ bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values = {})
     return q.exec();
 }
 
-// A forward-only query that finds each column's position once per statement, not once per value.
+// The connection of Qt's SQLite driver, null for any other database.
+sqlite3 *SqliteConnection(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A forward-only query that finds each column's position once per statement, not once per value. On
+// SQLite it runs through the library itself on Qt's connection (the same transaction), without Qt's row
+// cache: the run reads every check-in of a month through here.
 class TSql
 {
 public:
-    explicit TSql(QSqlDatabase db) : Q(db) { Q.setForwardOnly(true); }
+    explicit TSql(QSqlDatabase db) : Q(db), Lite(SqliteConnection(db)) { Q.setForwardOnly(true); }
+    ~TSql() { sqlite3_finalize(Stmt); }
+    TSql(const TSql &) = delete;
+    TSql &operator=(const TSql &) = delete;
+
     bool Run(const QString &sql, const QVariantList &values)
     {
+        Index.clear();
+        if (Lite)
+            return RunLite(sql, values);
         const bool ok = Exec(Q, sql, values);
         Record = Q.record();
-        Index.clear();
         Stored.emplace(Q);
         return ok;
     }
-    bool next() { return Q.next(); }
-    QVariant value(int index) const { return Stored ? Stored->value(index) : Q.value(index); }
+    bool next()
+    {
+        if (!Lite)
+            return Q.next();
+        if (!Stmt)
+            return false;
+        // The statement's first step was taken when it ran: a statement without rows has run already.
+        const int rc = FirstStep ? std::exchange(FirstStep, 0) : sqlite3_step(Stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Error = QString::fromUtf8(sqlite3_errmsg(Lite));
+        // A finished statement holds no lock on its tables.
+        sqlite3_reset(Stmt);
+        return false;
+    }
+    QVariant value(int index) const
+    {
+        if (!Lite)
+            return Stored ? Stored->value(index) : Q.value(index);
+        if (!Stmt || index < 0 || index >= sqlite3_column_count(Stmt))
+            return {};
+        switch (sqlite3_column_type(Stmt, index)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(Stmt, index));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(Stmt, index);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(Stmt, index)), sqlite3_column_bytes(Stmt, index));
+        case SQLITE_NULL:
+            return {};
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(Stmt, index)),
+                                     sqlite3_column_bytes(Stmt, index));
+        }
+    }
     QVariant value(const char *column)
     {
         auto it = Index.find(column);
         if (it == Index.end())
-            it = Index.emplace(column, Record.indexOf(QLatin1String(column))).first;
+            it = Index.emplace(column, ColumnIndex(column)).first;
         return it->second >= 0 ? value(it->second) : QVariant();
     }
-    QString lastError() const { return Q.lastError().text(); }
+    QString lastError() const { return Lite ? Error : Q.lastError().text(); }
 
 private:
+    bool RunLite(const QString &sql, const QVariantList &values)
+    {
+        sqlite3_finalize(Stmt);
+        Stmt = nullptr;
+        FirstStep = 0;
+        Error.clear();
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(Lite, text.constData(), int(text.size()), &Stmt, nullptr) != SQLITE_OK) {
+            Error = QString::fromUtf8(sqlite3_errmsg(Lite));
+            sqlite3_finalize(Stmt);
+            Stmt = nullptr;
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            int rc;
+            switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType:
+                rc = sqlite3_bind_null(Stmt, i + 1);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(Stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(Stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob(Stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray bytes = DbText(v).toUtf8();
+                rc = sqlite3_bind_text(Stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+            if (rc != SQLITE_OK) {
+                Error = QString::fromUtf8(sqlite3_errmsg(Lite));
+                return false;
+            }
+        }
+        FirstStep = sqlite3_step(Stmt);
+        if (FirstStep == SQLITE_DONE)
+            sqlite3_reset(Stmt);
+        if (FirstStep != SQLITE_ROW && FirstStep != SQLITE_DONE) {
+            Error = QString::fromUtf8(sqlite3_errmsg(Lite));
+            sqlite3_reset(Stmt);
+            return false;
+        }
+        return true;
+    }
+    int ColumnIndex(const char *column) const
+    {
+        if (!Lite)
+            return Record.indexOf(QLatin1String(column));
+        for (int i = 0; Stmt && i < sqlite3_column_count(Stmt); ++i)
+            if (sqlite3_stricmp(sqlite3_column_name(Stmt, i), column) == 0)
+                return i;
+        return -1;
+    }
+
     QSqlQuery Q;
+    sqlite3 *Lite = nullptr;
+    sqlite3_stmt *Stmt = nullptr;
+    int FirstStep = 0; // the result of the step taken when the statement ran, until next() hands it over
+    QString Error;
     QSqlRecord Record;
     std::optional<TStoredColumns> Stored;
     std::unordered_map<const char *, int> Index;
