@@ -1,11 +1,13 @@
 // Life cycle of a manager, the result queue and the queues that exports feed.
 #include "devicelib/exports_common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace stlx {
 
@@ -24,9 +26,53 @@ bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payl
         std::lock_guard lock(m->cs);
         m->results.push_back(std::move(node));
         ++m->resultCount;
+        if (devIdx > 0 && devIdx < kMaxClients)
+            ++m->queuedResults[devIdx];
         return true;
     } catch (const std::bad_alloc &) {
         return false;
+    }
+}
+
+void RequestNextPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, NextPage next)
+{
+    {
+        std::lock_guard lock(m->cs);
+        if (m->queuedResults[d->devIdx] >= kHoldResults) {
+            // The host takes the results more slowly than the terminal delivers them: the queue
+            // would grow with every page. The page is asked for once the host has caught up.
+            m->holding[d->devIdx] = true;
+            d->heldPage = next;
+        }
+    }
+    if (!d->heldPage) {
+        next(m, d);
+        return;
+    }
+    if (std::find(m->held.begin(), m->held.end(), d->devIdx) == m->held.end())
+        m->held.push_back(d->devIdx);
+}
+
+void ResumeHeldPages(STLX_MNG_STRU *m)
+{
+    if (m->held.empty())
+        return;
+    std::vector<int> ready;
+    {
+        std::lock_guard lock(m->cs);
+        for (auto it = m->held.begin(); it != m->held.end();) {
+            if (m->holding[*it]) {
+                ++it;
+                continue;
+            }
+            ready.push_back(*it);
+            it = m->held.erase(it);
+        }
+    }
+    for (int idx : ready) {
+        STLX_DEV_STRU *d = Device(m, idx); // removed meanwhile: gone, or a new terminal at the index
+        if (d && d->heldPage)
+            std::exchange(d->heldPage, nullptr)(m, d);
     }
 }
 
@@ -228,6 +274,8 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
         STLX_DBG("HELLO   444");
         h->results.clear();
         h->resultCount = 0;
+        h->queuedResults.fill(0);
+        h->holding.fill(false);
         STLX_DBG("HELLO   555");
         h->jobs.clear();
         STLX_DBG("HELLO   666");
@@ -278,6 +326,7 @@ STLX_API int Stlx_Update(STLX_HANDLE h, int *devIdx, int *resultType, char *buff
     if (!h || !devIdx || !resultType || !buffer)
         return -1;
     ResultNode node;
+    bool resume = false;
     {
         std::lock_guard lock(h->cs);
         if (h->results.empty())
@@ -288,7 +337,17 @@ STLX_API int Stlx_Update(STLX_HANDLE h, int *devIdx, int *resultType, char *buff
         node = std::move(h->results.front());
         h->results.pop_front();
         --h->resultCount;
+        if (node.devIdx > 0 && node.devIdx < kMaxClients) {
+            const std::uint32_t left = --h->queuedResults[node.devIdx];
+            // A held transfer goes on once the host has caught up with it.
+            if (h->holding[node.devIdx] && left <= kResumeResults) {
+                h->holding[node.devIdx] = false;
+                resume = true;
+            }
+        }
     }
+    if (resume)
+        WakeManager(h);
     *devIdx = node.devIdx;
     *resultType = node.type;
     if (!node.payload.empty())
