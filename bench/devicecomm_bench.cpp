@@ -130,6 +130,7 @@ struct Road
             std::uint16_t port = 0;
             const std::uint32_t machine = state.machineId;
             terminals.push_back(&sim.AddListening(port, std::move(state)));
+            terminals.back()->keepReceived = false; // the simulator's log of requests is not the program's memory
             QSqlQuery(dm.database())
                 .exec(rowsExist ? QStringLiteral("update FingerClient set CommPort=%3 where Clientid=%1").arg(machine).arg(port)
                                 : QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,"
@@ -171,9 +172,10 @@ int Scalar(TDM &dm, const QString &sql)
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
 
-// Child: one download of count new records. Prints "seconds stored growthKb ok cacheKb": the time, the
-// rows, how far the process's memory grew above what it held before the download (the simulated
-// terminal's records are in it already), whether the download was complete, and SQLite's cache.
+// Child: one download of count new records. Prints "seconds stored growthKb ok cacheKb peakKb": the
+// time, the rows, how far the process's memory grew above what it held before the download (the
+// simulated terminal's records are in it already), whether the download was complete, SQLite's cache
+// and the process's peak resident memory.
 int RoadChild(const QString &connection, const QString &folder, int count, std::uint32_t machine, std::uint64_t first,
               bool fresh)
 {
@@ -202,9 +204,9 @@ int RoadChild(const QString &connection, const QString &folder, int count, std::
         seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         ok = ok && ReceivedCount == count && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
     }
-    const long growth = MemoryKb("VmHWM:") - before;
+    const long peak = MemoryKb("VmHWM:");
     const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout where Sensorid>=0"));
-    std::printf("%.4f %d %ld %d %ld\n", seconds, stored, growth, ok ? 1 : 0, SqliteCacheKb(dm));
+    std::printf("%.4f %d %ld %d %ld %ld\n", seconds, stored, peak - before, ok ? 1 : 0, SqliteCacheKb(dm), peak);
     dm.closeConnection();
     DM = nullptr;
     return ok ? 0 : 1;
@@ -215,7 +217,7 @@ struct ChildResult
     bool ok = false;
     double seconds = 0;
     int stored = 0;
-    long growthKb = 0, cacheKb = 0;
+    long growthKb = 0, cacheKb = 0, peakKb = 0;
 };
 
 ChildResult RunChild(const QStringList &arguments, const QString &connection)
@@ -230,13 +232,14 @@ ChildResult RunChild(const QStringList &arguments, const QString &connection)
     if (!child.waitForFinished(600000))
         return r;
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() < 5)
+    if (parts.size() < 6)
         return r;
     r.seconds = parts[0].toDouble();
     r.stored = parts[1].toInt();
     r.growthKb = parts[2].toLong();
     r.ok = child.exitCode() == 0 && parts[3] == "1";
     r.cacheKb = parts[4].toLong();
+    r.peakKb = parts[5].toLong();
     return r;
 }
 
@@ -633,6 +636,8 @@ int main(int argc, char **argv)
     std::printf("%-58s %ld kB with %d records (SQLite cache %ld kB), %ld kB with %d (cache %ld kB)\n",
                 "memory growth during the download (peak)", firstPeak.growthKb, count, firstPeak.cacheKb, tenPeak.growthKb,
                 10 * count, tenPeak.cacheKb);
+    std::printf("%-58s %ld kB with %d records, %ld kB with %d (the terminal's records included)\n", "peak resident memory",
+                firstPeak.peakKb, count, tenPeak.peakKb, 10 * count);
 
     // One record end to end, and the library's three turns of it.
     const std::vector<double> one = OneRecord(folder, runs);

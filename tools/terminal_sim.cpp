@@ -99,7 +99,9 @@ void Terminal::Queue(Bytes bytes, std::int64_t dueMs)
 
 void Terminal::OnFrame(const Frame &f, std::int64_t nowMs)
 {
-    received.push_back(f);
+    greeted_ = true;
+    if (keepReceived)
+        received.push_back(f);
     if (stallOnCode && f.code == *stallOnCode && !stalled) {
         stalled = true;
         nextBlindAnswerMs_ = nowMs + stallAnswerMs;

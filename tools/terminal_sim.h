@@ -124,7 +124,9 @@ public:
     std::optional<std::uint8_t> stallOnCode;
     int stallAnswerMs = 2;
 
-    // Observations (read under the host lock).
+    // Observations (read under the host lock). A benchmark of a long download turns keepReceived
+    // off, so that the frames kept here do not count as the memory of the program it measures.
+    bool keepReceived = true;
     std::vector<Frame> received;
     bool connected = false;
     bool closedByPeer = false;
