@@ -6,6 +6,7 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
+#include "devicelib/stlx_private.h"
 #include "recording_progress.h"
 
 #include <QFile>
@@ -222,6 +223,41 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
         EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 30}}));
         EXPECT_EQ(t.state.newRecords, 0u);
     });
+}
+
+// A download larger than the library keeps queued for the host: the terminal is asked for its next
+// page only while the records asked for and not yet stored stay within the library's bound, however
+// slowly the database takes them, and every record lands once.
+TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
+{
+    constexpr int count = 5 * static_cast<int>(kHoldResults);
+    sim::Terminal &t = Connected(TerminalWithRecords(8010, count, 100000, count));
+    // Each time the pump shows the gauge: the records the terminal was asked for (25 a page) against
+    // the last one dispatched to the store.
+    struct Watch : RecordingProgress
+    {
+        void setGauge(int position, int maximum) override
+        {
+            RecordingProgress::setGauge(position, maximum);
+            const auto asked = static_cast<int>(sim->Locked([&] { return terminal->CountReceived(0x40); })) * 25;
+            ahead = std::max(ahead, asked - position);
+        }
+        sim::SimHost *sim = nullptr;
+        sim::Terminal *terminal = nullptr;
+        int ahead = 0;
+    } watch;
+    watch.sim = &sim;
+    watch.terminal = &t;
+    DeviceCommHooks.progress = &watch;
+    const bool ok = DownloadNewRecords("1(T1)");
+    DeviceCommHooks.progress = &progress;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ReceivedCount, count);
+    EXPECT_EQ(Rows(), count);
+    // Held at the bound: the page that reached it and the one on its way.
+    EXPECT_LE(watch.ahead, static_cast<int>(kHoldResults) + 2 * 25);
+    EXPECT_GT(watch.ahead, 0);
+    sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
 }
 
 TEST_P(DownloadTest, AllRecordsClearOnlyTheNewOnesMark)
