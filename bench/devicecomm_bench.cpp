@@ -9,7 +9,9 @@
 //     (time against ten times the first, and peak memory of both);
 //   - the same on the PostgreSQL database given, against libpq; ten terminals downloading into it at once;
 //   - one new record end to end (the counters asked, the record stored, the mark cleared) and the share
-//     of it the library's three request/answer turns take.
+//     of it the library's three request/answer turns take;
+//   - a record the terminal pushes on its own, from the push until its row is committed, and the
+//     library's share (from the push until Stlx_Update hands it over).
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -492,6 +494,94 @@ std::vector<double> OneRecord(const QString &folder, int runs)
     return times;
 }
 
+// ---- a record the terminal sends on its own ----
+
+// The record a terminal pushes: code 0xDF with the 14-byte record.
+stlx::sim::Reply PushedRecord(std::uint64_t employee, std::uint32_t second)
+{
+    const stlx::sim::Record14 r = stlx::sim::MakeRecord(employee, second, 1);
+    return stlx::sim::Reply{0xDF, 0, stlx::sim::Bytes(r.begin(), r.end()), std::nullopt};
+}
+
+// The library's part: from the push to its result taken with Stlx_Update in a tight loop.
+std::vector<double> PushedLibraryAlone(int runs)
+{
+    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
+    Stlx_SetSdkConfig(h, 0, 0, 0);
+    stlx::sim::SimHost sim;
+    stlx::sim::Terminal &t = sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9005, 0));
+    sim.Start();
+    std::vector<char> buffer(TResultPump::BufferSize);
+    int idx = 0, type = 0, devIdx = 0;
+    QElapsedTimer wait;
+    wait.start();
+    while (devIdx == 0 && wait.elapsed() < 5000)
+        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
+            devIdx = idx;
+    std::vector<double> times;
+    for (int run = 0; devIdx != 0 && run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        sim.Locked([&] { t.Push(PushedRecord(40000 + static_cast<std::uint64_t>(run), SecondOf(run))); });
+        if (TakeResult(h, STLX_RES_LIVE_SEND_ATTENDANCE, buffer))
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    sim.Stop();
+    Stlx_Stop(h);
+    return times;
+}
+
+// The program's road: from the push until the row is committed, as another connection to the file
+// sees it. The program's event loop runs meanwhile, with the result pump on it as in the window.
+std::vector<double> PushedEndToEnd(const QString &folder, int runs)
+{
+    TDM dm;
+    DM = &dm;
+    std::vector<double> times;
+    const QString file = folder + QStringLiteral("/pushed.db");
+    if (!OpenDatabase(dm, QStringLiteral("Provider=SQLite;Data Source=") + file, true))
+        return times;
+    sqlite3 *reader = nullptr;
+    sqlite3_stmt *found = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_prepare_v2(reader, "select 1 from Checkinout where Userid=?", -1, &found, nullptr);
+    {
+        std::vector<stlx::sim::TerminalState> states;
+        states.push_back(BenchTerminal(9006, 0));
+        Road road(std::move(states), dm);
+        if (found && road.Connect(dm, 1)) {
+            for (int run = 0; run < runs; ++run) {
+                const std::uint64_t employee = 50000 + static_cast<std::uint64_t>(run);
+                const QByteArray user = QByteArray::number(static_cast<qulonglong>(employee));
+                QElapsedTimer clock;
+                clock.start();
+                road.sim.Locked([&] { road.terminals[0]->Push(PushedRecord(employee, SecondOf(run))); });
+                bool stored = false;
+                while (!stored && clock.elapsed() < 5000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                    sqlite3_bind_text(found, 1, user.constData(), static_cast<int>(user.size()), SQLITE_STATIC);
+                    stored = sqlite3_step(found) == SQLITE_ROW;
+                    sqlite3_reset(found);
+                }
+                if (stored)
+                    times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+                // Apart by more than the pump's interval, as the check-ins of people at a door are.
+                QElapsedTimer gap;
+                gap.start();
+                while (gap.elapsed() < 3 * TResultPump::IntervalMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
+    }
+    sqlite3_finalize(found);
+    sqlite3_close(reader);
+    if (static_cast<int>(times.size()) != runs)
+        std::printf("pushed record: %zu of %d rows seen\n", times.size(), runs);
+    dm.closeConnection();
+    DM = nullptr;
+    return times;
+}
+
 // ---- ten terminals into one server database at once ----
 
 // Child: client number number of a database the parent prepared; prints "seconds 0 peakKb ok".
@@ -644,6 +734,10 @@ int main(int argc, char **argv)
     const std::vector<double> turns = LibraryTurns(runs);
     PrintStats("one new record: counters, row stored, mark cleared", one, "ms");
     PrintStats("  of which the library's three request/answer turns", turns, "ms");
+    const std::vector<double> pushed = PushedEndToEnd(folder, std::max(runs, 20));
+    const std::vector<double> pushedLibrary = PushedLibraryAlone(std::max(runs, 20));
+    PrintStats("a record the terminal pushes: committed in Checkinout", pushed, "ms");
+    PrintStats("  the library alone: pushed -> result taken", pushedLibrary, "ms");
 
     if (!server.isEmpty() && DatabaseKind(server) == DbKind::PostgreSQL) {
         TDM dm;
