@@ -250,6 +250,7 @@ struct STLX_MNG_STRU {
     std::thread thread;
     bool threadStarted = false;
     int wakeFd = -1; // eventfd in the manager's epoll set: exports wake it when they queue work
+    int resultFd = -1; // eventfd the host may watch: readable while results wait (Stlx_GetResultEvent)
 };
 
 namespace stlx {
