@@ -198,7 +198,7 @@ private:
     friend class Terminal;
     void Loop();
     void Serve(Terminal &t, short revents, std::int64_t now);
-    void Flush(Terminal &t, std::int64_t now);
+    static void Flush(Terminal &t, std::int64_t now);
     void Dial(Terminal &t);
     // Terminals dial a few at a time and count as arrived once the library has spoken to them: a
     // burst of thousands of SYNs would overflow the listen backlog, and with SYN cookies the
