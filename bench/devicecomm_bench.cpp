@@ -375,87 +375,92 @@ double LibpqInsert(TDM &dm, const QString &connection, int count)
 
 // The library alone: the same download taken with Stlx_Update in a tight loop and thrown away, to tell
 // the network's and the library's share from the program's.
+// The library with one simulated terminal dialled in, taken with Stlx_Update in tight loops, without
+// the program: the library's and the network's share of a figure.
+struct BareLibrary
+{
+    BareLibrary(std::uint32_t machine, int records) : buffer(TResultPump::BufferSize)
+    {
+        h = Stlx_Start_With_Param(0, 0);
+        Stlx_SetSdkConfig(h, 0, 0, 0);
+        terminal = &sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)),
+                                      BenchTerminal(machine, records));
+        sim.Start();
+        int idx = 0;
+        if (Take(STLX_RES_DEV_ONLINE, 5000, &idx))
+            devIdx = idx;
+    }
+    ~BareLibrary()
+    {
+        sim.Stop();
+        Stlx_Stop(h);
+    }
+    // Takes results until one of the type (its client index in idx), for at most timeoutMs.
+    bool Take(int wanted, qint64 timeoutMs = 5000, int *idx = nullptr)
+    {
+        int from = 0, type = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs)
+            if (Stlx_Update(h, &from, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == wanted) {
+                if (idx)
+                    *idx = from;
+                return true;
+            }
+        return false;
+    }
+
+    STLX_HANDLE h = nullptr;
+    stlx::sim::SimHost sim;
+    stlx::sim::Terminal *terminal = nullptr;
+    int devIdx = 0;
+    std::vector<char> buffer;
+};
+
 double LibraryAlone(int count)
 {
-    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(h, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9002, count));
-    sim.Start();
-    std::vector<char> buffer(TResultPump::BufferSize);
-    int idx = 0, type = 0, taken = 0, devIdx = 0;
+    BareLibrary library(9002, count);
+    Stlx_GetRecordInfoStatus(library.h, library.devIdx); // the library pages by the counters it holds
+    library.Take(STLX_RES_RECORD_INFO);
     QElapsedTimer clock;
     clock.start();
-    while (devIdx == 0 && clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
-            devIdx = idx;
-    Stlx_GetRecordInfoStatus(h, devIdx); // the library pages by the counters it holds
-    while (clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_RECORD_INFO)
-            break;
-    clock.restart();
-    Stlx_DownloadAllNewRecords(h, devIdx);
-    while (taken < count && clock.elapsed() < 120000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DLRECORD_NEW)
-            ++taken;
+    Stlx_DownloadAllNewRecords(library.h, library.devIdx);
+    int taken = 0;
+    while (taken < count && library.Take(STLX_RES_DLRECORD_NEW, 120000 - clock.elapsed()))
+        ++taken;
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    sim.Stop();
-    Stlx_Stop(h);
     return taken == count ? seconds : 0;
 }
 
 // ---- one record end to end ----
 
-// Waits for one result of the type on a handle, taking everything before it.
-bool TakeResult(STLX_HANDLE h, int wanted, std::vector<char> &buffer)
-{
-    int idx = 0, type = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == wanted)
-            return true;
-    return false;
-}
-
 // The library's part: the same three request/answer turns (counters, the download of one new record,
 // the mark) made straight on the library, each answer taken in a tight loop.
 std::vector<double> LibraryTurns(int runs)
 {
-    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(h, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    stlx::sim::Terminal &t = sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9003, 0));
-    sim.Start();
-    std::vector<char> buffer(TResultPump::BufferSize);
-    int idx = 0, type = 0, devIdx = 0;
-    QElapsedTimer wait;
-    wait.start();
-    while (devIdx == 0 && wait.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
-            devIdx = idx;
+    BareLibrary library(9003, 0);
+    stlx::sim::Terminal &t = *library.terminal;
+    const STLX_HANDLE h = library.h;
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        sim.Locked([&] {
+    for (int run = 0; library.devIdx != 0 && run < runs; ++run) {
+        library.sim.Locked([&] {
             t.state.records.push_back(stlx::sim::MakeRecord(20000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
             t.state.newRecords = 1;
         });
         QElapsedTimer clock;
         clock.start();
-        Stlx_GetRecordInfoStatus(h, devIdx);
-        bool ok = TakeResult(h, STLX_RES_RECORD_INFO, buffer);
-        Stlx_DownloadAllNewRecords(h, devIdx);
-        ok = ok && TakeResult(h, STLX_RES_DLRECORD_NEW, buffer);
+        Stlx_GetRecordInfoStatus(h, library.devIdx);
+        bool ok = library.Take(STLX_RES_RECORD_INFO);
+        Stlx_DownloadAllNewRecords(h, library.devIdx);
+        ok = ok && library.Take(STLX_RES_DLRECORD_NEW);
         STLX_DEL_RECORD_STRU del{};
         del.DelType = 2;
         del.Count = 1;
-        Stlx_DeleteRecordInfo(h, devIdx, &del);
-        ok = ok && TakeResult(h, STLX_RES_DEL_RECORD_OR_FLAG, buffer);
+        Stlx_DeleteRecordInfo(h, library.devIdx, &del);
+        ok = ok && library.Take(STLX_RES_DEL_RECORD_OR_FLAG);
         if (ok)
             times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    sim.Stop();
-    Stlx_Stop(h);
     return times;
 }
 
@@ -506,28 +511,15 @@ stlx::sim::Reply PushedRecord(std::uint64_t employee, std::uint32_t second)
 // The library's part: from the push to its result taken with Stlx_Update in a tight loop.
 std::vector<double> PushedLibraryAlone(int runs)
 {
-    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(h, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    stlx::sim::Terminal &t = sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9005, 0));
-    sim.Start();
-    std::vector<char> buffer(TResultPump::BufferSize);
-    int idx = 0, type = 0, devIdx = 0;
-    QElapsedTimer wait;
-    wait.start();
-    while (devIdx == 0 && wait.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
-            devIdx = idx;
+    BareLibrary library(9005, 0);
     std::vector<double> times;
-    for (int run = 0; devIdx != 0 && run < runs; ++run) {
+    for (int run = 0; library.devIdx != 0 && run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        sim.Locked([&] { t.Push(PushedRecord(40000 + static_cast<std::uint64_t>(run), SecondOf(run))); });
-        if (TakeResult(h, STLX_RES_LIVE_SEND_ATTENDANCE, buffer))
+        library.sim.Locked([&] { library.terminal->Push(PushedRecord(40000 + static_cast<std::uint64_t>(run), SecondOf(run))); });
+        if (library.Take(STLX_RES_LIVE_SEND_ATTENDANCE))
             times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    sim.Stop();
-    Stlx_Stop(h);
     return times;
 }
 

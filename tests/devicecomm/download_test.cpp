@@ -319,6 +319,8 @@ TEST_P(DownloadTest, ClearingTheTerminalsRecords)
     EXPECT_EQ(boxes.last(), QString::fromUtf8("2清除考勤记录失败"));
 }
 
+// The pushed check-in is taken as soon as the library's descriptor says a result waits, not on the
+// pump's timer, which is stopped here.
 TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
 {
     Connected(TerminalWithRecords(8006, 0, 0, 0));
@@ -328,36 +330,16 @@ TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
     sim::Terminal &p = sim.AddConnecting("127.0.0.1", port, pusher);
     ASSERT_TRUE(sim.WaitFor([&] { return p.CountReceived(0x30) > 0; }, 3000));
     DelayWithMessages(200);
+    pump->Timer4.stop();
     // A check-in the terminal sends on its own (code 0x5F with a 14-byte record).
     const auto r = sim::MakeRecord(6000, T0, 8, 0);
     sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
     const std::uint32_t start = TickCount();
     while (Rows("Userid='6000'") == 0 && TickCount() - start < 3000)
-        DelayWithMessages(20);
+        DelayWithMessages(5);
     EXPECT_EQ(Col("Sensorid", "6000").toInt(), 7);
     EXPECT_EQ(Col("CheckType", "6000").toInt(), 1); // that terminal's status override
     EXPECT_EQ(Col("AttFlag", "6000").toInt(), 8);
-}
-
-// The pump takes a result as soon as the library's descriptor says one waits, not on its timer: with
-// the timer stopped, a pushed check-in still lands.
-TEST_P(DownloadTest, APushedRecordIsTakenWhenItComesNotOnThePumpsTimer)
-{
-    Connected(TerminalWithRecords(8008, 0, 0, 0));
-    AddTerminalRow(9, 8009, 4, 0, {}, 0);
-    sim::TerminalState pusher;
-    pusher.machineId = 8009;
-    sim::Terminal &p = sim.AddConnecting("127.0.0.1", port, pusher);
-    ASSERT_TRUE(sim.WaitFor([&] { return p.CountReceived(0x30) > 0; }, 3000));
-    DelayWithMessages(200);
-    pump->Timer4.stop();
-    const auto r = sim::MakeRecord(6100, T0, 1, 0);
-    sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
-    const std::uint32_t start = TickCount();
-    while (Rows("Userid='6100'") == 0 && TickCount() - start < 3000)
-        DelayWithMessages(5);
-    EXPECT_EQ(Rows("Userid='6100'"), 1);
-    EXPECT_EQ(Col("Sensorid", "6100").toInt(), 9);
 }
 
 TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
