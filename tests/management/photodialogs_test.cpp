@@ -111,20 +111,8 @@ TEST_F(PhotoDialogsTest, Screenshot)
     picture.btnBrowse->click();
     TFrmPhoto photo(op, camera);
     photo.btnSnap->click();
-    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
-    QDir().mkpath(folder);
-    for (QDialog *dialog : std::initializer_list<QDialog *>{&picture, &photo}) {
-        for (const char *file : {"English.lng", "Chinese.lng"}) {
-            const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
-            EXPECT_EQ(MissingCaptionKeys(dialog, language, dialog->objectName()), QStringList()) << file;
-        }
-        dialog->show();
-        QCoreApplication::processEvents();
-        const QImage shot = dialog->grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(folder + QStringLiteral("/%1-%2.png").arg(dialog->objectName(), QGuiApplication::platformName())));
-        dialog->hide();
-    }
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&picture, &photo})
+        CheckCaptionsAndShoot(dialog, dialog->objectName());
 }
 
 } // namespace

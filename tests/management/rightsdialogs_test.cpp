@@ -101,29 +101,18 @@ TEST_P(RightsDialogsTest, AnOperatorWithoutTheRightIsStoppedByTheButton)
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 
-// Both dialogs as the operator sees them, with every caption in both language files; under Xvfb the pictures are kept in tests/artefacts/.
+// Both dialogs as the operator sees them, with every caption in both language files; under Xvfb the
+// pictures are kept in tests/artefacts/.
 TEST_P(RightsDialogsTest, Screenshot)
 {
     TerminalRow(1, hall);
     TerminalRow(2, gate);
     const TSelectedEmployee a = Employee("101", "Ann");
     Right("101", 2, 5);
-    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
-    QDir().mkpath(folder);
     TFrmSetPower rights(op, "101", {a}, false);
     TFrmCopyPower copy(op, {a});
-    for (QDialog *dialog : std::initializer_list<QDialog *>{&rights, &copy}) {
-        for (const char *file : {"English.lng", "Chinese.lng"}) {
-            const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
-            EXPECT_EQ(MissingCaptionKeys(dialog, language, dialog->objectName()), QStringList()) << file;
-        }
-        dialog->show();
-        QCoreApplication::processEvents();
-        const QImage picture = dialog->grab().toImage();
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + QStringLiteral("/%1-%2.png").arg(dialog->objectName(), QGuiApplication::platformName())));
-        dialog->hide();
-    }
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&rights, &copy})
+        CheckCaptionsAndShoot(dialog, dialog->objectName());
 }
 
 STLX_BOTH_KINDS(RightsDialogsTest);

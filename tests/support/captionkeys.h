@@ -7,6 +7,10 @@
 #include "platform/inifile.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -37,4 +41,22 @@ inline QStringList MissingCaptionKeys(QWidget *window, const IniFile &language, 
             missing << name;
     missing.removeDuplicates();
     return missing;
+}
+
+// A window checked for its captions in both language files (in its own section), then shown and kept
+// as a picture in tests/artefacts/ as "<name>-<platform>.png".
+inline void CheckCaptionsAndShoot(QWidget *window, const QString &section)
+{
+    for (const char *file : {"English.lng", "Chinese.lng"}) {
+        const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
+        EXPECT_EQ(MissingCaptionKeys(window, language, section), QStringList()) << file;
+    }
+    const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
+    QDir().mkpath(folder);
+    window->show();
+    QCoreApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(folder + QStringLiteral("/%1-%2.png").arg(window->objectName(), QGuiApplication::platformName())));
+    window->hide();
 }
