@@ -180,7 +180,8 @@ RecordImport::RecordImport(TDM &dm, OperatorInterface &op) : m_op(op)
 
 ImportLineResult RecordImport::ImportRecordLine(const QString &line)
 {
-    if (!m_users.contains(SplitRecordExchangeLine(line).constFirst().trimmed())) {
+    const qsizetype tab = line.indexOf(Tab);
+    if (!m_users.contains((tab < 0 ? line : line.left(tab)).trimmed())) {
         m_op.ProgressLine(m_unknownUser + Printable(line));
         return ImportLineResult::UnknownUser;
     }
