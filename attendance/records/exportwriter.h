@@ -4,6 +4,7 @@
 // and without a byte-order mark) or to a workbook (platform/workbookwriter.h). A file appears whole
 // when the export ends or is stopped, with the rows written up to then; after a write error nothing
 // is put in place of an older file.
+#include "core/db/dataset.h"
 #include "core/operatorinterface.h"
 #include "platform/workbookwriter.h"
 
@@ -48,3 +49,21 @@ ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const 
 
 // Text cells from texts.
 QList<WorkbookCell> TextCells(const QStringList &texts);
+
+// An export walks a dataset a grid shows: its current row is put back when the export ends.
+class KeptCursor
+{
+public:
+    explicit KeptCursor(TDataSet &dataSet) : m_dataSet(dataSet), m_at(dataSet.recNo()) {}
+    ~KeptCursor()
+    {
+        if (m_at > 0)
+            m_dataSet.moveTo(m_at);
+    }
+    KeptCursor(const KeptCursor &) = delete;
+    KeptCursor &operator=(const KeptCursor &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    int m_at;
+};

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -345,30 +346,58 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
 {
     ExchangeExportResult r;
     r.path = path;
-    // The rows are read before anything is written: while the file is written the program keeps
-    // handling events, and other work may use the connection meanwhile.
-    struct Line
+    // The records are read a page at a time, in between the lines written: the program keeps handling
+    // events meanwhile and other work may use the connection, so no result stays open across a line.
+    QSqlDatabase db = dm.database();
+    const QString condition = selection.notExportedOnly ? QStringLiteral("coalesce(Exported,0) = 0")
+                                                        : QStringLiteral("CheckTime > :After");
+    const QString after = selection.after.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    QString readError;
+    int total = 0;
     {
-        qint64 logid;
-        QString text;
-    };
-    std::vector<Line> lines;
-    {
-        QSqlQuery q(dm.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select Logid, Userid, %1, Sensorid, CheckType, WorkType, AttFlag from Checkinout where %2 "
-                                 "order by Logid")
-                      .arg(CheckTimeTextExpression(dm.kind()),
-                           selection.notExportedOnly ? QStringLiteral("coalesce(Exported,0) = 0")
-                                                     : QStringLiteral("CheckTime > :After")));
+        QSqlQuery count(db);
+        count.prepare(QStringLiteral("select count(*) from Checkinout where ") + condition);
         if (!selection.notExportedOnly)
-            q.bindValue(QStringLiteral(":After"), selection.after.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+            count.bindValue(QStringLiteral(":After"), after);
+        if (count.exec() && count.next())
+            total = count.value(0).toInt();
+        else
+            readError = count.lastError().text();
+    }
+    if (!readError.isEmpty()) {
+        r.result = ExchangeExportResult::Result::Failed;
+        r.text = readError;
+        op.Inform(MsgBoxCaption, r.text, InfoPicture::Failure);
+        return r;
+    }
+    if (total == 0) {
+        r.result = ExchangeExportResult::Result::NoRecords;
+        r.text = RecordResourceText("NoRecord", "没有找到适合的考勤记录");
+        op.Inform(MsgBoxCaption, r.text);
+        return r;
+    }
+
+    constexpr int PageRows = 5000;
+    std::deque<std::pair<qint64, QString>> page;
+    std::vector<qint64> writtenIds;
+    qint64 lastLogid = 0;
+    bool exhausted = false;
+    const auto readPage = [&] {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select Logid, Userid, %1, Sensorid, CheckType, WorkType, AttFlag from Checkinout "
+                                 "where %2 and Logid > :Last order by Logid limit %3")
+                      .arg(CheckTimeTextExpression(dm.kind()), condition)
+                      .arg(PageRows));
+        if (!selection.notExportedOnly)
+            q.bindValue(QStringLiteral(":After"), after);
+        q.bindValue(QStringLiteral(":Last"), lastLogid);
         if (!q.exec()) {
-            r.result = ExchangeExportResult::Result::Failed;
-            r.text = q.lastError().text();
-            op.Inform(MsgBoxCaption, r.text, InfoPicture::Failure);
-            return r;
+            readError = q.lastError().text();
+            exhausted = true;
+            return;
         }
+        int rows = 0;
         while (q.next()) {
             CheckinRow row;
             row.Userid = q.value(1).toString();
@@ -377,31 +406,34 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
             row.CheckType = q.value(4).toInt();
             row.WorkType = q.value(5).toInt();
             row.AttFlag = q.value(6).toInt();
-            lines.push_back({q.value(0).toLongLong(), RecordExchangeLine(row)});
+            lastLogid = q.value(0).toLongLong();
+            page.emplace_back(lastLogid, RecordExchangeLine(row));
+            ++rows;
         }
-    }
-    if (lines.empty()) {
-        r.result = ExchangeExportResult::Result::NoRecords;
-        r.text = RecordResourceText("NoRecord", "没有找到适合的考勤记录");
-        op.Inform(MsgBoxCaption, r.text);
-        return r;
-    }
+        exhausted = rows < PageRows;
+    };
 
-    const int total = static_cast<int>(lines.size());
     op.BeginProgress(ExportTitle(), total);
-    size_t next = 0;
     auto writer = MakeTextRowWriter(QString(), false, codePage);
     const ExportOutcome outcome = WriteExportRows(
         *writer, path, {},
         [&](QList<WorkbookCell> &cells) {
-            if (next >= lines.size())
+            if (page.empty() && !exhausted)
+                readPage();
+            if (page.empty())
                 return false;
-            if (next > 0 && next % 100 == 0)
-                op.ProgressLabel(QStringLiteral("%1/%2").arg(next).arg(total));
-            cells = {WorkbookCell::Text(lines[next++].text)};
+            const int done = static_cast<int>(writtenIds.size());
+            if (done > 0 && done % 100 == 0)
+                op.ProgressLabel(QStringLiteral("%1/%2").arg(done).arg(total));
+            writtenIds.push_back(page.front().first);
+            cells = {WorkbookCell::Text(page.front().second)};
+            page.pop_front();
             return true;
         },
         op);
+    // A row is counted once the writer took it; a stop before it leaves it unwritten.
+    if (outcome.result == ExportOutcome::Result::Stopped && writtenIds.size() > static_cast<size_t>(outcome.rows))
+        writtenIds.resize(static_cast<size_t>(outcome.rows));
     r.written = outcome.rows;
     op.ProgressLabel(QStringLiteral("%1/%2").arg(r.written).arg(total));
 
@@ -414,7 +446,6 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
     }
     // The file is complete and closed: now its records are marked, all of them or none.
     QString markError;
-    QSqlDatabase db = dm.database();
     if (!db.transaction()) {
         markError = db.lastError().text();
     } else {
@@ -423,7 +454,7 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
         for (int from = 0; from < r.written && markError.isEmpty(); from += IdsPerStatement) {
             QStringList idTexts;
             for (int i = from; i < std::min(r.written, from + IdsPerStatement); ++i)
-                idTexts << QString::number(lines[static_cast<size_t>(i)].logid);
+                idTexts << QString::number(writtenIds[static_cast<size_t>(i)]);
             if (!mark.exec(QStringLiteral("update Checkinout set Exported = 1 where Logid in (%1)").arg(idTexts.join(QLatin1Char(',')))))
                 markError = mark.lastError().text();
         }
@@ -436,6 +467,13 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
         r.result = ExchangeExportResult::Result::Failed;
         r.text = FormatText(RecordResourceText("ExportMarkFailed", "记录已导出到“ %s ”，但未能标记为已导出：%s"),
                             {path, markError});
+        op.EndProgress(r.text);
+        op.Inform(MsgBoxCaption, r.text, InfoPicture::Failure);
+        return r;
+    }
+    if (!readError.isEmpty()) {
+        r.result = ExchangeExportResult::Result::Failed;
+        r.text = readError;
         op.EndProgress(r.text);
         op.Inform(MsgBoxCaption, r.text, InfoPicture::Failure);
         return r;

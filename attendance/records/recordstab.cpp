@@ -84,7 +84,11 @@ RecordCommandResult RecordsTab::Export(const TLoginUser &user)
     job.options = exportOptions;
     job.fahrenheit = fahrenheit;
     job.codePage = codePage;
-    const ExportOutcome outcome = ExportRecords(m_records, job, path, m_op);
+    ExportOutcome outcome;
+    {
+        const KeptCursor kept(m_records);
+        outcome = ExportRecords(m_records, job, path, m_op);
+    }
 
     QString text;
     RecordCommandResult result = RecordCommandResult::Done;

@@ -95,6 +95,7 @@ ExportOutcome FillUserExportTable(TMemTable &table, TDataSet &users, const QList
             while (q.next())
                 deptNames.insert(q.value(0).toInt(), q.value(1).toString());
     }
+    const KeptCursor kept(users);
     const auto text = [&users](const char *field) { return DbText(users.value(QString::fromLatin1(field))); };
     for (users.first(); !users.eof(); users.next()) {
         if (!op.KeepGoing()) {

@@ -47,7 +47,9 @@ TEST_P(RecordFilesTest, TextFileInTheCodePageWithCrLf)
 {
     tab->exportOptions.separatorIndex = 5;   // Tab
     tab->exportOptions.userIdLength = "6";
+    records.moveTo(2);   // the grid's current row
     ASSERT_EQ(Export(0, 89 | 4, m_dir.filePath("records.dat")), RecordCommandResult::Done);
+    EXPECT_EQ(records.recNo(), 2);
     const QString path = m_dir.filePath("records.txt");   // the extension of the format
     const QByteArray bytes = ReadBytes(path);
     ASSERT_FALSE(bytes.isEmpty());

@@ -112,6 +112,23 @@ TEST_P(RecordImportTest, ExchangeSelectionsAndStop)
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 2);
 }
 
+TEST_P(RecordImportTest, ExchangeFileOfManyPages)
+{
+    // More records than one page of the reading: one employee's punch on 5003 terminals.
+    Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5003) "
+         "insert into Checkinout(Userid,CheckTime,Sensorid,CheckType,WorkType,AttFlag,Exported) "
+         "select '5', '2024-03-05 08:00:00', i, 0, 0, 1, 0 from n");
+    const QString path = m_dir.filePath("many.txt");
+    const ExchangeExportResult r = WriteExchangeFile(*DM, ExchangeSelection{}, path, op, 936);
+    ASSERT_EQ(r.result, ExchangeExportResult::Result::Done) << r.text.toStdString();
+    EXPECT_EQ(r.written, 5003);
+    const QList<QByteArray> lines = ReadBytes(path).split('\n');
+    ASSERT_EQ(lines.size(), 5004);   // the last line ends too
+    EXPECT_EQ(lines[5002], "5\t2024-03-05 08:00:00\t5003\t0\t0\t1\r");
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 5003);
+    EXPECT_EQ(op.labels.last(), "5003/5003");
+}
+
 TEST_P(RecordImportTest, LinesOfAnImportFile)
 {
     AddRecord("5", "2024-03-05 08:00:00", 3);
