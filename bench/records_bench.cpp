@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -77,6 +78,27 @@ Stats Of(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? Stats{} : Stats{values.front(), values[values.size() / 2]};
+}
+
+// Ours and the client library's runs taken in turns, so that a busy machine weighs on both alike.
+std::pair<Stats, Stats> MeasureInTurns(int runs, const std::function<void()> &prepare, const std::function<bool()> &ours,
+                                       const std::function<bool()> &raw)
+{
+    std::vector<double> oursSeconds, rawSeconds;
+    for (int r = 0; r < runs; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if (prepare)
+                prepare();
+            QElapsedTimer clock;
+            clock.start();
+            if (!(side == 0 ? raw() : ours())) {
+                std::fprintf(stderr, "a run failed\n");
+                return {};
+            }
+            (side == 0 ? rawSeconds : oursSeconds).push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        }
+    }
+    return {Of(oursSeconds), Of(rawSeconds)};
 }
 
 Stats Measure(int runs, const std::function<void()> &prepare, const std::function<bool()> &work)
@@ -337,7 +359,9 @@ void Line(const char *what, const Stats &ours, const Stats &raw)
 int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
 {
     const DbKind kind = DatabaseKind(connection);
-    std::printf("%s, %d check-ins, %d runs\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs, load[0]);
     TDM dm;
     DM = &dm;
     QString error;
@@ -359,12 +383,9 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
     tab.codePage = 936;
     const RecordStatement statement = BuildRecordQuery(kind, tab.filter);
 
-    const Stats raw = Measure(runs, {}, [&] {
-        return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement)) == rows;
-    });
-    const Stats listed = Measure(runs, {}, [&] {
-        return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == rows;
-    });
+    const auto [listed, raw] = MeasureInTurns(
+        runs, {}, [&] { return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == rows; },
+        [&] { return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement)) == rows; });
     Line("listed (record query loaded)", listed, raw);
 
     const struct { const char *what; int format; int fields; const char *file; } exports[] = {
@@ -389,13 +410,9 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
 
     const std::vector<ExchangeRow> exchangeRows = ReadExchangeRows(exchange);
     const auto empty = [&] { Exec(QStringLiteral("delete from Checkinout")); };
-    const Stats inserted = Measure(runs, empty, [&] {
-        return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows);
-    });
-    const Stats imported = Measure(runs, empty, [&] {
-        const RecordImportResult r = ImportRecordFile(dm, exchange, op, user, 936);
-        return r.succeeded == rows;
-    });
+    const auto [imported, inserted] = MeasureInTurns(
+        runs, empty, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == rows; },
+        [&] { return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows); });
     Line("import of the exchange file", imported, inserted);
     const Stats again = Measure(runs, {}, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == 0; });
     Line("import again (all duplicates)", again, inserted);

@@ -257,7 +257,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
         codePage = 65001;
     }
 
-    RecordImport import(dm, op);
+    RecordImport importer(dm, op);
     const QString tooLong = RecordResourceText("ImportLineTooLong", "第 %d 行太长，未导入");
     BoundedLineReader reader(file);
     int lineNumber = 0;
@@ -296,7 +296,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
             if (line.trimmed().isEmpty())
                 continue;   // blank lines are skipped; the lines after them are read all the same
             ++ImportTotal;
-            if (import.ImportRecordLine(line) == ImportLineResult::Stored) {
+            if (importer.ImportRecordLine(line) == ImportLineResult::Stored) {
                 ++ImportSucceeded;
                 ++storedInChunk;
             }
@@ -450,7 +450,7 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
         markError = db.lastError().text();
     } else {
         QSqlQuery mark(db);
-        constexpr int IdsPerStatement = 500;
+        constexpr int IdsPerStatement = 5000;
         for (int from = 0; from < r.written && markError.isEmpty(); from += IdsPerStatement) {
             QStringList idTexts;
             for (int i = from; i < std::min(r.written, from + IdsPerStatement); ++i)
