@@ -26,6 +26,15 @@ public:
     QSqlDatabase database() const;
     // Why the last openConnection failed (the driver's message; it never holds the password).
     QString connectionError() const { return m_connectionError; }
+    // Opens a second connection by name to the same database, with the same session settings, for a
+    // reader that must keep its result open while other statements run (the caller removes it by name).
+    bool openReaderConnection(const QString &name, QString *reason = nullptr) const;
+    // Changes with every open and close of the connection (unique among all modules): a reader opened
+    // under another value belongs to an earlier connection, perhaps to a file since replaced.
+    quint64 connectionSerial() const { return m_connectionSerial; }
+    // Why the open database accepts no changes (a read-only file, folder or server); empty when it
+    // does. The connection stays open for reading.
+    QString writeProblem() const { return m_writeProblem; }
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
     TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;
@@ -51,7 +60,9 @@ private:
     QString m_connectionName;
     QString m_connectionString;
     QString m_connectionError;
+    QString m_writeProblem;
     DbKind m_kind = DbKind::None;
+    quint64 m_connectionSerial = 0;
     // The calculations' own query, so that a calculation never replaces what DM.Qry holds.
     TQuery m_calcQuery;
     QHash<int, QString> m_leaveClassNames;

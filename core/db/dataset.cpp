@@ -142,6 +142,22 @@ void TDataSet::finishLoading()
     first();
 }
 
+void TDataSet::finishAppending(int appended)
+{
+    if (m_key.fields.empty()) {
+        // Append order: the new rows join the end of the view and every position stays.
+        if (m_filter && m_viewValid)
+            for (size_t i = m_natural.size() - static_cast<size_t>(std::clamp(appended, 0, static_cast<int>(m_natural.size())));
+                 i < m_natural.size(); ++i)
+                if (m_filter(m_rows[m_natural[i]]))
+                    m_filteredView.push_back(m_natural[i]);
+        if (m_pos < 0 && recordCount() > 0)
+            first();
+        return;
+    }
+    setOrder(m_key.fields); // sorted anew, the cursor on its record
+}
+
 int TDataSet::allocateRow(DataRow row)
 {
     if (!m_freeSlots.empty()) {
@@ -488,6 +504,14 @@ const DataRow *TDataSet::currentRow() const
     if (m_pos >= static_cast<int>(v.size()))
         return nullptr;
     return &m_rows[v[m_pos]];
+}
+
+const DataRow *TDataSet::rowAt(int position) const
+{
+    if (!isOpen() || position < 0)
+        return nullptr;
+    const std::vector<int> &v = view();
+    return position < static_cast<int>(v.size()) ? &m_rows[v[position]] : nullptr;
 }
 
 QVariant TDataSet::value(int field) const

@@ -92,6 +92,8 @@ public:
     QVariant value(int field) const;
     QVariant value(const QString &name) const { return value(fieldIndex(name)); }
     const DataRow *currentRow() const;
+    // The stored row at a 0-based position of the view, without moving the cursor; null outside the view.
+    const DataRow *rowAt(int position) const;
 
     // Order.
     void addIndex(const QString &name, const QString &fields);
@@ -136,6 +138,9 @@ protected:
     void appendLoadedRow(DataRow row); // no coercion, no cursor move; for bulk loading
     void finishLoading();
     void setNextAuto(qint64 next) { m_nextAuto = next; }
+    // The last `appended` rows loaded after finishLoading join the order and the filter; the cursor stays
+    // on its record.
+    void finishAppending(int appended);
     void clearIndexes()
     {
         m_indexes.clear();

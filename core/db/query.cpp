@@ -3,12 +3,15 @@
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
 #include "core/db/fieldtext.h"
+#include "core/db/pgcursor.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -43,10 +46,11 @@ FieldType FieldTypeOf(QMetaType type)
     }
 }
 
-// The placeholders of a statement as written (":Userid"), outside quoted text, each once.
-QStringList Placeholders(const QString &sql)
+// Calls found(position, length) for each placeholder of a statement as written (":Userid"), outside
+// quoted text.
+template <typename Found>
+void ScanPlaceholders(const QString &sql, Found found)
 {
-    QStringList names;
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
@@ -62,13 +66,36 @@ QStringList Placeholders(const QString &sql)
             qsizetype j = i + 1;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_'))
                 ++j;
-            const QString name = sql.mid(i, j - i);
-            if (!names.contains(name))
-                names << name;
+            found(i, j - i);
             i = j - 1;
         }
     }
+}
+
+// The placeholders of a statement, each once, in the order they first appear.
+QStringList Placeholders(const QString &sql)
+{
+    QStringList names;
+    ScanPlaceholders(sql, [&](qsizetype at, qsizetype length) {
+        const QString name = sql.mid(at, length);
+        if (!names.contains(name))
+            names << name;
+    });
     return names;
+}
+
+// The statement with each placeholder written as "$n", n its place among names (from 1).
+QString NumberedPlaceholders(const QString &sql, const QStringList &names)
+{
+    QString out;
+    qsizetype copied = 0;
+    ScanPlaceholders(sql, [&](qsizetype at, qsizetype length) {
+        out += QStringView(sql).mid(copied, at - copied);
+        out += QLatin1Char('$') + QString::number(names.indexOf(sql.mid(at, length)) + 1);
+        copied = at + length;
+    });
+    out += QStringView(sql).mid(copied);
+    return out;
 }
 
 QVariant ParamValue(const QVariant &value)
@@ -91,6 +118,33 @@ QVariant TQuery::RowReader::value(const QString &field) const
 {
     const int i = m_query.fieldIndex(field);
     return i >= 0 && i < static_cast<int>(m_row.size()) ? m_row[i] : QVariant();
+}
+
+// The result of an open on demand, on the query's reader connection. On PostgreSQL the rows come from a
+// cursor declared in a transaction of that connection, fetched a page at a time; on SQLite the statement
+// itself steps on as rows are read.
+struct TQuery::Cursor
+{
+    QString connection;
+    bool serverCursor = false;
+    std::optional<QSqlQuery> query;
+
+    ~Cursor()
+    {
+        query.reset();
+        // The transaction's end closes the cursor; the connection stays for the next open.
+        if (serverCursor)
+            QSqlDatabase::database(connection, false).rollback();
+    }
+};
+
+const QString ServerCursorName = QStringLiteral("stlx_rows");
+
+TQuery::TQuery(TDM *module) : m_module(module) {}
+
+TQuery::~TQuery()
+{
+    closeReader();
 }
 
 TDM *TQuery::module() const
@@ -132,7 +186,127 @@ bool TQuery::execSql()
 
 bool TQuery::refresh()
 {
-    return open();
+    return m_onDemandRows > 0 ? openOnDemand(m_onDemandRows) : open();
+}
+
+void TQuery::close()
+{
+    releaseCursor();
+    TDataSet::close();
+}
+
+void TQuery::releaseCursor()
+{
+    m_cursor.reset();
+}
+
+bool TQuery::openReader(TDM *dm)
+{
+    if (!m_readerName.isEmpty()) {
+        if (m_readerFor == dm->connectionSerial() && QSqlDatabase::database(m_readerName, false).isOpen())
+            return true;
+        closeReader();
+    }
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("stlx_reader_%1").arg(++counter);
+    if (!dm->openReaderConnection(name, &m_lastError))
+        return false;
+    m_readerName = name;
+    m_readerFor = dm->connectionSerial();
+    return true;
+}
+
+void TQuery::closeReader()
+{
+    releaseCursor();
+    if (m_readerName.isEmpty())
+        return;
+    QSqlDatabase::removeDatabase(m_readerName);
+    m_readerName.clear();
+    m_readerFor = 0;
+}
+
+bool TQuery::openOnDemand(int rows)
+{
+    close();
+    m_lastError.clear();
+    m_rowsAffected = -1;
+    m_rowsRead = 0;
+    m_onDemandRows = qMax(rows, 1);
+    TDM *dm = module();
+    if (!dm || !dm->connected()) {
+        m_lastError = QStringLiteral("no database connection");
+        return false;
+    }
+    if (m_beforeCalculate && !m_calculated.empty())
+        m_beforeCalculate();
+    // A kept reader may have been cut off meanwhile (the server ended its session): a failure on it is
+    // tried once more on a new connection.
+    const bool kept = !m_readerName.isEmpty();
+    if (startReading(dm))
+        return true;
+    closeReader();
+    return kept && startReading(dm);
+}
+
+bool TQuery::startReading(TDM *dm)
+{
+    m_lastError.clear();
+    if (!openReader(dm))
+        return false;
+    auto cursor = std::make_unique<Cursor>();
+    cursor->connection = m_readerName;
+    bool ok, atEnd = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_readerName, false);
+        QSqlQuery &q = cursor->query.emplace(db);
+        q.setForwardOnly(true);
+        if (dm->kind() == DbKind::PostgreSQL) {
+            cursor->serverCursor = db.transaction();
+            if (!cursor->serverCursor)
+                m_lastError = db.lastError().text();
+            ok = cursor->serverCursor && declareServerCursor(db) && fetchFromServer(q, m_onDemandRows);
+        } else {
+            ok = execute(q);
+        }
+        ok = ok && loadResult(q, m_onDemandRows, &atEnd);
+    }
+    if (ok && !atEnd)
+        m_cursor = std::move(cursor);
+    return ok;
+}
+
+bool TQuery::declareServerCursor(const QSqlDatabase &db)
+{
+    const QString text = sql();
+    // Without parameters the text runs as written, as with open().
+    const QStringList names = m_params.isEmpty() ? QStringList() : Placeholders(text);
+    QVariantList values;
+    for (const QString &name : names)
+        values << m_params.value(name.mid(1).toLower());
+    return DeclarePgCursor(db, ServerCursorName, names.isEmpty() ? text : NumberedPlaceholders(text, names), values,
+                           &m_lastError);
+}
+
+bool TQuery::fetchFromServer(QSqlQuery &q, int rows)
+{
+    if (q.exec(QStringLiteral("fetch forward %1 from ").arg(rows) + ServerCursorName))
+        return true;
+    m_lastError = q.lastError().text();
+    return false;
+}
+
+int TQuery::fetchMore(int rows)
+{
+    if (!m_cursor || rows <= 0)
+        return 0;
+    QSqlQuery &q = *m_cursor->query;
+    bool atEnd = true;
+    const int read = !m_cursor->serverCursor || fetchFromServer(q, rows) ? readRows(q, rows, &atEnd) : 0;
+    finishAppending(read);
+    if (atEnd)
+        releaseCursor();
+    return read;
 }
 
 void TQuery::addCalcField(const FieldDef &field, Calculation calculation)
@@ -177,8 +351,11 @@ bool TQuery::run(bool loadRows)
 {
     m_lastError.clear();
     m_rowsAffected = -1;
-    if (loadRows)
-        TDataSet::close();
+    if (loadRows) {
+        close();
+        m_onDemandRows = 0;
+        m_rowsRead = 0;
+    }
     TDM *dm = module();
     if (!dm || !dm->connected()) {
         m_lastError = QStringLiteral("no database connection");
@@ -190,6 +367,17 @@ bool TQuery::run(bool loadRows)
         m_beforeCalculate();
     QSqlQuery q(dm->database());
     q.setForwardOnly(true);
+    if (!execute(q))
+        return false;
+    m_rowsAffected = q.numRowsAffected();
+    if (!loadRows)
+        return true;
+    bool atEnd = false;
+    return loadResult(q, -1, &atEnd);
+}
+
+bool TQuery::execute(QSqlQuery &q)
+{
     const QString text = sql();
     // Without parameters the text runs as written (upgrade scripts may hold colons of their own).
     const QStringList placeholders = m_params.isEmpty() ? QStringList() : Placeholders(text);
@@ -204,18 +392,26 @@ bool TQuery::run(bool loadRows)
             ok = q.exec();
         }
     }
-    if (!ok) {
+    if (!ok)
         m_lastError = q.lastError().text();
-        return false;
-    }
-    m_rowsAffected = q.numRowsAffected();
-    if (!loadRows)
-        return true;
+    return ok;
+}
+
+bool TQuery::loadResult(QSqlQuery &q, int limit, bool *atEnd)
+{
     if (!q.isSelect()) {
         m_lastError = QStringLiteral("the statement returns no rows");
         return false;
     }
+    defineResultFields(q);
+    openEmpty();
+    readRows(q, limit, atEnd);
+    finishLoading();
+    return true;
+}
 
+void TQuery::defineResultFields(const QSqlQuery &q)
+{
     const QSqlRecord record = q.record();
     const int columns = record.count();
     std::vector<FieldDef> fields;
@@ -225,17 +421,30 @@ bool TQuery::run(bool loadRows)
     for (const Calculated &c : m_calculated)
         fields.push_back(c.field);
     setFields(std::move(fields));
-    openEmpty();
-    while (q.next()) {
-        DataRow row(static_cast<size_t>(columns) + m_calculated.size());
+}
+
+int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
+{
+    const int columns = fieldCount() - static_cast<int>(m_calculated.size());
+    int read = 0;
+    *atEnd = false;
+    while (limit < 0 || read < limit) {
+        if (!q.next()) {
+            *atEnd = true;
+            if (q.lastError().isValid())
+                m_lastError = q.lastError().text();
+            break;
+        }
+        DataRow row(static_cast<size_t>(fieldCount()));
         for (int i = 0; i < columns; ++i)
             row[i] = q.value(i);
         for (size_t c = 0; c < m_calculated.size(); ++c)
             row[columns + c] = coerce(m_calculated[c].field, m_calculated[c].calculation(RowReader(*this, row)));
         appendLoadedRow(std::move(row));
+        ++read;
     }
-    finishLoading();
-    return true;
+    m_rowsRead += read;
+    return read;
 }
 
 std::vector<FieldDef> TMemTable::parseFields(const QString &spec)

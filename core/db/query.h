@@ -3,6 +3,9 @@
 
 #include <QSqlDatabase>
 #include <QVariantMap>
+#include <memory>
+
+class QSqlQuery;
 
 class TDM;
 
@@ -28,7 +31,8 @@ public:
     };
     using Calculation = std::function<QVariant(const RowReader &row)>;
 
-    explicit TQuery(TDM *module = nullptr) : m_module(module) {}
+    explicit TQuery(TDM *module = nullptr);
+    ~TQuery() override;
 
     void setModule(TDM *module) { m_module = module; }
     TDM *module() const;
@@ -46,8 +50,22 @@ public:
 
     bool open();
     bool execSql();
-    // Closes and opens again with the same SQL and parameters.
+    // Closes and opens again with the same SQL and parameters (on demand when it was opened so).
     bool refresh();
+    void close() override;
+
+    // Opens the result for reading on demand: the first `rows` rows are read now, fetchMore reads on (as a
+    // grid scrolls down). The result is read on a connection of the query's own, so that statements run
+    // meanwhile never cut it short: on PostgreSQL from a cursor that the server fills a page at a time, on
+    // SQLite from the stepping statement. Until the last row is read or the query closes, that connection
+    // holds its snapshot of the data. Navigation, filter and locate work on the rows read so far; an active
+    // index sorts only those, so a result read on demand takes its order from the SQL.
+    bool openOnDemand(int rows);
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    // Reads up to `rows` further rows; returns how many it read.
+    int fetchMore(int rows);
+    // Rows read from the database since the last open.
+    qint64 rowsRead() const { return m_rowsRead; }
 
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_lastError; }
@@ -70,9 +88,28 @@ private:
         FieldDef field;
         Calculation calculation;
     };
+    struct Cursor;
     bool run(bool loadRows);
+    bool execute(QSqlQuery &q);
+    // The result's fields and its first `limit` rows (all when negative) become the content.
+    bool loadResult(QSqlQuery &q, int limit, bool *atEnd);
+    void defineResultFields(const QSqlQuery &q);
+    // Appends up to `limit` rows of q (all when negative) with their calculated fields; sets *atEnd when
+    // the result has no more rows.
+    int readRows(QSqlQuery &q, int limit, bool *atEnd);
+    void releaseCursor();
+    bool openReader(TDM *dm);
+    bool startReading(TDM *dm);
+    void closeReader();
+    bool declareServerCursor(const QSqlDatabase &db);
+    bool fetchFromServer(QSqlQuery &q, int rows);
 
     TDM *m_module = nullptr;
+    std::unique_ptr<Cursor> m_cursor;
+    QString m_readerName; // the connection results read on demand use, kept from one open to the next
+    quint64 m_readerFor = 0; // the module's connection it was opened for (TDM::connectionSerial)
+    int m_onDemandRows = 0; // the first rows of the last open on demand; 0 after a whole open
+    qint64 m_rowsRead = 0;
     QStringList m_sql;
     QVariantMap m_params;
     std::vector<Calculated> m_calculated;

@@ -1,6 +1,8 @@
 #include "core/ui/formtranslation.h"
 
+#include "core/db/gridmodel.h"
 #include "core/language.h"
+#include "core/ui/gridview.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 
@@ -61,6 +63,12 @@ void TranslateForm(QWidget *form)
 
     const QList<QWidget *> controls = form->findChildren<QWidget *>();
     for (QWidget *control : controls) {
+        // A grid's columns carry their own names: "<column>.Caption".
+        if (auto *grid = qobject_cast<TGridView *>(control)) {
+            if (grid->gridModel())
+                grid->gridModel()->translateCaptions(section);
+            continue;
+        }
         const QString name = control->objectName();
         if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
             continue;

@@ -9,8 +9,8 @@ class QWidget;
 
 // Applies the language's font and texts to a dialog: the form's caption from "<form>.Caption" in the
 // form's own section, then every named control by its kind ("<control>.Caption", list boxes
-// "<control>.Items.Text"), each with its current text as the default. Labels with the property
-// "tag" = 1 keep their text. Every dialog calls it first when it is shown.
+// "<control>.Items.Text", a grid's columns "<column>.Caption"), each with its current text as the
+// default. Labels with the property "tag" = 1 keep their text. Every dialog calls it first when it is shown.
 void TranslateForm(QWidget *form);
 
 // Check boxes and radio buttons size themselves to their caption: the caption's width in the given

@@ -1,0 +1,122 @@
+#include "core/ui/gridview.h"
+
+#include "core/db/gridmodel.h"
+#include "core/language.h"
+#include "core/ui/TFrmSelColumns.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyledItemDelegate>
+
+namespace {
+// Paints a cell's own colour behind black text.
+class TGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant colour = index.data(TGridModel::ColourRole);
+        if (!colour.isValid())
+            return;
+        const int bgr = colour.toInt();
+        option->backgroundBrush = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+        option->palette.setColor(QPalette::Text, Qt::black);
+    }
+};
+
+const int RowHeight = 20;
+} // namespace
+
+TGridView::TGridView(QWidget *parent) : QTableView(parent), m_headerMenu(new QMenu(this))
+{
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setItemDelegate(new TGridDelegate(this));
+    setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    verticalHeader()->setMinimumSectionSize(RowHeight);
+    verticalHeader()->setFixedWidth(16);
+    verticalHeader()->setHighlightSections(false);
+    // The row indicator answers for the visible rows only, however many rows there are.
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+
+    QAction *choose = m_headerMenu->addAction(QString());
+    QAction *all = m_headerMenu->addAction(QString());
+    connect(m_headerMenu, &QMenu::aboutToShow, this, [choose, all] {
+        choose->setText(TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectColumns"), QStringLiteral("数据列")));
+        all->setText(TranslateText(QStringLiteral("Resource"), QStringLiteral("ShowAllColumns"), QStringLiteral("显示全部数据列")));
+    });
+    connect(choose, &QAction::triggered, this, &TGridView::showColumnChooser);
+    connect(all, &QAction::triggered, this, [this] {
+        if (m_model)
+            m_model->showAllColumns();
+    });
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_headerMenu->popup(horizontalHeader()->mapToGlobal(at)); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TGridView::sectionResized);
+}
+
+void TGridView::setGridModel(TGridModel *model)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    setModel(model);
+    if (!model)
+        return;
+    setSelectionModel(model->selectionModel());
+    connect(model, &TGridModel::columnsChanged, this, &TGridView::applyColumns);
+    connect(model, &QAbstractItemModel::modelReset, this, &TGridView::applyColumns);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &TGridView::applyColumns);
+    applyColumns();
+}
+
+void TGridView::applyColumns()
+{
+    if (!m_model || m_applying)
+        return;
+    m_applying = true;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const TGridColumn &column = m_model->column(c);
+        setColumnHidden(c, !column.visible);
+        if (column.visible && columnWidth(c) != column.width)
+            setColumnWidth(c, column.width);
+    }
+    m_applying = false;
+}
+
+// Hiding a column shrinks its section to nothing first; showing it gives the section its width back.
+// Whoever hides or shows a column (the column chooser, the operator), the model learns of it here.
+void TGridView::sectionResized(int column, int, int newSize)
+{
+    if (m_applying || !m_model || column >= m_model->columnCount())
+        return;
+    m_applying = true;
+    if (newSize == 0) {
+        m_model->setColumnVisible(column, false);
+    } else {
+        m_model->setColumnVisible(column, true);
+        m_model->setColumnWidth(column, newSize);
+    }
+    m_applying = false;
+}
+
+void TGridView::showColumnChooser()
+{
+    if (!m_model)
+        return;
+    TFrmSelColumns chooser(nullptr, {this, this, this, this}, [this] { m_model->saveLayout(); }, this);
+    chooser.exec();
+}

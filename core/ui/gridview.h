@@ -1,0 +1,36 @@
+#pragma once
+#include <QTableView>
+
+class QMenu;
+class TGridModel;
+
+// The grid every page shows a TGridModel in: read-only rows selected whole, several at once; columns
+// neither moved nor sorted from the header; the row indicator; silver grid lines; fixed row heights, so
+// that the view asks only for the rows it shows. The column widths and visible columns follow the model
+// both ways. The header's menu opens the column chooser and shows every column.
+//
+//   auto *grid = new TGridView(page);
+//   grid->setObjectName("cxGridDBTableView1");   // TranslateForm translates its column captions
+//   grid->setGridModel(&model);
+class TGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TGridView(QWidget *parent = nullptr);
+
+    void setGridModel(TGridModel *model);
+    TGridModel *gridModel() const { return m_model; }
+
+    // The column chooser on this grid, modal; what it saves is kept in Att.ini under the grid's layout key.
+    void showColumnChooser();
+    // The header's menu: "数据列" (the column chooser) and "显示全部数据列".
+    QMenu *headerMenu() const { return m_headerMenu; }
+
+private:
+    void applyColumns();
+    void sectionResized(int column, int oldSize, int newSize);
+
+    TGridModel *m_model = nullptr;
+    QMenu *m_headerMenu;
+    bool m_applying = false;
+};

@@ -1,0 +1,68 @@
+// The enrolment devices as the settings choose them: the computer's own, or the simulators, which
+// then work on their own as an operator trying the program would use them.
+#include "core/settings.h"
+#include "enrolment_support.h"
+#include "management/enrolment/cardcommands.h"
+#include "management/enrolment/cardsettings.h"
+#include "management/enrolment/enrolledtemplates.h"
+#include "management/enrolment/enrolmentdevices.h"
+#include "management/enrolment/fingerenrolment.h"
+#include "platform/appdir.h"
+#include "platform/inifile.h"
+#include "tools/camera_sim.h"
+#include "tools/cardreader_sim.h"
+#include "tools/simulated_scanners.h"
+#include "tools/usbterminal_sim.h"
+
+#include <QTemporaryDir>
+
+namespace {
+::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
+} // namespace
+
+TEST(EnrolmentDevicesTest, SettingsSelectTheSimulatorsDeviceByDevice)
+{
+    QTemporaryDir app;
+    SetAppDir(app.path());
+    const char *keys[] = {"FingerScanner", "CardReader", "UsbTerminal", "Camera"};
+
+    // Without settings: the program folder's libraries (none here), the system's drives and cameras.
+    EnrolmentDevices real = MakeEnrolmentDevices();
+    EXPECT_NE(dynamic_cast<ProgramFolderScanners *>(real.scanners.get()), nullptr);
+    EXPECT_EQ(real.scanners->library(ScannerVariant::First), nullptr);
+    EXPECT_EQ(real.cardReader, nullptr);
+    EXPECT_NE(dynamic_cast<SgioDrives *>(real.drives.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<stlx::sim::CameraSimulator *>(real.camera.get()), nullptr);
+
+    for (const char *key : keys)
+        AttIni().writeString("Devices", key, "simulator");
+    EXPECT_TRUE(SimulatorSelected("cardreader"));
+    ASSERT_TRUE(SetCardSectorKey("00112233AABB"));
+    EnrolmentDevices sims = MakeEnrolmentDevices();
+    EXPECT_NE(dynamic_cast<stlx::sim::SimulatedScanners *>(sims.scanners.get()), nullptr);
+    EXPECT_NE(dynamic_cast<stlx::sim::CardReaderSimulator *>(sims.cardReader.get()), nullptr);
+    EXPECT_NE(dynamic_cast<stlx::sim::UsbTerminalSimulator *>(sims.drives.get()), nullptr);
+    EXPECT_NE(dynamic_cast<stlx::sim::CameraSimulator *>(sims.camera.get()), nullptr);
+
+    // The simulated scanner enrols by itself: a new finger pressed twice.
+    ManualClock clock;
+    RecordingView view;
+    TEnrolmentFlags flags;
+    BaseSet.Enable1N = false;
+    FingerprintEnrolment enrolment(*sims.scanners, clock, view, flags);
+    EXPECT_EQ(enrolment.EnrolOnScanner(0, "1"), EnrolResult::Enrolled);
+    EXPECT_EQ(enrolment.EnrolOnScanner(1, "1"), EnrolResult::Enrolled);
+    EXPECT_NE(stlx::sim::ScannerSimulator::FingerOf(EnrolledTemplates.press(1, 0)),
+              stlx::sim::ScannerSimulator::FingerOf(EnrolledTemplates.press(0, 0)))
+        << "the next enrolment gets another finger";
+    EXPECT_FALSE(view.instructions.contains(Msg("Msg151", "两次手指比对失败，需要重新登记！")));
+    EXPECT_FALSE(view.instructions.contains(Msg("Msg152", "指纹重复，需要重新登记！")));
+    BaseSet.Enable1N = true;
+
+    // The simulated card carries the configured key, and the simulated terminal on USB reports a card.
+    CardCommands cards(sims.cardReader.get(), *sims.drives, clock);
+    EXPECT_EQ(cards.g_writecard(CardDataLayout(TCardHolder{}), CardSectorKey()), 0);
+    PictureOperator op;
+    CardCommands overUsb(nullptr, *sims.drives, clock);
+    EXPECT_EQ(overUsb.ReadCardNumber(op), std::optional<std::uint32_t>(666666u));
+}
