@@ -175,13 +175,18 @@ QString RecordGridDisplay::text(int column, const DataRow &row) const
     const auto valueAt = [&row](int field) {
         return field >= 0 && static_cast<size_t>(field) < row.size() ? row[static_cast<size_t>(field)] : QVariant();
     };
-    const QVariant value = valueAt(column == ColVerifyMode ? m_attFlag : m_fields[static_cast<size_t>(column)]);
+    return RecordCellText(column, valueAt(column == ColVerifyMode ? m_attFlag : m_fields[static_cast<size_t>(column)]),
+                          m_fahrenheit, m_texts);
+}
+
+QString RecordCellText(int column, const QVariant &value, bool fahrenheit, const RecordTexts &texts)
+{
     switch (column) {
     case ColCheckTime: return RecordTimeText(DbText(value));
-    case ColVerifyMode: return VerifyModeText(DbText(value), m_texts);
-    case ColTemperature: return TemperatureText(value, m_fahrenheit);
-    case ColMask: return GridMaskText(DbText(value), m_texts);
-    case ColWhyNoOpen: return WhyNoOpenText(DbText(value), m_texts);
+    case ColVerifyMode: return VerifyModeText(DbText(value), texts);
+    case ColTemperature: return TemperatureText(value, fahrenheit);
+    case ColMask: return GridMaskText(DbText(value), texts);
+    case ColWhyNoOpen: return WhyNoOpenText(DbText(value), texts);
     default: return DbText(value);
     }
 }

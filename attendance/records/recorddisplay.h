@@ -63,6 +63,9 @@ QString ExportMaskText(const QString &stored, const RecordTexts &texts);
 // Why the door stayed shut: the bits 1, 2 and 4 of the value, joined by " + "; "" when none.
 QString WhyNoOpenText(const QString &stored, const RecordTexts &texts);
 
+// The text of a cell of the column from its stored value (the verification mode from AttFlag).
+QString RecordCellText(int column, const QVariant &value, bool fahrenheit, const RecordTexts &texts);
+
 // The cell texts of rows of one loaded record query: the field positions are looked up once, the
 // texts of the language once.
 class RecordGridDisplay

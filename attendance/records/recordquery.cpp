@@ -28,6 +28,18 @@ const QString InPeriod = QStringLiteral("CheckTime >= :PeriodStart and CheckTime
 
 } // namespace
 
+QStringList RecordKindItems()
+{
+    QStringList items = {QStringLiteral("全部"), QStringLiteral("考勤"), QStringLiteral("门禁"), QStringLiteral("考勤和门禁")};
+    const QStringList translated = TranslateText(QStringLiteral("FrmMain"), QStringLiteral("E_RecordFlag.Items.Text"), QString())
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < std::min<int>(items.size(), translated.size()); ++i)
+        items[i] = translated.at(i);
+    items << RecordResourceText("Attflag9", "Invalid record");
+    return items;
+}
+
 QString PeriodStartText(const QDate &from)
 {
     return from.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));

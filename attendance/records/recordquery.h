@@ -15,6 +15,12 @@ class TDM;
 // fills the list).
 enum class RecordKind : int { All = 0, Attendance = 1, DoorAccess = 2, AttendanceAndDoor = 3, Invalid = 4 };
 
+// The items of E_RecordFlag in the current language: the four kinds of the language file
+// ("E_RecordFlag.Items.Text" of [FrmMain]) and the invalid-record item ("Attflag9") after them. A
+// language file with fewer than four kinds keeps the built-in texts of the missing ones, so that an
+// item's position always means its kind.
+QStringList RecordKindItems();
+
 // A check-in whose verification flags are exactly this value is an invalid record.
 inline constexpr int InvalidRecordFlag = 128;
 
