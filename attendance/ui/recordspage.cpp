@@ -199,6 +199,8 @@ void TRecordsPage::retranslate()
     m_model.translateCaptions(MainSection);
     if (!m_bound)
         return;
+    for (const BarLabel &label : m_barLabels)
+        label.label->setText(Caption(label.editor, label.builtIn));
     const int kind = m_ed.recordFlag->currentIndex();
     m_ed.recordFlag->clear();
     m_ed.recordFlag->addItems(RecordKindItems());
@@ -253,8 +255,9 @@ QWidget *TRecordsPage::buildEditorBar()
     const auto add = [&](QWidget *field, const char *name, const char *caption) {
         field->setObjectName(QString::fromLatin1(name));
         if (*caption) {
+            // The label carries no name of its own: it shows its editor's caption.
             auto *label = new QLabel(Caption(field->objectName(), caption), bar);
-            label->setObjectName(field->objectName() + QStringLiteral("Caption"));
+            m_barLabels.push_back({label, field->objectName(), caption});
             grid->addWidget(label, row, column++);
         }
         grid->addWidget(field, row, column++);
@@ -291,6 +294,7 @@ QWidget *TRecordsPage::buildEditorBar()
     });
     tree->setObjectName(QStringLiteral("E_Dept"));
     auto *deptLabel = new QLabel(Caption(QStringLiteral("E_Dept"), "部门"), bar);
+    m_barLabels.push_back({deptLabel, QStringLiteral("E_Dept"), "部门"});
     grid->addWidget(deptLabel, row, column++);
     grid->addWidget(picker, row, column++);
     add(new QComboBox(bar), "E_User", "人员");

@@ -15,6 +15,7 @@
 #include "core/ui/tabpage.h"
 
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -86,6 +87,14 @@ private:
     TRecordsEditors m_ed;
     bool m_bound = false;
     std::shared_ptr<RecordTexts> m_texts;
+    // The captions of the page's own editor bar, when it has one.
+    struct BarLabel
+    {
+        QLabel *label;
+        QString editor;
+        const char *builtIn;
+    };
+    std::vector<BarLabel> m_barLabels;
 };
 
 // The data page "导出考勤记录": which records the exchange file takes (those never exported, or all

@@ -16,6 +16,7 @@
 #include "core/ui/treehelpers.h"
 #include "records_fixture.h"
 #include "tests/support/artefacts.h"
+#include "tests/support/captionkeys.h"
 #include "tests/support/scriptedoperator.h"
 #include "tests/support/test_application.h"
 
@@ -265,6 +266,25 @@ TEST_P(RecordsPageTest, ExchangeFileAndImportThroughTheDataPage)
     EXPECT_EQ(Count("Userid = '10'"), 2);
     EXPECT_EQ(Count("1 = 1"), 7);
     EXPECT_EQ(ImportSucceeded, 2);
+}
+
+TEST_P(RecordsPageTest, EveryCaptionHasItsKeyInBothLanguages)
+{
+    TPageRegistry registry;
+    RegisterRecordsPages(registry);
+    const QString languages = QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/");
+    for (const char *file : {"English.lng", "Chinese.lng"}) {
+        const IniFile language(languages + QString::fromLatin1(file));
+        QStringList missing;
+        for (const TTabPageEntry &entry : registry.entries()) {
+            std::unique_ptr<TTabPage> made(entry.create(context));
+            EXPECT_EQ(made->objectName(), entry.objectName);
+            made->pageShown();   // the records page builds its editor bar
+            missing << MissingCaptionKeys(made.get(), language, QStringLiteral("FrmMain"));
+        }
+        missing.removeDuplicates();
+        EXPECT_TRUE(missing.isEmpty()) << file << " lacks: " << missing.join(' ').toStdString();
+    }
 }
 
 STLX_BOTH_KINDS(RecordsPageTest);
