@@ -425,8 +425,11 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         flags.ViewFPFlag = true;
     }
     if (!adding && (flags.enro || flags.enroFace || flags.enroFace2)) {
-        const QString question = RibbonCaption(QStringLiteral("S_UpFP"));
-        if (m_op.Confirm(SureBoxCaption, question.isEmpty() ? PersonnelResource("S_UpFP", "上传指纹") : question))
+        // The question is the upload button's caption as the main window shows it.
+        QString question = RibbonCaption(QStringLiteral("S_UpFP"));
+        if (question.isEmpty() || question == QLatin1String("S_UpFP"))
+            question = TranslateText(QStringLiteral("FrmMain"), QStringLiteral("S_UpFP.Caption"), QString::fromUtf8("上传指纹"));
+        if (m_op.Confirm(SureBoxCaption, question))
             UploadToTerminals();
     }
     m_mode = Mode::Modify;

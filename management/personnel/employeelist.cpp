@@ -33,23 +33,25 @@ bool OpenEmployeeQuery(TQuery &users, const TEmployeeFilter &filter, QString *er
     const QString idOrName = filter.idOrName.trimmed();
     const QString terminal = filter.terminal.trimmed();
     users.close();
-    users.clearParams();
     QString sql = QStringLiteral("select * from Userinfo where Deptid in (%1)").arg(SqlIdList(ParseIdList(filter.deptIds)));
+    QVariantMap values;
     if (!idOrName.isEmpty()) {
         sql += QStringLiteral(" and (UserCode = :code or Name like :name escape '!')");
-        users.setParam(QStringLiteral("code"), idOrName);
-        users.setParam(QStringLiteral("name"), ContainsPattern(idOrName));
+        values.insert(QStringLiteral("code"), idOrName);
+        values.insert(QStringLiteral("name"), ContainsPattern(idOrName));
     }
     if (!terminal.isEmpty()) {
         // Digits only reach the field; anything else is no terminal number and matches nobody.
         bool number = false;
         const qint64 clientNumber = terminal.toLongLong(&number);
         sql += QStringLiteral(" and Userid in (select Userid from UserPower where ClientNumber = :terminal)");
-        users.setParam(QStringLiteral("terminal"), number ? clientNumber : qint64(-1));
+        values.insert(QStringLiteral("terminal"), number ? clientNumber : qint64(-1));
     }
     sql += QStringLiteral(" order by ") + NumericIdOrder(dm ? dm->kind() : DbKind::SQLite, QStringLiteral("Userid"))
         + QStringLiteral(", Userid");
     users.setSql(sql);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        users.setParam(it.key(), it.value());
     const bool ok = users.openOnDemand(TGridModel::PageRows);
     if (!ok && error)
         *error = users.lastError();

@@ -27,7 +27,7 @@ enum SheetColumn
 
 // The longest text each column stores (the Userinfo columns' sizes); 0 for the columns not stored as
 // text of their own.
-constexpr int ColumnLimit[ColFirstCustom] = {20, 12, 20, 50, 50, 10, 50, 0, 0, 50, 150, 8000};
+constexpr int ColumnLimit[ColFirstCustom] = {20, 20, 20, 50, 50, 10, 50, 0, 0, 50, 150, 8000};
 // One custom value inside OtherInfo.
 constexpr int CustomValueLimit = 200;
 
