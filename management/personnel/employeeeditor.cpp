@@ -9,7 +9,6 @@
 #include "core/language.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
-#include "management/access/terminalenrolment.h"
 #include "management/enrolment/enrolledtemplates.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/personnel/employeelist.h"
@@ -345,21 +344,6 @@ bool TEmployeeEditor::AddDefaultShift(const QString &userId)
     return insert.execSql();
 }
 
-bool TEmployeeEditor::UploadToTerminals()
-{
-    QSet<int> terminals;
-    TQuery q(&m_dm);
-    q.setSql(QStringLiteral("select ClientNumber from UserPower where Userid = :id"));
-    q.setParam(QStringLiteral("id"), m_record.userId);
-    if (q.open())
-        for (q.first(); !q.eof(); q.next())
-            terminals.insert(q.value(0).toInt());
-    if (terminals.isEmpty())
-        return false;
-    RunOnOperatorTerminals(doUploadUsersWithTemplates, terminals, SelectedEmployeesOf(m_dm, {m_record.userId}), m_op, m_user);
-    return true;
-}
-
 TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
 {
     if (continueAdding)
@@ -430,7 +414,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         if (question.isEmpty() || question == QLatin1String("S_UpFP"))
             question = TranslateText(QStringLiteral("FrmMain"), QStringLiteral("S_UpFP.Caption"), QString::fromUtf8("上传指纹"));
         if (m_op.Confirm(SureBoxCaption, question))
-            UploadToTerminals();
+            RunOnEmployeeTerminals(m_dm, doUploadUsersWithTemplates, {r.userId}, m_op, m_user);
     }
     m_mode = Mode::Modify;
     if (adding) {

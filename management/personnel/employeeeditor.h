@@ -107,7 +107,6 @@ private:
     bool Exists(const QString &sql, const QVariantMap &values);
     bool StoreRow(QString *error);
     void RememberTypedValues();
-    bool UploadToTerminals();
 
     TDM &m_dm;
     OperatorInterface &m_op;

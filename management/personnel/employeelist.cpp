@@ -7,8 +7,10 @@
 #include "core/db/records.h"
 #include "core/db/sqldialect.h"
 #include "core/language.h"
+#include "management/access/terminalenrolment.h"
 #include "management/personnel/personneltexts.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -164,6 +166,24 @@ QList<TSelectedEmployee> SelectedEmployeesOf(TDM &dm, const QStringList &userIds
         if (found.contains(id))
             out << found.value(id);
     return out;
+}
+
+bool RunOnEmployeeTerminals(TDM &dm, int operation, const QStringList &userIds, OperatorInterface &op,
+                            const TLoginUser &user)
+{
+    QSet<int> terminals;
+    TQuery q(&dm);
+    q.setSql(QStringLiteral("select ClientNumber from UserPower where Userid = :id"));
+    for (const QString &id : userIds) {
+        q.setParam(QStringLiteral("id"), id);
+        if (q.open())
+            for (q.first(); !q.eof(); q.next())
+                terminals.insert(q.value(0).toInt());
+    }
+    if (terminals.isEmpty())
+        return false;
+    RunOnOperatorTerminals(operation, terminals, SelectedEmployeesOf(dm, userIds), op, user);
+    return true;
 }
 
 QStringList CustomFieldNames(TDM &dm)

@@ -63,6 +63,11 @@ QString AccessGroupText(const QString &groupName, const QString &powerFlag);
 // The employees with these ids as the terminal operations take them, in the given order.
 QList<TSelectedEmployee> SelectedEmployeesOf(TDM &dm, const QStringList &userIds);
 
+// Batch operation 4 (upload with templates) or 5 (delete) for the employees on the terminals where
+// they hold a right (those of the operator's terminals). False when they hold none.
+bool RunOnEmployeeTerminals(TDM &dm, int operation, const QStringList &userIds, OperatorInterface &op,
+                            const TLoginUser &user = LoginUser);
+
 // The custom employee field names (BasePara.CustomField "a,b,c,"), in order.
 QStringList CustomFieldNames(TDM &dm);
 

@@ -7,12 +7,10 @@
 #include "core/messagepump.h"
 #include "core/progress.h"
 #include "devicecomm/deviceoperations.h"
-#include "management/access/terminalenrolment.h"
 #include "management/personnel/employeelist.h"
 #include "management/personnel/personneltexts.h"
 
 #include <QSet>
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace {
@@ -96,28 +94,11 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
 
     if (!outcome.stopped && answer.checked) {
         const QSet<QString> processed(outcome.processed.begin(), outcome.processed.end());
-        QSet<int> terminals;
-        for (const TRight &r : rights) {
-            if (!processed.contains(r.userId))
-                continue;
-            terminals.insert(r.clientNumber);
-            Run(dm, QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)"),
-                {{QStringLiteral("u"), r.userId}, {QStringLiteral("c"), r.clientNumber}, {QStringLiteral("p"), r.powerFlag}});
-        }
-        if (!deleting) {
-            QSqlQuery q(dm.database());
-            for (const QString &id : outcome.processed) {
-                q.prepare(QStringLiteral("select ClientNumber from UserPower where Userid = :u"));
-                q.bindValue(QStringLiteral(":u"), id);
-                if (q.exec())
-                    while (q.next())
-                        terminals.insert(q.value(0).toInt());
-            }
-        }
-        if (!terminals.isEmpty()) {
-            RunOnOperatorTerminals(doDeleteUsers, terminals, SelectedEmployeesOf(dm, outcome.processed), op, user);
-            outcome.fromTerminals = true;
-        }
+        for (const TRight &r : rights)
+            if (processed.contains(r.userId))
+                Run(dm, QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)"),
+                    {{QStringLiteral("u"), r.userId}, {QStringLiteral("c"), r.clientNumber}, {QStringLiteral("p"), r.powerFlag}});
+        outcome.fromTerminals = RunOnEmployeeTerminals(dm, doDeleteUsers, outcome.processed, op, user);
     }
     if (deleting)
         for (const QString &id : outcome.processed) {
