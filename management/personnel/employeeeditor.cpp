@@ -141,7 +141,8 @@ bool TEmployeeEditor::StartModify(const QString &userId)
     r.isAtt = number("IsAtt") != 0;
     r.isOverTime = number("Isovertime") != 0;
     r.isRest = number("Isrest") != 0;
-    const int classFlag = number("ClassFlag");
+    const QVariant storedClassFlag = q.fieldByName(QStringLiteral("ClassFlag")).value();
+    const int classFlag = storedClassFlag.isNull() ? 1 : storedClassFlag.toInt();
     r.classFlag = classFlag == 0 || classFlag == 2 ? classFlag : 1;
     r.accessFrom = StoredDate(q.fieldByName(QStringLiteral("accessfrom")).value());
     r.accessTo = StoredDate(q.fieldByName(QStringLiteral("accessto")).value());

@@ -135,13 +135,17 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     S_Exit = Named(new QPushButton(QString::fromUtf8("退出(&C)")), "S_Exit");
     buttons->addWidget(S_OK);
     buttons->addWidget(S_Exit);
-    auto *page = new QVBoxLayout(Panel1);
-    page->setContentsMargins(10, 40, 10, 10);
+    // The work area below the caption bar.
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("TabSheet1"));
+    content->setGeometry(1, 31, 718, 488);
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(10, 6, 10, 10);
     page->addLayout(body, 1);
     page->addLayout(buttons);
     // Carriers of values the value list does not show.
     for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
-        hidden->setParent(Panel1);
+        hidden->setParent(content);
         hidden->hide();
     }
 
