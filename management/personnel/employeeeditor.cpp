@@ -37,11 +37,6 @@ QString RowDate(const QString &text)
     return date.isValid() && date != ZeroDate() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QVariant DateParam(const QString &date)
-{
-    return date.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date);
-}
-
 QString OtherInfoText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray()) : DbText(value);
@@ -83,7 +78,7 @@ TEmployeeEditor::TEmployeeEditor(TDM &dm, OperatorInterface &op, const TLoginUse
 {
 }
 
-void TEmployeeEditor::Tell(const char *key, const char *defaultText)
+void TEmployeeEditor::InformMessage(const char *key, const char *defaultText)
 {
     m_op.Inform(MsgBoxCaption, PersonnelMessage(key, defaultText), InfoPicture::Information);
 }
@@ -220,11 +215,11 @@ bool TEmployeeEditor::IdLeft(const QString &id)
     if (text.isEmpty())
         return true;
     if (text.startsWith(QLatin1Char('0'))) {
-        Tell("Msg159", "人员编号首位不能是0，请重新输入！");
+        InformMessage("Msg159", "人员编号首位不能是0，请重新输入！");
         return false;
     }
     if (Exists(QStringLiteral("select Userid from Userinfo where Userid = :id"), {{QStringLiteral("id"), text}})) {
-        Tell("Msg84", "输入的人员编号已经存在，请重新输入！");
+        InformMessage("Msg84", "输入的人员编号已经存在，请重新输入！");
         return false;
     }
     return true;
@@ -237,7 +232,7 @@ bool TEmployeeEditor::CardLeft(const QString &card)
         return true;
     if (Exists(QStringLiteral("select Userid from Userinfo where Cardnum = :card and Userid <> :id"),
                {{QStringLiteral("card"), text}, {QStringLiteral("id"), m_record.userId.trimmed()}})) {
-        Tell("Msg160", "输入的卡号已经存在，请重新输入！");
+        InformMessage("Msg160", "输入的卡号已经存在，请重新输入！");
         return false;
     }
     return true;
@@ -250,7 +245,7 @@ bool TEmployeeEditor::CodeLeft(const QString &code)
         return true;
     if (Exists(QStringLiteral("select Userid from Userinfo where UserCode = :code and Userid <> :id"),
                {{QStringLiteral("code"), text}, {QStringLiteral("id"), m_record.userId.trimmed()}})) {
-        Tell("Msg84", "输入的人员编号已经存在，请重新输入！");
+        InformMessage("Msg84", "输入的人员编号已经存在，请重新输入！");
         return false;
     }
     return true;
@@ -304,8 +299,8 @@ bool TEmployeeEditor::StoreRow(QString *error)
     q.setParam(QStringLiteral("pwd"), r.pwd);
     q.setParam(QStringLiteral("dept"), r.deptId);
     q.setParam(QStringLiteral("nation"), r.nation);
-    q.setParam(QStringLiteral("birthday"), DateParam(r.birthday));
-    q.setParam(QStringLiteral("employ"), DateParam(r.employDate));
+    q.setParam(QStringLiteral("birthday"), DateOrNull(r.birthday));
+    q.setParam(QStringLiteral("employ"), DateOrNull(r.employDate));
     q.setParam(QStringLiteral("tel"), r.telephone);
     q.setParam(QStringLiteral("duty"), r.duty);
     q.setParam(QStringLiteral("native"), r.nativePlace);
@@ -324,8 +319,8 @@ bool TEmployeeEditor::StoreRow(QString *error)
     q.setParam(QStringLiteral("userflag"), r.userFlag);
     q.setParam(QStringLiteral("other"), JoinCustomValues(r.customValues).toUtf8());
     q.setParam(QStringLiteral("admingroup"), r.mgFlag == 3 ? r.adminGroup : 0);
-    q.setParam(QStringLiteral("from"), DateParam(r.accessFrom));
-    q.setParam(QStringLiteral("to"), DateParam(r.accessTo));
+    q.setParam(QStringLiteral("from"), DateOrNull(r.accessFrom));
+    q.setParam(QStringLiteral("to"), DateOrNull(r.accessTo));
     const bool ok = q.execSql();
     if (!ok && error)
         *error = q.lastError();
@@ -353,11 +348,11 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
     r.userId = r.userId.trimmed();
     r.name = r.name.trimmed();
     if (r.userId.isEmpty()) {
-        Tell("Msg83", "人员编号不能为空，请输入！");
+        InformMessage("Msg83", "人员编号不能为空，请输入！");
         return SaveResult::Refused;
     }
     if (r.userId.startsWith(QLatin1Char('0'))) {
-        Tell("Msg159", "人员编号首位不能是0，请重新输入！");
+        InformMessage("Msg159", "人员编号首位不能是0，请重新输入！");
         return SaveResult::Refused;
     }
     if (!ValidEmployeeId(r.userId)) {
@@ -365,7 +360,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         return SaveResult::Refused;
     }
     if (r.name.isEmpty()) {
-        Tell("Msg87", "人员姓名不能为空，请输入！");
+        InformMessage("Msg87", "人员姓名不能为空，请输入！");
         return SaveResult::Refused;
     }
     for (const QString &value : r.customValues)

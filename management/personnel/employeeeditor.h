@@ -103,7 +103,7 @@ public:
     bool AddDefaultShift(const QString &userId);
 
 private:
-    void Tell(const char *key, const char *defaultText);
+    void InformMessage(const char *key, const char *defaultText);
     bool Exists(const QString &sql, const QVariantMap &values);
     bool StoreRow(QString *error);
     void RememberTypedValues();

@@ -72,12 +72,12 @@ bool SheetFits(const WorkbookSheet &sheet, int lastRow)
     return true;
 }
 
-QVariant DateParam(const QString &date)
+} // namespace
+
+QVariant DateOrNull(const QString &date)
 {
     return date.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date);
 }
-
-} // namespace
 
 bool ValidEmployeeId(const QString &id)
 {
@@ -194,8 +194,8 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         store.setParam(QStringLiteral("dept"), departments.value(cell(ColDept), 1));
         store.setParam(QStringLiteral("sex"), cell(ColSex));
         store.setParam(QStringLiteral("duty"), cell(ColDuty));
-        store.setParam(QStringLiteral("birthday"), DateParam(SheetDate(cell(ColBirthday))));
-        store.setParam(QStringLiteral("employ"), DateParam(SheetDate(cell(ColEmployDate))));
+        store.setParam(QStringLiteral("birthday"), DateOrNull(SheetDate(cell(ColBirthday))));
+        store.setParam(QStringLiteral("employ"), DateOrNull(SheetDate(cell(ColEmployDate))));
         store.setParam(QStringLiteral("tel"), cell(ColTelephone));
         store.setParam(QStringLiteral("addr"), cell(ColAddress));
         if (anyCustom)

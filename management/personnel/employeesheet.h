@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TDM;
 
@@ -27,6 +28,9 @@ struct TImportOutcome
     int total = 0;
     int succeeded = 0;
 };
+
+// A "yyyy-MM-dd" date as a statement value; an empty text is no date (null).
+QVariant DateOrNull(const QString &date);
 
 // The employee id rule of this suite: 1 to 12 digits, not beginning with 0.
 bool ValidEmployeeId(const QString &id);

@@ -2,15 +2,17 @@
 
 #include "core/language.h"
 
-namespace {
-
-QString Text(const char *section, const char *key, const char *defaultText)
+QString PersonnelResource(const char *key, const char *defaultText)
 {
-    return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+    return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-} // namespace
+QString PersonnelMessage(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
 
-QString PersonnelResource(const char *key, const char *defaultText) { return Text("Resource", key, defaultText); }
-QString PersonnelMessage(const char *key, const char *defaultText) { return Text("Message", key, defaultText); }
-QString EditorText(const char *key, const char *defaultText) { return Text("FrmEditUser", key, defaultText); }
+QString EditorText(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("FrmEditUser"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
