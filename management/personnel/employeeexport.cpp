@@ -4,6 +4,7 @@
 #include "core/db/query.h"
 #include "core/db/sqldialect.h"
 #include "core/language.h"
+#include "core/messagepump.h"
 #include "core/progress.h"
 #include "management/personnel/employeelist.h"
 #include "management/personnel/employeesheet.h"
