@@ -113,7 +113,8 @@ void TRealTimeMonitor::ShowEmployee(const QString &code, const QString &number)
         grid.R_Dept = users.fieldByName(QStringLiteral("DeptName")).asString();
         grid.picture = users.fieldByName(QStringLiteral("Picture")).asBytes();
     } else {
-        grid.R_Userid = code;
+        // An employee not in Userinfo shows the attendance number the row has.
+        grid.R_Userid = code.isEmpty() ? number : code;
         grid.R_Name.clear();
         grid.R_Dept.clear();
         grid.picture.clear();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -137,8 +138,13 @@ TFrmSelectDevice::~TFrmSelectDevice()
 void TFrmSelectDevice::FormShow()
 {
     TCaptionDialog::FormShow();
+    // The list is reloaded once the dialog runs: the reload handles events, and a close that came
+    // before the dialog's own loop started would leave that loop waiting.
     if (m_showList)
-        m_showList();
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                m_showList();
+        });
 }
 
 bool TFrmSelectDevice::FormKeyDown(QKeyEvent *event)

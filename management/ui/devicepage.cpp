@@ -144,13 +144,13 @@ void TDevicePage::BuildDevicePanel()
     const auto button = [&](QPushButton *&b, const char *name, const char *caption, void (TDevicePage::*click)()) {
         b = new QPushButton(FrmMainText(QString::fromLatin1(name) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), groups);
         b->setObjectName(QString::fromLatin1(name));
-        b->setEnabled(false);
         connect(b, &QPushButton::clicked, this, click);
         buttonRow->addWidget(b);
     };
     button(S_newgroup, "S_newgroup", "增加", &TDevicePage::S_newgroupClick);
     button(S_modgroup, "S_modgroup", "修改", &TDevicePage::S_modgroupClick);
     button(S_delgroup, "S_delgroup", "删除", &TDevicePage::S_delgroupClick);
+    S_delgroup->setEnabled(false);
     groupLayout->addLayout(buttonRow);
     cxTreeView2 = new QTreeWidget(groups);
     cxTreeView2->setObjectName(QStringLiteral("cxTreeView2"));

@@ -6,6 +6,7 @@
 #include "devicetab_fixture.h"
 #include "test_application.h"
 
+#include "core/db/gridmodel.h"
 #include "core/ribbonmodel.h"
 #include "core/settings.h"
 #include "core/ui/gridview.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 using namespace stlx;
 
@@ -104,7 +106,7 @@ TEST_P(DevicePageTest, TheGroupPanelAddsRenamesAndDeletesWithUniqueNames)
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->parent(), root);
     page->S_newgroup->click(); // the same name again
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("FrmDGroup", "Info1", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("FrmDGroup", "Info1", "The group name has exists."));
     EXPECT_EQ(Scalar("select count(*) from DeviceGroup where devicegroupname='Gate'").toInt(), 1);
 
     Exec("update FingerClient set FloorID=:g", {{"g", NodeImage(gate)}});
@@ -114,8 +116,8 @@ TEST_P(DevicePageTest, TheGroupPanelAddsRenamesAndDeletesWithUniqueNames)
     EXPECT_EQ(DM->MemDeviceCard.recordCount(), 1);
 
     // Renaming through the tree's dialog to a name another group has is refused; the dialog stays.
-    page->E_groupname->setText("Yard");
     Click(root);
+    page->E_groupname->setText("Yard");
     page->S_newgroup->click();
     Click(Node("Gate"));
     TFrmDGroup rename(TFrmDGroup::RenameGroup, page->cxTreeView2, op);
@@ -174,7 +176,7 @@ TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights
     page->ribbonHandlers().value("S_updatever")();
     EXPECT_EQ(firmwareChoices, 0);
     EXPECT_EQ(op.informed.size(), 2);
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
 }
 
 TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
@@ -182,14 +184,23 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
     AddRow(1, -1);
     page->pageShown();
     op.answerWhenEmpty = false; // the batch's own question is declined: nothing reaches a terminal
+    // Whatever happens, the dialog is left within the deadline: a test that fails never hangs.
     const auto leaveWith = [&](std::function<void(TFrmSelectDevice *)> how) {
-        QTimer::singleShot(50, [how] {
-            auto *dialog = qobject_cast<TFrmSelectDevice *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->findChild<QWidget *>("Panel12"), dialog->findChild<QWidget *>("Panel12"));
-            EXPECT_NE(dialog->findChild<QTreeWidget *>("cxTreeView2"), nullptr);
+        auto tries = std::make_shared<int>(0);
+        auto look = std::make_shared<std::function<void()>>();
+        *look = [this, how, tries, look] {
+            auto *dialog = page->findChild<TFrmSelectDevice *>();
+            if (!dialog || !dialog->isVisible()) {
+                ++*tries;
+                QTimer::singleShot(10, *look);
+                return;
+            }
+            EXPECT_EQ(page->Panel12->parentWidget(), dialog->Panel2);
             how(dialog);
-        });
+            if (dialog->isVisible())
+                QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        };
+        QTimer::singleShot(10, *look);
         const bool ran = page->SelectTerminalsAndRun(doSyncTime);
         EXPECT_EQ(page->Panel12->parentWidget(), page->pnl3);
         return ran;

@@ -3,6 +3,7 @@
 // loopback and the dashboard bridge with a page connected over a real WebSocket. The operator is
 // scripted; the device layer's boxes reach it as the main window's do.
 #include "core/dashboard/dashboardbridge.h"
+#include "core/language.h"
 #include "core/login/operatorlogin.h"
 #include "core/messagepump.h"
 #include "core/operatorrights.h"
@@ -92,11 +93,11 @@ protected:
             op.Inform(caption, text, static_cast<InfoPicture>(picture));
         };
         DeviceCommHooks.showSure = [this](const QString &caption, const QString &text) {
-            return op.AskSure(caption, text).confirmed ? 1 : 2;
+            return static_cast<OperatorInterface &>(op).AskSure(caption, text).confirmed ? 1 : 2;
         };
         DeviceCommHooks.setInterfaceEnabled = [this](bool enabled) { op.SetBusy(!enabled); };
-        DeviceCommHooks.progressBegin = [this](const QString &title) { op.BeginProgress(title); };
-        DeviceCommHooks.progressFinished = [this] { op.EndProgress(); };
+        DeviceCommHooks.progressBegin = [this](const QString &title) { static_cast<OperatorInterface &>(op).BeginProgress(title); };
+        DeviceCommHooks.progressFinished = [this] { static_cast<OperatorInterface &>(op).EndProgress(); };
         DeviceCommHooks.realTimeMonitorRunning = [this] { return monitor.running(); };
         DeviceCommHooks.armDownloadTimer = [this](bool on) { arms.push_back(on); };
         DeviceCommHooks.chooseFirmwareFile = [this](const QString &) {

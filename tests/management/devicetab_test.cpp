@@ -154,13 +154,13 @@ TEST_P(DeviceListTest, DeletingFortyFiveTerminalsListsTenTwoPerLineAndRemovesEve
     QString list;
     for (int n = 1; n <= 10; ++n)
         list += QString("%1(T%1)").arg(n) + (n % 2 == 0 ? "\r\n" : " , ");
-    const QString expected = FormatText(TranslateText("Message", "Msg00", ""), {"\r\n" + list + "......\r\n"});
+    const QString expected = FormatText(TranslateText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"), {"\r\n" + list + "......\r\n"});
     EXPECT_EQ(op.asked[1], SureBoxCaption + "|" + expected);
     EXPECT_EQ(Listed(), QStringList({"46"}));
     EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
     EXPECT_EQ(Scalar("select count(*) from OPClient").toInt(), 0);
-    const QString logLine = TranslateText("Resource", "WriteOPLog17", "") + " 45";
+    const QString logLine = TranslateText("Resource", "WriteOPLog17", "删除终端") + " 45";
     EXPECT_EQ(Scalar("select count(*) from Oplog where Oplog=:t", {{"t", logLine}}).toInt(), 1);
     EXPECT_EQ(Scalar("select count(*) from Oplog").toInt(), 45);
     EXPECT_EQ(buttons, AllButtons(false));
@@ -168,7 +168,7 @@ TEST_P(DeviceListTest, DeletingFortyFiveTerminalsListsTenTwoPerLineAndRemovesEve
     // Nothing ticked: "Msg40" and nothing asked.
     tab->SetTick(46, false);
     EXPECT_FALSE(tab->DeleteTickedTerminals());
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg40", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg40", "尚未选择考勤机！"));
 }
 
 TEST_P(DeviceListTest, AddingProposesTheNextNumberAndModifyingNeedsExactlyOneTick)
@@ -185,7 +185,7 @@ TEST_P(DeviceListTest, AddingProposesTheNextNumberAndModifyingNeedsExactlyOneTic
 
     tab->LoadTerminalList(std::nullopt);
     EXPECT_FALSE(tab->ModifyTerminal());
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg52", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg52", "请只选择一个考勤机！"));
     tab->SetTick(4, false);
     ASSERT_TRUE(tab->ModifyTerminal());
     EXPECT_EQ(modified, 17);
@@ -222,7 +222,7 @@ TEST_P(TerminalCommandTest, OpenDoorOnAnsweringAndSilentTerminalsEndsResetIdleAn
     ASSERT_TRUE(tab->SelectTerminal(1));
     EXPECT_TRUE(tab->RunTerminalCommand("S_OpenDoor"));
     EXPECT_EQ(Bodies(good, 0x5E).size(), 1u);
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg6", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg6", "软件开门成功"));
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Reset());
@@ -232,7 +232,7 @@ TEST_P(TerminalCommandTest, OpenDoorOnAnsweringAndSilentTerminalsEndsResetIdleAn
     ASSERT_TRUE(tab->SelectTerminal(2));
     EXPECT_FALSE(tab->RunTerminalCommand("S_OpenDoor"));
     EXPECT_EQ(Bodies(silent, 0x5E).size(), 1u);
-    EXPECT_FALSE(op.informed.contains(MsgBoxCaption + "|" + TranslateText("Message", "Msg6", "")));
+    EXPECT_FALSE(op.informed.contains(MsgBoxCaption + "|" + TranslateText("Message", "Msg6", "软件开门成功")));
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Reset());
@@ -274,7 +274,7 @@ TEST_P(TerminalCommandTest, ADialogOpensOnTheConnectedTerminalWithBusyFlagHeldWh
 
 TEST_P(TerminalCommandTest, ClearingAdminsCancelledNeverConnects)
 {
-    sim::Terminal &t = DialledTerminal(1, State(8401));
+    sim::Terminal &t = DialledTerminal(1, State(8401, "B3")); // a model whose administrators can be cleared
     tab->LoadTerminalList(std::nullopt);
     op.answers.push_back(SureAnswer{false, false, false});
     EXPECT_FALSE(tab->RunTerminalCommand("S_ClearMG"));
@@ -283,7 +283,7 @@ TEST_P(TerminalCommandTest, ClearingAdminsCancelledNeverConnects)
     EXPECT_FALSE(sim.Locked([&] { return t.connected || !t.received.empty(); }));
 
     EXPECT_TRUE(tab->RunTerminalCommand("S_ClearMG"));
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg164", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "Msg164", "清除管理员成功"));
 }
 
 TEST_P(TerminalCommandTest, WithoutTheNetworkRightNoFirmwareUploadStartsFromMenuOrPage)
@@ -292,7 +292,7 @@ TEST_P(TerminalCommandTest, WithoutTheNetworkRightNoFirmwareUploadStartsFromMenu
     tab->LoadTerminalList(std::nullopt);
     LogIn("CLERK", 1, AllBut(8));
     EXPECT_FALSE(tab->RunTerminalCommand("S_updatever"));
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", ""));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
 
     // The page's door and information requests are refused alike.
     DevicePageClient *page = host.pages[DashboardPage::Device].get();
@@ -307,7 +307,7 @@ TEST_P(TerminalCommandTest, WithoutTheNetworkRightNoFirmwareUploadStartsFromMenu
     LogIn(AdminOperatorName, 1, -1);
     page->send(QJsonObject{{"cmd", "send/opendoor"}, {"deviceno", "1"}});
     ASSERT_TRUE(WaitUntil([&] { return Bodies(t, 0x5E).size() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return !op.informed.isEmpty() && op.informed.last().endsWith(TranslateText("Message", "Msg6", "")); }));
+    ASSERT_TRUE(WaitUntil([&] { return !op.informed.isEmpty() && op.informed.last().endsWith(TranslateText("Message", "Msg6", "软件开门成功")); }));
     EXPECT_FALSE(BusyFlag);
 }
 
@@ -416,7 +416,7 @@ TEST_P(MonitorTest, ShowsOnlyWhatArrivesAfterTheStartInOrderAndWaitsForBusyOpera
 {
     BaseSet.RealTimeRecordCount = 20;
     sim::Terminal &t = Pusher(1, 9401);
-    Exec("insert into Userinfo (Userid, Name) values ('601', 'Ada')");
+    Exec("insert into Userinfo (Userid, Name, UserCode) values ('601', 'Ada', 'E601')");
     Exec("insert into Checkinout (Userid, CheckTime, CheckType, Sensorid) values ('600', '2026-12-01 08:00:00', 0, 1)");
     tab->LoadTerminalList(std::nullopt);
     std::vector<bool> states;
@@ -450,7 +450,7 @@ TEST_P(MonitorTest, ShowsOnlyWhatArrivesAfterTheStartInOrderAndWaitsForBusyOpera
     monitor.ShowEmployee("", "601");
     EXPECT_EQ(monitor.grid.R_Name, "Ada");
     monitor.ShowEmployee("", "603");
-    EXPECT_EQ(monitor.grid.R_Userid, "");
+    EXPECT_EQ(monitor.grid.R_Userid, "603");
     EXPECT_TRUE(monitor.grid.R_Name.isEmpty());
 
     // While it runs the scheduled download only reschedules.
