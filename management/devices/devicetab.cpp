@@ -140,7 +140,7 @@ TDeviceTab::TDeviceTab(OperatorInterface &op, DashboardBridge *bridge) : m_op(op
     m_filter.to = today;
 }
 
-QString TDeviceTab::Text(const char *section, const char *key, const char *defaultText) const
+QString TDeviceTab::TabText(const char *section, const char *key, const char *defaultText) const
 {
     return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
@@ -237,7 +237,7 @@ void TDeviceTab::InvertTicks()
 void TDeviceTab::AddTerminal()
 {
     if (!DeviceCommandAllowed(QStringLiteral("S_AddC"))) {
-        m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return;
     }
     if (addTerminalDialog)
@@ -248,11 +248,11 @@ void TDeviceTab::AddTerminal()
 bool TDeviceTab::ModifyTerminal()
 {
     if (!DeviceCommandAllowed(QStringLiteral("S_ModifyC"))) {
-        m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return false;
     }
     if (TickedCount() != 1) {
-        m_op.Inform(MsgBoxCaption, Text("Message", "Msg52", "请只选择一个考勤机！"));
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg52", "请只选择一个考勤机！"));
         return false;
     }
     TMemTable &cards = DM->MemDeviceCard;
@@ -272,12 +272,12 @@ bool TDeviceTab::ModifyTerminal()
 bool TDeviceTab::DeleteTickedTerminals()
 {
     if (!DeviceCommandAllowed(QStringLiteral("S_DelC"))) {
-        m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return false;
     }
     const int n = TickedCount();
     if (n == 0) {
-        m_op.Inform(MsgBoxCaption, Text("Message", "Msg40", "尚未选择考勤机！"));
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg40", "尚未选择考勤机！"));
         return false;
     }
     TMemTable &cards = DM->MemDeviceCard;
@@ -290,12 +290,12 @@ bool TDeviceTab::DeleteTickedTerminals()
         if (labels.size() <= 10)
             labels << Label(cards);
     }
-    const QString question = FormatText(Text("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
+    const QString question = FormatText(TabText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
                                         {CheckedTerminalList(labels, n)});
     if (!m_op.Confirm(SureBoxCaption, question))
         return false;
 
-    const QString logText = Text("Resource", "WriteOPLog17", "删除终端");
+    const QString logText = TabText("Resource", "WriteOPLog17", "删除终端");
     for (int number : numbers) {
         bool deleted = true;
         for (const char *table : {"FingerClient", "UserPower", "OPClient"}) {
@@ -330,11 +330,11 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
 {
     if (item == QLatin1String("S_SetRing")) {
         if (!DeviceCommandAllowed(item)) {
-            m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+            m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
             return false;
         }
         if (TickedCount() == 0) {
-            m_op.Inform(MsgBoxCaption, Text("Message", "Msg40", "尚未选择考勤机！"));
+            m_op.Inform(MsgBoxCaption, TabText("Message", "Msg40", "尚未选择考勤机！"));
             return false;
         }
         if (bellDialog)
@@ -347,7 +347,7 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
     if (item == QLatin1String("S_ReadRecord") && m_filter.from.isValid() && m_filter.to.isValid() && m_filter.from > m_filter.to)
         return false;
     if (!DeviceCommandAllowed(item)) {
-        m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return false;
     }
     if (found.value() == doReadRecordsByUser) {
@@ -373,11 +373,11 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     if (!command)
         return false;
     if (!DeviceCommandAllowed(item)) {
-        m_op.Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return false;
     }
     if (command->operation == toClearAdmins
-        && !m_op.Confirm(SureBoxCaption, Text("Message", "Msg162", "确定要清除设备上的管理员吗？")))
+        && !m_op.Confirm(SureBoxCaption, TabText("Message", "Msg162", "确定要清除设备上的管理员吗？")))
         return false;
     const bool door = command->operation == toOpenDoor;
     if (door && setItemEnabled)
@@ -404,9 +404,9 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
         setItemEnabled(item, true);
 
     if (ok && door)
-        m_op.Inform(MsgBoxCaption, Text("Message", "Msg6", "软件开门成功"));
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg6", "软件开门成功"));
     else if (ok && command->operation == toClearAdmins)
-        m_op.Inform(MsgBoxCaption, Text("Message", "Msg164", "清除管理员成功"));
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg164", "清除管理员成功"));
     return ok;
 }
 

@@ -100,7 +100,7 @@ public:
     bool RunOnSelectedTerminals(int operation, const std::function<void()> &showSelectionDialog);
 
 private:
-    QString Text(const char *section, const char *key, const char *defaultText) const;
+    QString TabText(const char *section, const char *key, const char *defaultText) const;
 
     OperatorInterface &m_op;
     DashboardBridge *m_bridge;

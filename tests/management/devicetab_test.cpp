@@ -328,7 +328,9 @@ TEST_P(TerminalCommandTest, TheSelectionRunsTheOperationOnlyWhenLeftWithOk)
     EXPECT_TRUE(tab->RunOnSelectedTerminals(doSyncTime, closeWith(true)));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(op.asked.size(), 1); // the batch's own confirmation
-    EXPECT_FALSE(Bodies(t, 0x3A).empty() && Bodies(t, 0x36).empty() && t.received.size() < 2);
+    // The clock was set: the batch wrote its line for the terminal.
+    EXPECT_EQ(Scalar("select count(*) from Oplog where Oplog like '%1(T1)'").toInt(), 1);
+    EXPECT_TRUE(sim.Locked([&] { return t.connected || !t.received.empty(); }));
 }
 
 STLX_BOTH_KINDS(TerminalCommandTest);
