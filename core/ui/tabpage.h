@@ -28,6 +28,8 @@ struct TPageContext
     const TRibbonModel *ribbon = nullptr;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
+    // The window's mark that the department pickers must be rebuilt (set after a department change).
+    bool *editedDeptFlag = nullptr;
 };
 
 class TTabPage : public QWidget
