@@ -8,6 +8,7 @@
 #include "core/ribbonmodel.h"
 #include "core/settings.h"
 #include "core/tabids.h"
+#include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
@@ -178,7 +179,9 @@ void TDevicePage::BuildDevicePanel()
     link.text = [](const TGridRow &row) {
         static const char *const modes[] = {"USB(有驱)", "网络（服务器）", "RS485", "USB(无驱)", "网络（客户端）"};
         const int mode = row.value(QStringLiteral("linkmode")).toInt();
-        return mode >= 0 && mode < 5 ? QString::fromUtf8(modes[mode]) : QString::number(mode);
+        if (mode < 0 || mode >= 5)
+            return QString::number(mode);
+        return TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkMode%1").arg(mode), QString::fromUtf8(modes[mode]));
     };
     m_model->addColumn({QStringLiteral("DeviceGridAddress"), QString::fromUtf8("IP地址/串口"), QStringLiteral("ipaddress")}).width = 120;
     m_model->translateCaptions(QStringLiteral("FrmMain"));
@@ -353,6 +356,17 @@ void TDevicePage::rightsChanged()
 {
     if (TryLogin)
         FillDeviceGroupTree(cxTreeView2);
+}
+
+void TDevicePage::retranslate()
+{
+    TranslateControls(this, QStringLiteral("FrmMain"));
+    m_model->translateCaptions(QStringLiteral("FrmMain"));
+    for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
+        if (QTableWidgetItem *header = cxGrid1->horizontalHeaderItem(c))
+            header->setText(FrmMainText(QStringLiteral("cxGrid1DBTableView1Column%1.Caption").arg(c), header->text()));
+    for (auto it = m_menuActions.begin(); it != m_menuActions.end(); ++it)
+        it.value()->setText(FrmMainText(it.key() + QStringLiteral(".Caption"), it.value()->text()));
 }
 
 GroupCommands TDevicePage::CurrentGroupCommands() const

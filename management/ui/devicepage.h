@@ -34,6 +34,7 @@ public:
     void pageShown() override;
     void pageHidden() override;
     void rightsChanged() override;
+    void retranslate() override;
 
     // What the dashboard's device page asks for, on the terminal the bridge has just made current
     // (the main window, as the bridge's host, hands these on).

@@ -7,6 +7,8 @@
 #include "test_application.h"
 
 #include "core/db/gridmodel.h"
+#include "core/language.h"
+#include "platform/appdir.h"
 #include "core/ribbonmodel.h"
 #include "core/settings.h"
 #include "core/ui/gridview.h"
@@ -16,6 +18,8 @@
 #include "management/ui/devicepage.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -274,10 +278,20 @@ TEST_P(DevicePageTest, Screenshot)
     Exec("insert into DeviceGroup (devicegroupname, supdevicegroupid) values ('Warehouse', 1)");
     for (int n = 1; n <= 6; ++n)
         AddRow(n, -1);
+    // In English, as an operator who chose it sees the page.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
+    QFile::remove(AppDir() + "Languages/English.lng");
+    ASSERT_TRUE(QFile::copy(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng", AppDir() + "Languages/English.lng"));
+    const QString before = CurrentLanguage();
+    SetCurrentLanguage("English");
+    page->retranslate();
+    EXPECT_EQ(page->S_newgroup->text(), "Add");
+    EXPECT_EQ(page->MenuAction("S_OpenDoor")->text(), "Open door");
     page->rightsChanged();
     page->pageShown();
     page->DeviceGrid->clicked(page->DeviceGrid->gridModel()->index(2, 0));
     page->show();
     QTest::qWait(200);
     EXPECT_TRUE(SaveArtefact(page->grab().toImage(), "device-page"));
+    SetCurrentLanguage(before);
 }
