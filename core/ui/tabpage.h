@@ -26,10 +26,10 @@ struct TPageContext
     TDM *dm = nullptr;
     OperatorInterface *op = nullptr;
     const TRibbonModel *ribbon = nullptr;
-    std::function<QWidget *(const QString &item)> ribbonItem;
-    DashboardBridge *dashboard = nullptr;
     // The window's mark that the department pickers must be rebuilt (set after a department change).
     bool *editedDeptFlag = nullptr;
+    std::function<QWidget *(const QString &item)> ribbonItem;
+    DashboardBridge *dashboard = nullptr;
 };
 
 class TTabPage : public QWidget
