@@ -2,6 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "core/language.h"
+#include "core/operatorinterface.h"
 #include "core/progress.h"
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/commwait.h"
@@ -107,8 +108,8 @@ void TerminalOnline(const ResultPayload &p)
     if (current && !CurrentTerminal.SN.isEmpty() && CurrentTerminal.SN != row->devicesn)
         columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
     WriteTerminalRow(machineId, columns);
-    if (row->linkstatus != 1 && DeviceCommHooks.pushDeviceUpdate)
-        DeviceCommHooks.pushDeviceUpdate(machineId);
+    if (row->linkstatus != 1 && DeviceCommEvents.pushDeviceUpdate)
+        DeviceCommEvents.pushDeviceUpdate(machineId);
 }
 
 void TerminalOffline(const ResultPayload &p)
@@ -187,8 +188,8 @@ void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
 
 void LogLine(const QString &line)
 {
-    if (DeviceCommHooks.logError)
-        DeviceCommHooks.logError(line);
+    if (DeviceCommEvents.logError)
+        DeviceCommEvents.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }
@@ -420,8 +421,7 @@ void ShowPendingProgress()
     if (!Pending.set)
         return;
     Pending.set = false;
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->setGauge(Pending.position, Pending.maximum);
+    DeviceOperator().SetProgress(Pending.position, Pending.maximum);
 }
 
 void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
@@ -454,10 +454,11 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         MessageHeads = p.bytes(0, 564);
         break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
-        if (p.resultField() == 0 && DeviceCommHooks.showQuestion)
-            DeviceCommHooks.showQuestion(QStringLiteral("System"),
-                                         TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
-                                                       QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")));
+        if (p.resultField() == 0)
+            DeviceOperator().Inform(QStringLiteral("System"),
+                                    TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
+                                                  QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")),
+                                    InfoPicture::Failure);
         return;
     default:
         break;

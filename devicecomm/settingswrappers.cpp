@@ -5,6 +5,7 @@
 #include "core/db/records.h"
 #include "core/language.h"
 #include "core/messagepump.h"
+#include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
 #include "devicecomm/commwait.h"
@@ -226,15 +227,10 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     for (const QChar c : QFileInfo(file).fileName())
         name += static_cast<char>(c.unicode() & 0xFF);
 
-    if (DeviceCommHooks.progressBegin)
-        DeviceCommHooks.progressBegin(RibbonCaption(QStringLiteral("S_updatever")));
-    SetProgressGauge(0, size + 1);
-    LogPlainLine(MessageText("Msg260", "Starting..."));
-    auto finish = [](const char *key, const char *text) {
-        if (DeviceCommHooks.progressFinished)
-            DeviceCommHooks.progressFinished();
-        LogPlainLine(MessageText(key, text));
-    };
+    OperatorInterface &op = DeviceOperator();
+    op.BeginProgress(RibbonCaption(QStringLiteral("S_updatever")), size + 1);
+    op.ProgressLine(MessageText("Msg260", "Starting..."));
+    auto finish = [&op](const char *key, const char *text) { op.EndProgress(MessageText(key, text)); };
     const bool sent = RunRequest({STLX_RES_UPLOADFILE}, [&] {
         return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
                                reinterpret_cast<const std::uint8_t *>(data.constData()), size);

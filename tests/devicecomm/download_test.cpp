@@ -2,11 +2,11 @@
 // and the dispatcher into Checkinout, and the terminal's new-record mark cleared only after a
 // complete download.
 #include "core/messagepump.h"
+#include "core/language.h"
 #include "core/progress.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
-#include "recording_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +68,6 @@ protected:
     void SetUp() override
     {
         DeviceCommTest::SetUp();
-        DeviceCommHooks.progress = &progress;
         StartLibrary();
         // As the program starts the library: no automatic download, the library clears no mark.
         Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
@@ -111,7 +110,6 @@ protected:
             DelayWithMessages(20);
         return Rows(where) >= count;
     }
-    RecordingProgress progress;
 };
 
 // Wall-clock times around the daylight-saving changes of Berlin and New York; the suite runs these
@@ -172,13 +170,13 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
         EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 32}}));
         EXPECT_EQ(t.state.newRecords, 0u);
     });
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("读取考勤记录完成，记录总数：32 ，读取成功：32 ")));
-    EXPECT_EQ(progress.gauge, 32);
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录完成，记录总数：32 ，读取成功：32 ")));
+    EXPECT_EQ(op.position, 32);
 
     // Nothing new any more: no download is asked for.
     const std::size_t downloads = sim.Locked([&] { return t.CountReceived(0x40); });
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("没有新记录")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有新记录")));
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x40); }), downloads);
 }
 
@@ -201,7 +199,7 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
         });
     });
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
     EXPECT_EQ(ReceivedCount, 25);
     EXPECT_EQ(Rows(), 25); // what came is kept
     sim.Locked([&] {
@@ -261,7 +259,7 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
     RecordQueryInput = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
     ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("没有记录")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有记录")));
     sim.Locked([&] { EXPECT_TRUE(MarkFrames(t).empty()); });
     RecordQueryInput = {};
 }
@@ -269,18 +267,16 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
 TEST_P(DownloadTest, ClearingTheTerminalsRecords)
 {
     sim::Terminal &t = Connected(TerminalWithRecords(8005, 1, 5000, 1));
-    QStringList boxes;
-    DeviceCommHooks.showInfo = [&](const QString &, const QString &text, int picture) {
-        boxes << QString::number(picture) + text;
-    };
     ASSERT_TRUE(ClearDeviceRecords("1(T1)"));
-    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("1清除考勤记录成功")});
+    EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|清除考勤记录成功")});
+    EXPECT_EQ(op.pictures.back(), InfoPicture::Information);
     sim.Locked([&] {
         EXPECT_TRUE(t.state.records.empty());
         t.refuse.insert(0x4E);
     });
     EXPECT_FALSE(ClearDeviceRecords("1(T1)"));
-    EXPECT_EQ(boxes.last(), QString::fromUtf8("2清除考勤记录失败"));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + QString::fromUtf8("|清除考勤记录失败"));
+    EXPECT_EQ(op.pictures.back(), InfoPicture::Failure);
 }
 
 TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
@@ -439,7 +435,7 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         SCOPED_TRACE(c.name);
         Exec("delete from Checkinout");
         Exec("delete from OPLog");
-        progress.lines.clear();
+        op.lines.clear();
         // 10 records taken by an earlier download, then 120 new ones (pages of 25: the last one short).
         sim::Terminal &t = DialledTerminal(number, TerminalWithRecords(++machine, 130, 20000, 120));
         LoadTerminal(number++);
@@ -456,8 +452,8 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
             EXPECT_TRUE(MarkFrames(t).empty());
             EXPECT_EQ(t.state.newRecords, 120u);
         });
-        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
-            << progress.lines.join("\n").toStdString();
+        EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+            << op.lines.join("\n").toStdString();
         EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
 
         AcceptWrites(kind(), exec);
@@ -492,7 +488,7 @@ TEST_P(DownloadTest, AHeldWriteLockFailsTheDownloadAndTheNextOneBringsEverything
         }
 
         EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
+        EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
         ASSERT_TRUE(lock.exec("rollback"));
         other.close();
     }
@@ -543,8 +539,8 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
     }
 
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
-        << progress.lines.join("\n").toStdString();
+    EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+        << op.lines.join("\n").toStdString();
     QFile log(m_dir.path() + "/err.log");
     EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Checkinout"));
     sim.Locked([&] {

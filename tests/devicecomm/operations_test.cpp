@@ -1,7 +1,6 @@
 // The terminal operations over the real library and simulated terminals: the batch frame with its
 // confirmation, progress, Stop and operator log; clocks, bells, the status list and the parameters.
 #include "core/messagepump.h"
-#include "core/progress.h"
 #include "core/settings.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
@@ -13,7 +12,6 @@
 #include "devicecomm_fixture.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
-#include "recording_progress.h"
 
 using namespace stlx;
 
@@ -37,14 +35,6 @@ protected:
         TimezoneIndex = 0;
         FrmSetValues = TFrmSetValues();
         FrmSetRingValues = TFrmSetRingValues();
-        DeviceCommHooks.progress = &progress;
-        DeviceCommHooks.showInfo = [this](const QString &, const QString &text, int icon) { boxes << QString("%1:%2").arg(icon).arg(text); };
-        DeviceCommHooks.showSure = [this](const QString &, const QString &text) {
-            questions << text;
-            return answer;
-        };
-        DeviceCommHooks.progressLabel = [this](const QString &text) { label1 = text; };
-        DeviceCommHooks.setInterfaceEnabled = [this](bool on) { interfaceEnabled = on; };
         StartLibrary();
     }
     void TearDown() override
@@ -62,17 +52,28 @@ protected:
 
     bool HasLine(const QString &part) const
     {
-        for (const QString &l : progress.lines)
+        for (const QString &l : op.lines)
             if (l.contains(part))
                 return true;
         return false;
     }
 
-    RecordingProgress progress;
-    QStringList boxes, questions;
-    QString label1;
-    bool interfaceEnabled = true;
-    int answer = 1;
+    // The information boxes as "picture:text", the questions' texts, the last progress window's end.
+    QStringList Boxes() const
+    {
+        QStringList boxes;
+        for (int k = 0; k < op.informed.size(); ++k)
+            boxes << QString("%1:%2").arg(int(op.pictures[k])).arg(op.informed[k].section('|', 1));
+        return boxes;
+    }
+    QStringList Questions() const
+    {
+        QStringList questions;
+        for (const QString &q : op.asked)
+            questions << q.section('|', 1);
+        return questions;
+    }
+    QString Ended() const { return op.finished.isEmpty() ? QString() : op.finished.last(); }
 };
 
 } // namespace
@@ -181,12 +182,12 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     });
     Exec("update FingerClient set timezone='(UTC+09:00) Osaka, Sapporo, Tokyo' where Clientid=8101");
 
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     const QDateTime tokyoNow = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Tokyo"));
 
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << questions[0].toStdString();
-    EXPECT_FALSE(questions[0].contains("T4"));
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_TRUE(Questions()[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << Questions()[0].toStdString();
+    EXPECT_FALSE(Questions()[0].contains("T4"));
     const auto clock = Bodies(tokyo, 0x39);
     ASSERT_EQ(clock.size(), 1u);
     ASSERT_EQ(clock[0].size(), 6u);
@@ -197,11 +198,11 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     EXPECT_TRUE(HasLine("1(T1)" + MessageText("Msg2", "同步时间成功")));
     EXPECT_TRUE(HasLine("2(T2)" + MessageText("Msg1", "同步时间失败")));
     EXPECT_TRUE(HasLine("3(T3)" + MessageText("Msg42", "连接不到机器")));
-    EXPECT_EQ(progress.gauge, 3);
-    EXPECT_EQ(progress.gaugeMax, 3);
-    EXPECT_EQ(label1, "操作完成");
+    EXPECT_EQ(op.position, 3);
+    EXPECT_EQ(op.maximum, 3);
+    EXPECT_EQ(Ended(), "操作完成");
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
     // Only the terminal that took the time is in the operator log.
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
     EXPECT_EQ(Scalar("select OPlog from OPLog").toString(), "同步考勤机时间 1(T1)");
@@ -212,37 +213,35 @@ TEST_P(OperationsTest, StopEndsTheBatchAfterTheTerminalBeingProcessed)
     sim::Terminal &first = Checked(1, State(8201));
     sim::Terminal &second = Checked(2, State(8202));
     // The operator presses Stop while the first terminal is worked on.
-    DeviceCommHooks.progressLabel = [this](const QString &text) {
-        label1 = text;
+    op.onLabel = [](const QString &text) {
         if (text.contains("1(T1)"))
             BusyFlag = false;
     };
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
     EXPECT_EQ(Bodies(second, 0x39).size(), 0u);
-    EXPECT_EQ(label1, "操作被终止");
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_EQ(Ended(), "操作被终止");
+    EXPECT_FALSE(op.busy);
 }
 
 TEST_P(OperationsTest, NothingCheckedOrCancelledDoesNothing)
 {
     sim::Terminal &t = Checked(1, State(8301), false);
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(boxes, QStringList{"1:尚未选择考勤机！"});
+    RunDeviceOperation(doSyncTime, op);
+    EXPECT_EQ(Boxes(), QStringList{"1:尚未选择考勤机！"});
     DM->MemDeviceCard.first();
     DM->MemDeviceCard.edit();
     DM->MemDeviceCard.setValue("checked", true);
     ASSERT_TRUE(DM->MemDeviceCard.post());
-    answer = 2;
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(questions.size(), 1);
+    op.answerWhenEmpty = false;
+    RunDeviceOperation(doSyncTime, op);
+    EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 0u);
     EXPECT_FALSE(BusyFlag);
 
     // With the caller's own confirmation nothing is asked.
-    DeviceCommHooks.sureChecked = [] { return 1; };
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(questions.size(), 1);
+    RunDeviceOperation(doSyncTime, op, true);
+    EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 1u);
 }
 
@@ -254,24 +253,23 @@ TEST_P(OperationsTest, NoLongOperationStartsWhileAnotherRuns)
     sim::Terminal &second = Checked(2, State(8312));
     int inner = 0;
     bool busyAfterInner = false;
-    DeviceCommHooks.progressLabel = [&](const QString &text) {
-        label1 = text;
+    op.onLabel = [&](const QString &text) {
         if (text.contains("1(T1)") && inner++ == 0) {
-            RunDeviceOperation(doSyncTime);
-            RunDeviceOperation(doReadNewRecords);
-            AutoReadNewRecords(QTime(23, 59, 59));
-            EXPECT_FALSE(ConnectForOperation(toUnitInfo));
+            RunDeviceOperation(doSyncTime, op);
+            RunDeviceOperation(doReadNewRecords, op);
+            AutoReadNewRecords(op, QTime(23, 59, 59));
+            EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
             busyAfterInner = BusyFlag;
         }
     };
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     EXPECT_TRUE(busyAfterInner);
-    EXPECT_EQ(questions.size(), 1); // only the running batch asked
+    EXPECT_EQ(Questions().size(), 1); // only the running batch asked
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
     EXPECT_EQ(Bodies(second, 0x39).size(), 1u); // the batch went on to its end
-    EXPECT_EQ(label1, "操作完成");
+    EXPECT_EQ(Ended(), "操作完成");
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
 }
 
 TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
@@ -309,8 +307,7 @@ TEST_P(OperationsTest, TheStatusListEndsAtTheFirstStateWithoutAName)
     for (int k = 0; k < 4; ++k)
         Exec("insert into Status(Statusid,StatusChar,StatusText) values(:id,'',:t)", {{"id", k}, {"t", texts[k]}});
     sim::Terminal &t = Checked(1, State(8501));
-    DeviceCommHooks.sureChecked = [] { return 1; };
-    RunDeviceOperation(doUpdateStatus);
+    RunDeviceOperation(doUpdateStatus, op, true);
     const auto lists = Bodies(t, 0x71);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_GE(lists[0].size(), 1u + 2 * 20);
@@ -381,9 +378,10 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         f.E_pass = "0012";
         f.E_Ring = 2; // the third entry goes out as 3
         f.E_Workcode = 0;
-        boxes.clear();
+        op.informed.clear();
+        op.pictures.clear();
         ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
-        EXPECT_EQ(boxes, QStringList{"1:设置考勤机参数成功"});
+        EXPECT_EQ(Boxes(), QStringList{"1:设置考勤机参数成功"});
         const auto b1 = Bodies(t, 0x31);
         ASSERT_EQ(b1.size(), 1u);
         EXPECT_EQ(sim::Bytes(b1[0].begin(), b1[0].begin() + 3), (sim::Bytes{0x40, 0x00, 0x0C}));
@@ -464,22 +462,20 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
         });
         return 0;
     });
-    int closed = 0;
-    DeviceCommHooks.progressClose = [&] { ++closed; };
-    RunDeviceOperation(doStartRealTime);
+    RunDeviceOperation(doStartRealTime, op);
     const auto written = Bodies(off, 0x33);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][4], 1);
     EXPECT_TRUE(Bodies(on, 0x33).empty());
     EXPECT_TRUE(RealTimeStarted);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(op.closed, 1);
 
     // While the monitor runs the downloads write no progress lines; once it stops they do again.
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    progress.lines.clear();
+    op.lines.clear();
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.isEmpty());
+    EXPECT_TRUE(op.lines.isEmpty());
     StopRealTimeMonitor();
     EXPECT_FALSE(RealTimeStarted);
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
@@ -497,7 +493,7 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     ASSERT_TRUE(DM->MemDeviceCard.post());
 
     Select(1);
-    ASSERT_TRUE(ConnectForOperation(toMachineNumber));
+    ASSERT_TRUE(ConnectForOperation(toMachineNumber, op));
     EXPECT_EQ(CurrentMachineIdText, "8901");
     EXPECT_GT(CurrentTerminal.devIndex, 0); // stays connected for the dialog
     EXPECT_FALSE(BusyFlag);
@@ -505,36 +501,30 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
 
     // Not a terminal: false, no box, everything enabled again.
     Select(2);
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
+    EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
 
     // While another operation runs nothing starts.
     Select(1);
     BusyFlag = true;
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo));
+    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
     BusyFlag = false;
 }
 
 TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAsItWas)
 {
     sim::Terminal &t = Checked(1, State(9001)); // J8QEX terminals take firmware
-    QString filter;
-    DeviceCommHooks.chooseFirmwareFile = [&](const QString &f) {
-        filter = f;
-        return m_dir.path() + "/missing.zip";
-    };
-    int begun = 0;
-    DeviceCommHooks.progressBegin = [&](const QString &) { ++begun; };
+    op.files.push_back(m_dir.path() + "/missing.zip");
     Select(1);
-    EXPECT_FALSE(ConnectForOperation(toFirmware));
-    EXPECT_EQ(filter, "Firmware file (*.zip)|*.zip");
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("2:Update failed.")) << boxes[0].toStdString();
-    EXPECT_EQ(begun, 0);
+    EXPECT_FALSE(ConnectForOperation(toFirmware, op));
+    EXPECT_EQ(op.filters, QStringList{"Firmware file (*.zip)"});
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith("2:Update failed.")) << Boxes()[0].toStdString();
+    EXPECT_TRUE(op.titles.isEmpty());
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Bodies(t, 0x10).empty());
     EXPECT_EQ(CurrentTerminal.devIndex, 0);
 }
@@ -548,27 +538,25 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
     DialledTerminal(1, state);
     Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
     std::vector<bool> arms;
-    DeviceCommHooks.armDownloadTimer = [&](bool on) { arms.push_back(on); };
-    int closed = 0;
-    DeviceCommHooks.progressClose = [&] { ++closed; };
+    DeviceCommEvents.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
     BaseSet.NextDownloadTime = "09:00";
     BusyFlag = true; // another operation runs at that second: this time is skipped
-    EXPECT_FALSE(AutoReadNewRecords(QTime(8, 59, 59)));
-    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(8, 59, 59)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 0, 0)));
     BusyFlag = false;
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(arms.size(), 2u);
 
     BaseSet.NextDownloadTime = "10:00";
-    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 59, 58)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 59, 58)));
     EXPECT_EQ(Rows(), 0);
-    EXPECT_FALSE(AutoReadNewRecords(QTime(10, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(10, 0, 0)));
     EXPECT_EQ(Rows(), 3);
     EXPECT_TRUE(HasLine("读取新记录 1[T1]"));
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(op.closed, 1);
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
 }
 
 STLX_BOTH_KINDS(OperationsTest);
