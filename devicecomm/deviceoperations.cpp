@@ -63,39 +63,49 @@ bool StartRealTimeSending(const QString &label)
     return false;
 }
 
+// A routine of the batch that takes no dialog values.
+template <bool (*Routine)(const QString &)>
+bool Plain(const QString &label, const TBatchValues &)
+{
+    return Routine(label);
+}
+
 struct BatchOperation
 {
     int op;
     const char *titleKey;
     const char *titleDefault;
-    std::function<bool(const QString &label)> routine;
+    std::function<bool(const QString &label, const TBatchValues &values)> routine;
     std::function<bool()> capable; // empty: every model
 };
 
 const std::vector<BatchOperation> &BatchOperations()
 {
     static const std::vector<BatchOperation> ops = {
-        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 0); }, {}},
-        {doDownloadTemplates, "DownloadFP", "下载人员指纹", DownloadUserTemplates, {}},
-        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label) { return UploadUsers(label, 0); }, {}},
-        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label) { return UploadUsers(label, 1); }, {}},
-        {doDeleteUsers, "DeleteUser", "从设备删除人员", DeleteUsersFromDevice, {}},
-        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 1); }, {}},
-        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label) { return RestoreDeviceUsers(label, 1); }, {}},
-        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", UploadAccessSettings,
+        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); }, {}},
+        {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
+        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); }, {}},
+        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); }, {}},
+        {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
+        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); }, {}},
+        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); }, {}},
+        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
          [] { return Supports(1) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
-        {doReadNewRecords, "ReadNewRecord", "读取新记录", DownloadNewRecords, {}},
-        {doReadAllRecords, "ReadRecord", "读取全部记录", DownloadAllRecords, {}},
-        {doReadRecordsByUser, "ReadRecord", "读取记录", DownloadRecordsByUserAndTime, [] { return Supports(30); }},
-        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
-        {doInitDevice, "InitDevice", "初始化考勤机", InitializeDevice, {}},
-        {doSetParameters, "SetDevicePara", "设置考勤机参数", WriteDeviceParameters, {}},
-        {doSetBells, "SetRingPara", "设置打铃时间", UploadBellTimes,
+        {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
+        {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
+        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>, [] { return Supports(30); }},
+        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
+        {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
+        {doSetParameters, "SetDevicePara", "设置考勤机参数", [](const QString &label, const TBatchValues &values) {
+             TFrmSetValues parameters = values.parameters;
+             return WriteDeviceParameters(label, parameters);
+         }, {}},
+        {doSetBells, "SetRingPara", "设置打铃时间", [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
          [] { return Supports(1) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
-        {doClearRecords, "ClearRecord", "清除考勤记录", ClearDeviceRecords, {}},
-        {doUpdateStatus, "UpdateStatus", "更新考勤状态", UploadStatusList,
+        {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
+        {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
          [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(34)); }},
-        {doStartRealTime, nullptr, nullptr, StartRealTimeSending, {}},
+        {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
     return ops;
 }
@@ -138,7 +148,7 @@ void PushCounters()
 }
 
 // One checked terminal of a batch.
-void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label)
+void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label, const TBatchValues &values)
 {
     const bool gaugeSteps = op >= 30;
     auto step = [&] {
@@ -178,7 +188,7 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         ForgetTerminal();
         return;
     }
-    const bool ok = b ? b->routine(label) : true;
+    const bool ok = b ? b->routine(label, values) : true;
     if (b && ok && op != doReadRecordsByUser)
         WriteOperatorLog(LoginUser.ID, title + QLatin1Char(' ') + label);
     if (op >= 1 && op <= 9) {
@@ -220,7 +230,7 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
     return list;
 }
 
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed)
+void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
 {
     // A command that comes while another long operation runs (its waits handle events) starts nothing.
     if (ClosingFlag || BusyFlag)
@@ -261,7 +271,7 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed)
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
         CurrentClientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
-        RunOnTerminal(operation, b, title, label);
+        RunOnTerminal(operation, b, title, label, values);
     }
 
     if (BusyFlag && operation == doStartRealTime)

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTime>
 
+#include "devicecomm/settingswrappers.h"
+#include "devicecomm/terminalparams.h"
+
 class OperatorInterface;
 
 enum DeviceOperation : int {
@@ -45,11 +48,19 @@ enum TerminalOperation : int {
     toParameters = 13,
 };
 
+// What the dialogs that start a batch give it: the parameter dialog's values for doSetParameters, the
+// bell dialog's for doSetBells.
+struct TBatchValues
+{
+    TFrmSetValues parameters;
+    TFrmSetRingValues bells;
+};
+
 // One batch operation over every checked terminal, reported in the operator's progress window. Nothing
 // starts while another long operation runs (BusyFlag) or the program is closing. confirmed: the
 // operator has already agreed (a dialog started the operation on his behalf), so the layer neither
 // asks nor complains about an empty choice, and the personnel grid is not re-read.
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false);
+void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
 
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
 // model's capability, and makes the operation's first request. True leaves CurrentTerminal connected

@@ -296,35 +296,6 @@ void ExtendedInformation(const ResultPayload &p)
     CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
 }
 
-// A picker keeps its time when the bytes are no valid time.
-void SetPicker(QTime &picker, int hour, int minute)
-{
-    const QTime t(hour, minute);
-    if (t.isValid())
-        picker = t;
-}
-
-void StatusSwitch(const ResultPayload &p)
-{
-    TFrmSetStatusValues &f = FrmSetStatusValues;
-    f.C_Status = p.byte(37);
-    for (int i = 1; i <= 7; ++i) {
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(4 * i + 5), p.byte(4 * i + 6));
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(4 * i + 7), p.byte(4 * i + 8));
-    }
-}
-
-void StatusSwitchWeek(const ResultPayload &p)
-{
-    TFrmSetStatus2Values &f = FrmSetStatus2Values;
-    for (int i = 1; i <= 8; ++i) {
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(5 * i + 4), p.byte(5 * i + 5));
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(5 * i + 6), p.byte(5 * i + 7));
-        const int status = p.byte(5 * i + 8);
-        f.C_Status[static_cast<std::size_t>(i - 1)] = status < 8 ? status : -1; // the combo box holds the states 0-7
-    }
-}
-
 void FaceTemplate(const ResultPayload &p)
 {
     // The announced length never reaches past what the payload carries.
@@ -585,11 +556,11 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_GET_STATUS_SWITCH:
         if (ok)
-            StatusSwitch(p);
+            StatusSwitchAnswer = p.bytes(0, p.length());
         break;
     case STLX_RES_GET_STATUS_SWITCH_EXT:
         if (ok)
-            StatusSwitchWeek(p);
+            StatusSwitchWeekAnswer = p.bytes(0, p.length());
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)

@@ -33,8 +33,6 @@ protected:
         DeviceCommTest::SetUp();
         BusyFlag = false;
         TimezoneIndex = 0;
-        FrmSetValues = TFrmSetValues();
-        FrmSetRingValues = TFrmSetRingValues();
         StartLibrary();
     }
     void TearDown() override
@@ -73,6 +71,9 @@ protected:
             questions << q.section('|', 1);
         return questions;
     }
+    // The parameter and bell dialogs' values.
+    TFrmSetValues params;
+    TFrmSetRingValues bells;
     QString Ended() const { return op.finished.isEmpty() ? QString() : op.finished.last(); }
 };
 
@@ -277,24 +278,24 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
     sim::Terminal &t = Checked(1, State(8401));
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    FrmSetRingValues.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
-    FrmSetRingValues.RingTimes = 6; // the dialog loaded five bells
-    ASSERT_TRUE(UploadBellTimes("1(T1)"));
-    const auto bells = Bodies(t, 0x55);
-    ASSERT_EQ(bells.size(), 6u);
-    EXPECT_EQ(bells[0], (sim::Bytes{1, 8, 0, 0x3E}));
-    EXPECT_EQ(bells[2], (sim::Bytes{3, 17, 45, 0x7F}));
+    bells.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
+    bells.RingTimes = 6; // the dialog loaded five bells
+    ASSERT_TRUE(UploadBellTimes("1(T1)", bells));
+    const auto sent = Bodies(t, 0x55);
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0], (sim::Bytes{1, 8, 0, 0x3E}));
+    EXPECT_EQ(sent[2], (sim::Bytes{3, 17, 45, 0x7F}));
     for (std::size_t k = 3; k < 6; ++k)
-        EXPECT_EQ(bells[k], (sim::Bytes{static_cast<std::uint8_t>(k + 1), 0, 0, 0}));
+        EXPECT_EQ(sent[k], (sim::Bytes{static_cast<std::uint8_t>(k + 1), 0, 0, 0}));
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间成功"));
 
     // Thirty bells: the library takes bell numbers below 30 only, so the last one fails at once.
-    FrmSetRingValues.rows.clear();
+    bells.rows.clear();
     for (int k = 0; k < 30; ++k)
-        FrmSetRingValues.rows.push_back({"06:00", 1});
-    FrmSetRingValues.RingTimes = 0;
+        bells.rows.push_back({"06:00", 1});
+    bells.RingTimes = 0;
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(UploadBellTimes("1(T1)"));
+    EXPECT_FALSE(UploadBellTimes("1(T1)", bells));
     EXPECT_LT(TickCount() - start, 1500u * 29 / 10 + 1500u);
     EXPECT_EQ(Bodies(t, 0x55).size(), 6u + 29u);
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间失败"));
@@ -341,8 +342,8 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     });
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
-    TFrmSetValues &f = FrmSetValues;
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    TFrmSetValues &f = params;
     EXPECT_EQ(f.E_pass, "1234");
     EXPECT_EQ(f.E_Sleep, "5");
     EXPECT_EQ(f.E_vol, "3");
@@ -380,7 +381,7 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         f.E_Workcode = 0;
         op.informed.clear();
         op.pictures.clear();
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
+        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
         EXPECT_EQ(Boxes(), QStringList{"1:设置考勤机参数成功"});
         const auto b1 = Bodies(t, 0x31);
         ASSERT_EQ(b1.size(), 1u);
@@ -397,7 +398,7 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     EXPECT_NE(info.readString("TCParam", "CommPassword"), "0012"); // never in the clear
 
     // The terminal now answers what was written.
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
     EXPECT_EQ(f.E_Ring, 3);
     EXPECT_EQ(f.E_Locktime, "");
     EXPECT_EQ(f.E_Record, "");
@@ -416,23 +417,23 @@ TEST_P(OperationsTest, BellCodedModelsAndModelsWithoutAThirdBlock)
     });
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
-    EXPECT_EQ(FrmSetValues.E_Ring, 0);
-    EXPECT_FALSE(FrmSetValues.grp1Enabled); // no company data on this model
-    EXPECT_EQ(FrmSetValues.edt1, "");
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    EXPECT_EQ(params.E_Ring, 0);
+    EXPECT_FALSE(params.grp1Enabled); // no company data on this model
+    EXPECT_EQ(params.edt1, "");
     for (const auto &[index, sent] : {std::pair{0, 3}, std::pair{1, 0}}) {
-        FrmSetValues.E_Ring = index;
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
+        params.E_Ring = index;
+        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
         EXPECT_EQ(Bodies(bells, 0x33).back()[6], sent);
     }
     ResetCurrentDevice();
 
     LoadTerminal(2);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("2(T2)"));
-    EXPECT_FALSE(FrmSetValues.cbb1Enabled);
-    EXPECT_FALSE(FrmSetValues.cbb2Enabled);
-    ASSERT_TRUE(WriteDeviceParameters("2(T2)"));
+    ASSERT_TRUE(ReadDeviceParameters("2(T2)", params));
+    EXPECT_FALSE(params.cbb1Enabled);
+    EXPECT_FALSE(params.cbb2Enabled);
+    ASSERT_TRUE(WriteDeviceParameters("2(T2)", params));
     EXPECT_TRUE(Bodies(noThird, 0x34).empty());
     EXPECT_TRUE(Bodies(noThird, 0x35).empty());
     EXPECT_EQ(Bodies(noThird, 0x33).size(), 1u);
@@ -444,10 +445,10 @@ TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
     sim.Locked([&] { t.silent.insert(0x32); return 0; });
-    FrmSetValues.E_Sleep = "9"; // what another terminal showed
-    EXPECT_FALSE(ReadDeviceParameters("1(T1)"));
+    params.E_Sleep = "9"; // what another terminal showed
+    EXPECT_FALSE(ReadDeviceParameters("1(T1)", params));
     EXPECT_TRUE(HasLine("1(T1)获取终端参数失败"));
-    EXPECT_FALSE(WriteDeviceParameters("1(T1)"));
+    EXPECT_FALSE(WriteDeviceParameters("1(T1)", params));
     EXPECT_TRUE(Bodies(t, 0x31).empty());
     EXPECT_TRUE(Bodies(t, 0x33).empty());
 }
@@ -559,6 +560,130 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
     EXPECT_FALSE(op.busy);
 }
 
+// The commands the terminal dialogs send, each against the simulated terminal: what it sends and what
+// comes back into the dialog's values or the mirrors of the device state.
+TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
+{
+    sim::Terminal &t = Checked(1, State(9201));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    const QString label = "1(T1)";
+
+    // The network block, written and read back.
+    std::array<std::uint8_t, 27> net{};
+    for (std::size_t k = 0; k < net.size(); ++k)
+        net[k] = static_cast<std::uint8_t>(k + 1);
+    ASSERT_TRUE(SetDeviceNetConfig(label, net));
+    CurrentNetConfig = {};
+    ASSERT_TRUE(GetDeviceNetConfig(label));
+    EXPECT_EQ(CurrentNetConfig, net);
+
+    // The server address and its DNS, written and read back; a DNS text of three parts sends nothing.
+    CurrentDdns.dns = "10.0.1.9";
+    CurrentDdns.serverurl = "att.example.com";
+    ASSERT_TRUE(SetDeviceServiceUrl(label));
+    CurrentDdns = TDDNS();
+    ASSERT_TRUE(GetDeviceServiceUrl(label));
+    EXPECT_EQ(CurrentDdns.dns, "10.0.1.9");
+    EXPECT_EQ(CurrentDdns.serverurl, "att.example.com");
+    CurrentDdns.dns = "10.0.1";
+    EXPECT_FALSE(SetDeviceServiceUrl(label));
+    EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
+
+    // The management cards go as their block.
+    CurrentAdminCard = "16";
+    CurrentAdminPassword = "0";
+    ASSERT_TRUE(SetDeviceAdminCard(label));
+    const auto cards = Bodies(t, 0x1D);
+    ASSERT_EQ(cards.size(), 1u);
+    const auto block = AdminCardBlock("16", "0");
+    EXPECT_EQ(cards[0], sim::Bytes(block.begin(), block.end()));
+
+    // A new machine number: the terminal takes it and reports it.
+    ASSERT_TRUE(SetDeviceMachineId(label, 9299));
+    EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9299u);
+    ASSERT_TRUE(GetDeviceMachineId(label));
+    EXPECT_EQ(CurrentMachineIdText, "9299");
+
+    // A message: added, listed, read, deleted; a second delete finds nothing.
+    const TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), "Hi"};
+    ASSERT_TRUE(AddDeviceMessage(label, message));
+    const auto added = Bodies(t, 0x57);
+    ASSERT_EQ(added.size(), 1u);
+    const QByteArray sent = MessageBlock(message, CurrentTerminal.devFlag);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()), sent);
+    DM->MemMessage.close();
+    DM->MemMessage.open();
+    ASSERT_TRUE(ReadMessageHeads(label));
+    EXPECT_EQ(Bodies(t, 0x58).size(), 1u);
+    ASSERT_TRUE(ReadDeviceMessage(label, 1));
+    EXPECT_EQ(Bodies(t, 0x56).size(), 1u);
+    ASSERT_TRUE(DeleteDeviceMessage(label, 1));
+    EXPECT_TRUE(sim.Locked([&] { return t.state.blocks.messages.empty(); }));
+    EXPECT_FALSE(DeleteDeviceMessage(label, 1));
+
+    // The status switch by weekday goes with the weekday the values name, and is asked for by it.
+    TFrmSetStatus2Values week;
+    week.C_sn = 4;
+    week.C_Status[0] = 1;
+    week.DateTimePicker[0] = QTime(7, 0);
+    week.DateTimePicker[1] = QTime(7, 30);
+    ASSERT_TRUE(WriteStatusSwitchWeek(label, week));
+    const auto weekBlocks = Bodies(t, 0x69);
+    ASSERT_EQ(weekBlocks.size(), 1u);
+    const auto weekBlock = StatusSwitchWeekBlock(week);
+    EXPECT_EQ(sim::Bytes(weekBlocks[0].begin(), weekBlocks[0].begin() + 11), sim::Bytes(weekBlock.begin(), weekBlock.begin() + 11));
+    TFrmSetStatus2Values readWeek;
+    readWeek.C_sn = 4;
+    ASSERT_TRUE(ReadStatusSwitchWeek(label, readWeek));
+    const auto weekAsked = Bodies(t, 0x68);
+    ASSERT_EQ(weekAsked.size(), 1u);
+    EXPECT_EQ(weekAsked[0], sim::Bytes{4});
+
+    // Wi-Fi and GPRS settings are not exchanged with these terminals: false, nothing sent, the
+    // arguments as they were.
+    QString name = "net", password = "pw";
+    EXPECT_FALSE(GetDeviceWifi(label, name, password));
+    EXPECT_EQ(name, "net");
+    EXPECT_EQ(password, "pw");
+    EXPECT_FALSE(SetDeviceWifi(label, name, password));
+    std::array<std::uint8_t, 128> gprs{};
+    gprs[0] = 7;
+    EXPECT_FALSE(GetDeviceGprs(gprs, label));
+    EXPECT_EQ(gprs[0], 7);
+    EXPECT_FALSE(SetDeviceGprs(gprs, label));
+    for (std::uint8_t code : {0x6E, 0x6F, 0x16, 0x17})
+        EXPECT_TRUE(Bodies(t, code).empty()) << int(code);
+    ResetCurrentDevice();
+}
+
+// The status switch by slot, on a model that keeps one: written from the values, read back into them.
+TEST_P(OperationsTest, TheStatusSwitchBySlotIsWrittenAndReadBack)
+{
+    sim::Terminal &t = Checked(1, State(9202, "YU38X"));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    TFrmSetStatusValues slot;
+    slot.C_sn = 2;
+    slot.C_Status = 3;
+    for (std::size_t k = 0; k < slot.DateTimePicker.size(); ++k)
+        slot.DateTimePicker[k] = QTime(6 + static_cast<int>(k), 15);
+    ASSERT_TRUE(WriteStatusSwitch("1(T1)", slot));
+    const auto written = Bodies(t, 0x21);
+    ASSERT_EQ(written.size(), 1u);
+    const auto block = StatusSwitchBlock(slot);
+    ASSERT_LE(written[0].size(), block.size());
+    EXPECT_EQ(written[0], sim::Bytes(block.begin(), block.begin() + static_cast<long>(written[0].size())));
+
+    TFrmSetStatusValues read;
+    read.C_sn = 2;
+    ASSERT_TRUE(ReadStatusSwitch("1(T1)", read));
+    const auto asked = Bodies(t, 0x20);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].back(), 3); // slots count from 1 on the terminal
+    ResetCurrentDevice();
+}
+
 STLX_BOTH_KINDS(OperationsTest);
 
 namespace {
@@ -605,15 +730,16 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     const sim::Bytes p1{8, 0, 9, 30, 2}, p2{25, 0, 12, 0, 9};
     std::copy(p1.begin(), p1.end(), week.begin() + 9);
     std::copy(p2.begin(), p2.end(), week.begin() + 14);
-    FrmSetStatus2Values = TFrmSetStatus2Values();
-    FrmSetStatus2Values.DateTimePicker[2] = QTime(7, 7);
+    TFrmSetStatus2Values weekValues;
+    weekValues.DateTimePicker[2] = QTime(7, 7);
     Dispatch(week, STLX_RES_GET_STATUS_SWITCH_EXT);
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[0], QTime(8, 0));
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[1], QTime(9, 30));
-    EXPECT_EQ(FrmSetStatus2Values.C_Status[0], 2);
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[3], QTime(12, 0));
-    EXPECT_EQ(FrmSetStatus2Values.C_Status[1], -1);
+    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, weekValues);
+    EXPECT_EQ(weekValues.DateTimePicker[0], QTime(8, 0));
+    EXPECT_EQ(weekValues.DateTimePicker[1], QTime(9, 30));
+    EXPECT_EQ(weekValues.C_Status[0], 2);
+    EXPECT_EQ(weekValues.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
+    EXPECT_EQ(weekValues.DateTimePicker[3], QTime(12, 0));
+    EXPECT_EQ(weekValues.C_Status[1], -1);
 
     // Picture heads go to the photo dialog's table; the last one ends the wait.
     PhotoDialogValues = TPhotoDialogValues();
