@@ -599,11 +599,10 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     const auto block = AdminCardBlock("16", "0");
     EXPECT_EQ(cards[0], sim::Bytes(block.begin(), block.end()));
 
-    // A new machine number: the terminal takes it and reports it.
-    ASSERT_TRUE(SetDeviceMachineId(label, 9299));
-    EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9299u);
+    // The machine number as the terminal reports it, then a new one that it takes. The library knows
+    // the terminal by its old number until it connects again, so this comes last but one.
     ASSERT_TRUE(GetDeviceMachineId(label));
-    EXPECT_EQ(CurrentMachineIdText, "9299");
+    EXPECT_EQ(CurrentMachineIdText, "9201");
 
     // A message: added, listed, read, deleted; a second delete finds nothing.
     const TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), "Hi"};
@@ -654,6 +653,9 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     EXPECT_FALSE(SetDeviceGprs(gprs, label));
     for (std::uint8_t code : {0x6E, 0x6F, 0x16, 0x17})
         EXPECT_TRUE(Bodies(t, code).empty()) << int(code);
+
+    ASSERT_TRUE(SetDeviceMachineId(label, 9299));
+    EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9299u);
     ResetCurrentDevice();
 }
 
