@@ -53,7 +53,6 @@ int main(int argc, char *argv[])
     delete splash;
     TFrmProcess process;
     FrmProcess = &process;
-    DeviceCommHooks.progress = FrmProcess;
     if (window.exitRequested())
         return 0;
     window.show();
@@ -61,7 +60,6 @@ int main(int argc, char *argv[])
     // The state is saved and the services stopped: the windows' and the web engine's teardown may
     // not keep the process (and the updater waiting for it) any longer than this.
     EndProcessAfter(10, result);
-    DeviceCommHooks.progress = nullptr;
     FrmProcess = nullptr;
     FrmMain = nullptr;
     DM = nullptr;

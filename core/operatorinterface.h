@@ -52,6 +52,9 @@ public:
     virtual void StepProgress() = 0;
     virtual bool KeepGoing() = 0;
     virtual void EndProgress(const QString &finishedText = {}) = 0;
+    // The progress window closed at the end of an operation whose log the operator need not read (the
+    // scheduled download, the start of the real-time monitor). Nothing to close without a window.
+    virtual void CloseProgress() {}
 
     // The ribbon and work panels disabled (true) or enabled again, for operations without the
     // progress window.

@@ -192,8 +192,8 @@ CheckinBatch::~CheckinBatch()
             // The rows of this turn were pushed records: their terminals still hold them as new
             // records, and the next download brings them.
             S.lastError = error;
-            if (DeviceCommHooks.logError)
-                DeviceCommHooks.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+            if (DeviceCommEvents.logError)
+                DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
         }
     }
     ReleaseStatementsWhenIdle();
@@ -210,8 +210,8 @@ CheckinDownload::CheckinDownload()
     m_serial = ++S.downloads;
     QString error;
     // Rows a pump turn stored just before are complete: they are committed first.
-    if (S.owner == Owner::Batch && !Commit(&error) && DeviceCommHooks.logError)
-        DeviceCommHooks.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+    if (S.owner == Owner::Batch && !Commit(&error) && DeviceCommEvents.logError)
+        DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
     if (DM->kind() == DbKind::SQLite)
         Exec(SqliteCacheSize);
     if (!Begin(Owner::Download, &error))

@@ -45,8 +45,8 @@ bool TakeOnlineTerminal()
 void ConnectedAndAnswering()
 {
     SaveDeviceCounts();
-    if (DeviceCommHooks.deviceTabActive && DeviceCommHooks.deviceTabActive() && DeviceCommHooks.pushCardDeviceChange)
-        DeviceCommHooks.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
+    if (DeviceCommEvents.deviceTabActive && DeviceCommEvents.deviceTabActive() && DeviceCommEvents.pushCardDeviceChange)
+        DeviceCommEvents.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
 }
 
 } // namespace
@@ -132,8 +132,8 @@ void SaveDeviceCounts()
         return;
     if (row->devicememo != CurrentTerminal.MType) {
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicememo"), CurrentTerminal.MType}});
-        if (DeviceCommHooks.pushDeviceUpdate)
-            DeviceCommHooks.pushDeviceUpdate(CurrentTerminal.SID);
+        if (DeviceCommEvents.pushDeviceUpdate)
+            DeviceCommEvents.pushDeviceUpdate(CurrentTerminal.SID);
     }
     if (row->devicesn.isEmpty() && GetDeviceSerial(CurrentTerminal.Name))
         WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicesn"), CurrentTerminal.SN}});

@@ -6,6 +6,7 @@
 #include "core/db/records.h"
 #include "core/language.h"
 #include "core/messagepump.h"
+#include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "core/progress.h"
 #include "core/settings.h"
@@ -19,6 +20,7 @@
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 #include "devicecomm/terminalrow.h"
+#include "platform/appdir.h"
 
 #include <functional>
 
@@ -61,39 +63,49 @@ bool StartRealTimeSending(const QString &label)
     return false;
 }
 
+// A routine of the batch that takes no dialog values.
+template <bool (*Routine)(const QString &)>
+bool Plain(const QString &label, const TBatchValues &)
+{
+    return Routine(label);
+}
+
 struct BatchOperation
 {
     int op;
     const char *titleKey;
     const char *titleDefault;
-    std::function<bool(const QString &label)> routine;
+    std::function<bool(const QString &label, const TBatchValues &values)> routine;
     std::function<bool()> capable; // empty: every model
 };
 
 const std::vector<BatchOperation> &BatchOperations()
 {
     static const std::vector<BatchOperation> ops = {
-        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 0); }, {}},
-        {doDownloadTemplates, "DownloadFP", "下载人员指纹", DownloadUserTemplates, {}},
-        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label) { return UploadUsers(label, 0); }, {}},
-        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label) { return UploadUsers(label, 1); }, {}},
-        {doDeleteUsers, "DeleteUser", "从设备删除人员", DeleteUsersFromDevice, {}},
-        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label) { return BackupDeviceUsers(label, 1); }, {}},
-        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label) { return RestoreDeviceUsers(label, 1); }, {}},
-        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", UploadAccessSettings,
+        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); }, {}},
+        {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
+        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); }, {}},
+        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); }, {}},
+        {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
+        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); }, {}},
+        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); }, {}},
+        {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
          [] { return Supports(1) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
-        {doReadNewRecords, "ReadNewRecord", "读取新记录", DownloadNewRecords, {}},
-        {doReadAllRecords, "ReadRecord", "读取全部记录", DownloadAllRecords, {}},
-        {doReadRecordsByUser, "ReadRecord", "读取记录", DownloadRecordsByUserAndTime, [] { return Supports(30); }},
-        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
-        {doInitDevice, "InitDevice", "初始化考勤机", InitializeDevice, {}},
-        {doSetParameters, "SetDevicePara", "设置考勤机参数", WriteDeviceParameters, {}},
-        {doSetBells, "SetRingPara", "设置打铃时间", UploadBellTimes,
+        {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
+        {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
+        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>, [] { return Supports(30); }},
+        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
+        {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
+        {doSetParameters, "SetDevicePara", "设置考勤机参数", [](const QString &label, const TBatchValues &values) {
+             TFrmSetValues parameters = values.parameters;
+             return WriteDeviceParameters(label, parameters);
+         }, {}},
+        {doSetBells, "SetRingPara", "设置打铃时间", [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
          [] { return Supports(1) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
-        {doClearRecords, "ClearRecord", "清除考勤记录", ClearDeviceRecords, {}},
-        {doUpdateStatus, "UpdateStatus", "更新考勤状态", UploadStatusList,
+        {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
+        {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
          [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(34)); }},
-        {doStartRealTime, nullptr, nullptr, StartRealTimeSending, {}},
+        {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
     return ops;
 }
@@ -115,20 +127,6 @@ QString OperationTitle(const BatchOperation *b)
     return Resource(b->titleKey, b->titleDefault);
 }
 
-int SureCheckedValue() { return DeviceCommHooks.sureChecked ? DeviceCommHooks.sureChecked() : 2; }
-
-void SetInterfaceEnabled(bool enabled)
-{
-    if (DeviceCommHooks.setInterfaceEnabled)
-        DeviceCommHooks.setInterfaceEnabled(enabled);
-}
-
-void ProgressLabel(const QString &text)
-{
-    if (DeviceCommHooks.progressLabel)
-        DeviceCommHooks.progressLabel(text);
-}
-
 QString TerminalLabel(TDataSet &row, QChar open, QChar close)
 {
     return row.fieldByName(QStringLiteral("clientnumber")).asString() + open + row.fieldByName(QStringLiteral("clientname")).asString()
@@ -145,19 +143,19 @@ QString EndText() { return BusyFlag ? Resource("CommProcess2", "操作完成") :
 
 void PushCounters()
 {
-    if (DeviceCommHooks.pushCardDeviceChange)
-        DeviceCommHooks.pushCardDeviceChange(2, CurrentClientNumber, QStringLiteral("1"));
+    if (DeviceCommEvents.pushCardDeviceChange)
+        DeviceCommEvents.pushCardDeviceChange(2, CurrentClientNumber, QStringLiteral("1"));
 }
 
 // One checked terminal of a batch.
-void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label)
+void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label, const TBatchValues &values)
 {
     const bool gaugeSteps = op >= 30;
     auto step = [&] {
         if (gaugeSteps)
             StepProgressGauge();
     };
-    ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+    DeviceOperator().ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
     DM->MemUser.close();
     DM->MemUser.open();
     LoadCurrentTerminal(DM->MemDeviceCard);
@@ -190,7 +188,7 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         ForgetTerminal();
         return;
     }
-    const bool ok = b ? b->routine(label) : true;
+    const bool ok = b ? b->routine(label, values) : true;
     if (b && ok && op != doReadRecordsByUser)
         WriteOperatorLog(LoginUser.ID, title + QLatin1Char(' ') + label);
     if (op >= 1 && op <= 9) {
@@ -232,67 +230,57 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
     return list;
 }
 
-void RunDeviceOperation(int op)
+void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
 {
     // A command that comes while another long operation runs (its waits handle events) starts nothing.
     if (ClosingFlag || BusyFlag)
         return;
-    const int sureChecked = SureCheckedValue();
+    TDeviceOperatorScope scope(op);
     const int n = CountCheckedDevices();
     if (n == 0) {
-        if (sureChecked == 2)
-            ShowDeviceInfo(MessageText("Msg40", "尚未选择考勤机！"), 1);
+        if (!confirmed)
+            op.Inform(MsgBoxCaption, MessageText("Msg40", "尚未选择考勤机！"));
         return;
     }
-    if (op >= doDownloadTemplates && op <= doDeleteUsers
-        && SelectedEmployees.isEmpty()) {
-        if (sureChecked == 2)
-            ShowDeviceInfo(Resource("NoSelected", "尚未选择人员！"), 1);
+    if (operation >= doDownloadTemplates && operation <= doDeleteUsers && SelectedEmployees.isEmpty()) {
+        if (!confirmed)
+            op.Inform(MsgBoxCaption, Resource("NoSelected", "尚未选择人员！"));
         return;
     }
     TMemTable &cards = DM->MemDeviceCard;
-    if (sureChecked == 2) {
+    if (!confirmed) {
         QStringList labels;
         for (cards.first(); !cards.eof() && labels.size() <= 10; cards.next())
             if (cards.fieldByName(QStringLiteral("checked")).asBoolean())
                 labels << TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
         const QString question = FormatText(MessageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
                                             {CheckedTerminalList(labels, n)});
-        if (!DeviceCommHooks.showSure || DeviceCommHooks.showSure(SureBoxCaption, question) != 1)
+        if (!op.Confirm(SureBoxCaption, question))
             return;
     }
 
     // The question handled events too: an operation may have started meanwhile.
     if (ClosingFlag || BusyFlag)
         return;
-    const BatchOperation *b = FindBatchOperation(op);
+    const BatchOperation *b = FindBatchOperation(operation);
     const QString title = OperationTitle(b);
-    SetInterfaceEnabled(false);
-    BusyFlag = true;
-    if (DeviceCommHooks.progressBegin)
-        DeviceCommHooks.progressBegin(title);
-    SetProgressGauge(0, op >= 30 ? n : 0);
+    op.BeginProgress(title, operation >= 30 ? n : 0);
 
-    for (cards.first(); !cards.eof() && BusyFlag; cards.next()) {
-        ProcessMessages();
+    for (cards.first(); !cards.eof() && op.KeepGoing(); cards.next()) {
         if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
         CurrentClientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
-        RunOnTerminal(op, b, title, label);
+        RunOnTerminal(operation, b, title, label, values);
     }
 
-    if (BusyFlag && op == doStartRealTime)
+    if (BusyFlag && operation == doStartRealTime)
         RealTimeStarted = true;
-    ProgressLabel(EndText());
-    if (DeviceCommHooks.progressFinished)
-        DeviceCommHooks.progressFinished();
-    BusyFlag = false;
-    SetInterfaceEnabled(true);
-    if (op >= doBackupUsers && op <= doDeleteUsers && sureChecked != 1 && DeviceCommHooks.refreshEmployees)
-        DeviceCommHooks.refreshEmployees();
-    if (op == doStartRealTime && DeviceCommHooks.progressClose)
-        DeviceCommHooks.progressClose();
+    op.EndProgress(EndText());
+    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && DeviceCommEvents.refreshEmployees)
+        DeviceCommEvents.refreshEmployees();
+    if (operation == doStartRealTime)
+        op.CloseProgress();
 }
 
 namespace {
@@ -318,8 +306,8 @@ bool TerminalOperationCapable(int op)
 // The firmware files each model takes.
 QString FirmwareFileFilter()
 {
-    const QString aup = QStringLiteral("Firmware file (*.aup)|*.aup");
-    const QString zip = QStringLiteral("Firmware file (*.zip)|*.zip");
+    const QString aup = QStringLiteral("Firmware file (*.aup)");
+    const QString zip = QStringLiteral("Firmware file (*.zip)");
     if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return aup;
     if (CurrentTerminal.MType.startsWith(QLatin1String("J8QEX")))
@@ -347,27 +335,28 @@ bool FirstRequest(int op, const QString &label)
 
 } // namespace
 
-bool ConnectForOperation(int op)
+bool ConnectForOperation(int operation, OperatorInterface &op)
 {
     if (ClosingFlag || BusyFlag)
         return false;
-    SetInterfaceEnabled(false);
+    TDeviceOperatorScope scope(op);
+    op.SetBusy(true);
     BusyFlag = true;
     bool result = false;
     TMemTable &cards = DM->MemDeviceCard;
     LoadCurrentTerminal(cards);
     const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
     if (!ConnectCurrentDevice()) {
-        ShowDeviceInfo(MessageText("Msg42", "连接不到机器"), 1);
+        op.Inform(MsgBoxCaption, MessageText("Msg42", "连接不到机器"));
     } else if (CurrentTerminal.DeviceType != 0) {
         // Not a terminal these operations talk to; it stays loaded, without a message.
     } else if (!GetBasicConfig(label)) {
         ForgetTerminal();
-    } else if (!TerminalOperationCapable(op)) {
+    } else if (!TerminalOperationCapable(operation)) {
         ForgetTerminal();
-        ShowDeviceInfo(label + MessageText("Msg99", "该机型无此功能"), 1);
-    } else if (op == toFirmware) {
-        const QString file = DeviceCommHooks.chooseFirmwareFile ? DeviceCommHooks.chooseFirmwareFile(FirmwareFileFilter()) : QString();
+        op.Inform(MsgBoxCaption, label + MessageText("Msg99", "该机型无此功能"));
+    } else if (operation == toFirmware) {
+        const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(), AppDir());
         if (file.isEmpty()) {
             ForgetTerminal();
         } else {
@@ -376,12 +365,12 @@ bool ConnectForOperation(int op)
                 ForgetTerminal();
         }
     } else {
-        result = FirstRequest(op, label);
+        result = FirstRequest(operation, label);
         if (!result)
             ForgetTerminal();
     }
     BusyFlag = false;
-    SetInterfaceEnabled(true);
+    op.SetBusy(false);
     return result;
 }
 
@@ -390,18 +379,18 @@ void StopRealTimeMonitor()
     RealTimeStarted = false;
 }
 
-bool AutoReadNewRecords(const QTime &now)
+bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
 {
     // The timer ticks every second; a tick that comes late still takes the time it skipped.
     static QTime previousTick;
     const QTime previous = std::exchange(previousTick, now);
-    const auto schedule = [] { ScheduleNextDownload(DeviceCommHooks.armDownloadTimer); };
+    const auto schedule = [] { ScheduleNextDownload(DeviceCommEvents.armDownloadTimer); };
     if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
-        if (DeviceCommHooks.armDownloadTimer)
-            DeviceCommHooks.armDownloadTimer(true);
+        if (DeviceCommEvents.armDownloadTimer)
+            DeviceCommEvents.armDownloadTimer(true);
         return false;
     }
-    if (BusyFlag || (DeviceCommHooks.realTimeMonitorRunning && DeviceCommHooks.realTimeMonitorRunning())) {
+    if (BusyFlag || (DeviceCommEvents.realTimeMonitorRunning && DeviceCommEvents.realTimeMonitorRunning())) {
         schedule();
         return false;
     }
@@ -411,17 +400,13 @@ bool AutoReadNewRecords(const QTime &now)
         schedule();
         return false;
     }
-    SetInterfaceEnabled(false);
-    BusyFlag = true;
+    TDeviceOperatorScope scope(op);
     const QString title = Resource("ReadNewRecord", "读取新记录");
-    if (DeviceCommHooks.progressBegin)
-        DeviceCommHooks.progressBegin(title);
-    SetProgressGauge(0, 0);
-    for (terminals.first(); !terminals.eof() && BusyFlag; terminals.next()) {
-        ProcessMessages();
+    op.BeginProgress(title, 0);
+    for (terminals.first(); !terminals.eof() && op.KeepGoing(); terminals.next()) {
         const QString label = TerminalLabel(terminals, QLatin1Char('['), QLatin1Char(']'));
-        ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
-        LogPlainLine(StampedLine(title + QLatin1Char(' ') + label));
+        op.ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+        op.ProgressLine(StampedLine(title + QLatin1Char(' ') + label));
         LoadCurrentTerminal(terminals);
         if (ConnectCurrentDevice()) {
             if (CurrentTerminal.DeviceType == 0)
@@ -433,12 +418,10 @@ bool AutoReadNewRecords(const QTime &now)
     }
     if (BusyFlag)
         ExportRecordsToText();
-    ProgressLabel(EndText());
+    op.ProgressLabel(EndText());
     DelayWithMessages(100);
-    if (DeviceCommHooks.progressClose)
-        DeviceCommHooks.progressClose();
-    BusyFlag = false;
-    SetInterfaceEnabled(true);
+    op.EndProgress();
+    op.CloseProgress();
     schedule();
     return false;
 }

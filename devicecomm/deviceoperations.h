@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QTime>
 
+#include "devicecomm/settingswrappers.h"
+#include "devicecomm/terminalparams.h"
+
+class OperatorInterface;
+
 enum DeviceOperation : int {
     doBackupUsers = 1,
     doDownloadTemplates = 2,
@@ -43,22 +48,33 @@ enum TerminalOperation : int {
     toParameters = 13,
 };
 
-// One batch operation over every checked terminal, reported in the progress window. Nothing starts
-// while another long operation runs (BusyFlag) or the program is closing.
-void RunDeviceOperation(int op);
+// What the dialogs that start a batch give it: the parameter dialog's values for doSetParameters, the
+// bell dialog's for doSetBells.
+struct TBatchValues
+{
+    TFrmSetValues parameters;
+    TFrmSetRingValues bells;
+};
+
+// One batch operation over every checked terminal, reported in the operator's progress window. Nothing
+// starts while another long operation runs (BusyFlag) or the program is closing. confirmed: the
+// operator has already agreed (a dialog started the operation on his behalf), so the layer neither
+// asks nor complains about an empty choice, and the personnel grid is not re-read.
+void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
 
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
 // model's capability, and makes the operation's first request. True leaves CurrentTerminal connected
 // for the caller's dialog, which calls ResetCurrentDevice when done.
-bool ConnectForOperation(int op);
+bool ConnectForOperation(int operation, OperatorInterface &op);
 
 // The real-time monitor stops (the device tab's "禁用实时", also when the tab is left): the downloads
 // write their progress lines again. The terminals keep sending their records at once.
 void StopRealTimeMonitor();
 
 // The handler of the scheduled-download timer: downloads the new records of every terminal at the
-// scheduled time, exports them and arms the next time. Always false.
-bool AutoReadNewRecords(const QTime &now = QTime::currentTime());
+// scheduled time, exports them and arms the next time, in the operator's progress window, which it
+// closes at the end. Always false.
+bool AutoReadNewRecords(OperatorInterface &op, const QTime &now = QTime::currentTime());
 
 // The list of the confirmation question: at most ten labels, in as many columns as the number of
 // checked terminals asks for.

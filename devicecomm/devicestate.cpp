@@ -2,11 +2,14 @@
 
 #include "core/db/dataset.h"
 #include "core/language.h"
+#include "core/messagepump.h"
+#include "core/operatorinterface.h"
 #include "core/progress.h"
 #include "core/scrambler.h"
 #include "devicecomm/modelcapabilities.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 TMachineInfo CurrentTerminal;
 QString CurrentClientNumber;
@@ -31,7 +34,49 @@ QByteArray FingerprintResult, EnrollResult;
 QByteArray FaceTemplateBuffer;
 int FaceTemplateLength = 0;
 std::set<int> WaitingResultTypes;
-TDeviceCommHooks DeviceCommHooks;
+TDeviceCommEvents DeviceCommEvents;
+
+namespace {
+
+// Nobody to report to: lines dropped, questions answered "no", files not chosen.
+class TNoOperator : public OperatorInterface
+{
+public:
+    void Inform(const QString &, const QString &, InfoPicture) override {}
+    SureAnswer AskSure(const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+    void BeginProgress(const QString &, int) override { BusyFlag = true; }
+    void ProgressLabel(const QString &) override {}
+    void ProgressLine(const QString &) override {}
+    void SetProgress(int, int) override {}
+    void StepProgress() override {}
+    bool KeepGoing() override
+    {
+        ProcessMessages();
+        return BusyFlag;
+    }
+    void EndProgress(const QString &) override { BusyFlag = false; }
+    void SetBusy(bool) override {}
+};
+
+TNoOperator NoOperator;
+OperatorInterface *ScopedOperator = nullptr;
+
+} // namespace
+
+OperatorInterface &DeviceOperator()
+{
+    return ScopedOperator ? *ScopedOperator : NoOperator;
+}
+
+TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(ScopedOperator, &op)) {}
+
+TDeviceOperatorScope::~TDeviceOperatorScope()
+{
+    ScopedOperator = m_previous;
+}
 
 std::uint32_t TickCount()
 {
@@ -66,26 +111,22 @@ void LoadCurrentTerminal(TDataSet &row)
 
 void LogProgressLine(const QString &label, const QString &text)
 {
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->addLine(StampedLine(label + text));
+    DeviceOperator().ProgressLine(StampedLine(label + text));
 }
 
 void LogPlainLine(const QString &text)
 {
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->addLine(text);
+    DeviceOperator().ProgressLine(text);
 }
 
 void SetProgressGauge(int position, int maximum)
 {
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->setGauge(position, maximum);
+    DeviceOperator().SetProgress(position, maximum);
 }
 
 void StepProgressGauge()
 {
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->stepGauge();
+    DeviceOperator().StepProgress();
 }
 
 QString MessageText(const char *key, const char *defaultText)
@@ -100,13 +141,10 @@ void LogMessageLine(const QString &label, const char *key, const char *defaultTe
 
 void ShowDeviceInfo(const QString &text, int icon)
 {
-    if (DeviceCommHooks.showInfo)
-        DeviceCommHooks.showInfo(MsgBoxCaption, text, icon);
+    DeviceOperator().Inform(MsgBoxCaption, text, icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
 }
 
 QString RibbonCaption(const QString &item)
 {
-    if (DeviceCommHooks.ribbonCaption)
-        return DeviceCommHooks.ribbonCaption(item);
     return TranslateText(QStringLiteral("FrmMain"), item + QStringLiteral(".Caption"), item);
 }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-class ProgressReport;
+class OperatorInterface;
 class TDataSet;
 
 // What TMachineInfo::commRet holds.
@@ -83,33 +83,37 @@ extern int FaceTemplateLength;
 // another type (a late answer to an earlier request, say) never completes the wait.
 extern std::set<int> WaitingResultTypes;
 
-// Where the layer reports to the rest of the program. Every hook may stay empty (tests, tools).
-struct TDeviceCommHooks
+// The operator the layer asks and informs: messages, questions, the firmware file, the progress
+// window. The entry points that take an OperatorInterface & (RunDeviceOperation, ConnectForOperation,
+// AutoReadNewRecords, the dialogs' operations) hold it in a TDeviceOperatorScope for as long as they
+// run, and the answers that arrive meanwhile report to it too. Outside every scope the layer reports
+// to nobody: its lines are dropped and its questions answered "no".
+OperatorInterface &DeviceOperator();
+class TDeviceOperatorScope
 {
-    ProgressReport *progress = nullptr;                 // the progress window's log and gauge
+public:
+    explicit TDeviceOperatorScope(OperatorInterface &op);
+    ~TDeviceOperatorScope();
+    TDeviceOperatorScope(const TDeviceOperatorScope &) = delete;
+    TDeviceOperatorScope &operator=(const TDeviceOperatorScope &) = delete;
+
+private:
+    OperatorInterface *m_previous;
+};
+
+// What the layer tells the rest of the program that is no question to the operator. Each may stay
+// empty (tests, tools).
+struct TDeviceCommEvents
+{
     std::function<void(qint64 machineId)> pushDeviceUpdate; // dashboard: that terminal's row changed
     std::function<void(int kind, const QString &terminalNumber, const QString &checked)> pushCardDeviceChange;
-    std::function<bool()> deviceTabActive;              // the device tab is the active ribbon tab
-    std::function<void(const QString &caption, const QString &text, int picture)> showInfo;
-    std::function<void(const QString &caption, const QString &text)> showQuestion; // the question box
+    std::function<bool()> deviceTabActive;           // the device tab is the active ribbon tab
     std::function<void(const QString &message)> logError; // a dispatch that failed
-
-    // The main window's side of the long operations.
-    std::function<QString(const QString &item)> ribbonCaption; // a ribbon button's caption
-    std::function<int(const QString &caption, const QString &text)> showSure; // 1 OK, 2 cancel
-    std::function<int()> sureChecked;               // 1: the caller's own box was confirmed ticked
-    std::function<void()> refreshEmployees;         // re-run the personnel grid's query
-    std::function<void(bool enabled)> setInterfaceEnabled; // ribbon, grids, trees and panels
-    std::function<bool()> realTimeMonitorRunning;   // the ribbon's S_Start is disabled
-    std::function<void(bool on)> armDownloadTimer;  // Timer3
-    std::function<QString(const QString &filter)> chooseFirmwareFile; // the open dialog; empty = cancelled
-    // The progress window: shown afresh with a caption, its Label1, its end (Stop off, Close on), closed.
-    std::function<void(const QString &caption)> progressBegin;
-    std::function<void(const QString &text)> progressLabel;
-    std::function<void()> progressFinished;
-    std::function<void()> progressClose;
+    std::function<void()> refreshEmployees;          // re-run the personnel grid's query
+    std::function<bool()> realTimeMonitorRunning;    // the ribbon's S_Start is disabled
+    std::function<void(bool on)> armDownloadTimer;   // Timer3
 };
-extern TDeviceCommHooks DeviceCommHooks;
+extern TDeviceCommEvents DeviceCommEvents;
 
 // Milliseconds of a monotonic clock, as the wait and the dispatcher count them (wraps at 2^32).
 std::uint32_t TickCount();
@@ -119,12 +123,12 @@ std::uint32_t TickCount();
 // (stored scrambled), CommPort. The connection fields start empty, IsLinked false.
 void LoadCurrentTerminal(TDataSet &row);
 
-// The progress line "[hh:mm:ss]" + label + text in the progress window's log, when there is one.
+// The progress line "[hh:mm:ss]" + label + text in the operator's progress log.
 void LogProgressLine(const QString &label, const QString &text);
-// A ribbon button's caption (the language file's when there is no window).
+// A ribbon button's caption from the language file.
 QString RibbonCaption(const QString &item);
 
-// A line of the progress log without the stamp, and the gauge, when there is a progress window.
+// A line of the progress log without the stamp, and the gauge.
 void LogPlainLine(const QString &text);
 void SetProgressGauge(int position, int maximum);
 void StepProgressGauge();
@@ -133,5 +137,5 @@ void StepProgressGauge();
 QString MessageText(const char *key, const char *defaultText);
 // The stamped progress line of a message text.
 void LogMessageLine(const QString &label, const char *key, const char *defaultText);
-// The information box with MsgBoxCaption (icon 1 information, 2 failure), when there is one.
+// The information box with MsgBoxCaption (icon 1 information, 2 failure).
 void ShowDeviceInfo(const QString &text, int icon);

@@ -2,6 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "core/language.h"
+#include "core/operatorinterface.h"
 #include "core/progress.h"
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/commwait.h"
@@ -107,8 +108,8 @@ void TerminalOnline(const ResultPayload &p)
     if (current && !CurrentTerminal.SN.isEmpty() && CurrentTerminal.SN != row->devicesn)
         columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
     WriteTerminalRow(machineId, columns);
-    if (row->linkstatus != 1 && DeviceCommHooks.pushDeviceUpdate)
-        DeviceCommHooks.pushDeviceUpdate(machineId);
+    if (row->linkstatus != 1 && DeviceCommEvents.pushDeviceUpdate)
+        DeviceCommEvents.pushDeviceUpdate(machineId);
 }
 
 void TerminalOffline(const ResultPayload &p)
@@ -187,8 +188,8 @@ void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
 
 void LogLine(const QString &line)
 {
-    if (DeviceCommHooks.logError)
-        DeviceCommHooks.logError(line);
+    if (DeviceCommEvents.logError)
+        DeviceCommEvents.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }
@@ -295,35 +296,6 @@ void ExtendedInformation(const ResultPayload &p)
     CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
 }
 
-// A picker keeps its time when the bytes are no valid time.
-void SetPicker(QTime &picker, int hour, int minute)
-{
-    const QTime t(hour, minute);
-    if (t.isValid())
-        picker = t;
-}
-
-void StatusSwitch(const ResultPayload &p)
-{
-    TFrmSetStatusValues &f = FrmSetStatusValues;
-    f.C_Status = p.byte(37);
-    for (int i = 1; i <= 7; ++i) {
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(4 * i + 5), p.byte(4 * i + 6));
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(4 * i + 7), p.byte(4 * i + 8));
-    }
-}
-
-void StatusSwitchWeek(const ResultPayload &p)
-{
-    TFrmSetStatus2Values &f = FrmSetStatus2Values;
-    for (int i = 1; i <= 8; ++i) {
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(5 * i + 4), p.byte(5 * i + 5));
-        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(5 * i + 6), p.byte(5 * i + 7));
-        const int status = p.byte(5 * i + 8);
-        f.C_Status[static_cast<std::size_t>(i - 1)] = status < 8 ? status : -1; // the combo box holds the states 0-7
-    }
-}
-
 void FaceTemplate(const ResultPayload &p)
 {
     // The announced length never reaches past what the payload carries.
@@ -420,8 +392,7 @@ void ShowPendingProgress()
     if (!Pending.set)
         return;
     Pending.set = false;
-    if (DeviceCommHooks.progress)
-        DeviceCommHooks.progress->setGauge(Pending.position, Pending.maximum);
+    DeviceOperator().SetProgress(Pending.position, Pending.maximum);
 }
 
 void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
@@ -454,10 +425,11 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         MessageHeads = p.bytes(0, 564);
         break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
-        if (p.resultField() == 0 && DeviceCommHooks.showQuestion)
-            DeviceCommHooks.showQuestion(QStringLiteral("System"),
-                                         TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
-                                                       QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")));
+        if (p.resultField() == 0)
+            DeviceOperator().Inform(QStringLiteral("System"),
+                                    TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
+                                                  QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")),
+                                    InfoPicture::Failure);
         return;
     default:
         break;
@@ -584,11 +556,11 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_GET_STATUS_SWITCH:
         if (ok)
-            StatusSwitch(p);
+            StatusSwitchAnswer = p.bytes(0, p.length());
         break;
     case STLX_RES_GET_STATUS_SWITCH_EXT:
         if (ok)
-            StatusSwitchWeek(p);
+            StatusSwitchWeekAnswer = p.bytes(0, p.length());
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)

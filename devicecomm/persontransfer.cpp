@@ -4,6 +4,7 @@
 #include "core/db/sqldialect.h"
 #include "core/db/query.h"
 #include "core/language.h"
+#include "core/operatorinterface.h"
 #include "core/messagepump.h"
 #include "core/texthelpers.h"
 #include "devicecomm/commwait.h"
@@ -721,9 +722,8 @@ int EnrollOnline(int finger, qint64 id)
 
 bool UploadAccessSettings(const QString &label)
 {
-    if (DeviceCommHooks.progressLabel)
-        DeviceCommHooks.progressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessTimeProcess"),
-                                                    QString::fromUtf8("正在更新开门时间段设置，请稍等……")));
+    DeviceOperator().ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessTimeProcess"),
+                                                 QString::fromUtf8("正在更新开门时间段设置，请稍等……")));
     SetProgressGauge(0, 32);
     TQuery times(DM);
     times.setSql(QStringLiteral("Select * from AccessTime order by AccessTimeid"));
@@ -749,9 +749,8 @@ bool UploadAccessSettings(const QString &label)
             SetProgressGauge(++position, 32);
         }
     SetProgressGauge(32, 32);
-    if (DeviceCommHooks.progressLabel)
-        DeviceCommHooks.progressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessGroupProcess"),
-                                                    QString::fromUtf8("正在更新门禁组设置，请稍等……")));
+    DeviceOperator().ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessGroupProcess"),
+                                                 QString::fromUtf8("正在更新门禁组设置，请稍等……")));
     SetProgressGauge(0, 16);
     TQuery groups(DM);
     groups.setSql(QStringLiteral("Select * from AccessGroup order by AccessGroupid"));

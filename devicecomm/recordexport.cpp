@@ -153,12 +153,8 @@ void ExportRecordsToText()
         q.close();
         return;
     }
-    ProgressReport *progress = DeviceCommHooks.progress;
-    if (progress) {
-        progress->addLine(TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"),
-                                        QString::fromUtf8("导出考勤记录")));
-        progress->setGauge(0, q.recordCount());
-    }
+    LogPlainLine(TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"), QString::fromUtf8("导出考勤记录")));
+    SetProgressGauge(0, q.recordCount());
     QFile file(BaseSet.ExportPath + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         q.close();
@@ -178,8 +174,7 @@ void ExportRecordsToText()
             break;
         mark.setParam(QStringLiteral("Logid"), q.fieldByName(QStringLiteral("Logid")).asLargeInt());
         mark.execSql();
-        if (progress)
-            progress->stepGauge();
+        StepProgressGauge();
     }
     file.close();
     q.close();

@@ -19,8 +19,8 @@ namespace {
 void ReportDispatchError(int resultType, const QString &what)
 {
     const QString line = QStringLiteral("result %1: %2").arg(resultType).arg(what);
-    if (DeviceCommHooks.logError)
-        DeviceCommHooks.logError(line);
+    if (DeviceCommEvents.logError)
+        DeviceCommEvents.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }

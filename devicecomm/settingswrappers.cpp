@@ -5,6 +5,7 @@
 #include "core/db/records.h"
 #include "core/language.h"
 #include "core/messagepump.h"
+#include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
 #include "devicecomm/commwait.h"
@@ -18,13 +19,10 @@
 #include <QStringList>
 #include <cstring>
 
-TFrmSetRingValues FrmSetRingValues;
-TFrmSetStatusValues FrmSetStatusValues;
-TFrmSetStatus2Values FrmSetStatus2Values;
 QString CurrentWifiName, CurrentWifiPassword;
 std::array<std::uint8_t, 128> CurrentGprsConfig{};
 QByteArray MessageHeads;
-TFrmMessageValues FrmMessageValues;
+QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
 TPhotoDialogValues PhotoDialogValues;
 
 namespace {
@@ -226,15 +224,10 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     for (const QChar c : QFileInfo(file).fileName())
         name += static_cast<char>(c.unicode() & 0xFF);
 
-    if (DeviceCommHooks.progressBegin)
-        DeviceCommHooks.progressBegin(RibbonCaption(QStringLiteral("S_updatever")));
-    SetProgressGauge(0, size + 1);
-    LogPlainLine(MessageText("Msg260", "Starting..."));
-    auto finish = [](const char *key, const char *text) {
-        if (DeviceCommHooks.progressFinished)
-            DeviceCommHooks.progressFinished();
-        LogPlainLine(MessageText(key, text));
-    };
+    OperatorInterface &op = DeviceOperator();
+    op.BeginProgress(RibbonCaption(QStringLiteral("S_updatever")), size + 1);
+    op.ProgressLine(MessageText("Msg260", "Starting..."));
+    auto finish = [&op](const char *key, const char *text) { op.EndProgress(MessageText(key, text)); };
     const bool sent = RunRequest({STLX_RES_UPLOADFILE}, [&] {
         return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
                                reinterpret_cast<const std::uint8_t *>(data.constData()), size);
@@ -325,9 +318,8 @@ bool SetDeviceBell(const QString &, int number, const QString &time, int weekday
     });
 }
 
-bool UploadBellTimes(const QString &label)
+bool UploadBellTimes(const QString &label, const TFrmSetRingValues &ring)
 {
-    const TFrmSetRingValues &ring = FrmSetRingValues;
     for (int i = 0; i < 30; ++i) {
         ProcessMessages();
         bool ok;
@@ -442,9 +434,9 @@ bool SetDeviceMachineId(const QString &, std::uint32_t newMachineId)
                       [&] { return Stlx_SetMachineId(LibraryHandle, CurrentTerminal.devIndex, newMachineId); });
 }
 
-bool AddDeviceMessage(const QString &)
+bool AddDeviceMessage(const QString &, const TFrmMessageValues &message)
 {
-    const QByteArray block = MessageBlock(FrmMessageValues, CurrentTerminal.devFlag);
+    const QByteArray block = MessageBlock(message, CurrentTerminal.devFlag);
     return RunRequest({STLX_RES_MSGADDNEW_UTF16}, [&] {
         return Stlx_MsgAddNew(LibraryHandle, CurrentTerminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
                               block.size());
@@ -492,31 +484,70 @@ bool DeleteDevicePicture(const QString &key)
                       [&] { return Stlx_DelPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
 }
 
-bool ReadStatusSwitch(const QString &)
+bool ReadStatusSwitch(const QString &, TFrmSetStatusValues &values)
 {
-    const int slot = FrmSetStatusValues.C_sn + 1;
-    return RunRequest({STLX_RES_GET_STATUS_SWITCH}, [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); });
+    const int slot = values.C_sn + 1;
+    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH}, [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); }))
+        return false;
+    ReadStatusSwitchAnswer(StatusSwitchAnswer, values);
+    return true;
 }
 
-bool ReadStatusSwitchWeek(const QString &)
+bool ReadStatusSwitchWeek(const QString &, TFrmSetStatus2Values &values)
 {
-    const int weekday = FrmSetStatus2Values.C_sn;
-    return RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT},
-                      [&] { return Stlx_GetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, weekday); });
+    const int weekday = values.C_sn;
+    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT},
+                    [&] { return Stlx_GetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, weekday); }))
+        return false;
+    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, values);
+    return true;
 }
 
-bool WriteStatusSwitch(const QString &)
+bool WriteStatusSwitch(const QString &, const TFrmSetStatusValues &values)
 {
-    const auto block = StatusSwitchBlock(FrmSetStatusValues);
+    const auto block = StatusSwitchBlock(values);
     return RunRequest({STLX_RES_SET_STATUS_SWITCH},
                       [&] { return Stlx_SetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
 }
 
-bool WriteStatusSwitchWeek(const QString &)
+bool WriteStatusSwitchWeek(const QString &, const TFrmSetStatus2Values &values)
 {
-    const auto block = StatusSwitchWeekBlock(FrmSetStatus2Values);
+    const auto block = StatusSwitchWeekBlock(values);
     return RunRequest({STLX_RES_SET_STATUS_SWITCH_EXT},
                       [&] { return Stlx_SetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+}
+
+namespace {
+
+// A picker keeps its time when the bytes are no valid time.
+void SetPicker(QTime &picker, int hour, int minute)
+{
+    const QTime t(hour, minute);
+    if (t.isValid())
+        picker = t;
+}
+
+} // namespace
+
+void ReadStatusSwitchAnswer(const QByteArray &payload, TFrmSetStatusValues &f)
+{
+    const ResultPayload p(payload.constData(), payload.size());
+    f.C_Status = p.byte(37);
+    for (int i = 1; i <= 7; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(4 * i + 5), p.byte(4 * i + 6));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(4 * i + 7), p.byte(4 * i + 8));
+    }
+}
+
+void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values &f)
+{
+    const ResultPayload p(payload.constData(), payload.size());
+    for (int i = 1; i <= 8; ++i) {
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 2)], p.byte(5 * i + 4), p.byte(5 * i + 5));
+        SetPicker(f.DateTimePicker[static_cast<std::size_t>(2 * i - 1)], p.byte(5 * i + 6), p.byte(5 * i + 7));
+        const int status = p.byte(5 * i + 8);
+        f.C_Status[static_cast<std::size_t>(i - 1)] = status < 8 ? status : -1; // the combo box holds the states 0-7
+    }
 }
 
 bool GetDeviceWifi(const QString &, QString &, QString &) { return false; }

@@ -1,8 +1,9 @@
 #pragma once
 // One wrapper per settings, information and maintenance command of the terminal being worked on:
 // each builds its argument block from the program's state, sends it, waits and returns whether the
-// terminal accepted it. Answers land in the globals of devicestate.h or in the plain values of the
-// terminal dialogs below, which the dialogs copy. The label is the terminal's text for progress lines.
+// terminal accepted it. Answers land in the globals of devicestate.h or, for the terminal dialogs, in
+// the plain values below, which each dialog passes in and gets back. The label is the terminal's text
+// for progress lines.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -26,7 +27,6 @@ struct TFrmSetRingValues
     QList<Bell> rows;
     int RingTimes = 0;
 };
-extern TFrmSetRingValues FrmSetRingValues;
 
 // The status-switch dialog by slot: slot index (0-15), status index, and per weekday i (1 Monday to
 // 7 Sunday) the start in picker 2i-1 and the end in picker 2i (index 2i-2 and 2i-1 here).
@@ -36,7 +36,6 @@ struct TFrmSetStatusValues
     int C_Status = -1;
     std::array<QTime, 14> DateTimePicker{};
 };
-extern TFrmSetStatusValues FrmSetStatusValues;
 
 // The status-switch dialog by weekday: weekday index (0 Sunday - 6 Saturday), per period q (1-8) its
 // status index (-1 = period unused) and its start and end pickers 2q-1 and 2q.
@@ -46,7 +45,6 @@ struct TFrmSetStatus2Values
     std::array<int, 8> C_Status{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<QTime, 16> DateTimePicker{};
 };
-extern TFrmSetStatus2Values FrmSetStatus2Values;
 
 // The message dialog: employee id of a private message (0 public), first and last day, text.
 struct TFrmMessageValues
@@ -55,7 +53,6 @@ struct TFrmMessageValues
     QDate S_Date, E_Date;
     QString E_Text;
 };
-extern TFrmMessageValues FrmMessageValues;
 
 // The photo dialog's table of the terminal's pictures, filled by the dispatcher, and its gauge.
 struct TPhotoHead
@@ -112,7 +109,8 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
 bool SyncDeviceTime(const QString &label, qint64 machineId);
 bool InitializeDevice(const QString &label);
 bool SetDeviceBell(const QString &label, int number, const QString &time, int weekdays);
-bool UploadBellTimes(const QString &label);
+// Writes the dialog's bells, then clears the ones it deleted (up to RingTimes).
+bool UploadBellTimes(const QString &label, const TFrmSetRingValues &bells);
 bool UploadStatusList(const QString &label);
 bool SetAccessPeriod(const QString &label, const TAccessPeriod &period);
 bool SetAccessGroup(const QString &label, const TAccessGroup &group);
@@ -124,7 +122,7 @@ bool OpenDeviceDoor(const QString &label);
 bool ClearDeviceAdmins(const QString &label);
 bool GetDeviceMachineId(const QString &label);
 bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
-bool AddDeviceMessage(const QString &label);
+bool AddDeviceMessage(const QString &label, const TFrmMessageValues &message);
 bool ReadMessageHeads(const QString &label);
 bool DeleteDeviceMessage(const QString &label, int index);
 bool ReadDeviceMessage(const QString &label, int index);
@@ -133,10 +131,12 @@ bool GetDevicePictureHeads(const QString &label);
 // A picture by the 18 hex digits of its key (employee id and time).
 bool GetDevicePicture(const QString &key);
 bool DeleteDevicePicture(const QString &key);
-bool ReadStatusSwitch(const QString &label);
-bool ReadStatusSwitchWeek(const QString &label);
-bool WriteStatusSwitch(const QString &label);
-bool WriteStatusSwitchWeek(const QString &label);
+// The status switch of the slot (C_sn) or the weekday (C_sn) the values name, read into the values
+// (pickers that get no valid time keep theirs) and written from them.
+bool ReadStatusSwitch(const QString &label, TFrmSetStatusValues &values);
+bool ReadStatusSwitchWeek(const QString &label, TFrmSetStatus2Values &values);
+bool WriteStatusSwitch(const QString &label, const TFrmSetStatusValues &values);
+bool WriteStatusSwitchWeek(const QString &label, const TFrmSetStatus2Values &values);
 // These terminals' Wi-Fi and GPRS settings are not exchanged: always false, nothing sent.
 bool GetDeviceWifi(const QString &label, QString &name, QString &password);
 bool SetDeviceWifi(const QString &label, const QString &name, const QString &password);
@@ -155,6 +155,11 @@ std::array<std::uint8_t, 5> AccessGroupBlock(const TAccessGroup &group);
 bool ServiceUrlBlock(const QString &dns, const QString &url, std::array<std::uint8_t, 104> &block);
 std::array<std::uint8_t, 32> StatusSwitchBlock(const TFrmSetStatusValues &values);
 std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &values);
+// The terminal's status-switch answers (the whole result payloads) into the dialogs' values.
+void ReadStatusSwitchAnswer(const QByteArray &payload, TFrmSetStatusValues &values);
+void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values &values);
+// The last status-switch answers as the terminal sent them.
+extern QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
 // The status list of the states 0-7 with their texts; the list ends at the first state without a
 // name of its own (empty, or its number as text).
 std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-TFrmSetValues FrmSetValues;
 
 namespace {
 
@@ -140,9 +139,8 @@ bool SetDeviceExtInfo(const QString &)
     return RunRequest({STLX_RES_SET_DEV_EXT_INFO}, [&] { return Stlx_SetDevExtInfo(LibraryHandle, CurrentTerminal.devIndex, &block); });
 }
 
-bool ReadDeviceParameters(const QString &label)
+bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
 {
-    TFrmSetValues &f = FrmSetValues;
     // Both blocks are asked whatever the first gave, as the dialog shows what it can.
     const bool read1 = GetBasicConfig(label);
     const bool read2 = GetBasicConfig2(label);
@@ -206,9 +204,8 @@ bool ReadDeviceParameters(const QString &label)
     return true;
 }
 
-bool WriteDeviceParameters(const QString &label)
+bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
 {
-    TFrmSetValues &f = FrmSetValues;
     if (!f.loaded) {
         ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
         return false;

@@ -7,8 +7,8 @@
 #include <QString>
 
 // What the terminal-parameter dialog shows, by its controls' names. Editors hold their texts (digits
-// only; empty = "not set"), combo boxes their item index (-1 = no selection). The dialog copies these
-// when it opens and sets them before it writes.
+// only; empty = "not set"), combo boxes their item index (-1 = no selection). The dialog gets them from
+// ReadDeviceParameters when it opens and passes them to WriteDeviceParameters.
 struct TFrmSetValues
 {
     QString E_pass, E_Sleep, E_vol, E_wghead, E_Locktime, EdtMagnetic, E_Record, E_Space;
@@ -22,7 +22,6 @@ struct TFrmSetValues
     // would be another terminal's, so they are never written.
     bool loaded = false;
 };
-extern TFrmSetValues FrmSetValues;
 
 bool GetBasicConfig(const QString &label);
 bool GetBasicConfig2(const QString &label);
@@ -33,13 +32,13 @@ bool SetBasicConfig3(const QString &label);
 bool GetDeviceExtInfo(const QString &label);
 bool SetDeviceExtInfo(const QString &label);
 
-// Reads the blocks of the current terminal and fills FrmSetValues. False (and the values marked not
-// loaded) when block 1 or 2 did not arrive.
-bool ReadDeviceParameters(const QString &label);
-// Builds the blocks from FrmSetValues with their clamps, sends them and saves the values to
-// MachineInfo.dat; boxes "Msg13" / "Msg14". Throws std::invalid_argument for an editor text that is
-// no number.
-bool WriteDeviceParameters(const QString &label);
+// Reads the blocks of the current terminal into the values. False (and the values marked not loaded)
+// when block 1 or 2 did not arrive.
+bool ReadDeviceParameters(const QString &label, TFrmSetValues &values);
+// Builds the blocks from the values with their clamps (formats without a selection become 1 in the
+// values too), sends them and saves the values to MachineInfo.dat; boxes "Msg13" / "Msg14". Throws
+// std::invalid_argument for an editor text that is no number.
+bool WriteDeviceParameters(const QString &label, TFrmSetValues &values);
 
 // A text of the system code page as UTF-16.
 QString AnsiToWide(const QByteArray &text);

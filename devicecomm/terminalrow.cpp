@@ -39,6 +39,6 @@ void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
     if (!row || row->linkstatus == linkstatus)
         return;
     WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
-    if (DeviceCommHooks.pushDeviceUpdate)
-        DeviceCommHooks.pushDeviceUpdate(machineId);
+    if (DeviceCommEvents.pushDeviceUpdate)
+        DeviceCommEvents.pushDeviceUpdate(machineId);
 }

@@ -4,6 +4,7 @@
 #include "core/db/sqldialect.h"
 #include "core/language.h"
 #include "core/messagepump.h"
+#include "core/operatorinterface.h"
 #include "core/progress.h"
 #include "devicecomm/checkinstore.h"
 #include "platform/filelookup.h"
@@ -34,24 +35,24 @@ std::optional<QByteArray> ReadWhole(const QString &path)
     return file.readAll();
 }
 
-void StartGauge(ProgressReport &progress, int count)
+void StartGauge(OperatorInterface &progress, int count)
 {
     ImportTotal = count;
     ImportSucceeded = 0;
-    progress.setGauge(0, count);
+    progress.SetProgress(0, count);
 }
 
 // Stores the entries one by one, handling events before each so that Stop is seen; ends early when
 // the operator stopped or the store asks to (returns false).
 template <typename Entries, typename Store>
-void StoreEach(const Entries &entries, ProgressReport &progress, Store store)
+void StoreEach(const Entries &entries, OperatorInterface &progress, Store store)
 {
     StartGauge(progress, static_cast<int>(entries.size()));
     for (const auto &entry : entries) {
         ProcessMessages();
         if (!BusyFlag || !store(entry))
             break;
-        progress.stepGauge();
+        progress.StepProgress();
     }
 }
 
@@ -71,14 +72,14 @@ bool UserExists(const QString &userId)
     return found;
 }
 
-bool ImportUserFile(UDiskUserLayout layout, const QString &path, ProgressReport &progress)
+bool ImportUserFile(UDiskUserLayout layout, const QString &path, OperatorInterface &progress)
 {
-    progress.addLine(path);
-    progress.addLine(StampedLine(Message("Msg209", "开始读取人员资料...")));
+    progress.ProgressLine(path);
+    progress.ProgressLine(StampedLine(Message("Msg209", "开始读取人员资料...")));
     const std::optional<QByteArray> bytes = ReadWhole(path);
     const auto users = bytes ? ParseUDiskUserFile(layout, *bytes, FontSet.CodePage) : std::nullopt;
     if (!users) {
-        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
     StoreEach(*users, progress, [](const UDiskUserFields &user) {
@@ -86,21 +87,21 @@ bool ImportUserFile(UDiskUserLayout layout, const QString &path, ProgressReport 
             ++ImportSucceeded; // a refused row is passed over without a message
         return true;
     });
-    progress.addLine(Totals("Msg210", "人员资料总数：%d ；读取成功：%d"));
+    progress.ProgressLine(Totals("Msg210", "人员资料总数：%d ；读取成功：%d"));
     return true;
 }
 
-bool ImportTemplateFile(const QString &path, bool face, ProgressReport &progress)
+bool ImportTemplateFile(const QString &path, bool face, OperatorInterface &progress)
 {
-    progress.addLine(path);
-    progress.addLine(StampedLine(Message("Msg211", "开始读取指纹模板...")));
+    progress.ProgressLine(path);
+    progress.ProgressLine(StampedLine(Message("Msg211", "开始读取指纹模板...")));
     const std::optional<QByteArray> bytes = ReadWhole(path);
     std::optional<std::vector<UDiskTemplate>> entries;
     if (bytes)
         entries = face ? ParseUDiskFaceFile(*bytes)
                        : ParseUDiskFingerprintFile(*bytes, path.toUpper().contains(QLatin1String("BAK-M.ZW")));
     if (!entries) {
-        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
     StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
@@ -109,7 +110,7 @@ bool ImportTemplateFile(const QString &path, bool face, ProgressReport &progress
         ++ImportSucceeded;
         return true;
     });
-    progress.addLine(Totals("Msg212", "指纹模板总数：%d ；读取成功：%d"));
+    progress.ProgressLine(Totals("Msg212", "指纹模板总数：%d ；读取成功：%d"));
     return true;
 }
 
@@ -193,9 +194,9 @@ void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringLis
     }
 }
 
-bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
+bool ImportUDiskRecords(const QString &path, OperatorInterface &progress)
 {
-    progress.addLine(path);
+    progress.ProgressLine(path);
     qint64 machine = 0;
     if (!path.contains(QLatin1String("/ORVAN-C/"), Qt::CaseInsensitive)) {
         bool number = false;
@@ -203,7 +204,7 @@ bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
         if (!number)
             machine = 0;
     }
-    progress.addLine(StampedLine(Message("Msg206", "开始读取记录...")));
+    progress.ProgressLine(StampedLine(Message("Msg206", "开始读取记录...")));
 
     TQuery &q = DM->Qry;
     q.close();
@@ -215,24 +216,24 @@ bool ImportUDiskRecords(const QString &path, ProgressReport &progress)
     const std::optional<QByteArray> bytes = ReadWhole(path);
     const auto file = bytes ? ParseUDiskRecordFile(*bytes) : std::nullopt;
     if (!file) {
-        progress.addLine(Message("Msg207", "文件内容不正确！"));
+        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
         return false;
     }
     if (file->strayBytes > 0)
-        progress.addLine(FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
+        progress.ProgressLine(FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
     StoreEach(file->records, progress, [&progress](const UDiskAttRecord &record) {
         return InsertUDiskRecord(record, progress);
     });
-    progress.addLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
+    progress.ProgressLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
     return true;
 }
 
-bool InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
+bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress)
 {
     const QString id = QString::number(record.Userid);
     const QString when = record.CheckTime.toString(TimeFormat); // wall-clock, never through a zone
     if (!UserExists(id)) {
-        progress.addLine(Message("Msg203", "人员编号不存在") + ' ' + id + ' ' + when);
+        progress.ProgressLine(Message("Msg203", "人员编号不存在") + ' ' + id + ' ' + when);
         return true;
     }
     CheckinRow row;
@@ -251,38 +252,38 @@ bool InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress)
         ++ImportSucceeded;
         return true;
     case CheckinStoreResult::Duplicate:
-        progress.addLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
+        progress.ProgressLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
         return true;
     case CheckinStoreResult::Failed:
         break;
     }
     // The database takes no rows (a full disk, another writer's lock): the rest of the file would fare
     // no better. The file stays on the disk and can be read again; its stored records come as repeats.
-    progress.addLine(FormatText(Message("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {LastCheckinStoreError()}));
+    progress.ProgressLine(FormatText(Message("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {LastCheckinStoreError()}));
     return false;
 }
 
-bool ImportUDiskUsersYG5(const QString &path, ProgressReport &progress)
+bool ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg5, path, progress);
 }
 
-bool ImportUDiskUsersYG(const QString &path, ProgressReport &progress)
+bool ImportUDiskUsersYG(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg, path, progress);
 }
 
-bool ImportUDiskUsers(const QString &path, ProgressReport &progress)
+bool ImportUDiskUsers(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg2, path, progress);
 }
 
-bool ImportUDiskFingerprints(const QString &path, ProgressReport &progress)
+bool ImportUDiskFingerprints(const QString &path, OperatorInterface &progress)
 {
     return ImportTemplateFile(path, false, progress);
 }
 
-bool ImportUDiskFaces(const QString &path, ProgressReport &progress)
+bool ImportUDiskFaces(const QString &path, OperatorInterface &progress)
 {
     return ImportTemplateFile(path, true, progress);
 }
@@ -332,7 +333,7 @@ bool SaveUDiskTemplate(const UDiskTemplate &entry)
     return q.execSql();
 }
 
-bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, ProgressReport &progress)
+bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, OperatorInterface &progress)
 {
     const UDiskUserLayout layout = family == 1 ? UDiskUserLayout::Yg5 : family == 2 ? UDiskUserLayout::Yg : UDiskUserLayout::Yg2;
     const QString root = diskRoot.endsWith('/') ? diskRoot : diskRoot + '/';
@@ -342,7 +343,7 @@ bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, Progre
     DiskFile file(path);
     if (!file.ok())
         return false;
-    progress.setGauge(0, users.recordCount());
+    progress.SetProgress(0, users.recordCount());
     if (layout == UDiskUserLayout::Yg)
         file.write(QByteArray::fromHex("a50125"));
     const qsizetype countAt = layout == UDiskUserLayout::Yg ? 3 : 0;
@@ -370,16 +371,16 @@ bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, Progre
             file.write(EncodeUDiskUser(layout, row, FontSet.CodePage));
             ++written;
         }
-        progress.stepGauge();
+        progress.StepProgress();
     }
     file.setCount(written, countAt);
     if (!file.finish(!stopped))
         return false;
-    progress.addLine(StampedLine(Message("Msg199", "人员信息保存到：") + path));
+    progress.ProgressLine(StampedLine(Message("Msg199", "人员信息保存到：") + path));
     return true;
 }
 
-bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport &progress)
+bool ExportUDiskFingerprints(int family, const QString &diskRoot, OperatorInterface &progress)
 {
     const QString condition = family == 1   ? QStringLiteral("Fingerid<2")
                               : family == 4 ? QStringLiteral("Fingerid=10")
@@ -409,7 +410,7 @@ bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport
     std::uint64_t mainCount = 0, largeCount = 0;
     int faceLength = 0;
     bool stopped = false;
-    progress.setGauge(0, q.recordCount());
+    progress.SetProgress(0, q.recordCount());
     for (q.first(); !q.eof(); q.next()) {
         ProcessMessages();
         if (!BusyFlag) {
@@ -443,7 +444,7 @@ bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport
                 }
             }
         }
-        progress.stepGauge();
+        progress.StepProgress();
     }
     q.close();
     main.setCount(mainCount, 0);
@@ -454,6 +455,6 @@ bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport
     }
     if (stopped)
         return false;
-    progress.addLine(StampedLine(Message("Msg200", "指纹信息保存到：") + mainPath));
+    progress.ProgressLine(StampedLine(Message("Msg200", "指纹信息保存到：") + mainPath));
     return true;
 }

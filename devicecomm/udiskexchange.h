@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class ProgressReport;
+class OperatorInterface;
 class TQuery;
 
 // The terminal number the running record import writes into Sensorid.
@@ -22,25 +22,25 @@ void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringLis
 
 // Reads one file into the database; each logs its path, its totals and every entry it cannot store,
 // and ends after the current entry once BusyFlag is cleared. False when the file does not fit its layout.
-bool ImportUDiskRecords(const QString &path, ProgressReport &progress);
-bool ImportUDiskUsersYG5(const QString &path, ProgressReport &progress);
-bool ImportUDiskUsersYG(const QString &path, ProgressReport &progress);
-bool ImportUDiskUsers(const QString &path, ProgressReport &progress);
-bool ImportUDiskFingerprints(const QString &path, ProgressReport &progress);
-bool ImportUDiskFaces(const QString &path, ProgressReport &progress);
+bool ImportUDiskRecords(const QString &path, OperatorInterface &progress);
+bool ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress);
+bool ImportUDiskUsersYG(const QString &path, OperatorInterface &progress);
+bool ImportUDiskUsers(const QString &path, OperatorInterface &progress);
+bool ImportUDiskFingerprints(const QString &path, OperatorInterface &progress);
+bool ImportUDiskFaces(const QString &path, OperatorInterface &progress);
 
 // One entry into the database. False when the database refused the record (its line is logged): the
 // import of the file ends there.
-bool InsertUDiskRecord(const UDiskAttRecord &record, ProgressReport &progress);
+bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress);
 bool SaveUDiskUser(const UDiskUserFields &fields);
 bool SaveUDiskTemplate(const UDiskTemplate &entry);
 
 // The users of the open dataset (all of Userinfo ordered by the numeric id) in the layout of one
 // backup family: 1 BAK.YG5, 2 ORVAN-C/YG, 3 BAK.YG2. A stopped export leaves no file.
-bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, ProgressReport &progress);
+bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, OperatorInterface &progress);
 // The templates of one family: 1 BAK.ZW, 2 ORVAN-C/ZW, 3 BAK.ZW2 (each with BAK-M.ZW for large
 // templates), 4 BAK.FAC (faces).
-bool ExportUDiskFingerprints(int family, const QString &diskRoot, ProgressReport &progress);
+bool ExportUDiskFingerprints(int family, const QString &diskRoot, OperatorInterface &progress);
 
 // The disk's ORVAN-C folder, whatever the letter case it was written with.
 QString UDiskExportFolder(const QString &diskRoot);

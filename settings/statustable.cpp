@@ -5,7 +5,6 @@
 #include "core/db/query.h"
 #include "core/language.h"
 #include "devicecomm/deviceoperations.h"
-#include "settings/devicecommoperator.h"
 
 #include <QHash>
 #include <functional>
@@ -149,10 +148,7 @@ TActionOutcome SendStatusesToTerminals(const QList<qint64> &machineIds, Operator
         ticked += chosen ? 1 : 0;
         return chosen;
     });
-    {
-        TDeviceCommOperator asOperator(op);
-        RunDeviceOperation(doUpdateStatus);
-    }
+    RunDeviceOperation(doUpdateStatus, op);
     TickDeviceList(cards, [&before](TMemTable &row) {
         return before.value(row.fieldByName(QStringLiteral("clientnumber")).asInteger());
     });

@@ -68,8 +68,8 @@ int CountOf(const QString &sql)
 
 } // namespace
 
-DashboardBridge::DashboardBridge(DashboardHost &host, QString programDir, QObject *parent)
-    : QObject(parent), m_host(host), m_programDir(std::move(programDir)), m_server(DashboardServer::NewToken())
+DashboardBridge::DashboardBridge(DashboardHost &host, OperatorInterface &op, QString programDir, QObject *parent)
+    : QObject(parent), m_host(host), m_op(op), m_programDir(std::move(programDir)), m_server(DashboardServer::NewToken())
 {
     connect(&m_server, &DashboardServer::pageConnected, this, &DashboardBridge::PageConnected);
     connect(&m_server, &DashboardServer::pageCommand, this, &DashboardBridge::HandleCommand);
@@ -412,11 +412,15 @@ void DashboardBridge::UpdateDashboardDay()
     const auto progress = [&](int, int total, const TEmployee &employee) {
         if (!shown) {
             shown = true;
-            m_host.BeginOperation(Resource("StatAtt", "考勤统计分析"),
-                                  Resource("StatAttProcess1", "正在进行考勤统计分析，请稍等……"), total);
+            m_op.BeginProgress(Resource("StatAtt", "考勤统计分析"), total);
+            m_op.ProgressLabel(Resource("StatAttProcess1", "正在进行考勤统计分析，请稍等……"));
         }
-        return m_host.NextItem(FormatText(Resource("StatAttProcess2", "正在审核员工 %s 的考勤数据……"),
-                                          {employee.Name + QLatin1Char('(') + employee.Userid + QLatin1Char(')')}));
+        if (!m_op.KeepGoing())
+            return false;
+        m_op.ProgressLabel(FormatText(Resource("StatAttProcess2", "正在审核员工 %s 的考勤数据……"),
+                                      {employee.Name + QLatin1Char('(') + employee.Userid + QLatin1Char(')')}));
+        m_op.StepProgress();
+        return true;
     };
     const DayFiguresRun run = ComputeDayFigures(*DM, yesterday, progress);
     if (run.figures) {
@@ -428,7 +432,7 @@ void DashboardBridge::UpdateDashboardDay()
             PushActiveInfo();
     }
     if (shown)
-        m_host.EndOperation(Resource("StatAttProcess3", "考勤统计分析完成！ "), Resource("CommProcess3", "考勤统计分析被终止！ "));
+        m_op.EndProgress(BusyFlag ? Resource("StatAttProcess3", "考勤统计分析完成！ ") : Resource("CommProcess3", "考勤统计分析被终止！ "));
 }
 
 void DashboardBridge::ReloadCardsAndRun(int operation)

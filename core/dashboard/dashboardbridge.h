@@ -2,6 +2,7 @@
 #include "core/dashboard/dashboardhost.h"
 #include "core/dashboard/dashboardmessage.h"
 #include "core/dashboard/dashboardserver.h"
+#include "core/operatorinterface.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -23,7 +24,7 @@ public:
     static constexpr int CardNew = 1;
     static constexpr int CardUpdate = 2;
 
-    DashboardBridge(DashboardHost &host, QString programDir, QObject *parent = nullptr);
+    DashboardBridge(DashboardHost &host, OperatorInterface &op, QString programDir, QObject *parent = nullptr);
 
     DashboardServer &server() { return m_server; }
     // Tests fix the day the figures are counted from; an invalid date means today.
@@ -105,6 +106,7 @@ private:
     void SetTopFlag(const QString &clientNumber, const QString &topflag);
 
     DashboardHost &m_host;
+    OperatorInterface &m_op;
     QString m_programDir;
     DashboardServer m_server;
     bool m_devicePageLoaded = false;

@@ -7,7 +7,8 @@
 // tree.
 enum class DashboardPage { Kanban, Device };
 
-// What the dashboard asks of the main window: its browsers, its commands and its progress window.
+// What the dashboard asks of the main window: its browsers and its commands (the progress window of a
+// long run goes through the operator interface the bridge is given).
 // The bridge decides when; the main window does it with its own widgets.
 class DashboardHost
 {
@@ -31,11 +32,4 @@ public:
     virtual void ShowForgottenPunchPage() = 0;
     // The device buttons enabled by the number of ticked terminals.
     virtual void RefreshDeviceButtons() = 0;
-
-    // The progress window of a long run, as the program's progress window drives it: BeginOperation
-    // sets BusyFlag and disables the ribbon and the work panels; NextItem handles pending events and
-    // returns false once the operator pressed Stop; EndOperation clears BusyFlag and enables them.
-    virtual void BeginOperation(const QString &title, const QString &firstStep, int itemCount) = 0;
-    virtual bool NextItem(const QString &itemText) = 0;
-    virtual void EndOperation(const QString &finishedText, const QString &stoppedText) = 0;
 };

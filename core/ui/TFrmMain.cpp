@@ -201,13 +201,13 @@ TFrmMain::TFrmMain(QWidget *parent)
     BuildWorkArea();
     BuildStatusBarAndTray();
     m_browsers = new TDashboardBrowsers(WebBrowser2, WebBrowser3, this);
-    m_bridge = std::make_unique<DashboardBridge>(*this, AppDir());
+    m_bridge = std::make_unique<DashboardBridge>(*this, m_operator, AppDir());
     // The device layer tells the dashboard what changed on a terminal.
-    DeviceCommHooks.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
-    DeviceCommHooks.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
+    DeviceCommEvents.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
+    DeviceCommEvents.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
         m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
     };
-    DeviceCommHooks.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
+    DeviceCommEvents.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
     ConnectDeviceOperations();
     qApp->installEventFilter(this);
     // Nobody is logged in yet.
@@ -217,7 +217,7 @@ TFrmMain::TFrmMain(QWidget *parent)
 TFrmMain::~TFrmMain()
 {
     // The device layer outlives the window: it must not call into it any more.
-    DeviceCommHooks = TDeviceCommHooks{};
+    DeviceCommEvents = TDeviceCommEvents{};
     qApp->removeEventFilter(this);
     if (FrmMain == this)
         FrmMain = nullptr;
@@ -588,7 +588,7 @@ void TFrmMain::BuildStatusBarAndTray()
     connect(Timer3, &QTimer::timeout, this, [this] {
         Timer3->stop();
         if (!ClosingFlag)
-            AutoReadNewRecords();
+            AutoReadNewRecords(m_operator);
     });
 
     pm1 = new QMenu(this);
@@ -1317,53 +1317,18 @@ QString TFrmMain::LanguageName() const
     return C_Language->currentText();
 }
 
-// The device layer's long operations run in this window's progress window and ask through its boxes.
 void TFrmMain::ConnectDeviceOperations()
 {
-    DeviceCommHooks.progress = FrmProcess;
-    DeviceCommHooks.showInfo = [](const QString &caption, const QString &text, int picture) { ShowInfo(caption, text, picture); };
-    DeviceCommHooks.showQuestion = [](const QString &caption, const QString &text) { ShowInfo(caption, text, 2); };
-    DeviceCommHooks.showSure = [](const QString &caption, const QString &text) { return ShowSure(caption, text, false); };
-    DeviceCommHooks.sureChecked = [] { return SureChecked; };
-    DeviceCommHooks.ribbonCaption = [this](const QString &item) {
-        const QToolButton *button = RibbonButton(item);
-        return button ? button->text() : QString();
-    };
-    DeviceCommHooks.setInterfaceEnabled = [this](bool enabled) {
-        for (QWidget *w : {menuWidget(), static_cast<QWidget *>(Panel15), static_cast<QWidget *>(Panel16)})
-            if (w)
-                w->setEnabled(enabled);
-    };
-    DeviceCommHooks.realTimeMonitorRunning = [this] {
+    m_operator.SetGuardedWidgets({menuWidget(), Panel15, Panel16});
+    DeviceCommEvents.realTimeMonitorRunning = [this] {
         const QToolButton *start = RibbonButton(QStringLiteral("S_Start"));
         return start && !start->isEnabled();
     };
-    DeviceCommHooks.armDownloadTimer = [this](bool on) {
+    DeviceCommEvents.armDownloadTimer = [this](bool on) {
         if (on)
             Timer3->start();
         else
             Timer3->stop();
-    };
-    DeviceCommHooks.chooseFirmwareFile = [this](const QString &filter) {
-        return QFileDialog::getOpenFileName(this, QString(), AppDir(), filter);
-    };
-    DeviceCommHooks.progressBegin = [](const QString &caption) {
-        if (!FrmProcess)
-            return;
-        FrmProcess->Memo1->clear();
-        FrmProcess->ShowOperation(caption);
-    };
-    DeviceCommHooks.progressLabel = [](const QString &text) {
-        if (FrmProcess)
-            FrmProcess->Label1->setText(text);
-    };
-    DeviceCommHooks.progressFinished = [] {
-        if (FrmProcess)
-            FrmProcess->FinishOperation(FrmProcess->Label1->text());
-    };
-    DeviceCommHooks.progressClose = [] {
-        if (FrmProcess)
-            FrmProcess->close();
     };
 }
 
@@ -1373,14 +1338,14 @@ void TFrmMain::OpenDoor()
     QToolButton *button = RibbonButton(QStringLiteral("S_OpenDoor"));
     if (button)
         button->setEnabled(false);
-    const bool opened = ConnectForOperation(toOpenDoor);
+    const bool opened = ConnectForOperation(toOpenDoor, m_operator);
     ResetCurrentDevice();
     BusyFlag = false;
     CurrentTerminal.IsLinked = false;
     if (button)
         button->setEnabled(true);
     if (opened)
-        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg6"), QStringLiteral("软件开门成功")), 1);
+        m_operator.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg6"), QStringLiteral("软件开门成功")));
 }
 
 void TFrmMain::ShowDevicePopupMenu()
@@ -1397,8 +1362,8 @@ void TFrmMain::RunDeviceOperation(int operation)
 {
     if (!FrmProcess)
         return;
-    DeviceCommHooks.progress = FrmProcess;
-    ::RunDeviceOperation(operation);
+    // A confirmation with its box ticked just before stands for the operation's own question.
+    ::RunDeviceOperation(operation, m_operator, SureChecked == 1);
 }
 
 void TFrmMain::RefreshDeviceButtons()
@@ -1410,23 +1375,4 @@ void TFrmMain::ShowForgottenPunchPage()
 {
     SetActiveTab(QStringLiteral("dxRibbon1Tab7"));
     RibbonButton(QStringLiteral("S_ForgetAtt"))->click();
-}
-
-void TFrmMain::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
-{
-    if (!FrmProcess)
-        return;
-    FrmProcess->SetGuardedWidgets({menuWidget(), Panel15, Panel16});
-    FrmProcess->BeginOperation(title, firstStep, itemCount);
-}
-
-bool TFrmMain::NextItem(const QString &itemText)
-{
-    return FrmProcess && FrmProcess->NextItem(itemText);
-}
-
-void TFrmMain::EndOperation(const QString &finishedText, const QString &stoppedText)
-{
-    if (FrmProcess)
-        FrmProcess->EndOperation(finishedText, stoppedText);
 }

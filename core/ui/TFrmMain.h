@@ -2,6 +2,7 @@
 #include "core/dashboard/dashboardhost.h"
 #include "core/ribbonmodel.h"
 #include "core/shell/shellpolicy.h"
+#include "core/ui/windowoperator.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -99,7 +100,8 @@ public:
     // database page (a new connection saved) and the restore call it; each ends the program after it.
     void SaveMainState();
     void MyOnTerminate();
-    // Hands the device layer this window's progress window, boxes, ribbon state and download timer.
+    // Tells the device layer this window's ribbon state and download timer, and which controls the
+    // operator's busy state disables.
     void ConnectDeviceOperations();
     // The device-group tree's click: the selected group's terminals (the first node: all of the
     // operator's) listed and shown on the device page.
@@ -111,6 +113,8 @@ public:
     QString DisposeRecord;
     TMainServices *Services() const { return m_services.get(); }
     DashboardBridge &Bridge() const { return *m_bridge; }
+    // The operator interface of the program's windows, for the logic this window starts.
+    OperatorInterface &Operator() { return m_operator; }
 
     // DashboardHost.
     void LoadPage(DashboardPage page, const QUrl &url) override;
@@ -122,9 +126,6 @@ public:
     void RunDeviceOperation(int operation) override;
     void ShowForgottenPunchPage() override;
     void RefreshDeviceButtons() override;
-    void BeginOperation(const QString &title, const QString &firstStep, int itemCount) override;
-    bool NextItem(const QString &itemText) override;
-    void EndOperation(const QString &finishedText, const QString &stoppedText) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -163,6 +164,7 @@ private:
     QHash<QString, QWidget *> m_tabPages;
     std::unique_ptr<TMainServices> m_services;
     TDashboardBrowsers *m_browsers = nullptr;
+    TWindowOperator m_operator{this};
     std::unique_ptr<DashboardBridge> m_bridge;
     bool m_servicesStarted = false;
     bool m_exitRequested = false;

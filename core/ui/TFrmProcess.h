@@ -15,7 +15,7 @@ class QPushButton;
 //   while (NextItem(text)) { ...one item... }   ends at the next item once Stop was pressed
 //   EndOperation(finished text, stopped text)   completion line, Stop off, Close on, BusyFlag cleared
 // The operator reads the log and closes the window with S_Exit; closing readies it for the next run.
-class TFrmProcess : public TCaptionDialog, public ProgressReport
+class TFrmProcess : public TCaptionDialog
 {
     Q_OBJECT
 public:
@@ -43,11 +43,11 @@ public:
     void ShowOperation(const QString &title);
     void FinishOperation(const QString &text);
 
-    // The headless operations (terminal operations, USB-disk exchange) report through these: lines
-    // that come stamped by their writer, and the gauge.
-    void addLine(const QString &line) override;
-    void setGauge(int position, int maximum) override;
-    void stepGauge() override;
+    // The operator interface's side of the window (core/ui/windowoperator.h): lines that come
+    // stamped by their writer, and the gauge.
+    void addLine(const QString &line);
+    void setGauge(int position, int maximum);
+    void stepGauge();
 
     void done(int result) override;
 

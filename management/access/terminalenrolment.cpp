@@ -3,7 +3,6 @@
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/messagepump.h"
-#include "core/progress.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
 #include "management/access/accessaction.h"
@@ -42,44 +41,6 @@ private:
     bool m_wasOpen;
     QString m_index;
     std::vector<DataRow> m_rows;
-};
-
-// The device layer's questions, messages and progress led to the operator for one operation; the
-// confirmations are skipped, as for every operation a dialog starts on the operator's behalf.
-class TQuietDeviceHooks
-{
-public:
-    explicit TQuietDeviceHooks(OperatorInterface &op) : m_saved(DeviceCommHooks), m_progress(op)
-    {
-        TDeviceCommHooks &h = DeviceCommHooks;
-        h.progress = &m_progress;
-        h.showInfo = [&op](const QString &caption, const QString &text, int picture) {
-            op.Inform(caption, text, picture == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
-        };
-        h.sureChecked = [] { return 1; };
-        h.setInterfaceEnabled = [&op](bool enabled) { op.SetBusy(!enabled); };
-        h.progressBegin = [&op](const QString &caption) { op.BeginProgress(caption, 0); };
-        h.progressLabel = [&op](const QString &text) { op.ProgressLabel(text); };
-        h.progressFinished = [&op] { op.EndProgress(); };
-    }
-    ~TQuietDeviceHooks() { DeviceCommHooks = m_saved; }
-    TQuietDeviceHooks(const TQuietDeviceHooks &) = delete;
-    TQuietDeviceHooks &operator=(const TQuietDeviceHooks &) = delete;
-
-private:
-    class Progress : public ProgressReport
-    {
-    public:
-        explicit Progress(OperatorInterface &op) : m_op(op) {}
-        void addLine(const QString &line) override { m_op.ProgressLine(line); }
-        void setGauge(int position, int maximum) override { m_op.SetProgress(position, maximum); }
-        void stepGauge() override { m_op.StepProgress(); }
-
-    private:
-        OperatorInterface &m_op;
-    };
-    TDeviceCommHooks m_saved;
-    Progress m_progress;
 };
 
 // The operator's terminals among the wanted ones, as rows of the device list, ticked.
@@ -121,9 +82,7 @@ void RunOnOperatorTerminals(int operation, const QSet<int> &clientNumbers, const
     if (!ListOperatorTerminals(*DM, clientNumbers, user))
         return;
     const QList<TSelectedEmployee> selectedBefore = std::exchange(SelectedEmployees, employees);
-    {
-        TQuietDeviceHooks hooks(op);
-        RunDeviceOperation(operation);
-    }
+    // The rights dialog has asked already: the layer's own questions are skipped.
+    RunDeviceOperation(operation, op, true);
     SelectedEmployees = selectedBefore;
 }

@@ -41,19 +41,6 @@ QString CommandTitle(const char *item)
     return RibbonCaption(QString::fromLatin1(item)).replace(QRegularExpression(QStringLiteral("\r\n|\n")), QString()).trimmed();
 }
 
-// The readers and writers report to the progress window of the operator interface.
-class OperatorProgress : public ProgressReport
-{
-public:
-    explicit OperatorProgress(OperatorInterface &op) : m_op(op) {}
-    void addLine(const QString &line) override { m_op.ProgressLine(line); }
-    void setGauge(int position, int maximum) override { m_op.SetProgress(position, maximum); }
-    void stepGauge() override { m_op.StepProgress(); }
-
-private:
-    OperatorInterface &m_op;
-};
-
 // A file of the disk by its name in a folder, whatever the letter case the terminal wrote it in.
 QString DiskFile(const QString &folder, const QString &name) { return FindPathIgnoringCase(folder, name); }
 
@@ -122,13 +109,12 @@ TUDiskOutcome TUDiskMenu::U_RecordClick()
     if (drive.isEmpty())
         return {};
     beginProgress("U_Record");
-    OperatorProgress progress(m_op);
     bool noneFound = true;
     auto read = [&](const QString &path) {
         if (!m_op.KeepGoing() || !Opens(path))
             return;
         noneFound = false; // an empty but readable file counts as found
-        ImportUDiskRecords(path, progress);
+        ImportUDiskRecords(path, m_op);
     };
     QStringList files;
     if (m_op.KeepGoing())
@@ -150,7 +136,6 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
     if (drive.isEmpty())
         return {};
     beginProgress("U_Restore");
-    OperatorProgress progress(m_op);
     bool noUserFile = true;
 
     // The export folder: each user file, and the template file of the same name ending in "ZW".
@@ -160,18 +145,18 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
     for (const QString &file : userFiles) {
         if (!m_op.KeepGoing())
             break;
-        ImportUDiskUsersYG(file, progress);
+        ImportUDiskUsersYG(file, m_op);
         noUserFile = false;
         const QString templates = DiskFile(exportFolder, QFileInfo(file).fileName().chopped(2) + QStringLiteral("ZW"));
         if (m_op.KeepGoing() && Opens(templates))
-            ImportUDiskFingerprints(templates, progress);
+            ImportUDiskFingerprints(templates, m_op);
     }
 
     // The terminals' backup files in the drive root, then in each machine folder.
     struct BackupFile
     {
         const char *name;
-        bool (*import)(const QString &, ProgressReport &);
+        bool (*import)(const QString &, OperatorInterface &);
         bool users;
     };
     static const BackupFile backups[] = {
@@ -186,7 +171,7 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
             const QString path = DiskFile(folder, QString::fromLatin1(b.name));
             if (!m_op.KeepGoing() || !Opens(path))
                 continue;
-            b.import(path, progress);
+            b.import(path, m_op);
             if (b.users)
                 noUserFile = false;
         }
@@ -218,18 +203,17 @@ TUDiskOutcome TUDiskMenu::U_BackupClick()
     outcome.ran = true;
     beginProgress("U_Backup");
     m_op.ProgressLine(StampedLine(Message("Msg198", "开始 备份人员信息到U盘...")));
-    OperatorProgress progress(m_op);
     for (const TUDiskFamily &family : UDiskFamilies) {
         if (!m_op.KeepGoing())
             break;
         m_op.ProgressLine(QString());
         m_op.ProgressLine(QString::fromLatin1(family.line));
         if (family.users) {
-            ExportUDiskUsers(family.number, drive, users, progress);
+            ExportUDiskUsers(family.number, drive, users, m_op);
             if (!m_op.KeepGoing())
                 break;
         }
-        ExportUDiskFingerprints(family.number, drive, progress);
+        ExportUDiskFingerprints(family.number, drive, m_op);
     }
     outcome.stopped = !BusyFlag;
     if (!outcome.stopped) {

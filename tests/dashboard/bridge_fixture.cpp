@@ -66,27 +66,6 @@ void TestHost::Record(const QString &what)
     calls << what + QStringLiteral(" ") + DM->MemDeviceCard.fieldByName(QStringLiteral("clientnumber")).asString();
 }
 
-void TestHost::BeginOperation(const QString &title, const QString &firstStep, int itemCount)
-{
-    BusyFlag = true;
-    calls << QStringLiteral("Begin %1 items").arg(itemCount);
-}
-
-bool TestHost::NextItem(const QString &itemText)
-{
-    ProcessMessages();
-    items << itemText;
-    if (stopAtItem > 0 && items.size() == stopAtItem)
-        BusyFlag = false;
-    return BusyFlag;
-}
-
-void TestHost::EndOperation(const QString &finishedText, const QString &stoppedText)
-{
-    calls << (BusyFlag ? finishedText : stoppedText).trimmed();
-    BusyFlag = false;
-}
-
 void BridgeTest::SetUp()
 {
     DbTest::SetUp();
@@ -98,7 +77,7 @@ void BridgeTest::SetUp()
     AddTerminal(5, "Front desk", "YU100", 1, 1);
     AddTerminal(7, "Store", "K10", 1, 0);
     LogInAs(AdminOperatorName, 1, true);
-    bridge = std::make_unique<DashboardBridge>(host, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    bridge = std::make_unique<DashboardBridge>(host, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
 }
 
 void BridgeTest::TearDown()

@@ -1,6 +1,7 @@
 #pragma once
 #include "dbtest.h"
 #include "core/dashboard/dashboardbridge.h"
+#include "../support/scriptedoperator.h"
 
 #include <QStringList>
 #include <QWebSocket>
@@ -38,9 +39,6 @@ public:
     void RunDeviceOperation(int operation) override;
     void ShowForgottenPunchPage() override { calls << QStringLiteral("ForgottenPunch"); }
     void RefreshDeviceButtons() override { calls << QStringLiteral("RefreshButtons"); }
-    void BeginOperation(const QString &title, const QString &firstStep, int itemCount) override;
-    bool NextItem(const QString &itemText) override;
-    void EndOperation(const QString &finishedText, const QString &stoppedText) override;
 
     PageClient *page(DashboardPage which) { return pages[which].get(); }
 
@@ -48,9 +46,7 @@ public:
     bool openClients = true;  // the browsers connect as they load
     // A real browser instead of the WebSocket clients: called with each page the bridge loads.
     std::function<void(DashboardPage, const QUrl &)> browser;
-    int stopAtItem = 0;       // the operator presses Stop when this item comes (0: never)
     QStringList calls;
-    QStringList items;
     std::map<DashboardPage, QUrl> loaded;
     std::map<DashboardPage, std::unique_ptr<PageClient>> pages;
 
@@ -72,5 +68,6 @@ protected:
     PageClient &Overview() { return *host.page(DashboardPage::Kanban); }
 
     TestHost host;
+    ScriptedOperator op;
     std::unique_ptr<DashboardBridge> bridge;
 };

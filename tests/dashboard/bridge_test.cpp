@@ -230,7 +230,7 @@ TEST_P(DashboardBridgeTest, PageReloadedDuringACommandsQuestion)
         std::unique_ptr<DashboardBridge> &bridge;
         ~DropBridgeFirst() { bridge.reset(); }
     } dropBridgeFirst{bridge};
-    bridge = std::make_unique<DashboardBridge>(asking, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    bridge = std::make_unique<DashboardBridge>(asking, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
     bridge->setToday(QDate(2026, 12, 3));
     ASSERT_TRUE(bridge->Start(0));
     ASSERT_TRUE(WaitFor([&] { return asking.page(DashboardPage::Kanban)->received.size() >= 6; }));

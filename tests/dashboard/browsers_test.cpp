@@ -60,7 +60,7 @@ TEST_P(DashboardBrowsersTest, EmbeddedBrowsersShowBothPages)
     webBrowser3.resize(900, 600);
     TDashboardBrowsers browsers(&webBrowser2, &webBrowser3);
     BrowserHost browserHost(browsers);
-    DashboardBridge embedded(browserHost, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    DashboardBridge embedded(browserHost, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
     embedded.setToday(QDate(2026, 12, 3));
 
     ASSERT_TRUE(embedded.Start(0));

@@ -69,9 +69,13 @@ TEST_P(DashboardFiguresTest, StatisticsCommandComputesYesterdayAndPushesIt)
     EXPECT_EQ(Overview().received[0], R"({"cmd":"send/userinfo","data":{"item1":"1","item2":"1","item3":"1","item4":"1"}})");
     EXPECT_EQ(Overview().received[1],
               R"({"cmd":"send/activeinfo","itemcount":"5","data":{"itme1":"1","itme2":"1","itme3":"0","itme4":"5","itme5":"0"}})");
-    EXPECT_EQ(host.calls.mid(1), QStringList({"Begin 6 items", "考勤统计分析完成！"}));
-    EXPECT_EQ(host.items.size(), 6);
-    EXPECT_EQ(host.items[0], "正在审核员工 E31(31) 的考勤数据……");
+    EXPECT_EQ(op.titles, QStringList({"考勤统计分析"}));
+    EXPECT_EQ(op.maximum, 6);
+    EXPECT_EQ(op.steps, 6);
+    ASSERT_EQ(op.finished.size(), 1);
+    EXPECT_EQ(op.finished[0].trimmed(), "考勤统计分析完成！");
+    ASSERT_EQ(op.labels.size(), 7);
+    EXPECT_EQ(op.labels[1], "正在审核员工 E31(31) 的考勤数据……");
     EXPECT_FALSE(BusyFlag);
     // The statistics command's stored summary is not the dashboard's to touch.
     EXPECT_EQ(Scalar("select Userid from MemStat").toString(), "kept");
@@ -98,10 +102,11 @@ TEST_P(DashboardFiguresTest, AnIdThatIsNoNumberCountsLikeAnyOther)
 
 TEST_P(DashboardFiguresTest, StoppedRunStillWritesTheEmployeesDone)
 {
-    host.stopAtItem = 3; // Stop pressed while the third employee comes up: 31 and 32 are done
+    op.stopAfter = 2; // Stop pressed while the third employee comes up: 31 and 32 are done
     bridge->UpdateDashboardDay();
     EXPECT_EQ(Yesterday(), (DashboardDayFigures{1, 1, 0, 0}));
-    EXPECT_EQ(host.calls.back(), "考勤统计分析被终止！");
+    ASSERT_EQ(op.finished.size(), 1);
+    EXPECT_EQ(op.finished[0].trimmed(), "考勤统计分析被终止！");
     EXPECT_FALSE(BusyFlag);
 }
 
@@ -111,6 +116,7 @@ TEST_P(DashboardFiguresTest, NoEmployeeWritesNothingAndShowsNoProgress)
     bridge->UpdateDashboardDay();
     EXPECT_FALSE(Yesterday());
     EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_TRUE(op.titles.isEmpty());
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
 {
     StartLibrary();
     std::set<qint64> pushed;
-    DeviceCommHooks.pushDeviceUpdate = [&](qint64 machineId) { pushed.insert(machineId); };
+    DeviceCommEvents.pushDeviceUpdate = [&](qint64 machineId) { pushed.insert(machineId); };
     auto state = Terminal(7001);
     state.authPassword = "1234";
     sim::Terminal &t = DialledTerminal(1, state, ScrambleText("1234", TerminalPasswordKey));
@@ -209,8 +209,8 @@ TEST_P(CommTest, AFailingDispatchIsLoggedAndThePumpGoesOn)
 {
     StartLibrary();
     QStringList errors;
-    DeviceCommHooks.logError = [&](const QString &line) { errors << line; };
-    DeviceCommHooks.pushDeviceUpdate = [](qint64) { throw std::runtime_error("dashboard gone"); };
+    DeviceCommEvents.logError = [&](const QString &line) { errors << line; };
+    DeviceCommEvents.pushDeviceUpdate = [](qint64) { throw std::runtime_error("dashboard gone"); };
     AddTerminalRow(1, 7301, 4);
     AddTerminalRow(2, 7302, 4);
     sim.AddConnecting("127.0.0.1", port, Terminal(7301));

@@ -6,8 +6,10 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "tools/terminal_sim.h"
+#include "../support/scriptedoperator.h"
 
 #include <memory>
+#include <optional>
 
 // A simulated terminal's state with its machine id and model.
 inline stlx::sim::TerminalState State(std::uint32_t machineId, const char *model = "J8QEX")
@@ -31,7 +33,8 @@ protected:
         ExpectedCount = ReceivedCount = QueriedRecordCount = 0;
         RealTimeStarted = false;
         ClosingFlag = false;
-        DeviceCommHooks = TDeviceCommHooks();
+        DeviceCommEvents = TDeviceCommEvents();
+        operatorScope.emplace(op);
         BaseSet.NET_RespTimeout = 2;
     }
     void TearDown() override
@@ -41,7 +44,8 @@ protected:
         if (LibraryHandle)
             Stlx_Stop(LibraryHandle);
         LibraryHandle = nullptr;
-        DeviceCommHooks = TDeviceCommHooks();
+        operatorScope.reset();
+        DeviceCommEvents = TDeviceCommEvents();
         DbTest::TearDown();
     }
 
@@ -122,4 +126,7 @@ protected:
     std::uint16_t port = 0;
     stlx::sim::SimHost sim;
     std::unique_ptr<TResultPump> pump;
+    // The operator the device layer asks and informs during every test.
+    ScriptedOperator op;
+    std::optional<TDeviceOperatorScope> operatorScope;
 };

@@ -2,12 +2,12 @@
 // and the dispatcher into Checkinout, and the terminal's new-record mark cleared only after a
 // complete download.
 #include "core/messagepump.h"
+#include "core/language.h"
 #include "core/progress.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
 #include "devicelib/stlx_private.h"
-#include "recording_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +69,6 @@ protected:
     void SetUp() override
     {
         DeviceCommTest::SetUp();
-        DeviceCommHooks.progress = &progress;
         StartLibrary();
         // As the program starts the library: no automatic download, the library clears no mark.
         Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
@@ -112,7 +111,6 @@ protected:
             DelayWithMessages(20);
         return Rows(where) >= count;
     }
-    RecordingProgress progress;
 };
 
 // Wall-clock times around the daylight-saving changes of Berlin and New York; the suite runs these
@@ -173,13 +171,13 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
         EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 32}}));
         EXPECT_EQ(t.state.newRecords, 0u);
     });
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("读取考勤记录完成，记录总数：32 ，读取成功：32 ")));
-    EXPECT_EQ(progress.gauge, 32);
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录完成，记录总数：32 ，读取成功：32 ")));
+    EXPECT_EQ(op.position, 32);
 
     // Nothing new any more: no download is asked for.
     const std::size_t downloads = sim.Locked([&] { return t.CountReceived(0x40); });
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("没有新记录")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有新记录")));
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x40); }), downloads);
 }
 
@@ -202,7 +200,7 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
         });
     });
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
     EXPECT_EQ(ReceivedCount, 25);
     EXPECT_EQ(Rows(), 25); // what came is kept
     sim.Locked([&] {
@@ -234,11 +232,11 @@ TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
     sim::Terminal &t = Connected(TerminalWithRecords(8010, count, 100000, count));
     // Each time the pump shows the gauge: the records the terminal was asked for (25 a page) against
     // the last one dispatched to the store.
-    struct Watch : RecordingProgress
+    struct Watch : ScriptedOperator
     {
-        void setGauge(int position, int maximum) override
+        void SetProgress(int position, int maximum) override
         {
-            RecordingProgress::setGauge(position, maximum);
+            ScriptedOperator::SetProgress(position, maximum);
             const auto asked = static_cast<int>(sim->Locked([&] { return terminal->CountReceived(0x40); })) * 25;
             ahead = std::max(ahead, asked - position);
         }
@@ -248,9 +246,11 @@ TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
     } watch;
     watch.sim = &sim;
     watch.terminal = &t;
-    DeviceCommHooks.progress = &watch;
-    const bool ok = DownloadNewRecords("1(T1)");
-    DeviceCommHooks.progress = &progress;
+    bool ok = false;
+    {
+        TDeviceOperatorScope watching(watch);
+        ok = DownloadNewRecords("1(T1)");
+    }
     ASSERT_TRUE(ok);
     EXPECT_EQ(ReceivedCount, count);
     EXPECT_EQ(Rows(), count);
@@ -297,7 +297,7 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
     RecordQueryInput = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
     ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_TRUE(progress.lines.last().endsWith(QString::fromUtf8("没有记录")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有记录")));
     sim.Locked([&] { EXPECT_TRUE(MarkFrames(t).empty()); });
     RecordQueryInput = {};
 }
@@ -305,18 +305,16 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
 TEST_P(DownloadTest, ClearingTheTerminalsRecords)
 {
     sim::Terminal &t = Connected(TerminalWithRecords(8005, 1, 5000, 1));
-    QStringList boxes;
-    DeviceCommHooks.showInfo = [&](const QString &, const QString &text, int picture) {
-        boxes << QString::number(picture) + text;
-    };
     ASSERT_TRUE(ClearDeviceRecords("1(T1)"));
-    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("1清除考勤记录成功")});
+    EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|清除考勤记录成功")});
+    EXPECT_EQ(op.pictures.back(), InfoPicture::Information);
     sim.Locked([&] {
         EXPECT_TRUE(t.state.records.empty());
         t.refuse.insert(0x4E);
     });
     EXPECT_FALSE(ClearDeviceRecords("1(T1)"));
-    EXPECT_EQ(boxes.last(), QString::fromUtf8("2清除考勤记录失败"));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + QString::fromUtf8("|清除考勤记录失败"));
+    EXPECT_EQ(op.pictures.back(), InfoPicture::Failure);
 }
 
 // The pushed check-in is taken as soon as the library's descriptor says a result waits, not on the
@@ -478,7 +476,7 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         SCOPED_TRACE(c.name);
         Exec("delete from Checkinout");
         Exec("delete from OPLog");
-        progress.lines.clear();
+        op.lines.clear();
         // 10 records taken by an earlier download, then 120 new ones (pages of 25: the last one short).
         sim::Terminal &t = DialledTerminal(number, TerminalWithRecords(++machine, 130, 20000, 120));
         LoadTerminal(number++);
@@ -495,8 +493,8 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
             EXPECT_TRUE(MarkFrames(t).empty());
             EXPECT_EQ(t.state.newRecords, 120u);
         });
-        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
-            << progress.lines.join("\n").toStdString();
+        EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+            << op.lines.join("\n").toStdString();
         EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
 
         AcceptWrites(kind(), exec);
@@ -531,7 +529,7 @@ TEST_P(DownloadTest, AHeldWriteLockFailsTheDownloadAndTheNextOneBringsEverything
         }
 
         EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-        EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
+        EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
         ASSERT_TRUE(lock.exec("rollback"));
         other.close();
     }
@@ -582,8 +580,8 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
     }
 
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
-        << progress.lines.join("\n").toStdString();
+    EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
+        << op.lines.join("\n").toStdString();
     QFile log(m_dir.path() + "/err.log");
     EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Checkinout"));
     sim.Locked([&] {

@@ -1,7 +1,6 @@
 // The terminal operations over the real library and simulated terminals: the batch frame with its
 // confirmation, progress, Stop and operator log; clocks, bells, the status list and the parameters.
 #include "core/messagepump.h"
-#include "core/progress.h"
 #include "core/settings.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
@@ -13,7 +12,6 @@
 #include "devicecomm_fixture.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
-#include "recording_progress.h"
 
 using namespace stlx;
 
@@ -27,16 +25,6 @@ protected:
         DeviceCommTest::SetUp();
         BusyFlag = false;
         TimezoneIndex = 0;
-        FrmSetValues = TFrmSetValues();
-        FrmSetRingValues = TFrmSetRingValues();
-        DeviceCommHooks.progress = &progress;
-        DeviceCommHooks.showInfo = [this](const QString &, const QString &text, int icon) { boxes << QString("%1:%2").arg(icon).arg(text); };
-        DeviceCommHooks.showSure = [this](const QString &, const QString &text) {
-            questions << text;
-            return answer;
-        };
-        DeviceCommHooks.progressLabel = [this](const QString &text) { label1 = text; };
-        DeviceCommHooks.setInterfaceEnabled = [this](bool on) { interfaceEnabled = on; };
         StartLibrary();
     }
     void TearDown() override
@@ -54,17 +42,31 @@ protected:
 
     bool HasLine(const QString &part) const
     {
-        for (const QString &l : progress.lines)
+        for (const QString &l : op.lines)
             if (l.contains(part))
                 return true;
         return false;
     }
 
-    RecordingProgress progress;
-    QStringList boxes, questions;
-    QString label1;
-    bool interfaceEnabled = true;
-    int answer = 1;
+    // The information boxes as "picture:text", the questions' texts, the last progress window's end.
+    QStringList Boxes() const
+    {
+        QStringList boxes;
+        for (int k = 0; k < op.informed.size(); ++k)
+            boxes << QString("%1:%2").arg(int(op.pictures[k])).arg(op.informed[k].section('|', 1));
+        return boxes;
+    }
+    QStringList Questions() const
+    {
+        QStringList questions;
+        for (const QString &q : op.asked)
+            questions << q.section('|', 1);
+        return questions;
+    }
+    // The parameter and bell dialogs' values.
+    TFrmSetValues params;
+    TFrmSetRingValues bells;
+    QString Ended() const { return op.finished.isEmpty() ? QString() : op.finished.last(); }
 };
 
 } // namespace
@@ -173,12 +175,12 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     });
     Exec("update FingerClient set timezone='(UTC+09:00) Osaka, Sapporo, Tokyo' where Clientid=8101");
 
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     const QDateTime tokyoNow = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Tokyo"));
 
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << questions[0].toStdString();
-    EXPECT_FALSE(questions[0].contains("T4"));
+    ASSERT_EQ(Questions().size(), 1);
+    EXPECT_TRUE(Questions()[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << Questions()[0].toStdString();
+    EXPECT_FALSE(Questions()[0].contains("T4"));
     const auto clock = Bodies(tokyo, 0x39);
     ASSERT_EQ(clock.size(), 1u);
     ASSERT_EQ(clock[0].size(), 6u);
@@ -189,11 +191,11 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     EXPECT_TRUE(HasLine("1(T1)" + MessageText("Msg2", "同步时间成功")));
     EXPECT_TRUE(HasLine("2(T2)" + MessageText("Msg1", "同步时间失败")));
     EXPECT_TRUE(HasLine("3(T3)" + MessageText("Msg42", "连接不到机器")));
-    EXPECT_EQ(progress.gauge, 3);
-    EXPECT_EQ(progress.gaugeMax, 3);
-    EXPECT_EQ(label1, "操作完成");
+    EXPECT_EQ(op.position, 3);
+    EXPECT_EQ(op.maximum, 3);
+    EXPECT_EQ(Ended(), "操作完成");
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
     // Only the terminal that took the time is in the operator log.
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
     EXPECT_EQ(Scalar("select OPlog from OPLog").toString(), "同步考勤机时间 1(T1)");
@@ -204,37 +206,35 @@ TEST_P(OperationsTest, StopEndsTheBatchAfterTheTerminalBeingProcessed)
     sim::Terminal &first = Checked(1, State(8201));
     sim::Terminal &second = Checked(2, State(8202));
     // The operator presses Stop while the first terminal is worked on.
-    DeviceCommHooks.progressLabel = [this](const QString &text) {
-        label1 = text;
+    op.onLabel = [](const QString &text) {
         if (text.contains("1(T1)"))
             BusyFlag = false;
     };
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
     EXPECT_EQ(Bodies(second, 0x39).size(), 0u);
-    EXPECT_EQ(label1, "操作被终止");
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_EQ(Ended(), "操作被终止");
+    EXPECT_FALSE(op.busy);
 }
 
 TEST_P(OperationsTest, NothingCheckedOrCancelledDoesNothing)
 {
     sim::Terminal &t = Checked(1, State(8301), false);
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(boxes, QStringList{"1:尚未选择考勤机！"});
+    RunDeviceOperation(doSyncTime, op);
+    EXPECT_EQ(Boxes(), QStringList{"1:尚未选择考勤机！"});
     DM->MemDeviceCard.first();
     DM->MemDeviceCard.edit();
     DM->MemDeviceCard.setValue("checked", true);
     ASSERT_TRUE(DM->MemDeviceCard.post());
-    answer = 2;
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(questions.size(), 1);
+    op.answerWhenEmpty = false;
+    RunDeviceOperation(doSyncTime, op);
+    EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 0u);
     EXPECT_FALSE(BusyFlag);
 
     // With the caller's own confirmation nothing is asked.
-    DeviceCommHooks.sureChecked = [] { return 1; };
-    RunDeviceOperation(doSyncTime);
-    EXPECT_EQ(questions.size(), 1);
+    RunDeviceOperation(doSyncTime, op, true);
+    EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 1u);
 }
 
@@ -246,24 +246,23 @@ TEST_P(OperationsTest, NoLongOperationStartsWhileAnotherRuns)
     sim::Terminal &second = Checked(2, State(8312));
     int inner = 0;
     bool busyAfterInner = false;
-    DeviceCommHooks.progressLabel = [&](const QString &text) {
-        label1 = text;
+    op.onLabel = [&](const QString &text) {
         if (text.contains("1(T1)") && inner++ == 0) {
-            RunDeviceOperation(doSyncTime);
-            RunDeviceOperation(doReadNewRecords);
-            AutoReadNewRecords(QTime(23, 59, 59));
-            EXPECT_FALSE(ConnectForOperation(toUnitInfo));
+            RunDeviceOperation(doSyncTime, op);
+            RunDeviceOperation(doReadNewRecords, op);
+            AutoReadNewRecords(op, QTime(23, 59, 59));
+            EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
             busyAfterInner = BusyFlag;
         }
     };
-    RunDeviceOperation(doSyncTime);
+    RunDeviceOperation(doSyncTime, op);
     EXPECT_TRUE(busyAfterInner);
-    EXPECT_EQ(questions.size(), 1); // only the running batch asked
+    EXPECT_EQ(Questions().size(), 1); // only the running batch asked
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
     EXPECT_EQ(Bodies(second, 0x39).size(), 1u); // the batch went on to its end
-    EXPECT_EQ(label1, "操作完成");
+    EXPECT_EQ(Ended(), "操作完成");
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
 }
 
 TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
@@ -271,24 +270,24 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
     sim::Terminal &t = Checked(1, State(8401));
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    FrmSetRingValues.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
-    FrmSetRingValues.RingTimes = 6; // the dialog loaded five bells
-    ASSERT_TRUE(UploadBellTimes("1(T1)"));
-    const auto bells = Bodies(t, 0x55);
-    ASSERT_EQ(bells.size(), 6u);
-    EXPECT_EQ(bells[0], (sim::Bytes{1, 8, 0, 0x3E}));
-    EXPECT_EQ(bells[2], (sim::Bytes{3, 17, 45, 0x7F}));
+    bells.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
+    bells.RingTimes = 6; // the dialog loaded five bells
+    ASSERT_TRUE(UploadBellTimes("1(T1)", bells));
+    const auto sent = Bodies(t, 0x55);
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent[0], (sim::Bytes{1, 8, 0, 0x3E}));
+    EXPECT_EQ(sent[2], (sim::Bytes{3, 17, 45, 0x7F}));
     for (std::size_t k = 3; k < 6; ++k)
-        EXPECT_EQ(bells[k], (sim::Bytes{static_cast<std::uint8_t>(k + 1), 0, 0, 0}));
+        EXPECT_EQ(sent[k], (sim::Bytes{static_cast<std::uint8_t>(k + 1), 0, 0, 0}));
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间成功"));
 
     // Thirty bells: the library takes bell numbers below 30 only, so the last one fails at once.
-    FrmSetRingValues.rows.clear();
+    bells.rows.clear();
     for (int k = 0; k < 30; ++k)
-        FrmSetRingValues.rows.push_back({"06:00", 1});
-    FrmSetRingValues.RingTimes = 0;
+        bells.rows.push_back({"06:00", 1});
+    bells.RingTimes = 0;
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(UploadBellTimes("1(T1)"));
+    EXPECT_FALSE(UploadBellTimes("1(T1)", bells));
     EXPECT_LT(TickCount() - start, 1500u * 29 / 10 + 1500u);
     EXPECT_EQ(Bodies(t, 0x55).size(), 6u + 29u);
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间失败"));
@@ -301,8 +300,7 @@ TEST_P(OperationsTest, TheStatusListEndsAtTheFirstStateWithoutAName)
     for (int k = 0; k < 4; ++k)
         Exec("insert into Status(Statusid,StatusChar,StatusText) values(:id,'',:t)", {{"id", k}, {"t", texts[k]}});
     sim::Terminal &t = Checked(1, State(8501));
-    DeviceCommHooks.sureChecked = [] { return 1; };
-    RunDeviceOperation(doUpdateStatus);
+    RunDeviceOperation(doUpdateStatus, op, true);
     const auto lists = Bodies(t, 0x71);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_GE(lists[0].size(), 1u + 2 * 20);
@@ -336,8 +334,8 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     });
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
-    TFrmSetValues &f = FrmSetValues;
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    TFrmSetValues &f = params;
     EXPECT_EQ(f.E_pass, "1234");
     EXPECT_EQ(f.E_Sleep, "5");
     EXPECT_EQ(f.E_vol, "3");
@@ -373,9 +371,10 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         f.E_pass = "0012";
         f.E_Ring = 2; // the third entry goes out as 3
         f.E_Workcode = 0;
-        boxes.clear();
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
-        EXPECT_EQ(boxes, QStringList{"1:设置考勤机参数成功"});
+        op.informed.clear();
+        op.pictures.clear();
+        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
+        EXPECT_EQ(Boxes(), QStringList{"1:设置考勤机参数成功"});
         const auto b1 = Bodies(t, 0x31);
         ASSERT_EQ(b1.size(), 1u);
         EXPECT_EQ(sim::Bytes(b1[0].begin(), b1[0].begin() + 3), (sim::Bytes{0x40, 0x00, 0x0C}));
@@ -391,7 +390,7 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     EXPECT_NE(info.readString("TCParam", "CommPassword"), "0012"); // never in the clear
 
     // The terminal now answers what was written.
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
     EXPECT_EQ(f.E_Ring, 3);
     EXPECT_EQ(f.E_Locktime, "");
     EXPECT_EQ(f.E_Record, "");
@@ -410,23 +409,23 @@ TEST_P(OperationsTest, BellCodedModelsAndModelsWithoutAThirdBlock)
     });
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)"));
-    EXPECT_EQ(FrmSetValues.E_Ring, 0);
-    EXPECT_FALSE(FrmSetValues.grp1Enabled); // no company data on this model
-    EXPECT_EQ(FrmSetValues.edt1, "");
+    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    EXPECT_EQ(params.E_Ring, 0);
+    EXPECT_FALSE(params.grp1Enabled); // no company data on this model
+    EXPECT_EQ(params.edt1, "");
     for (const auto &[index, sent] : {std::pair{0, 3}, std::pair{1, 0}}) {
-        FrmSetValues.E_Ring = index;
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)"));
+        params.E_Ring = index;
+        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
         EXPECT_EQ(Bodies(bells, 0x33).back()[6], sent);
     }
     ResetCurrentDevice();
 
     LoadTerminal(2);
     ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("2(T2)"));
-    EXPECT_FALSE(FrmSetValues.cbb1Enabled);
-    EXPECT_FALSE(FrmSetValues.cbb2Enabled);
-    ASSERT_TRUE(WriteDeviceParameters("2(T2)"));
+    ASSERT_TRUE(ReadDeviceParameters("2(T2)", params));
+    EXPECT_FALSE(params.cbb1Enabled);
+    EXPECT_FALSE(params.cbb2Enabled);
+    ASSERT_TRUE(WriteDeviceParameters("2(T2)", params));
     EXPECT_TRUE(Bodies(noThird, 0x34).empty());
     EXPECT_TRUE(Bodies(noThird, 0x35).empty());
     EXPECT_EQ(Bodies(noThird, 0x33).size(), 1u);
@@ -438,10 +437,10 @@ TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
     sim.Locked([&] { t.silent.insert(0x32); return 0; });
-    FrmSetValues.E_Sleep = "9"; // what another terminal showed
-    EXPECT_FALSE(ReadDeviceParameters("1(T1)"));
+    params.E_Sleep = "9"; // what another terminal showed
+    EXPECT_FALSE(ReadDeviceParameters("1(T1)", params));
     EXPECT_TRUE(HasLine("1(T1)获取终端参数失败"));
-    EXPECT_FALSE(WriteDeviceParameters("1(T1)"));
+    EXPECT_FALSE(WriteDeviceParameters("1(T1)", params));
     EXPECT_TRUE(Bodies(t, 0x31).empty());
     EXPECT_TRUE(Bodies(t, 0x33).empty());
 }
@@ -456,22 +455,20 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
         });
         return 0;
     });
-    int closed = 0;
-    DeviceCommHooks.progressClose = [&] { ++closed; };
-    RunDeviceOperation(doStartRealTime);
+    RunDeviceOperation(doStartRealTime, op);
     const auto written = Bodies(off, 0x33);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][4], 1);
     EXPECT_TRUE(Bodies(on, 0x33).empty());
     EXPECT_TRUE(RealTimeStarted);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(op.closed, 1);
 
     // While the monitor runs the downloads write no progress lines; once it stops they do again.
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    progress.lines.clear();
+    op.lines.clear();
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(progress.lines.isEmpty());
+    EXPECT_TRUE(op.lines.isEmpty());
     StopRealTimeMonitor();
     EXPECT_FALSE(RealTimeStarted);
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
@@ -489,7 +486,7 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     ASSERT_TRUE(DM->MemDeviceCard.post());
 
     Select(1);
-    ASSERT_TRUE(ConnectForOperation(toMachineNumber));
+    ASSERT_TRUE(ConnectForOperation(toMachineNumber, op));
     EXPECT_EQ(CurrentMachineIdText, "8901");
     EXPECT_GT(CurrentTerminal.devIndex, 0); // stays connected for the dialog
     EXPECT_FALSE(BusyFlag);
@@ -497,36 +494,30 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
 
     // Not a terminal: false, no box, everything enabled again.
     Select(2);
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo));
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
+    EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
 
     // While another operation runs nothing starts.
     Select(1);
     BusyFlag = true;
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo));
+    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
     BusyFlag = false;
 }
 
 TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAsItWas)
 {
     sim::Terminal &t = Checked(1, State(9001)); // J8QEX terminals take firmware
-    QString filter;
-    DeviceCommHooks.chooseFirmwareFile = [&](const QString &f) {
-        filter = f;
-        return m_dir.path() + "/missing.zip";
-    };
-    int begun = 0;
-    DeviceCommHooks.progressBegin = [&](const QString &) { ++begun; };
+    op.files.push_back(m_dir.path() + "/missing.zip");
     Select(1);
-    EXPECT_FALSE(ConnectForOperation(toFirmware));
-    EXPECT_EQ(filter, "Firmware file (*.zip)|*.zip");
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("2:Update failed.")) << boxes[0].toStdString();
-    EXPECT_EQ(begun, 0);
+    EXPECT_FALSE(ConnectForOperation(toFirmware, op));
+    EXPECT_EQ(op.filters, QStringList{"Firmware file (*.zip)"});
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith("2:Update failed.")) << Boxes()[0].toStdString();
+    EXPECT_TRUE(op.titles.isEmpty());
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Bodies(t, 0x10).empty());
     EXPECT_EQ(CurrentTerminal.devIndex, 0);
 }
@@ -540,27 +531,151 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
     DialledTerminal(1, state);
     Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
     std::vector<bool> arms;
-    DeviceCommHooks.armDownloadTimer = [&](bool on) { arms.push_back(on); };
-    int closed = 0;
-    DeviceCommHooks.progressClose = [&] { ++closed; };
+    DeviceCommEvents.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
     BaseSet.NextDownloadTime = "09:00";
     BusyFlag = true; // another operation runs at that second: this time is skipped
-    EXPECT_FALSE(AutoReadNewRecords(QTime(8, 59, 59)));
-    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(8, 59, 59)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 0, 0)));
     BusyFlag = false;
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(arms.size(), 2u);
 
     BaseSet.NextDownloadTime = "10:00";
-    EXPECT_FALSE(AutoReadNewRecords(QTime(9, 59, 58)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 59, 58)));
     EXPECT_EQ(Rows(), 0);
-    EXPECT_FALSE(AutoReadNewRecords(QTime(10, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(op, QTime(10, 0, 0)));
     EXPECT_EQ(Rows(), 3);
     EXPECT_TRUE(HasLine("读取新记录 1[T1]"));
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(op.closed, 1);
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(interfaceEnabled);
+    EXPECT_FALSE(op.busy);
+}
+
+// The commands the terminal dialogs send, each against the simulated terminal: what it sends and what
+// comes back into the dialog's values or the mirrors of the device state.
+TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
+{
+    sim::Terminal &t = Checked(1, State(9201));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    const QString label = "1(T1)";
+
+    // The network block, written and read back.
+    std::array<std::uint8_t, 27> net{};
+    for (std::size_t k = 0; k < net.size(); ++k)
+        net[k] = static_cast<std::uint8_t>(k + 1);
+    ASSERT_TRUE(SetDeviceNetConfig(label, net));
+    CurrentNetConfig = {};
+    ASSERT_TRUE(GetDeviceNetConfig(label));
+    EXPECT_EQ(CurrentNetConfig, net);
+
+    // The server address and its DNS, written and read back; a DNS text of three parts sends nothing.
+    CurrentDdns.dns = "10.0.1.9";
+    CurrentDdns.serverurl = "att.example.com";
+    ASSERT_TRUE(SetDeviceServiceUrl(label));
+    CurrentDdns = TDDNS();
+    ASSERT_TRUE(GetDeviceServiceUrl(label));
+    EXPECT_EQ(CurrentDdns.dns, "10.0.1.9");
+    EXPECT_EQ(CurrentDdns.serverurl, "att.example.com");
+    CurrentDdns.dns = "10.0.1";
+    EXPECT_FALSE(SetDeviceServiceUrl(label));
+    EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
+
+    // The management cards go as their block.
+    CurrentAdminCard = "16";
+    CurrentAdminPassword = "0";
+    ASSERT_TRUE(SetDeviceAdminCard(label));
+    const auto cards = Bodies(t, 0x1D);
+    ASSERT_EQ(cards.size(), 1u);
+    const auto block = AdminCardBlock("16", "0");
+    EXPECT_EQ(cards[0], sim::Bytes(block.begin(), block.end()));
+
+    // The machine number as the terminal reports it, then a new one that it takes. The library knows
+    // the terminal by its old number until it connects again, so this comes last but one.
+    ASSERT_TRUE(GetDeviceMachineId(label));
+    EXPECT_EQ(CurrentMachineIdText, "9201");
+
+    // A message: added, listed, read, deleted; a second delete finds nothing.
+    const TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), "Hi"};
+    ASSERT_TRUE(AddDeviceMessage(label, message));
+    const auto added = Bodies(t, 0x57);
+    ASSERT_EQ(added.size(), 1u);
+    const QByteArray sent = MessageBlock(message, CurrentTerminal.devFlag);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()), sent);
+    DM->MemMessage.close();
+    DM->MemMessage.open();
+    ASSERT_TRUE(ReadMessageHeads(label));
+    EXPECT_EQ(Bodies(t, 0x58).size(), 1u);
+    ASSERT_TRUE(ReadDeviceMessage(label, 1));
+    EXPECT_EQ(Bodies(t, 0x56).size(), 1u);
+    ASSERT_TRUE(DeleteDeviceMessage(label, 1));
+    EXPECT_TRUE(sim.Locked([&] { return t.state.blocks.messages.empty(); }));
+    EXPECT_FALSE(DeleteDeviceMessage(label, 1));
+
+    // The status switch by weekday goes with the weekday the values name, and is asked for by it.
+    TFrmSetStatus2Values week;
+    week.C_sn = 4;
+    week.C_Status[0] = 1;
+    week.DateTimePicker[0] = QTime(7, 0);
+    week.DateTimePicker[1] = QTime(7, 30);
+    ASSERT_TRUE(WriteStatusSwitchWeek(label, week));
+    const auto weekBlocks = Bodies(t, 0x69);
+    ASSERT_EQ(weekBlocks.size(), 1u);
+    const auto weekBlock = StatusSwitchWeekBlock(week);
+    EXPECT_EQ(sim::Bytes(weekBlocks[0].begin(), weekBlocks[0].begin() + 11), sim::Bytes(weekBlock.begin(), weekBlock.begin() + 11));
+    TFrmSetStatus2Values readWeek;
+    readWeek.C_sn = 4;
+    ASSERT_TRUE(ReadStatusSwitchWeek(label, readWeek));
+    const auto weekAsked = Bodies(t, 0x68);
+    ASSERT_EQ(weekAsked.size(), 1u);
+    EXPECT_EQ(weekAsked[0], sim::Bytes{4});
+
+    // Wi-Fi and GPRS settings are not exchanged with these terminals: false, nothing sent, the
+    // arguments as they were.
+    QString name = "net", password = "pw";
+    EXPECT_FALSE(GetDeviceWifi(label, name, password));
+    EXPECT_EQ(name, "net");
+    EXPECT_EQ(password, "pw");
+    EXPECT_FALSE(SetDeviceWifi(label, name, password));
+    std::array<std::uint8_t, 128> gprs{};
+    gprs[0] = 7;
+    EXPECT_FALSE(GetDeviceGprs(gprs, label));
+    EXPECT_EQ(gprs[0], 7);
+    EXPECT_FALSE(SetDeviceGprs(gprs, label));
+    for (std::uint8_t code : {0x6E, 0x6F, 0x16, 0x17})
+        EXPECT_TRUE(Bodies(t, code).empty()) << int(code);
+
+    ASSERT_TRUE(SetDeviceMachineId(label, 9299));
+    EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9299u);
+    ResetCurrentDevice();
+}
+
+// The status switch by slot, on a model that keeps one: written from the values, read back into them.
+TEST_P(OperationsTest, TheStatusSwitchBySlotIsWrittenAndReadBack)
+{
+    sim::Terminal &t = Checked(1, State(9202, "YU38X"));
+    LoadTerminal(1);
+    ASSERT_TRUE(ConnectCurrentDevice());
+    TFrmSetStatusValues slot;
+    slot.C_sn = 2;
+    slot.C_Status = 3;
+    for (std::size_t k = 0; k < slot.DateTimePicker.size(); ++k)
+        slot.DateTimePicker[k] = QTime(6 + static_cast<int>(k), 15);
+    ASSERT_TRUE(WriteStatusSwitch("1(T1)", slot));
+    const auto written = Bodies(t, 0x21);
+    ASSERT_EQ(written.size(), 1u);
+    const auto block = StatusSwitchBlock(slot);
+    ASSERT_LE(written[0].size(), block.size());
+    EXPECT_EQ(written[0], sim::Bytes(block.begin(), block.begin() + static_cast<long>(written[0].size())));
+
+    TFrmSetStatusValues read;
+    read.C_sn = 2;
+    ASSERT_TRUE(ReadStatusSwitch("1(T1)", read));
+    const auto asked = Bodies(t, 0x20);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].back(), 3); // slots count from 1 on the terminal
+    ResetCurrentDevice();
 }
 
 STLX_BOTH_KINDS(OperationsTest);
@@ -609,15 +724,16 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     const sim::Bytes p1{8, 0, 9, 30, 2}, p2{25, 0, 12, 0, 9};
     std::copy(p1.begin(), p1.end(), week.begin() + 9);
     std::copy(p2.begin(), p2.end(), week.begin() + 14);
-    FrmSetStatus2Values = TFrmSetStatus2Values();
-    FrmSetStatus2Values.DateTimePicker[2] = QTime(7, 7);
+    TFrmSetStatus2Values weekValues;
+    weekValues.DateTimePicker[2] = QTime(7, 7);
     Dispatch(week, STLX_RES_GET_STATUS_SWITCH_EXT);
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[0], QTime(8, 0));
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[1], QTime(9, 30));
-    EXPECT_EQ(FrmSetStatus2Values.C_Status[0], 2);
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
-    EXPECT_EQ(FrmSetStatus2Values.DateTimePicker[3], QTime(12, 0));
-    EXPECT_EQ(FrmSetStatus2Values.C_Status[1], -1);
+    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, weekValues);
+    EXPECT_EQ(weekValues.DateTimePicker[0], QTime(8, 0));
+    EXPECT_EQ(weekValues.DateTimePicker[1], QTime(9, 30));
+    EXPECT_EQ(weekValues.C_Status[0], 2);
+    EXPECT_EQ(weekValues.DateTimePicker[2], QTime(7, 7)); // 25:00 is no time
+    EXPECT_EQ(weekValues.DateTimePicker[3], QTime(12, 0));
+    EXPECT_EQ(weekValues.C_Status[1], -1);
 
     // Picture heads go to the photo dialog's table; the last one ends the wait.
     PhotoDialogValues = TPhotoDialogValues();

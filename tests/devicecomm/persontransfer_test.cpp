@@ -6,7 +6,6 @@
 #include "devicecomm/persontransfer.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm_fixture.h"
-#include "recording_progress.h"
 
 #include <cstring>
 
@@ -53,7 +52,6 @@ protected:
     void SetUp() override
     {
         DeviceCommTest::SetUp();
-        DeviceCommHooks.progress = &progress;
         DM->MemUser.close();
         DM->MemUser.open();
     }
@@ -65,7 +63,6 @@ protected:
     {
         return DM->MemUser.locate("Ucode", {id}) ? DM->MemUser.fieldByName(field).asString() : QString("<none>");
     }
-    RecordingProgress progress;
 };
 
 } // namespace
@@ -243,7 +240,7 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
     const auto groups = Bodies(t, 0x53);
     ASSERT_EQ(groups.size(), 1u); // 0 and 1 are built in; 17 ends the pass
     EXPECT_EQ(groups[0], (sim::Bytes{2, 1, 2, 3, 0}));
-    EXPECT_NE(progress.lines.last().indexOf("更新门禁设置完成"), -1);
+    EXPECT_NE(op.lines.last().indexOf("更新门禁设置完成"), -1);
 }
 
 STLX_BOTH_KINDS(PersonTransferTest);
@@ -257,7 +254,6 @@ protected:
     {
         PersonTransferTest::SetUp();
         StartLibrary();
-        DeviceCommHooks.sureChecked = [] { return 1; };
     }
     void TearDown() override
     {
@@ -302,8 +298,8 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',1,:t)", {{"t", a1}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('102',0,:t)", {{"t", b0}});
 
-    RunDeviceOperation(doUploadUsersWithTemplates);
-    ASSERT_TRUE(progress.lines.join("\n").contains("上传人员和指纹完成")) << progress.lines.join("\n").toStdString();
+    RunDeviceOperation(doUploadUsersWithTemplates, op, true);
+    ASSERT_TRUE(op.lines.join("\n").contains("上传人员和指纹完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 3u);
     EXPECT_EQ(sim.Locked([&] { return t.state.people.templates.size(); }), 3u);
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
@@ -330,9 +326,9 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("delete from Userinfo where Userid<>'101'");
     Exec("update Userinfo set Name='Anna', Pwd='', UserCode='', Cardnum='1' where Userid='101'");
     SelectedEmployees.clear();
-    progress.lines.clear();
-    RunDeviceOperation(doBackupUsersWithTemplates);
-    ASSERT_TRUE(progress.lines.join("\n").contains("备份人员完成")) << progress.lines.join("\n").toStdString();
+    op.lines.clear();
+    RunDeviceOperation(doBackupUsersWithTemplates, op, true);
+    ASSERT_TRUE(op.lines.join("\n").contains("备份人员完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Anna"); // the database's name stays
     EXPECT_EQ(Scalar("select UserCode from Userinfo where Userid='101'").toString(), "101");
@@ -356,15 +352,15 @@ TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim
     sim::Terminal &t = Terminal(1, 9402);
     Employee("201", "Cy", "", "", 1, 0);
     Employee("202", "Di", "", "", 1, 0);
-    RunDeviceOperation(doUploadUsers);
+    RunDeviceOperation(doUploadUsers, op, true);
     sim.Locked([&] {
         t.state.people.persons.erase(t.state.people.persons.begin());
         return 0;
     });
-    RunDeviceOperation(doDeleteUsers);
+    RunDeviceOperation(doDeleteUsers, op, true);
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
     EXPECT_TRUE(sim.Locked([&] { return t.state.people.persons.empty(); }));
-    EXPECT_TRUE(progress.lines.join("\n").contains("从设备删除人员完成"));
+    EXPECT_TRUE(op.lines.join("\n").contains("从设备删除人员完成"));
 }
 
 TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
@@ -376,8 +372,8 @@ TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',0,:t)", {{"t", Template(4)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('302',0,:t)", {{"t", Template(5).left(300)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',1,:t)", {{"t", QByteArray()}});
-    RunDeviceOperation(doRestoreUsers);
-    const QString log = progress.lines.join("\n");
+    RunDeviceOperation(doRestoreUsers, op, true);
+    const QString log = op.lines.join("\n");
     EXPECT_TRUE(log.contains("302 上传指纹 1 失败")) << log.toStdString();
     EXPECT_FALSE(log.contains("恢复人员完成"));
     // In the order of the numbers: 301, then 302, whose template is never sent; 1000 is not reached.
@@ -406,7 +402,7 @@ TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
     }
     ListedTerminal(1, st);
     Employee("101", "Ann", "4242", "0012", 3, 5);
-    RunDeviceOperation(doBackupUsers);
+    RunDeviceOperation(doBackupUsers, op, true);
 
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");
@@ -415,7 +411,7 @@ TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 1);
     EXPECT_EQ(Scalar("select PowerFlag from UserPower where Userid='101'").toInt(), 2);
     EXPECT_EQ(DM->MemUser.recordCount(), 0);
-    const QString log = progress.lines.join("\n");
+    const QString log = op.lines.join("\n");
     EXPECT_TRUE(log.contains("332")) << log.toStdString();
     EXPECT_TRUE(log.contains(MessageText("Msg17", "备份人员失败"))) << log.toStdString();
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);

@@ -181,6 +181,14 @@ TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
         EXPECT_EQ(StoreCheckin(row), CheckinStoreResult::Stored);
     }
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid in ('1','2')").toInt(), 2);
+    // Inside a batch and outside one, a stored check-in is found by employee and time, no other.
+    {
+        CheckinBatch batch;
+        EXPECT_TRUE(CheckRecordExists("2", "2024-03-01 08:00:00"));
+    }
+    EXPECT_TRUE(CheckRecordExists("1", "2024-03-01 08:00:00"));
+    EXPECT_FALSE(CheckRecordExists("1", "2024-03-01 08:00:01"));
+    EXPECT_FALSE(CheckRecordExists("3", "2024-03-01 08:00:00"));
 }
 
 // Each store reads only a payload of its own layout's length: a record of another terminal family (the

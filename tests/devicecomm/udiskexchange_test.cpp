@@ -2,7 +2,7 @@
 #include "core/progress.h"
 #include "dbtest.h"
 #include "devicecomm/udiskexchange.h"
-#include "recording_progress.h"
+#include "../support/scriptedoperator.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ protected:
     int Rows(const QString &where = "1=1") { return Scalar("select count(*) from Checkinout where " + where).toInt(); }
 
     QString disk;
-    RecordingProgress progress;
+    ScriptedOperator progress;
 };
 } // namespace
 
@@ -71,7 +71,7 @@ TEST_P(UDiskExchangeTest, RecordFileOfTheExportFolder)
     ASSERT_TRUE(ImportUDiskRecords(path, progress));
     EXPECT_EQ(ImportTotal, 3);
     EXPECT_EQ(ImportSucceeded, 1);
-    EXPECT_EQ(progress.gauge, 3);
+    EXPECT_EQ(progress.position, 3);
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Rows("Userid='1001'"), 1); // stored once although the disk says terminal 0
     EXPECT_EQ(Scalar("select CheckType from Checkinout where Userid='1002'").toInt(), 3);

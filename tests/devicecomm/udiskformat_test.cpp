@@ -182,6 +182,7 @@ TEST(UDiskFormat, UserLayoutsRoundTrip)
         const QByteArray record = EncodeUDiskUser(layout, row, 936);
         ASSERT_EQ(record.size(), UDiskUserRecordSize(layout));
         const QByteArray header = layout == UDiskUserLayout::Yg ? Hex("a50125") : QByteArray();
+        EXPECT_EQ(header.size() + Count(1).size(), UDiskUserHeaderSize(layout));
         const auto users = ParseUDiskUserFile(layout, header + Count(1) + record, 936);
         ASSERT_TRUE(users);
         ASSERT_EQ(users->size(), 1u);

@@ -66,5 +66,4 @@ protected:
              {{"id", id}, {"n", name}});
     }
 
-    ScriptedOperator op;
 };

@@ -55,7 +55,6 @@ protected:
         BusyFlag = false;
         DeviceCommTest::TearDown();
     }
-    ScriptedOperator op;
 };
 
 } // namespace
@@ -74,7 +73,7 @@ TEST_P(ComparePhotosTest, ListDownloadAndDeleteOnTheConnectedTerminal)
         return 0;
     });
     ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {1}));
-    ASSERT_TRUE(ConnectForOperation(toComparePhotos));
+    ASSERT_TRUE(ConnectForOperation(toComparePhotos, op));
 
     TComparePhotos photos(op, "1(T1)");
     photos.ReadInfo();

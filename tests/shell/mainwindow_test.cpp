@@ -304,7 +304,7 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     m_window->C_Language->setCurrentText("Chinese");
     EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
     // The first show marked every terminal offline.
-    DeviceCommHooks.pushDeviceUpdate(1);
+    DeviceCommEvents.pushDeviceUpdate(1);
     EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})")) << received.join('\n').toStdString();
     EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
         << received.value(1).toStdString();

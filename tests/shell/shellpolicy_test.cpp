@@ -31,7 +31,8 @@ TEST(ShellPolicy, DeviceToHelpLoadsKanbanOnceAndKanbanTabsDoNotReload)
     EnsureApplication();
     TestHost host;
     host.openClients = false;
-    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ScriptedOperator op;
+    DashboardBridge bridge(host, op, QStringLiteral("/opt/stlx/"));
     ASSERT_TRUE(bridge.server().open(0)); // a free port of the test's own, kept by every restart
     // True when the tab's plan made the bridge load a page.
     const auto to = [&](const char *tab) {
@@ -69,7 +70,8 @@ TEST(ShellPolicy, DashboardAddressCarriesTokenPortAndLanguage)
     EnsureApplication();
     TestHost host;
     host.language = QStringLiteral("Chinese");
-    DashboardBridge bridge(host, QStringLiteral("/opt/stlx/"));
+    ScriptedOperator op;
+    DashboardBridge bridge(host, op, QStringLiteral("/opt/stlx/"));
     ASSERT_TRUE(bridge.server().open(0));
     const QUrl url = bridge.PageUrl(DashboardPage::Device);
     EXPECT_TRUE(url.isLocalFile());

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <vector>
 
 class ScriptedOperator : public OperatorInterface
 {
@@ -26,12 +28,17 @@ public:
     QStringList labels;     // progress labels
     QStringList titles;     // BeginProgress titles
     QStringList finished;   // EndProgress texts
-    int position = 0, maximum = 0, steps = 0, keepGoingCalls = 0;
+    QStringList filters;    // the filters of the file choices
+    int position = 0, maximum = 0, steps = 0, keepGoingCalls = 0, closed = 0;
     bool busy = false, inProgress = false;
+    std::vector<InfoPicture> pictures; // the picture of each informed text
+    // Called after each progress label, where a test presses Stop or starts another operation.
+    std::function<void(const QString &)> onLabel;
 
-    void Inform(const QString &caption, const QString &text, InfoPicture) override
+    void Inform(const QString &caption, const QString &text, InfoPicture picture) override
     {
         informed << caption + '|' + text;
+        pictures.push_back(picture);
     }
     SureAnswer AskSure(const QString &caption, const QString &text, const QString &) override
     {
@@ -42,8 +49,16 @@ public:
         answers.pop_front();
         return a;
     }
-    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return nextFile(); }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString ChooseOpenFile(const QString &, const QString &filter, const QString &) override
+    {
+        filters << filter;
+        return nextFile();
+    }
+    QString ChooseSaveFile(const QString &, const QString &filter, const QString &) override
+    {
+        filters << filter;
+        return nextFile();
+    }
     QString ChooseFolder(const QString &, const QString &) override { return nextFile(); }
 
     void BeginProgress(const QString &title, int itemCount) override
@@ -55,7 +70,12 @@ public:
         busy = true;
         BusyFlag = true;
     }
-    void ProgressLabel(const QString &text) override { labels << text; }
+    void ProgressLabel(const QString &text) override
+    {
+        labels << text;
+        if (onLabel)
+            onLabel(text);
+    }
     void ProgressLine(const QString &line) override { lines << line; }
     void SetProgress(int pos, int max) override
     {
@@ -81,6 +101,7 @@ public:
         busy = false;
         BusyFlag = false;
     }
+    void CloseProgress() override { ++closed; }
     void SetBusy(bool b) override { busy = b; }
 
 private:

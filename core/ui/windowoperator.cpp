@@ -1,0 +1,116 @@
+#include "core/ui/windowoperator.h"
+
+#include "core/messagepump.h"
+#include "core/ui/TFrmInfo.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSure.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+TWindowOperator::TWindowOperator(QWidget *parent) : m_parent(parent) {}
+
+void TWindowOperator::SetGuardedWidgets(const QList<QWidget *> &widgets)
+{
+    m_guarded.clear();
+    for (QWidget *w : widgets)
+        if (w)
+            m_guarded << w;
+}
+
+void TWindowOperator::Inform(const QString &caption, const QString &text, InfoPicture picture)
+{
+    ShowInfo(caption, text, int(picture));
+}
+
+SureAnswer TWindowOperator::AskSure(const QString &caption, const QString &text, const QString &checkBoxText)
+{
+    const bool confirmed = ShowSure(caption, text, !checkBoxText.isEmpty(), checkBoxText) == 1;
+    return SureAnswer{confirmed, SureChecked == 1, SureCheckState == 1};
+}
+
+QString TWindowOperator::ChooseOpenFile(const QString &caption, const QString &filter, const QString &startPath)
+{
+    return QFileDialog::getOpenFileName(m_parent, caption, startPath, filter);
+}
+
+QString TWindowOperator::ChooseSaveFile(const QString &caption, const QString &filter, const QString &startPath)
+{
+    return QFileDialog::getSaveFileName(m_parent, caption, startPath, filter);
+}
+
+QString TWindowOperator::ChooseFolder(const QString &caption, const QString &startPath)
+{
+    return QFileDialog::getExistingDirectory(m_parent, caption, startPath);
+}
+
+void TWindowOperator::BeginProgress(const QString &title, int itemCount)
+{
+    BusyFlag = true;
+    SetBusy(true);
+    if (!FrmProcess)
+        return;
+    FrmProcess->Memo1->clear();
+    FrmProcess->Label1->clear();
+    FrmProcess->setGauge(0, itemCount);
+    FrmProcess->ShowOperation(title);
+}
+
+void TWindowOperator::ProgressLabel(const QString &text)
+{
+    if (FrmProcess)
+        FrmProcess->Label1->setText(text);
+}
+
+void TWindowOperator::ProgressLine(const QString &line)
+{
+    if (FrmProcess)
+        FrmProcess->addLine(line);
+}
+
+void TWindowOperator::SetProgress(int position, int maximum)
+{
+    if (FrmProcess)
+        FrmProcess->setGauge(position, maximum);
+}
+
+void TWindowOperator::StepProgress()
+{
+    if (FrmProcess)
+        FrmProcess->stepGauge();
+}
+
+bool TWindowOperator::KeepGoing()
+{
+    ProcessMessages();
+    return BusyFlag;
+}
+
+void TWindowOperator::EndProgress(const QString &finishedText)
+{
+    if (FrmProcess) {
+        if (!finishedText.isEmpty()) {
+            FrmProcess->FinishOperation(finishedText);
+        } else {
+            FrmProcess->S_Stop->setEnabled(false);
+            FrmProcess->S_Exit->setEnabled(true);
+        }
+    }
+    BusyFlag = false;
+    SetBusy(false);
+}
+
+void TWindowOperator::CloseProgress()
+{
+    if (FrmProcess)
+        FrmProcess->close();
+}
+
+void TWindowOperator::SetBusy(bool busy)
+{
+    for (const QPointer<QWidget> &w : m_guarded)
+        if (w)
+            w->setEnabled(!busy);
+}
