@@ -4,6 +4,8 @@
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
 #include "devicecomm/devicestate.h"
+#include "platform/exitdeadline.h"
+#include "platform/filelimit.h"
 #include "platform/instancelock.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 // start-up and the login), the progress window, then the message loop.
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: room for every terminal the library may accept besides our own files.
+    const OpenFileLimit fileLimit = RaiseOpenFileLimit();
     // The web engine's sandbox cannot run as root; an operator working as root still gets the
     // dashboard pages, which are the program's own local files.
     if (geteuid() == 0)
@@ -23,6 +27,9 @@ int main(int argc, char *argv[])
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     qCInfo(lcStartup) << "program started";
+    qCInfo(lcStartup) << "open-file limit" << fileLimit.soft << (fileLimit.raised ? "(raised to the hard limit)" : "");
+    if (const QString note = OpenFileLimitNote(fileLimit); !note.isEmpty())
+        qCWarning(lcStartup).noquote() << note;
     InstanceLock instance;
     if (!instance.acquire()) {
         qCInfo(lcStartup) << "already running";
@@ -51,6 +58,9 @@ int main(int argc, char *argv[])
         return 0;
     window.show();
     const int result = app.exec();
+    // The state is saved and the services stopped: the windows' and the web engine's teardown may
+    // not keep the process (and the updater waiting for it) any longer than this.
+    EndProcessAfter(10, result);
     DeviceCommHooks.progress = nullptr;
     FrmProcess = nullptr;
     FrmMain = nullptr;

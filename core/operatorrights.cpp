@@ -192,6 +192,17 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
         show(item, false);
 }
 
+void ApplyNoOperatorRights(TRibbonModel &ribbon, bool databaseOpen)
+{
+    ApplyOperatorRights(ribbon, TLoginUser{});
+    if (databaseOpen)
+        return;
+    const QString bar4 = QStringLiteral("dxBarManager1Bar4");
+    ribbon.setBarVisible(bar4, true);
+    for (const QString &item : ribbon.barItems(bar4))
+        ribbon.setItemVisible(item, item == QLatin1String("S_DB"));
+}
+
 bool OperatorMay(const QString &item, const TLoginUser &user)
 {
     // The same rules that decide what the ribbon shows, on a ribbon of its own, so a command

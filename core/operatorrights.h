@@ -49,6 +49,11 @@ void ApplyBarRights(TRibbonModel &ribbon, const QString &bar, std::int32_t word)
 // state.
 void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user = LoginUser);
 
+// The ribbon while nobody is logged in (before the login, and after a start whose database did not
+// open): nothing the rights govern. Without a database the database page stays reachable, the only way
+// to mend the connection; itself it holds no data.
+void ApplyNoOperatorRights(TRibbonModel &ribbon, bool databaseOpen);
+
 // The check every command makes where it runs: the operator's rights reach the ribbon item (the
 // item, its bar and its tab would be shown to him). Hiding a button is not enough on its own,
 // since commands are also reached from menus, keys and the dashboard. An item the ribbon does not

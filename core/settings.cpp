@@ -79,6 +79,7 @@ LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks
     IniFile ini = AttIni();
     LoadedSettings loaded;
     BaseSet = TBaseSet{};
+    loaded.unreadable = ini.readProblem();
 
     FontSet.Name = QStringLiteral("宋体");
     FontSet.Size = 9;
@@ -96,7 +97,8 @@ LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks
 
     loaded.minimiseOnClose = ini.readInteger(System, QStringLiteral("MinClose"), 0) == 1;
 
-    if (ini.readString(System, QStringLiteral("firstTime")).isEmpty()) {
+    // A file that cannot be read tells nothing of earlier starts: it is no reason to set up again.
+    if (loaded.unreadable.isEmpty() && ini.readString(System, QStringLiteral("firstTime")).isEmpty()) {
         loaded.firstRun = true;
         // The installation language stands in the operator's locale here.
         const int languageId = WindowsLanguageId(hooks.localeName.isEmpty() ? SystemLocaleName() : hooks.localeName);

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kTRecord = 18;
 constexpr std::uint8_t kPage = 25; // T-records and photo entries per page
 constexpr std::size_t kPhotoEntry = 22;
-constexpr std::size_t kMaxTransfer = 1024000; // face templates and photos are cut at this size
+constexpr std::size_t kMaxTransfer = STLX_MAX_FACE_TEMPLATE; // face templates and photos are cut at this size
 constexpr std::size_t kFacePacket = 32768;
 
 // A payload built field by field: host-order numbers and raw bytes.

@@ -10,8 +10,8 @@ enum class NeedRunning { Yes, No };
 // The manager behind h when h is usable for a command to index i, else null.
 STLX_MNG_STRU *CheckTarget(STLX_HANDLE h, int i, NeedRunning need = NeedRunning::Yes);
 
-// Queues a command with a copy of its body: 1 when queued; -1 for a bad handle or index or a
-// command this build cannot send yet; noMemory when the copy could not be queued.
+// Queues a command with a copy of its body: 1 when queued; -1 for a bad handle or index or a code
+// that no builder of the command catalogue sends; noMemory when the copy could not be queued.
 int QueueCommand(STLX_HANDLE h, int i, int code, const void *body, std::size_t n, int noMemory = -1,
                  NeedRunning need = NeedRunning::Yes);
 

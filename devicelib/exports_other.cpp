@@ -1,6 +1,6 @@
 // Exports of the message, picture, firmware, log-record, extended (0x6C) and JSON commands (the
-// image helpers are in image_helpers.cpp). Their frames come with their own command families; until
-// a family is part of the library its exports check their arguments and refuse with -1.
+// image helpers are in image_helpers.cpp). Each checks its arguments and queues its command; the
+// command families (cmd_*.cpp) build the frames on the manager thread.
 #include "devicelib/exports_common.h"
 #include "devicelib/person_commands.h"
 
@@ -129,7 +129,8 @@ STLX_API int Stlx_DownloadFacePictureModule(STLX_HANDLE h, int i, const STLX_EMP
 STLX_API int Stlx_UploadFacePictureModule(STLX_HANDLE h, int i, const STLX_EMPLOYEE_KEY_STRU *key, const uint8_t *data,
                                           int length)
 {
-    if (!key || !data || length <= 0 || length > static_cast<int>(frame::kMaxBody) - 8)
+    // The template goes out in packets of 32,768 bytes: any length that a download can deliver.
+    if (!key || !data || length <= 0 || length > STLX_MAX_FACE_TEMPLATE)
         return -1;
     std::vector<std::uint8_t> block(reinterpret_cast<const std::uint8_t *>(key), reinterpret_cast<const std::uint8_t *>(key) + 6);
     block.insert(block.end(), data, data + length);

@@ -1,11 +1,12 @@
 // The manager thread: moves queued commands to their terminals, starts jobs, runs the 100 ms timer
-// and waits in poll on the worker channel, the listening socket and every terminal socket.
+// and waits in epoll on its wake descriptor, the worker channel, the listening socket and every
+// terminal socket.
 #include "devicelib/stlx_private.h"
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
-#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace stlx {
@@ -80,20 +81,52 @@ void stlx_check_mywthd_list(STLX_MNG_STRU *m)
     }
 }
 
+// Removes the terminals that stopped taking what is sent to them.
+void DropStalled(STLX_MNG_STRU *m, std::vector<int> &stalled)
+{
+    stalled.clear();
+    TsStalledClients(m->ts, m->currentTick, stalled);
+    for (int idx : stalled) {
+        STLX_DEV_STRU *d = Device(m, idx);
+        STLX_ALM("%s takes no data: Kick Device !!!", d ? d->description : "");
+        stlx_remove_device(m, idx);
+    }
+}
+
+void TakeWake(int fd)
+{
+    std::uint64_t count = 0;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+// Tags of the manager's own descriptors in its epoll set (terminal sockets use 1..2047).
+constexpr std::uint32_t kWakeTag = 0xFFFFFFF0u;
+constexpr std::uint32_t kWorkerTag = 0xFFFFFFF1u;
+
 } // namespace
 
+bool WatchManagerDescriptors(STLX_MNG_STRU *m)
+{
+    return TsWatchOther(m->ts, m->wakeFd, kWakeTag) && TsWatchOther(m->ts, WthdControlSocket(m->wthd), kWorkerTag);
+}
+
+// One epoll set holds the wake descriptor, the worker channel, the listener and every terminal
+// socket, so a terminal costs nothing between its polls; the wait ends at the next timer run or
+// as soon as anything arrives, and a queued command goes out at once.
 void main_stlx_loop(STLX_MNG_STRU *m)
 {
+    pthread_setname_np(pthread_self(), "stlx-manager");
     std::uint32_t scheduled = NowTick();
     int phase = 0;
     ::usleep(100 * 1000);
     STLX_DBG("thrid:%d", static_cast<int>(::getpid()));
     m->startTick = NowTick();
-    std::vector<pollfd> fds;
-    fds.reserve(kMaxClients + 2);
+    std::vector<epoll_event> events(512);
+    std::vector<int> stalled;
     while (m->running.load()) {
-        stlx_move_cmd_list(m);
         m->currentTick = NowTick();
+        stlx_move_cmd_list(m);
         stlx_check_mywthd_list(m);
         // A late loop runs the timer on consecutive iterations until it has caught up.
         if (static_cast<std::uint32_t>(m->currentTick - scheduled) < 0xFFFFF000u) {
@@ -101,21 +134,22 @@ void main_stlx_loop(STLX_MNG_STRU *m)
             scheduled += 100;
             phase = (phase + 1) % 40;
         }
-        fds.clear();
-        fds.push_back({WthdControlSocket(m->wthd), POLLIN, 0});
-        TsFillPollSet(m->ts, fds);
-        const int ready = ::poll(fds.data(), fds.size(), 33);
-        if (ready < 0) {
-            if (errno != EINTR)
-                STLX_ERR("select err, ret:%d,error:%d,%s", ready, errno, std::strerror(errno));
+        DropStalled(m, stalled);
+        TsResumeListener(m->ts, m->currentTick);
+        const auto untilTimer = static_cast<std::int32_t>(scheduled - NowTick());
+        const int ready = TsWait(m->ts, events, std::clamp(untilTimer, 0, 100));
+        if (ready <= 0)
             continue;
+        for (int k = 0; k < ready; ++k) {
+            const auto tag = static_cast<std::uint32_t>(events[k].data.u64);
+            if (tag == kWakeTag)
+                TakeWake(m->wakeFd);
+            else if (tag == kWorkerTag)
+                while (WthdIsFdset(m->wthd, m)) {
+                }
         }
-        if (ready == 0)
-            continue;
-        if (fds[0].revents & POLLIN)
-            WthdIsFdset(m->wthd, m);
         m->currentTick = NowTick();
-        TsIsFdset(m->ts, fds, 1);
+        TsIsFdset(m->ts, events, ready);
     }
 }
 

@@ -1,8 +1,10 @@
 // Life cycle of a manager, the result queue and the queues that exports feed.
 #include "devicelib/exports_common.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace stlx {
@@ -28,30 +30,50 @@ bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payl
     }
 }
 
-CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
+void WakeManager(STLX_MNG_STRU *m)
 {
-    try {
-        CmdNode node{devIdx, code, {}};
-        if (n)
-            node.body.assign(static_cast<const std::uint8_t *>(body), static_cast<const std::uint8_t *>(body) + n);
-        std::lock_guard lock(m->cs);
-        m->pendingCmds.push_back(std::move(node));
-        return &m->pendingCmds.back();
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    const std::uint64_t one = 1;
+    if (m->wakeFd >= 0)
+        while (::write(m->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
 }
 
-bool AddJob(STLX_MNG_STRU *m, Job job)
+namespace {
+
+// Appends to one of the lists the manager takes whole when it wakes: the first item wakes it.
+template <class Item>
+bool QueueForManager(STLX_MNG_STRU *m, std::deque<Item> &list, Item item)
 {
     try {
-        std::lock_guard lock(m->cs);
-        m->jobs.push_back(std::move(job));
+        bool first;
+        {
+            std::lock_guard lock(m->cs);
+            first = list.empty();
+            list.push_back(std::move(item));
+        }
+        if (first)
+            WakeManager(m);
         return true;
     } catch (const std::bad_alloc &) {
         return false;
     }
 }
+
+} // namespace
+
+bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n)
+{
+    try {
+        CmdNode node{devIdx, code, {}};
+        if (n)
+            node.body.assign(static_cast<const std::uint8_t *>(body), static_cast<const std::uint8_t *>(body) + n);
+        return QueueForManager(m, m->pendingCmds, std::move(node));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool AddJob(STLX_MNG_STRU *m, Job job) { return QueueForManager(m, m->jobs, std::move(job)); }
 
 STLX_MNG_STRU *CheckTarget(STLX_HANDLE h, int i, NeedRunning need)
 {
@@ -84,6 +106,8 @@ void FreeManager(STLX_MNG_STRU *m)
 {
     WthdFree(m->wthd);
     TsFree(m->ts);
+    if (m->wakeFd >= 0)
+        ::close(m->wakeFd);
     delete m;
 }
 
@@ -140,6 +164,12 @@ STLX_API STLX_HANDLE Stlx_Start_With_Param(int mode, int port)
         FreeManager(m);
         return nullptr;
     }
+    m->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m->wakeFd < 0 || !WatchManagerDescriptors(m)) {
+        STLX_ERR("eventfd err:%d", errno);
+        FreeManager(m);
+        return nullptr;
+    }
     const SdkConfig config = ReadSdkConfig();
     m->Debug = config.Debug;
     m->LogFile = config.LogFile;
@@ -179,6 +209,7 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
     if (!h)
         return;
     h->running = false;
+    WakeManager(h);
     if (h->threadStarted && h->thread.joinable())
         h->thread.join();
     for (int idx = 1; idx < kMaxClients; ++idx)
@@ -205,6 +236,8 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
     if (h->Debug.load() == 1)
         SetDiagnosticsEnabled(false);
     h->traffic.Close();
+    if (h->wakeFd >= 0)
+        ::close(h->wakeFd);
     delete h;
 }
 

@@ -65,6 +65,12 @@ bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
 
 int PollFlag(const STLX_MNG_STRU *m) { return m->SetAutoDownload.load() == 1 ? 1 : 0; }
 
+void stlx_send_next_cmd(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    if (!d->awaiting && !d->removeRequested)
+        stlx_check_cmd_list(m, d);
+}
+
 STLX_DEV_STRU *Device(STLX_MNG_STRU *m, int idx)
 {
     if (idx <= 0 || idx >= kMaxClients)
@@ -188,6 +194,7 @@ int stlx_accept_handle(STLX_MNG_STRU *m, int fd, const char *peerText)
         return -1;
     }
     d->devIdx = idx;
+    d->connectTick = NowTick();
     std::snprintf(d->address, sizeof d->address, "%s", peerText);
     {
         std::lock_guard lock(m->cs);
@@ -198,6 +205,7 @@ int stlx_accept_handle(STLX_MNG_STRU *m, int fd, const char *peerText)
     stlx_start_connect_handshake(m, idx);
     if (m->LogFile.load() == 1)
         m->traffic.Write(true, "add dev-------------%d----%d", m->connectedCount - 1, m->connectedCount);
+    stlx_send_next_cmd(m, d); // the identification request goes out at once
     return 0;
 }
 
@@ -235,6 +243,8 @@ void stlx_recv_handle(STLX_MNG_STRU *m, int idx, std::uint8_t *buf, std::size_t 
     }
     held += static_cast<std::size_t>(recvResult);
     held = frame::CutFrames(buf, held, [&](const frame::FrameView &f) {
+        if (d)
+            d->heardFrom = true;
         stlx_msg_parse(m, idx, f);
         STLX_DEV_STRU *now = Device(m, idx);
         return !(now && now->removeRequested);
@@ -308,6 +318,10 @@ int stlx_move_cmd_list(STLX_MNG_STRU *m)
         }
         d->cmds.push_back(std::move(cmd));
     }
+    // A terminal that awaits no answer gets its command now rather than at the next timer run.
+    for (const auto &cmd : taken)
+        if (STLX_DEV_STRU *d = Device(m, cmd.devIdx))
+            stlx_send_next_cmd(m, d);
     return 1;
 }
 
@@ -317,6 +331,11 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
         STLX_DEV_STRU *d = m->devices[idx];
         if (!d)
             continue;
+        if (!d->heardFrom && static_cast<std::int32_t>(now - d->connectTick) >= static_cast<std::int32_t>(kFirstFrameTimeoutMs)) {
+            STLX_ALM("CliIdx:%d, %s sent no frame in %u ms: closed", idx, d->address, now - d->connectTick);
+            stlx_remove_device(m, idx);
+            continue;
+        }
         const bool enrolling = d->State(Slot::AddFpOnline) || d->State(Slot::AddFpOnlineVer4);
         PendingState *auth = d->State(Slot::Authentication);
         // Poll the counters every 4 s, but never pile a poll on one that is queued or outstanding.

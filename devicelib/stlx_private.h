@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <thread>
 #include <vector>
 
@@ -29,6 +29,19 @@ constexpr std::size_t kRecvBufferSize = 128000;
 constexpr std::uint32_t kAnswerTimeoutMs = 30000;
 constexpr std::uint32_t kEnrolTimeoutMs = 120000;
 constexpr std::uint32_t kAuthTimeoutMs = 3000;
+// A connection that has sent no complete frame this long after it was registered is closed: idle
+// sockets must not hold the indexes that real terminals need. Well above the 3 s that a terminal
+// waits for its identification request behind an unanswered authentication.
+constexpr std::uint32_t kFirstFrameTimeoutMs = 8000;
+// Bytes a terminal may leave untaken in its send queue; one that reads its requests keeps at most
+// a frame or two there. A queue beyond this, or one whose socket has taken nothing for
+// kAnswerTimeoutMs, drops the terminal.
+constexpr std::size_t kSendQueueLimit = 1u << 20;
+// Descriptors kept free for the host program's own files: new connections are closed rather than
+// accepted once the process is this close to its limit (a quarter of a small limit).
+constexpr long kMaxReservedDescriptors = 128;
+// How long the listener rests after the system refused an accept for lack of descriptors.
+constexpr std::uint32_t kListenerPauseMs = 1000;
 
 // Code of the person-list request of scheduling terminals (goes out as 0x72).
 constexpr int kCodePersonListScheduling = 0x10000;
@@ -176,6 +189,8 @@ struct STLX_DEV_STRU {
     std::uint32_t framesSent = 0;
     std::uint32_t framesRecv = 0;
     bool removeRequested = false; // a parser ended the connection; removed after the receive handling
+    bool heardFrom = false;       // a complete frame has arrived on this connection
+    std::uint32_t connectTick = 0;
     std::deque<stlx::CmdNode> cmds;
     std::array<std::unique_ptr<stlx::PendingState>, static_cast<int>(stlx::Slot::Count)> pending;
 
@@ -214,6 +229,7 @@ struct STLX_MNG_STRU {
     std::unique_ptr<std::uint8_t[]> sendBuf;
     std::thread thread;
     bool threadStarted = false;
+    int wakeFd = -1; // eventfd in the manager's epoll set: exports wake it when they queue work
 };
 
 namespace stlx {
@@ -222,8 +238,10 @@ std::uint32_t NowTick(); // millisecond counter, wraps
 
 // ---- results and commands (manager.cpp) ----
 bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payload, std::size_t n);
-CmdNode *stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n);
+bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n);
 bool AddJob(STLX_MNG_STRU *m, Job job);
+// Makes the manager thread leave its wait at once (queued work, stop).
+void WakeManager(STLX_MNG_STRU *m);
 
 // ---- socket server (tcp_server.cpp) ----
 // Binds fd to all local addresses on port (0: the system chooses): the bound port, or -2 when the
@@ -237,9 +255,21 @@ int TsDelUsrSkt(TS_MAIN_STRU *ts, int idx);
 void TsClose(TS_MAIN_STRU *ts, int idx);
 long TsSendData(TS_MAIN_STRU *ts, int idx, const std::uint8_t *bytes, std::size_t n);
 int TsConnect(const char *ip, int port, const std::atomic<bool> &keepGoing);
-// Adds the listening socket and every client socket to the poll set; then serves the ready ones.
-void TsFillPollSet(TS_MAIN_STRU *ts, std::vector<pollfd> &fds);
-void TsIsFdset(TS_MAIN_STRU *ts, const std::vector<pollfd> &fds, std::size_t first);
+// The manager thread waits in one epoll set for the listener, every terminal socket and the
+// descriptors added here; their events carry tag (1..2047 and 0xFFFFFFFF are the server's own).
+bool TsWatchOther(TS_MAIN_STRU *ts, int fd, std::uint32_t tag);
+int TsWait(TS_MAIN_STRU *ts, std::vector<epoll_event> &events, int timeoutMs);
+// Serves the terminal sockets among the n events (sends what waits, reads once each), then takes
+// the waiting connections.
+void TsIsFdset(TS_MAIN_STRU *ts, const std::vector<epoll_event> &events, int n);
+// Terminals whose send queue overflowed or has not moved for kAnswerTimeoutMs.
+void TsStalledClients(TS_MAIN_STRU *ts, std::uint32_t now, std::vector<int> &out);
+// Watches the listener again once its rest after a refused accept is over.
+void TsResumeListener(TS_MAIN_STRU *ts, std::uint32_t now);
+// Descriptors the process may still open before it reaches the reserve kept for its host; the
+// number open (from /proc/self/fd; -1 when that cannot be read).
+long DescriptorRoom();
+long CountOpenDescriptors();
 
 // ---- worker pool (worker_pool.cpp) ----
 using WorkFunction = int (*)(STLX_MNG_STRU *m, std::vector<std::uint8_t> &data, const std::atomic<bool> &keepGoing);
@@ -249,7 +279,8 @@ void WthdFree(WTHD_MAIN_STRU *pool);
 int WthdControlSocket(const WTHD_MAIN_STRU *pool);
 int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work,
                     DoneFunction done);
-void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m);
+// Handles one control message; false when none was waiting.
+bool WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m);
 
 // ---- UDP search and set-up (udp_search.cpp): work functions and completions of jobs 2 and 3 ----
 constexpr std::size_t kUdpSearchBufferSize = 18004; // count and 100 slots of 180 bytes
@@ -260,6 +291,8 @@ void stlx_udp_set_dev_config_rsp(STLX_MNG_STRU *m, std::vector<std::uint8_t> &bl
 
 // ---- manager thread (main_loop.cpp) ----
 void main_stlx_loop(STLX_MNG_STRU *m);
+// Puts the wake descriptor and the worker channel into the manager's epoll set.
+bool WatchManagerDescriptors(STLX_MNG_STRU *m);
 
 // ---- sessions (session.cpp) ----
 int stlx_accept_handle(STLX_MNG_STRU *m, int fd, const char *peerText);
@@ -267,6 +300,8 @@ void stlx_recv_handle(STLX_MNG_STRU *m, int idx, std::uint8_t *buf, std::size_t 
 void stlx_remove_device(STLX_MNG_STRU *m, int idx);
 void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase);
 int stlx_move_cmd_list(STLX_MNG_STRU *m);
+// Sends the terminal's next queued command now when it awaits no answer.
+void stlx_send_next_cmd(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
 int stlx_start_connect_handshake(STLX_MNG_STRU *m, int idx);
 void stlx_msg_parse(STLX_MNG_STRU *m, int idx, const frame::FrameView &f);
 STLX_DEV_STRU *Device(STLX_MNG_STRU *m, int idx);

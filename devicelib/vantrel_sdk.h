@@ -599,6 +599,10 @@ typedef struct STLX_RET_KEY_RESULT_STRU {
     uint32_t KeyTail; /* the fifth id byte (153) or the key's bytes 5-6 (160), raw */
 } STLX_RET_KEY_RESULT_STRU;
 
+/* The largest face template or pass-through photo that a download delivers (a longer one is cut),
+   and the largest face template that Stlx_UploadFacePictureModule takes. */
+#define STLX_MAX_FACE_TEMPLATE 1024000
+
 /* Face template (159, 161): this head, then DataLen template bytes. */
 typedef struct STLX_RET_FACE_MODULE_STRU {
     uint32_t MachineId;
@@ -809,7 +813,22 @@ typedef struct STLX_RET_PICTURE_DEL_STRU {
 
 #pragma pack(pop)
 
-/* ---- life cycle and service ---- */
+/* ---- life cycle and service ----
+ * Stlx_Start and Stlx_Start_With_Param (mode 0: server on port, 0 taking any free port; 1: client mode)
+ * return the handle, or NULL when the port cannot be bound or a thread cannot start. Stlx_Stop returns
+ * once the manager is down, within a second whatever the terminals do, and frees the handle.
+ * Stlx_Update returns the oldest result's payload length (with its index and type), 0 when none waits,
+ * -n when the payload needs n bytes (it stays first) and -1 for bad arguments. Stlx_Get_Service_Port
+ * returns the bound port (-1 in client mode), Stlx_Find_DevIdx_By_MachineId the index or -1, and
+ * Stlx_Version / Stlx_Version2 the version; the other service exports with a result return 1 when done
+ * or queued and -1 for a bad handle or argument.
+ * Results that come without a command: 2 online and 3 offline, 19 changed counters (the 4-second poll),
+ * 86 a repeated identification, 201 a changed DevTypeFlag, 54 and 152 records pushed by terminals,
+ * 95 a special status, 405 pushed table data; 200 a failed STlx_ClientConnect (index -1); 48 and 49
+ * the UDP search and set-up (index 0).
+ * Stlx_Img2FingerPrint returns 0 (3: no scanner library, 4: an unreadable image or a flag other than
+ * DEV_TYPE_FLAG_FP_LEN_338), Stlx_bmp_rotate_180 0 or -1; Stlx_UploadFingerPrint_img returns as
+ * Stlx_UploadFingerPrint, or -(code + 10) when the image gives no template, and posts 5. */
 
 STLX_API void Stlx_Init(void);
 STLX_API int Stlx_Version(void);
@@ -834,7 +853,12 @@ STLX_API int Stlx_UploadFingerPrint_img(STLX_HANDLE h, int i, const uint8_t *emp
                                         const char *secondImagePath);
 STLX_API int Stlx_bmp_rotate_180(const char *path);
 
-/* ---- record commands ---- */
+/* ---- record commands ----
+ * Each returns 1 when queued, -1 for a bad handle, index or argument, and -2 (the two downloads) when
+ * the command could not be copied. The downloads post one 1 per record (71 for new records, 251 on
+ * terminals with 7-byte card numbers, 150 / 151 on T-record terminals) with its running number and the
+ * total; Stlx_GetRecordInfoStatus posts 70 with the counters; Stlx_DeleteRecordInfo 33; the queries by
+ * employee and time 68 (the number found) and one 69 per record; the uploads 87. */
 
 STLX_API int Stlx_DownloadAllRecords(STLX_HANDLE h, int i);
 STLX_API int Stlx_DownloadAllNewRecords(STLX_HANDLE h, int i);
@@ -847,7 +871,14 @@ STLX_API int Stlx_DownloadRecordByEmployeeIdAndTime_VER_4_NEWID(STLX_HANDLE h, i
 STLX_API int Stlx_UploadRecord(STLX_HANDLE h, int i, const STLX_ATT_RECORD *record);
 STLX_API int Stlx_UploadRecord_VER_4_NEWID(STLX_HANDLE h, int i, const uint8_t *record37);
 
-/* ---- persons and templates ---- */
+/* ---- persons and templates ----
+ * Each returns 1 when queued, -1 for a bad handle, index or argument (an upload takes 1 to 255 persons;
+ * Stlx_ListPersonInfo also refuses a terminal whose person family is not known), and -2 or -3 when
+ * memory for the command is short. The lists post one 9 per person (164 on scheduling terminals) with
+ * its running number and the total; Stlx_GetOnePersonInfo posts 88; the uploads one result per person
+ * under the family's upload type (6, 7, 8, 72 or 89); the deletes 31; the fingerprint download 4 and
+ * upload 5; the online enrolment 46 with the scanned template, or 161 with the face template on face
+ * terminals (result -1 when the enrolment was abandoned). */
 
 STLX_API int Stlx_ListPersonInfo(STLX_HANDLE h, int i);
 STLX_API int Stlx_DownloadEmployeeInfo(STLX_HANDLE h, int i, int value);
@@ -877,7 +908,17 @@ STLX_API int STlx_AddFingerprintOnline(STLX_HANDLE h, int i, const STLX_EMPLOYEE
 STLX_API int STlx_AddFingerprintOnline_FacePicture(STLX_HANDLE h, int i, const STLX_EMPLOYEE_KEY_STRU *key);
 STLX_API int STlx_AddFingerprintOnline_VER_4_NEWID(STLX_HANDLE h, int i, const uint8_t *employeeKey29);
 
-/* ---- configuration ---- */
+/* ---- configuration ----
+ * Each returns 1 when queued, -1 for a bad handle, index or argument (-2 when Stlx_SetTime or
+ * Stlx_RebootDevice could not queue its copy). A Get posts the block it read and a Set {machine id,
+ * result}: basic configuration 29 / 30, 37 / 38, 65 / 66 and 73 / 74; network 23 / 24; serial number
+ * 25 / 26; time 39 / 21; daylight saving 61 / 62; administrator card 59 / 60; extended information
+ * 63 / 64; machine id 84 / 85; service URL 77 / 78; information code 50 / 51; bells 52 / 53; attendance
+ * states 55 / 56; status switches 79 / 80 and 81 / 82; periods 42 / 43; groups 44 / 45 and 98 / 99;
+ * Wi-Fi 96 / 97; GPRS 100 or 101 / 102. Further: 67 authentication, 83 firmware state
+ * (Stlx_UpdateDevStatus), 76 device status, 75 card number, 90 log records, 57 administrator flag
+ * cleared, 58 special status, 40 and 41 the initialisations, 18 reboot, 47 door unlock. A result of 0
+ * is success, -1 a refusal by the terminal. */
 
 STLX_API int Stlx_GetBasicConfigInfo(STLX_HANDLE h, int i);
 STLX_API int Stlx_SetBasicConfigInfo(STLX_HANDLE h, int i, const STLX_BASIC_CFG_STRU *cfg);
@@ -936,7 +977,12 @@ STLX_API int Stlx_GetGPRS_INFO_REQ(STLX_HANDLE h, int i);
 STLX_API int Stlx_SetGPRS_INFO_REQ(STLX_HANDLE h, int i, const uint8_t *block108);
 STLX_API int Stlx_SetGPRS_INFO_REQ2(STLX_HANDLE h, int i, const uint8_t *block80);
 
-/* ---- messages, pictures, firmware, log records ---- */
+/* ---- messages, pictures, firmware ----
+ * Each returns 1 when queued, -1 for a bad handle, index or argument, and -2 (messages, the file upload)
+ * when the command could not be copied. Stlx_UploadFile posts one 22 per piece with the bytes sent so
+ * far; messages post 12 / 13 / 34 read, 14 / 15 / 35 added (by text coding and id form), 16 deleted,
+ * 17 / 20 / 36 the heads; pictures 91 their number, one 92 per head, 93 the picture, 94 deleted, and on
+ * T-record terminals 155, 156, 157 and 158 in their place. */
 
 STLX_API int Stlx_UploadFile(STLX_HANDLE h, int i, int value, const char *fileName, const uint8_t *data, int size);
 STLX_API int Stlx_MsgGetByIdx(STLX_HANDLE h, int i, int messageNo);
@@ -954,7 +1000,14 @@ STLX_API int Stlx_DelPictureByEmployeeIdAndTime(STLX_HANDLE h, int i, const STLX
 STLX_API int Stlx_DelPictureByTRecordIdType(STLX_HANDLE h, int i, const STLX_PICTURE_KEY_STRU *key);
 STLX_API int Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(STLX_HANDLE h, int i, const uint8_t *key32);
 
-/* ---- extended command 0x6C and JSON ---- */
+/* ---- extended command 0x6C and JSON ----
+ * Each returns 1 when queued and -1 for a bad handle, index or argument (a face template longer than
+ * STLX_MAX_FACE_TEMPLATE among them); Stlx_KVX_Upload_Common and Stlx_KVX_Delete_Common return how many
+ * records the table takes per packet once queued (0: it takes none). T-records post one 150 / 151 per
+ * record, 153 the upload, one 154 per record found; face templates 159 (161 during an online
+ * enrolment) and 160 the upload; pass-through photos one 103 per entry, 104 deleted, 105 the photo;
+ * verification 162 / 163; KVX tables one 401 per page, 402 upload, 403 delete, 404 initialise; the JSON
+ * command 106 with the answer's text. */
 
 STLX_API int Stlx_TM_DownloadAllRecords(STLX_HANDLE h, int i);
 STLX_API int Stlx_TM_DownloadAllNewRecords(STLX_HANDLE h, int i);

@@ -237,21 +237,21 @@ int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uin
     return 0;
 }
 
-void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
+bool WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
 {
     WthdMsg msg{};
     sockaddr_in from{};
     socklen_t len = sizeof from;
     const long got = ::recvfrom(pool->ctrlFd, &msg, sizeof msg, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&from), &len);
     if (got < 0)
-        return;
+        return false;
     if (got < static_cast<long>(kMsgSize)) {
         STLX_ALM("RecvLen:%ld err", got);
-        return;
+        return true;
     }
     if (msg.magic != kMagic) {
         STLX_ALM("MsgFlag:%08x, err", msg.magic);
-        return;
+        return true;
     }
     const int type = msg.type & 0xFF;
     const int index = msg.worker;
@@ -261,14 +261,14 @@ void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
     switch (type) {
     case Started:
         if (!w)
-            return;
+            return true;
         w->ownAddr = from;
         pool->idle.push_back(index);
         StartWaiting(pool);
         break;
     case TaskDone:
         if (!w || !w->busy)
-            return;
+            return true;
         if (w->complete)
             w->complete(w->mng, w->data, w->result);
         w->data.clear();
@@ -287,6 +287,7 @@ void WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
         STLX_ALM("unknown mt:%d, err", type);
         break;
     }
+    return true;
 }
 
 } // namespace stlx

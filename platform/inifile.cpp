@@ -121,6 +121,17 @@ bool IniFile::load(Lines &lines) const
     return true;
 }
 
+QString IniFile::readProblem() const
+{
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
 bool IniFile::store(const Lines &lines)
 {
     QByteArray bytes;

@@ -23,6 +23,8 @@ public:
     static constexpr QFileDevice::Permissions SecretMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
     const QString &path() const { return m_path; }
+    // Why a file that exists cannot be read; empty when it can, or when there is none.
+    QString readProblem() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     int readInteger(const QString &section, const QString &key, int defaultValue) const;

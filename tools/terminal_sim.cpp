@@ -100,6 +100,10 @@ void Terminal::Queue(Bytes bytes, std::int64_t dueMs)
 void Terminal::OnFrame(const Frame &f, std::int64_t nowMs)
 {
     received.push_back(f);
+    if (stallOnCode && f.code == *stallOnCode && !stalled) {
+        stalled = true;
+        nextBlindAnswerMs_ = nowMs + stallAnswerMs;
+    }
     if (silent.count(f.code))
         return;
     std::vector<Reply> replies;
@@ -319,7 +323,7 @@ void SimHost::Serve(Terminal &t, short revents, std::int64_t now)
             return;
         }
     }
-    if (!(revents & (POLLIN | POLLHUP | POLLERR)) || !t.connected)
+    if (!(revents & (POLLIN | POLLHUP | POLLERR)) || !t.connected || t.stalled)
         return;
     std::uint8_t buf[65536];
     const long got = ::recv(t.fd_, buf, sizeof buf, 0);
@@ -335,7 +339,7 @@ void SimHost::Serve(Terminal &t, short revents, std::int64_t now)
     t.in_.resize(std::max<std::size_t>(held, 1));
     held = frame::CutFrames(t.in_.data(), held, [&](const frame::FrameView &v) {
         t.OnFrame(FrameFrom(v, now), now);
-        return true;
+        return !t.stalled; // a stalled peer reads nothing more
     });
     t.in_.resize(held);
 }
@@ -361,11 +365,16 @@ void SimHost::Loop()
                 }
                 if (!t->received.empty())
                     t->greeted_ = true;
+                if (t->stalled && t->fd_ >= 0 && now >= t->nextBlindAnswerMs_) {
+                    t->Queue(t->Encode(Reply{static_cast<std::uint8_t>(*t->stallOnCode | 0x80), 0, {}, std::nullopt}), now);
+                    t->nextBlindAnswerMs_ = now + t->stallAnswerMs;
+                    ++t->blindAnswers;
+                }
                 Flush(*t, now);
                 int fd = t->fd_ >= 0 ? t->fd_ : t->listenFd_;
                 if (fd < 0)
                     continue;
-                short events = POLLIN;
+                short events = t->stalled ? 0 : POLLIN;
                 if (t->connecting_ || (!t->out_.empty() && t->out_.front().dueMs <= now))
                     events |= POLLOUT;
                 fds.push_back({fd, events, 0});

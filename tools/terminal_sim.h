@@ -119,11 +119,17 @@ public:
     std::size_t splitChunk = 0;       // write answers in pieces of this many bytes (0 = whole)
     int splitPauseMs = 3;
     Bytes junkBefore;                 // sent ahead of the next answer in the same write, once
+    // A peer that stops reading once a request of this code arrives and from then on answers that
+    // code every stallAnswerMs without reading anything: it acknowledges what it never took.
+    std::optional<std::uint8_t> stallOnCode;
+    int stallAnswerMs = 2;
 
     // Observations (read under the host lock).
     std::vector<Frame> received;
     bool connected = false;
     bool closedByPeer = false;
+    bool stalled = false; // stopped reading (stallOnCode)
+    std::size_t blindAnswers = 0; // answers sent since then
 
     void SetHandler(std::uint8_t requestCode, Handler handler) { handlers_[requestCode] = std::move(handler); }
     // Sends a frame of the terminal's own (pushed record, status), or raw bytes.
@@ -145,6 +151,7 @@ private:
     bool connecting_ = false;
     bool dialPending_ = false;
     bool greeted_ = false; // the library has sent something (tests may clear received) // waits for its turn to dial (see SimHost::kDialsInFlight)
+    std::int64_t nextBlindAnswerMs_ = 0;
     std::string dialIp_;
     std::uint16_t dialPort_ = 0;
     Bytes in_;

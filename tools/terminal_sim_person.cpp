@@ -121,6 +121,7 @@ struct ExtendedCursor {
     std::size_t tRecord = 0;
     std::size_t face = 0;
     Bytes faceUpload;
+    std::uint8_t faceUploadPacket = 0; // the number the next upload packet must carry
     std::size_t photo = 0;
 };
 
@@ -241,8 +242,13 @@ std::vector<Reply> Extended(Terminal &term, const Frame &f, ExtendedCursor &cur)
         return One(term, f, Packet(type, answer, face->second, cur.face, p.facePacket));
     }
     if (type == 0xC1 && sub == 0xF2 && b.size() > 11) {
-        if (b[8] == 1)
+        if (b[8] == 1) {
             cur.faceUpload.clear();
+            cur.faceUploadPacket = 0;
+        }
+        if (b[10] != cur.faceUploadPacket) // packets are numbered from 0 in the order they are sent
+            return One(term, f, {type, answer}, 1);
+        ++cur.faceUploadPacket;
         cur.faceUpload.insert(cur.faceUpload.end(), b.begin() + 11, b.end());
         if (b[9] == 1)
             p.faces[KeyOf(b.data() + 2)] = cur.faceUpload;

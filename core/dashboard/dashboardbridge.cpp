@@ -115,27 +115,22 @@ void DashboardBridge::ShowPage(DashboardPage page)
     if (!m_server.restart())
         qCWarning(lcBridge) << "the dashboard server did not start again on port" << m_server.port();
     m_devicePageLoaded = device;
+    m_deviceCardsChosen = false;
     m_host.LoadPage(page, PageUrl(page));
 }
 
 void DashboardBridge::ShowTerminalCards()
 {
-    DM->MemDeviceCard.close();
-    DM->MemDeviceCard.open();
-    ShowPage(DashboardPage::Device);
+    // The device commands work on the listed terminals at once; the page gets them whenever it
+    // connects, however long its browser takes.
+    TMemTable &cards = DM->MemDeviceCard;
+    cards.close();
+    cards.open();
     TQuery &terminals = DM->QryDeviceCard;
-    if (terminals.isEmpty())
-        return;
-    for (int i = 0; i < 30 && !m_server.hasConnection(); ++i) {
-        ProcessMessages();
-        DelayWithMessages(100);
-    }
-    if (m_server.hasConnection() && m_devicePageLoaded) {
-        PushCardDeviceList();
-        return;
-    }
     for (terminals.first(); !terminals.eof(); terminals.next())
         AddDeviceCardRow(terminals);
+    ShowPage(DashboardPage::Device);
+    m_deviceCardsChosen = true;
 }
 
 bool DashboardBridge::OpenDeviceCards(int groupId)
@@ -153,7 +148,35 @@ bool DashboardBridge::OpenDeviceCards(int groupId)
         q.setParam(QStringLiteral("opid"), LoginUser.ID);
     if (groupId != AllGroups)
         q.setParam(QStringLiteral("groupid"), groupId);
+    MarkConnectedTerminals();
     return q.open();
+}
+
+void DashboardBridge::MarkConnectedTerminals()
+{
+    // The library's list of connected terminals (DM.MemDeviceList, kept by the result pump) says who is
+    // online: a terminal that connected before its row was written shows online all the same.
+    TMemTable &connected = DM->MemDeviceList;
+    if (!connected.isOpen() || connected.isEmpty())
+        return;
+    QStringList ids;
+    const int current = connected.recNo();
+    for (connected.first(); !connected.eof(); connected.next())
+        ids << QString::number(connected.fieldByName(QStringLiteral("devID")).asLargeInt());
+    connected.moveTo(current);
+    TQuery q(DM);
+    q.setSql(QStringLiteral("update fingerclient set linkstatus=1 where clientid in (%1) and (linkstatus is null or linkstatus<>1)")
+                 .arg(ids.join(QLatin1Char(','))));
+    if (!q.execSql())
+        qCWarning(lcBridge) << "link states of the connected terminals not written:" << q.lastError();
+}
+
+bool DashboardBridge::ReadDeviceList()
+{
+    MarkConnectedTerminals();
+    TQuery &list = DM->QryDeviceList;
+    list.close();
+    return list.open();
 }
 
 bool DashboardBridge::LoadDeviceCards()
@@ -239,9 +262,8 @@ void DashboardBridge::PushDeviceInfo()
     if (!m_server.hasConnection())
         return;
     TQuery &list = DM->QryDeviceList;
-    list.close();
     int online = 0, other = 0;
-    if (list.open())
+    if (ReadDeviceList())
         for (list.first(); !list.eof(); list.next())
             ++(Field(list, "linkstatus") == QLatin1String("1") ? online : other);
     Send(DashboardMessage::Command(QStringLiteral("send/deviceinfo"))
@@ -297,8 +319,7 @@ void DashboardBridge::PushDeviceList()
     if (!m_server.hasConnection())
         return;
     TQuery &list = DM->QryDeviceList;
-    list.close();
-    if (!list.open() || list.isEmpty())
+    if (!ReadDeviceList() || list.isEmpty())
         return;
     std::vector<DashboardMessage> items;
     for (list.first(); !list.eof(); list.next())
@@ -313,8 +334,7 @@ void DashboardBridge::PushDeviceUpdate(qint64 machineId)
     if (m_devicePageLoaded || !m_server.hasConnection())
         return;
     TQuery &list = DM->QryDeviceList;
-    list.close();
-    if (!list.open() || !list.locate(QStringLiteral("clientid"), {machineId}))
+    if (!ReadDeviceList() || !list.locate(QStringLiteral("clientid"), {machineId}))
         return;
     Send(DashboardMessage::Command(QStringLiteral("send/deviceupdate")).add(QStringLiteral("data"), DeviceData(list, 0)));
     PushDeviceInfo();
@@ -323,11 +343,25 @@ void DashboardBridge::PushDeviceUpdate(qint64 machineId)
 void DashboardBridge::PushCardDeviceList()
 {
     TQuery &terminals = DM->QryDeviceCard;
+    if (!m_server.hasConnection() || !terminals.isOpen())
+        return;
+    // Each card keeps the tick the operator gave it in DM.MemDeviceCard, also when the page reloads.
+    // The page may connect while a command works on the current rows: both cursors stay where they are.
+    QHash<QString, bool> ticks;
+    TMemTable &cards = DM->MemDeviceCard;
+    if (cards.isOpen()) {
+        const int current = cards.recNo();
+        for (cards.first(); !cards.eof(); cards.next())
+            ticks.insert(Field(cards, "clientnumber"), cards.fieldByName(QStringLiteral("checked")).asBoolean());
+        cards.moveTo(current);
+    }
+    const int current = terminals.recNo();
     std::vector<DashboardMessage> items;
     for (terminals.first(); !terminals.eof(); terminals.next()) {
-        AddDeviceCardRow(terminals);
-        items.push_back(CardData(terminals, QStringLiteral("1"), int(items.size()) + 1));
+        const bool checked = ticks.value(Field(terminals, "clientnumber"), true);
+        items.push_back(CardData(terminals, checked ? QStringLiteral("1") : QStringLiteral("0"), int(items.size()) + 1));
     }
+    terminals.moveTo(current);
     Send(DashboardMessage::Command(QStringLiteral("send/carddevicelist"))
              .add(QStringLiteral("itemcount"), QString::number(items.size()))
              .add(QStringLiteral("data"), items));
@@ -340,8 +374,7 @@ void DashboardBridge::PushCardDeviceChange(int kind, const QString &clientNumber
     bool ok = false;
     const int number = clientNumber.trimmed().toInt(&ok);
     TQuery &list = DM->QryDeviceList;
-    list.close();
-    if (!ok || !list.open() || !list.locate(QStringLiteral("clientnumber"), {number}))
+    if (!ok || !ReadDeviceList() || !list.locate(QStringLiteral("clientnumber"), {number}))
         return;
     const QString cmd = kind == CardNew ? QStringLiteral("send/carddevicenew") : QStringLiteral("send/carddeviceupdate");
     Send(DashboardMessage::Command(cmd).add(QStringLiteral("data"), CardData(list, checked, 0)));
@@ -364,8 +397,12 @@ void DashboardBridge::PushDashboard()
 
 void DashboardBridge::PageConnected()
 {
+    // The terminal page waits for the device-group tree's list; once chosen, the list goes to every
+    // page that connects (a late one, a reloaded one).
     if (!m_devicePageLoaded)
         PushDashboard();
+    else if (m_deviceCardsChosen)
+        PushCardDeviceList();
 }
 
 void DashboardBridge::UpdateDashboardDay()
@@ -409,8 +446,7 @@ void DashboardBridge::SetTopFlag(const QString &clientNumber, const QString &top
     const int number = clientNumber.trimmed().toInt(&numberOk);
     const int flag = topflag.trimmed().toInt(&flagOk);
     TQuery &list = DM->QryDeviceList;
-    list.close();
-    if (!numberOk || !flagOk || !list.open() || !list.locate(QStringLiteral("clientnumber"), {number}))
+    if (!numberOk || !flagOk || !ReadDeviceList() || !list.locate(QStringLiteral("clientnumber"), {number}))
         return;
     TQuery q(DM);
     q.setSql(QStringLiteral("update fingerclient set topflag=:topflag, toptime=:toptime where clientnumber=:clientnumber"));

@@ -46,9 +46,9 @@ public:
     // Loads a page afresh: the other browser blanked, no connection, the server restarted (failures
     // ignored), the page loaded; it connects by itself.
     void ShowPage(DashboardPage page);
-    // The device-group tree opened its terminals into DM.QryDeviceCard: DM.MemDeviceCard emptied, the
-    // terminal page loaded and, when there are terminals, waited for (up to 3 s); connected, they are
-    // pushed as the page's list, otherwise only listed in DM.MemDeviceCard.
+    // The device-group tree opened its terminals into DM.QryDeviceCard: DM.MemDeviceCard filled with
+    // them (all ticked) and the terminal page loaded; the page gets them as its list when it connects,
+    // whenever that is.
     void ShowTerminalCards();
 
     // DM.QryDeviceCard opened on the operator's terminals (ADMIN: every terminal) with their group
@@ -70,6 +70,8 @@ public:
     // A terminal's row of FingerClient changed (link state, model, counters): its row on the overview,
     // found by the terminal's machine id (Clientid), which every writer of the row holds.
     void PushDeviceUpdate(qint64 machineId);
+    // The terminals of DM.QryDeviceCard as the terminal page's list, each with its tick from
+    // DM.MemDeviceCard; sent when the terminal page connects.
     void PushCardDeviceList();
     void PushCardDeviceChange(int kind, const QString &clientNumber, const QString &checked);
     void PushCardDeviceDelete(const QString &clientNumber);
@@ -96,11 +98,16 @@ private:
     // The overview fields of a terminal row; with a list position the list's form, else a single row's.
     DashboardMessage DeviceData(TDataSet &terminal, int listId);
     void ReloadCardsAndRun(int operation);
+    // Terminals in the library's connection list marked online in FingerClient, whatever their row said.
+    void MarkConnectedTerminals();
+    // DM.QryDeviceList read afresh, with the link states of the connected terminals.
+    bool ReadDeviceList();
     void SetTopFlag(const QString &clientNumber, const QString &topflag);
 
     DashboardHost &m_host;
     QString m_programDir;
     DashboardServer m_server;
     bool m_devicePageLoaded = false;
+    bool m_deviceCardsChosen = false; // the device-group tree listed the loaded terminal page's cards
     QDate m_today;
 };

@@ -58,10 +58,16 @@ void DashboardServer::accept()
             socket->deleteLater();
             continue;
         }
+        // The pages' commands are a few dozen bytes; a larger message closes the connection before it
+        // is buffered.
+        socket->setMaxAllowedIncomingFrameSize(MaxMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(MaxMessageBytes);
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            // Any disconnection leaves the program without a page until the next one connects.
-            m_connection = nullptr;
             socket->deleteLater();
+            // A page that was replaced may go only now: the page the program writes to stays.
+            if (m_connection != socket)
+                return;
+            m_connection = nullptr;
             emit pageDisconnected();
         });
         connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
@@ -71,7 +77,11 @@ void DashboardServer::accept()
             const QJsonObject message = doc.object();
             if (!doc.isObject() || !message.value(QStringLiteral("cmd")).isString())
                 return;
-            emit pageCommand(message.value(QStringLiteral("cmd")).toString(), message);
+            // A command may ask a question and wait in its own event loop, in which the page can reload
+            // and its socket go: it runs from the event queue, never inside the socket's own handler.
+            QMetaObject::invokeMethod(
+                this, [this, message] { emit pageCommand(message.value(QStringLiteral("cmd")).toString(), message); },
+                Qt::QueuedConnection);
         });
         m_connection = socket;
         emit pageConnected();

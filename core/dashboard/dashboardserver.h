@@ -10,12 +10,15 @@
 // The WebSocket server that feeds the dashboard pages shown in the main window. It listens on the
 // loopback address only and accepts a page only when its address carries this run's token and its
 // Origin is one the program loads pages from. The program writes to one connection: the page that
-// connected last.
+// connected last, until that page goes (a page it replaced may disconnect later without effect).
+// Commands reach the program through the event queue, one event each, after the socket's own handler
+// has returned; a message larger than MaxMessageBytes closes its connection.
 class DashboardServer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultPort = 6161;
+    static constexpr qint64 MaxMessageBytes = 4096;
 
     explicit DashboardServer(QString token, QObject *parent = nullptr);
     ~DashboardServer() override;

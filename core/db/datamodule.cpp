@@ -4,13 +4,18 @@
 
 #include "core/language.h"
 #include "core/settings.h"
+#include "platform/privatefile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 TDM *DM = nullptr;
 
@@ -26,6 +31,20 @@ quint64 NextConnectionSerial()
 {
     static std::atomic<quint64> counter{0};
     return ++counter;
+}
+
+// Why a SQLite file cannot be written, before it is opened: the file or its folder (which holds the
+// journal) refused to this process, a read-only file system. Empty when both may be written.
+QString SqliteWriteProblem(const QString &path)
+{
+    const QFileInfo file(path);
+    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+    if (file.absoluteDir().exists() && ::access(folder.constData(), W_OK) != 0)
+        return QStringLiteral("the folder %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(file.absolutePath()), QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
 }
 
 // "host", "host:port" or "[v6 address]:port".
@@ -50,20 +69,28 @@ void SplitHostPort(const QString &source, QString *host, int *port)
 }
 
 // Opens a connection by name to the database a connection string of the given kind names, with the
-// program's session settings. On failure reason says why and the connection is left closed.
-bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *reason)
+// program's session settings. On failure reason says why and the connection is left closed. When the
+// database opens but accepts no changes, writeProblem (when given) says why; it stays open for reading.
+bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *reason, QString *writeProblem = nullptr)
 {
     bool ok = false;
+    QString cannotWrite;
     if (kind == DbKind::SQLite) {
         const QString path = SqliteFilePath(cs);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         // The migration tool reads while the program writes: wait for the other's lock instead of failing.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!path.isEmpty())
+            cannotWrite = SqliteWriteProblem(path);
         if (path.isEmpty()) {
             *reason = QStringLiteral("no database file in the connection string");
         } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
             *reason = QStringLiteral("cannot create the folder of ") + path;
+        } else if (!QFileInfo::exists(path) && !CreatePrivateFile(path, false, reason)) {
+            // A new database holds personal data: its owner alone reads it (its journal files take
+            // the same mode from it).
+            *reason = QStringLiteral("cannot create ") + path + QStringLiteral(": ") + *reason;
         } else if (!db.open()) {
             *reason = db.lastError().text();
         } else {
@@ -71,15 +98,28 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
                 *reason = probe.lastError().text();
-            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal"))) {
+            } else if (!probe.exec(QStringLiteral("pragma journal_mode=wal")) && cannotWrite.isEmpty()) {
+                // (A file the program may not write keeps the journal mode it has.)
                 *reason = probe.lastError().text();
             } else {
                 ok = true;
+                // A file that opens but refuses changes (read-only file, folder or file system) is
+                // used for reading, and said so.
+                if (cannotWrite.isEmpty()) {
+                    probe.exec(QStringLiteral("begin"));
+                    if (!probe.exec(QStringLiteral("create table main.stlx_write_probe (x integer)")) &&
+                        !probe.lastError().text().contains(QLatin1String("locked"), Qt::CaseInsensitive))
+                        cannotWrite = probe.lastError().text();
+                    probe.exec(QStringLiteral("rollback"));
+                }
             }
             probe.finish();
             if (!ok)
                 db.close();
         }
+        // A file the program may not write fails to open in WAL mode: the reason is then its access.
+        if (!ok && !cannotWrite.isEmpty())
+            *reason = cannotWrite;
     } else if (kind == DbKind::PostgreSQL) {
         QString host;
         int port = -1;
@@ -104,10 +144,16 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
             setup.prepare(QStringLiteral("select set_config('TimeZone', ?, false)"));
             setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
             setup.exec();
+            // A server that accepts no changes (a standby, a read-only default) is used for reading.
+            if (setup.exec(QStringLiteral("show transaction_read_only")) && setup.next() &&
+                setup.value(0).toString() == QLatin1String("on"))
+                cannotWrite = QStringLiteral("the database server accepts no changes (read-only)");
         }
     } else {
         *reason = QStringLiteral("unknown database provider");
     }
+    if (writeProblem)
+        *writeProblem = ok ? cannotWrite : QString();
     return ok;
 }
 
@@ -160,12 +206,13 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
 {
     closeConnection();
     m_connectionError.clear();
+    m_writeProblem.clear();
     const QString cs = connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString;
     m_kind = DatabaseKind(cs);
     m_connectionString = cs;
     m_connectionSerial = NextConnectionSerial();
 
-    if (!ConnectNamed(m_connectionName, m_kind, cs, &m_connectionError)) {
+    if (!ConnectNamed(m_connectionName, m_kind, cs, &m_connectionError, &m_writeProblem)) {
         closeConnection();
         m_kind = DatabaseKind(cs);
         if (error)

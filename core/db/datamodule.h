@@ -32,6 +32,9 @@ public:
     // Changes with every open and close of the connection (unique among all modules): a reader opened
     // under another value belongs to an earlier connection, perhaps to a file since replaced.
     quint64 connectionSerial() const { return m_connectionSerial; }
+    // Why the open database accepts no changes (a read-only file, folder or server); empty when it
+    // does. The connection stays open for reading.
+    QString writeProblem() const { return m_writeProblem; }
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
     TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;
@@ -57,6 +60,7 @@ private:
     QString m_connectionName;
     QString m_connectionString;
     QString m_connectionError;
+    QString m_writeProblem;
     DbKind m_kind = DbKind::None;
     quint64 m_connectionSerial = 0;
     // The calculations' own query, so that a calculation never replaces what DM.Qry holds.

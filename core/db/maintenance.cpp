@@ -2,15 +2,18 @@
 
 #include "core/db/datamodule.h"
 #include "core/language.h"
+#include "core/messagepump.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "platform/privatefile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,6 +21,8 @@
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcBackup, "stlx.backup")
 
 namespace {
 
@@ -55,6 +60,9 @@ bool CopySqliteDatabase(const QString &target, QString *error)
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QString temporary = target + QStringLiteral(".tmp");
     QFile::remove(temporary);
+    // The copy goes into an empty file made private first, so it is never readable by others.
+    if (!CreatePrivateFile(temporary, true, error))
+        return false;
     TQuery &q = DM->Qry;
     q.close();
     q.setSql(QStringLiteral("vacuum into :file"));
@@ -102,6 +110,8 @@ bool DumpServerDatabase(const QString &target, QString *error)
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QString temporary = target + QStringLiteral(".tmp");
     QFile::remove(temporary);
+    if (!CreatePrivateFile(temporary, true, error))
+        return false;
     QProcess dump;
     dump.setProcessEnvironment(env);
     dump.start(program, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
@@ -126,7 +136,7 @@ bool DumpServerDatabase(const QString &target, QString *error)
 
 void WriteErrorLog(const QString &source, const QString &message)
 {
-    IniFile log(AppDir() + QStringLiteral("err.log"));
+    IniFile log(AppDir() + QStringLiteral("err.log"), IniFile::SecretMode);
     QString oneLine = message;
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     log.writeString(source, QStringLiteral("err"), oneLine);
@@ -164,15 +174,26 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
         return false;
     BackupProgress none;
     BackupProgress &p = progress ? *progress : none;
+    // Whichever way the run ends, it ends here: BusyFlag cleared and the window finished, so neither
+    // the window nor the flag outlives the run.
+    BusyFlag = true;
     p.start();
     p.gauge(0, 10);
+    const auto end = [&](const QString &statusText, bool written) {
+        BusyFlag = false;
+        p.finish(statusText, atExit);
+        return written;
+    };
 
     bool written = false;
-    QString text;
     const QString target = BackupTarget(DM->kind());
     if (DM->kind() == DbKind::SQLite) {
-        if (SameFile(target, SqliteFilePath(DM->connectionString())))
-            return false; // the database is today's backup itself
+        if (SameFile(target, SqliteFilePath(DM->connectionString()))) {
+            // The database is today's backup itself: there is nothing to copy it to.
+            p.logLine(Stamped(Resource("BackupDBProcess3", "备份数据库失败！") + QLatin1Char(' ') +
+                              Resource("BackupIsDatabase", "数据库文件就是今天的备份文件。")));
+            return end(QString(), false);
+        }
         p.gauge(1, 10);
         QString error;
         written = CopySqliteDatabase(target, &error);
@@ -182,8 +203,7 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
         if (!IsLocalSqlServer(&p)) {
             p.information(TranslateText(QStringLiteral("Message"), QStringLiteral("Msg233"),
                                         QStringLiteral("此功能要求软件安装在sql服务器")));
-            p.finish(QString(), atExit);
-            return false;
+            return end(QString(), false);
         }
         p.gauge(1, 10);
         QString error;
@@ -191,6 +211,7 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
         if (!written)
             WriteErrorLog(QStringLiteral("BackupDataBase"), error);
     }
+    QString text;
     if (written) {
         text = Resource("BackupDBProcess2", "数据库已成功备份到：") + target;
         p.gauge(10, 10);
@@ -199,10 +220,13 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
         BaseSet.lastBackupDB = now;
     } else {
         text = Resource("BackupDBProcess3", "备份数据库失败！");
+        qCWarning(lcBackup) << "the database backup failed; err.log holds the reason";
+        // At the exit the window closes by itself: the failure gets a box of its own.
+        if (atExit)
+            p.information(text);
     }
     p.logLine(Stamped(text));
-    p.finish(Resource("CommProcess2", "操作完成"), atExit);
-    return written;
+    return end(Resource("CommProcess2", "操作完成"), written);
 }
 
 bool QuietBackupDatabase()

@@ -20,7 +20,8 @@ public:
 // copied into BackUp/<yyyyMMdd>.db, a PostgreSQL database on this computer is dumped into
 // BackUp/Sql_<yyyyMMdd>.dat. The copy is written under a temporary name and renamed over the day's file
 // only when complete, so a failed run keeps the earlier backup. [System] DataBackDate is written only
-// after a backup that succeeded. True when a backup file was written.
+// after a backup that succeeded. The run holds BusyFlag from its start, and every way it ends clears the
+// flag and finishes the progress. True when a backup file was written.
 bool BackupDatabase(bool atExit, BackupProgress *progress = nullptr);
 
 // The one-time backup of the schema upgrade, without any window. True when the copy was written or the

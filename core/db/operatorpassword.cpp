@@ -67,7 +67,7 @@ PasswordCheck CheckOperatorPassword(const QString &stored, const QString &typed)
 QString InitialOperatorPassword()
 {
     const QString stored = AttIni().readString(QStringLiteral("System"), QStringLiteral("InitialOperatorPassword"));
-    return stored.isEmpty() ? QString() : UnscrambleText(stored, OperatorPasswordKey);
+    return stored.isEmpty() ? DefaultInitialOperatorPassword : UnscrambleText(stored, OperatorPasswordKey);
 }
 
 bool SetOperatorPassword(int operatorId, const QString &password)

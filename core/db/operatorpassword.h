@@ -18,6 +18,8 @@ PasswordCheck CheckOperatorPassword(const QString &stored, const QString &typed)
 // password pages). False when the row could not be written.
 bool SetOperatorPassword(int operatorId, const QString &password);
 
-// The password the first operator gets in a new database: [System] InitialOperatorPassword of Att.ini,
-// scrambled with the operator-password key; empty when the installation sets none.
+// The password every new operator gets, the first one of a new database too: [System]
+// InitialOperatorPassword of Att.ini, scrambled with the operator-password key, or
+// DefaultInitialOperatorPassword when the installation sets none.
+inline const QString DefaultInitialOperatorPassword = QStringLiteral("917364");
 QString InitialOperatorPassword();

@@ -4,8 +4,10 @@
 #include "codetables/codeconversion.h"
 #include "core/db/datamodule.h"
 #include "core/db/upgrade.h"
+#include "core/language.h"
 #include "core/selfupdate.h"
 #include "core/settings.h"
+#include "management/access/accessgroups.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 
@@ -40,10 +42,27 @@ bool RunFirstStart(const QString &language)
     return true;
 }
 
-bool PrepareProgramFolder(const QString &appDir, QString *error)
+bool PrepareProgramFolder(const QString &appDir, QString *error, QStringList *problems)
 {
-    SwapInUpdater(appDir);
-    UnpackUpgradeArchive(appDir);
+    const auto report = [problems](const QString &text) {
+        qCWarning(lcStartup) << text;
+        if (problems)
+            *problems << text;
+    };
+    const auto resource = [](const char *key, const char *defaultText) {
+        return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+    };
+    const UpdaterSwap swap = SwapInUpdater(appDir);
+    if (swap.outcome == UpdaterSwap::Refused)
+        report(FormatText(resource("UpdaterRefused", "更新程序文件 Update.tmp 不是普通文件，没有使用：%s"), {swap.detail}));
+    else if (swap.outcome == UpdaterSwap::Failed)
+        report(FormatText(resource("UpdaterNotReplaced", "无法用 Update.tmp 替换更新程序：%s"), {swap.detail}));
+    const UnpackResult upgrade = UnpackUpgradeArchive(appDir);
+    if (upgrade.refused)
+        report(FormatText(resource("UpgradeRefused", "升级包 upgrade.zip 无法使用（%s），已移至 %s。"),
+                          {upgrade.error, QDir::toNativeSeparators(upgrade.movedTo)}));
+    else if (!upgrade.error.isEmpty())
+        report(FormatText(resource("UpgradeIncomplete", "升级包 upgrade.zip 没有完整解压（%s），下次启动时再试。"), {upgrade.error}));
     if (!CreateDataFolders(appDir)) {
         if (error)
             *error = QStringLiteral("Cannot create the folders Log, DB and Text in %1").arg(QDir::toNativeSeparators(appDir));
@@ -65,7 +84,12 @@ bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *erro
         return false;
     qCInfo(lcStartup) << "database open";
     QString upgradeError;
-    if (!UpgradeDatabase({}, &upgradeError))
+    const UpgradeHooks hooks{[&dm] {
+        QString error;
+        if (!RehashAccessTimes(dm, &error))
+            qCWarning(lcStartup) << "access time zones:" << error;
+    }};
+    if (!UpgradeDatabase(hooks, &upgradeError))
         qCWarning(lcStartup) << "database upgrade:" << upgradeError;
     RunUpgradeScripts();
     // The attendance states and the calculation's parameters and rules, each repaired when missing.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 class TDM;
 
@@ -26,8 +27,10 @@ bool RunFirstStart(const QString &language);
 
 // Leftovers of a self-update and the working folders: the updater's temporary file swapped in,
 // upgrade.zip unpacked (and deleted only after a complete unpack), Log, DB and Text created. False when
-// a folder cannot be made; error then names the folder.
-bool PrepareProgramFolder(const QString &appDir, QString *error = nullptr);
+// a folder cannot be made; error then names the folder. What the operator must hear of besides (a
+// refused Update.tmp or upgrade.zip, an incomplete unpack) goes to the log and into problems, one
+// text each in the program's language.
+bool PrepareProgramFolder(const QString &appDir, QString *error = nullptr, QStringList *problems = nullptr);
 
 // The code conversion tables, filled once before the database is opened.
 void FillCodeTables();

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -64,6 +65,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QWidgetAction>
 
 TFrmMain *FrmMain = nullptr;
@@ -208,6 +210,8 @@ TFrmMain::TFrmMain(QWidget *parent)
     DeviceCommHooks.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
     ConnectDeviceOperations();
     qApp->installEventFilter(this);
+    // Nobody is logged in yet.
+    ApplyRights();
 }
 
 TFrmMain::~TFrmMain()
@@ -293,7 +297,9 @@ void TFrmMain::BuildRibbon()
 
     ribbon->setStyleSheet(QStringLiteral(
         "#RibbonTabRow { background: #1f4e8c; }"
-        "#RibbonTabRow QToolButton { color: white; padding: 4px 8px; }"
+        "#RibbonTabRow QToolButton { color: white; padding: 4px 8px; border: none; border-radius: 3px; background: transparent; }"
+        "#RibbonTabRow QToolButton:hover { background: #2d6db5; }"
+        "#RibbonTabRow QToolButton:pressed { background: #173b6b; }"
         "QTabBar#dxRibbon1::tab { color: #e8eef7; background: transparent; padding: 6px 16px; border: none; }"
         "QTabBar#dxRibbon1::tab:selected { color: #1f4e8c; background: #f4f6f9; border-top-left-radius: 3px;"
         " border-top-right-radius: 3px; }"
@@ -315,23 +321,48 @@ void TFrmMain::BuildRibbon()
         {QStringLiteral("S_Lock"), &TFrmMain::S_LockClick},             {QStringLiteral("S_ReLoad"), &TFrmMain::S_ReLoadClick},
         {QStringLiteral("S_Exit"), &TFrmMain::Exit1Click}};
     for (auto it = handlers.begin(); it != handlers.end(); ++it)
-        connect(RibbonButton(it.key()), &QToolButton::clicked, this, it.value());
-    connect(RibbonButton(QStringLiteral("S_AskQuestion")), &QToolButton::clicked, this, [this] { OpenHelp(0); });
-    connect(RibbonButton(QStringLiteral("S_Question")), &QToolButton::clicked, this, [this] { OpenHelp(1); });
-    connect(RibbonButton(QStringLiteral("S_Help")), &QToolButton::clicked, this, [this] { OpenHelp(2); });
-    connect(RibbonButton(QStringLiteral("S_ModifyPWD")), &QToolButton::clicked, this, [this] { ShowSettingsPage(PasswordPage); });
-    connect(RibbonButton(QStringLiteral("S_Guide")), &QToolButton::clicked, this, [this] { ShowSettingsPage(GuidePage); });
+        ConnectCommand(it.key(), [this, handler = it.value()] { (this->*handler)(); });
+    ConnectCommand(QStringLiteral("S_AskQuestion"), [this] { OpenHelp(0); });
+    ConnectCommand(QStringLiteral("S_Question"), [this] { OpenHelp(1); });
+    ConnectCommand(QStringLiteral("S_Help"), [this] { OpenHelp(2); });
+    ConnectCommand(QStringLiteral("S_ModifyPWD"), [this] { ShowSettingsPage(PasswordPage); });
+    ConnectCommand(QStringLiteral("S_Guide"), [this] { ShowSettingsPage(GuidePage); });
     // The settings and data pages are shown by their buttons; what each page loads is its subsystem's.
     for (int page = 0; page < SettingsPageButtons().size(); ++page) {
-        if (QToolButton *button = RibbonButton(SettingsPageButtons().at(page)); button && page < PasswordPage)
-            connect(button, &QToolButton::clicked, this, [this, page] { ShowSettingsPage(page); });
+        if (RibbonButton(SettingsPageButtons().at(page)) && page < PasswordPage)
+            ConnectCommand(SettingsPageButtons().at(page), [this, page] { ShowSettingsPage(page); });
     }
     for (int page = 0; page < DataPageButtons().size(); ++page)
-        connect(RibbonButton(DataPageButtons().at(page)), &QToolButton::clicked, this, [this, page] { ShowDataPage(page); });
+        ConnectCommand(DataPageButtons().at(page), [this, page] { ShowDataPage(page); });
     // The real-time monitor is stopped until the devices page starts it.
     RibbonButton(QStringLiteral("S_End"))->setEnabled(false);
 
     setMenuWidget(ribbon);
+}
+
+// A ribbon command runs only while the ribbon grants it (the operator's rights, or nobody logged in),
+// however it is reached: its button, a menu, the keyboard or a page.
+void TFrmMain::ConnectCommand(const QString &item, std::function<void()> run)
+{
+    connect(RibbonButton(item), &QToolButton::clicked, this, [this, item, run = std::move(run)] {
+        if (!m_ribbon.itemShown(item)) {
+            qCInfo(lcMainWindow) << "command not run without the right to it:" << item;
+            return;
+        }
+        run();
+    });
+}
+
+void TFrmMain::ApplyRights()
+{
+    if (TryLogin)
+        ApplyOperatorRights(m_ribbon);
+    else
+        ApplyNoOperatorRights(m_ribbon, ISlinkdb);
+    // The operator's own commands need an operator.
+    for (const char *item : {"S_ModifyPWD", "S_Lock", "S_ReLoad"})
+        m_ribbon.setItemVisible(QString::fromLatin1(item), TryLogin);
+    ApplyRibbonVisibility();
 }
 
 QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
@@ -674,14 +705,23 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         chk1->setChecked(loaded.minimiseOnClose);
     }
     qCInfo(lcStartup) << "settings loaded";
+    // What went wrong on the way that the operator must know, shown together before the login.
+    QStringList problems;
+    if (!loaded.unreadable.isEmpty()) {
+        problems << FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("IniUnreadable"),
+                                             QStringLiteral("无法读取设置文件 %s（%s），本次运行使用默认设置。")),
+                               {QDir::toNativeSeparators(AttIniPath()), loaded.unreadable});
+        qCWarning(lcStartup) << "settings file not readable:" << loaded.unreadable;
+    }
     step(20);
 
     QString error;
-    const bool folders = PrepareProgramFolder(AppDir(), &error);
+    const bool folders = PrepareProgramFolder(AppDir(), &error, &problems);
     SureChecked = 2;
     step(40);
     if (!folders) {
         dropSplash();
+        ShowStartProblems(problems);
         QMessageBox::critical(this, windowTitle(), error);
         return;
     }
@@ -699,19 +739,38 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     ISlinkdb = false;
     if (!OpenProgramDatabase(*DM, Dbname, &error)) {
         dropSplash();
+        ShowStartProblems(problems);
         qCWarning(lcStartup) << "database not opened:" << DM->connectionError();
+        // The reason goes with the box: the operator mends the connection from it.
         ShowInfo(MsgBoxCaption,
-                 TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")), 2);
+                 TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkDBError"), QStringLiteral("数据库连接失败，请重新配置数据库！")) +
+                     QStringLiteral("\n") + DM->connectionError(),
+                 2);
+        // No operator without a database: the window offers the database page and the exit.
+        ApplyRights();
         return;
+    }
+    if (!DM->writeProblem().isEmpty()) {
+        problems << FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("DBNotWritable"),
+                                             QStringLiteral("数据库无法写入（%s），所做的修改不会被保存！")),
+                               {DM->writeProblem()});
+        qCWarning(lcStartup) << "database not writable:" << DM->writeProblem();
     }
     ISlinkdb = true;
     ClosingFlag = false;
     step(100);
     dropSplash();
+    ShowStartProblems(problems);
 
     if (m_exitRequested)
         return;
     ShowLogin(false);
+}
+
+void TFrmMain::ShowStartProblems(const QStringList &problems)
+{
+    if (!problems.isEmpty())
+        ShowInfo(MsgBoxCaption, problems.join(QStringLiteral("\n\n")), 2);
 }
 
 void TFrmMain::ShowLogin(bool lockName)
@@ -774,8 +833,7 @@ void TFrmMain::FormShow()
     FillDeviceGroupTree(cxTreeView2);
     RefreshStatusPanels();
     FillDepartmentPickers();
-    ApplyOperatorRights(m_ribbon);
-    ApplyRibbonVisibility();
+    ApplyRights();
     DM->QryRecStatus.open();
     DM->QryMachine.open();
     const QDate firstOfMonth(QDate::currentDate().year(), QDate::currentDate().month(), 1);
@@ -921,11 +979,15 @@ void TFrmMain::C_LanguageChange(int index)
 void TFrmMain::TranslateMainForm()
 {
     m_translating = true;
+    // The application's name first: the window system shows it after every window title that does
+    // not end with it, and a title set before it would carry the name in the language before.
+    const QString caption = TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), windowTitle());
+    QApplication::setApplicationDisplayName(caption);
     TranslateForm(this);
     TranslateRibbon();
-    const QString caption = TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), windowTitle());
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), caption));
+    if (QWindow *window = windowHandle())
+        window->setTitle(caption);
     const TMainTexts texts = LoadMainTexts();
     ApplyMainTexts(texts);
     LeaveStaffText = texts.leaveStaff;
@@ -1188,7 +1250,7 @@ void TFrmMain::ExitProgram(bool ask)
     if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
         stop->click();
     SaveMainState();
-    // Only an operator who may back up gets the backup at exit.
+    // Only an operator who may back up gets the backup at exit; a failed one tells him in its box.
     if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
         TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
         BackupDatabase(true, &progress);
@@ -1221,10 +1283,7 @@ void TFrmMain::MyOnTerminate()
     auto *update = qobject_cast<Tupdate *>(sender());
     UpdateCheckEnded(
         update && update->upbl(), [this] { RibbonButton(QStringLiteral("S_UpdateProg"))->click(); },
-        [this] {
-            ApplyOperatorRights(m_ribbon);
-            ApplyRibbonVisibility();
-        },
+        [this] { ApplyRights(); },
         AppDir());
 }
 
@@ -1326,12 +1385,12 @@ void TFrmMain::OpenDoor()
 
 void TFrmMain::ShowDevicePopupMenu()
 {
-    qCInfo(lcMainWindow) << "the terminal menu is not available in this build";
+    qCInfo(lcMainWindow) << "terminal menu asked for; no device page offers it";
 }
 
 void TFrmMain::ShowTerminalInformation()
 {
-    qCInfo(lcMainWindow) << "the terminal information is not available in this build";
+    qCInfo(lcMainWindow) << "terminal information asked for; no device page offers it";
 }
 
 void TFrmMain::RunDeviceOperation(int operation)
@@ -1344,7 +1403,7 @@ void TFrmMain::RunDeviceOperation(int operation)
 
 void TFrmMain::RefreshDeviceButtons()
 {
-    qCInfo(lcMainWindow) << "the device buttons have no tick rule in this build";
+    qCInfo(lcMainWindow) << "terminal ticks changed; no device page keeps buttons by them";
 }
 
 void TFrmMain::ShowForgottenPunchPage()

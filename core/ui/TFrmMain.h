@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -137,11 +138,16 @@ private:
     QWidget *BuildBar(const QString &bar, const QStringList &items);
     QWidget *BuildItem(const QString &name);
     void ApplyRibbonVisibility();
+    // The ribbon model from the logged-in operator's rights, or from nobody's, then shown.
+    void ApplyRights();
+    void ConnectCommand(const QString &item, std::function<void()> run);
     void TranslateRibbon();
     void FormShow();
     void StartServices();
     void FillDepartmentPickers();
     void ShowLogin(bool lockName);
+    // The problems of the start-up the operator must see, in one box (each is in the log already).
+    void ShowStartProblems(const QStringList &problems);
     void ExitProgram(bool ask);
     void EndProgram();
     void ShowPage(QTabWidget *control, const QStringList &buttons, int page);

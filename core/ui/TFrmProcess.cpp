@@ -17,6 +17,7 @@ TFrmProcess *FrmProcess = nullptr;
 TFrmProcess::TFrmProcess(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmProcess"), QStringLiteral("操作进度"), QSize(519, 353), false, parent)
 {
+    m_ownCaption = windowTitle();
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     SetCentredOnScreen(true);
@@ -152,10 +153,14 @@ void TFrmProcess::done(int result)
 
 void TFrmProcess::FormShow()
 {
-    // The caption is the running operation's title, set before the window shows.
+    // The caption is the running operation's title, set before the window shows; without one the
+    // window's own caption in the current language.
     const QString title = windowTitle();
     TranslateForm(this);
-    setWindowTitle(title);
+    if (title != m_ownCaption)
+        setWindowTitle(title);
+    else
+        m_ownCaption = windowTitle();
     InitCaptionBar(this, L_Caption, I_Caption);
 }
 

@@ -60,6 +60,7 @@ private:
     void SetGuardedEnabled(bool enabled);
 
     QList<QPointer<QWidget>> m_guarded;
+    QString m_ownCaption; // the window's caption while no operation has named it
 };
 
 // Created once at start-up and kept for the whole run.

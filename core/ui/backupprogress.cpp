@@ -19,7 +19,6 @@ TProcessBackupProgress::TProcessBackupProgress(TFrmProcess *window, QString titl
 
 void TProcessBackupProgress::start()
 {
-    BusyFlag = true;
     if (!m_window)
         return;
     m_window->Memo1->clear();
@@ -51,7 +50,6 @@ void TProcessBackupProgress::information(const QString &text)
     ShowInfo(MsgBoxCaption, text, 3);
     if (m_window)
         m_window->S_Exit->setEnabled(true);
-    BusyFlag = false;
 }
 
 void TProcessBackupProgress::finish(const QString &statusText, bool atExit)
@@ -60,7 +58,6 @@ void TProcessBackupProgress::finish(const QString &statusText, bool atExit)
         m_window->Label1->setText(statusText);
         m_window->repaint();
     }
-    BusyFlag = false;
     if (!m_window)
         return;
     if (atExit) {

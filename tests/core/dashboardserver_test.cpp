@@ -87,7 +87,10 @@ TEST_F(DashboardServerTest, ConnectionsWithoutTokenOrFromOtherOriginsAreRefused)
     EXPECT_FALSE(server.hasConnection());
 }
 
-TEST_F(DashboardServerTest, OnlyTheLastPageIsWrittenToAndAnyDisconnectEndsIt)
+// The program writes to the page that connected last. A page it replaced may disconnect late (a page
+// switch blanks the old browser after the new page connected): that keeps the current page; only the
+// current page's own disconnect leaves the program without one.
+TEST_F(DashboardServerTest, OnlyTheLastPageIsWrittenToUntilItGoes)
 {
     Page first, second;
     ASSERT_TRUE(first.open(server.port(), server.token()));
@@ -97,11 +100,40 @@ TEST_F(DashboardServerTest, OnlyTheLastPageIsWrittenToAndAnyDisconnectEndsIt)
     server.send({{"cmd", "x"}});
     ASSERT_TRUE(WaitFor([&] { return second.received.size() == 1; }));
     EXPECT_TRUE(first.received.isEmpty());
+
+    int disconnects = 0;
+    QObject::connect(&server, &DashboardServer::pageDisconnected, [&] { ++disconnects; });
     first.socket.close();
-    ASSERT_TRUE(WaitFor([&] { return !server.hasConnection(); }));
-    server.send({{"cmd", "y"}});
+    ASSERT_TRUE(WaitFor([&] { return first.closed; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    EXPECT_EQ(second.received.size(), 1);
+    EXPECT_TRUE(server.hasConnection());
+    EXPECT_EQ(disconnects, 0);
+    server.send({{"cmd", "y"}});
+    ASSERT_TRUE(WaitFor([&] { return second.received.size() == 2; }));
+
+    second.socket.close();
+    ASSERT_TRUE(WaitFor([&] { return !server.hasConnection(); }));
+    EXPECT_EQ(disconnects, 1);
+}
+
+// Page messages are a few dozen bytes: one beyond the limit closes its connection unread, and a page
+// that keeps to it is served as before.
+TEST_F(DashboardServerTest, OversizedMessagesCloseTheirConnection)
+{
+    Page page;
+    ASSERT_TRUE(page.open(server.port(), server.token()));
+    const QString padding(int(DashboardServer::MaxMessageBytes), QLatin1Char('x'));
+    page.socket.sendTextMessage(QStringLiteral(R"({"cmd":"send/download","pad":"%1"})").arg(padding));
+    ASSERT_TRUE(WaitFor([&] { return page.closed; }));
+    EXPECT_EQ(page.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return !server.hasConnection(); }));
+
+    Page next;
+    ASSERT_TRUE(next.open(server.port(), server.token()));
+    next.socket.sendTextMessage(QStringLiteral(R"({"cmd":"send/download","pad":"%1"})").arg(padding.left(3000)));
+    ASSERT_TRUE(WaitFor([&] { return commands.size() == 1; }));
+    EXPECT_EQ(commands.first(), QStringLiteral("send/download"));
 }
 
 TEST_F(DashboardServerTest, OnlyObjectsWithACommandReachTheProgram)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -151,14 +152,24 @@ TEST_F(SettingsTest, ConnectionStringIsUnscrambled)
     EXPECT_EQ(loaded.dbConnection, clear);
 }
 
+// An Att.ini that is there but cannot be read: the defaults for this run, the reason for the operator,
+// and no first start (no wizard, no language chosen anew, nothing written over the file).
 TEST_F(SettingsTest, UnreadableAttIniYieldsDefaultsAndStaysInPlace)
 {
     ASSERT_TRUE(QDir().mkpath(AttIniPath()));
-    const LoadedSettings loaded = LoadSettings({"Chinese"}, {{}, {}, "zh_CN"});
+    bool wizard = false;
+    const LoadedSettings loaded = LoadSettings({"Chinese"}, {{}, [&](const QString &) { wizard = true; }, "en_US"});
     EXPECT_EQ(BaseSet.NetPort, 5010);
     EXPECT_EQ(BaseSet.RealTimeRecordCount, 20);
-    EXPECT_EQ(loaded.language, "English");
+    EXPECT_EQ(loaded.language, DefaultLanguage);
+    EXPECT_FALSE(loaded.firstRun);
+    EXPECT_FALSE(wizard);
+    EXPECT_FALSE(loaded.unreadable.isEmpty());
     EXPECT_TRUE(QFileInfo(AttIniPath()).isDir());
+
+    QDir().rmdir(AttIniPath());
+    WriteIni("[System]\nfirstTime=2024-01-01 10:00:00\n");
+    EXPECT_TRUE(LoadSettings({"Chinese"}).unreadable.isEmpty());
 }
 
 TEST_F(SettingsTest, MalformedValuesFallBackToDefaults)

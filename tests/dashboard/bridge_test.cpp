@@ -5,6 +5,8 @@
 #include "core/messagepump.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -138,6 +140,120 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     EXPECT_EQ(Overview().received[7], R"({"cmd":"send/deviceinfo","data":{"item1":"1","item2":"3"}})");
     DelayWithMessages(100);
     EXPECT_EQ(Overview().received.size(), 8);
+}
+
+// A terminal that connected before its row was written: the library's connection list says it is
+// online, and so do the overview, the counts and its card.
+TEST_P(DashboardBridgeTest, TerminalConnectedBeforeItsRowShowsOnline)
+{
+    TMemTable &connected = DM->MemDeviceList;
+    connected.open();
+    ASSERT_TRUE(connected.append());
+    connected.setValue("devIndex", 4);
+    connected.setValue("devID", 109);
+    ASSERT_TRUE(connected.post());
+    AddTerminal(9, "Annex", "K10", 0, 0);
+    StartOverview();
+    const QString list = Overview().received.value(5);
+    EXPECT_TRUE(list.contains(R"("deviceno":"9","devicename":"Annex","groupname":"Gate","devicetype":"K10","topflag":"0","doorflag":"0","linkflag":"1")"))
+        << list.toStdString();
+    EXPECT_EQ(Overview().received.value(1), R"({"cmd":"send/deviceinfo","data":{"item1":"3","item2":"1"}})");
+    ASSERT_TRUE(bridge->OpenDeviceCards(1));
+    bridge->ShowTerminalCards();
+    PageClient &cards = *host.page(DashboardPage::Device);
+    ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 1; }));
+    EXPECT_TRUE(cards.received[0].contains(R"("deviceno":"9","checked":"1","devicename":"Annex","groupname":"Gate","devicetype":"K10","ip":"192.168.1.9","usercount":"90","tmpcount":"12","recordcount":"40","linkflag":"1")"))
+        << cards.received[0].toStdString();
+}
+
+// The terminal page gets its cards whenever its browser connects, however late; a page it replaced
+// that goes only afterwards does not take the connection with it.
+TEST_P(DashboardBridgeTest, TerminalPageThatConnectsLateGetsItsCards)
+{
+    StartOverview();
+    ASSERT_TRUE(bridge->OpenDeviceCards(1));
+    host.openClients = false; // the browser is slow to start
+    bridge->ShowTerminalCards();
+    DelayWithMessages(200);
+    PageClient late(host.loaded.at(DashboardPage::Device));
+    ASSERT_TRUE(WaitFor([&] { return late.received.size() == 1; }));
+    EXPECT_EQ(late.commands(), QStringList({"send/carddevicelist"}));
+    EXPECT_TRUE(late.received[0].contains(R"("itemcount":"3")"));
+
+    // The list again, with the operator's tick kept: the older page is still open and closes late.
+    ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {5}));
+    DM->MemDeviceCard.setValue("checked", false);
+    DM->MemDeviceCard.post();
+    host.openClients = true;
+    bridge->SwitchToPage(DashboardPage::Kanban);
+    ASSERT_TRUE(WaitFor([&] { return Overview().received.size() >= 6; }));
+    ASSERT_TRUE(bridge->OpenDeviceCards(1));
+    bridge->ShowTerminalCards();
+    PageClient &current = *host.page(DashboardPage::Device);
+    ASSERT_TRUE(WaitFor([&] { return current.received.size() == 1; }));
+    EXPECT_TRUE(current.received[0].contains(R"("deviceno":"5","checked":"1")")) << current.received[0].toStdString();
+    late.socket.close();
+    ASSERT_TRUE(WaitFor([&] { return late.closed; }));
+    DelayWithMessages(100);
+    EXPECT_TRUE(bridge->HasConnection());
+    bridge->PushCardDeviceDelete("7");
+    ASSERT_TRUE(WaitFor([&] { return current.received.size() == 2; }));
+    EXPECT_EQ(current.received[1], R"({"cmd":"send/carddevicedelete","deviceno":"7"})");
+
+    // A reload of the page brings the cards as the operator ticked them.
+    DM->MemDeviceCard.locate("clientnumber", {5});
+    DM->MemDeviceCard.setValue("checked", false);
+    DM->MemDeviceCard.post();
+    PageClient reloaded(host.loaded.at(DashboardPage::Device));
+    ASSERT_TRUE(WaitFor([&] { return reloaded.received.size() == 1; }));
+    EXPECT_TRUE(reloaded.received[0].contains(R"("deviceno":"5","checked":"0")")) << reloaded.received[0].toStdString();
+}
+
+// A command that asks a question waits in a nested event loop; the page that sent it reloads meanwhile
+// and its connection goes. The command finishes, the new page is served.
+TEST_P(DashboardBridgeTest, PageReloadedDuringACommandsQuestion)
+{
+    class AskingHost : public TestHost
+    {
+    public:
+        std::function<void()> duringQuestion;
+        void OpenDoor() override
+        {
+            TestHost::OpenDoor();
+            if (duringQuestion)
+                duringQuestion();
+        }
+    };
+    AskingHost asking;
+    struct DropBridgeFirst
+    {
+        std::unique_ptr<DashboardBridge> &bridge;
+        ~DropBridgeFirst() { bridge.reset(); }
+    } dropBridgeFirst{bridge};
+    bridge = std::make_unique<DashboardBridge>(asking, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    bridge->setToday(QDate(2026, 12, 3));
+    ASSERT_TRUE(bridge->Start(0));
+    ASSERT_TRUE(WaitFor([&] { return asking.page(DashboardPage::Kanban)->received.size() >= 6; }));
+    std::unique_ptr<PageClient> reloaded;
+    asking.duringQuestion = [&] {
+        // The question's own loop: the page reloads (old connection closed, a new one opened).
+        QEventLoop question;
+        asking.pages[DashboardPage::Kanban].reset();
+        reloaded = std::make_unique<PageClient>(asking.loaded.at(DashboardPage::Kanban));
+        QTimer::singleShot(0, &question, [&] {
+            WaitFor([&] { return reloaded->received.size() >= 6; });
+            DelayWithMessages(100);
+            question.quit();
+        });
+        question.exec();
+    };
+    asking.page(DashboardPage::Kanban)->send(R"({"cmd":"send/opendoor","deviceno":"5"})");
+    ASSERT_TRUE(WaitFor([&] { return reloaded && reloaded->received.size() >= 6; }));
+    DelayWithMessages(100);
+    EXPECT_EQ(asking.calls.filter("OpenDoor"), QStringList({"OpenDoor 5"}));
+    EXPECT_TRUE(bridge->HasConnection());
+    bridge->PushLanguage();
+    ASSERT_TRUE(WaitFor([&] { return reloaded->commands().count("send/setlanguage") == 2; }));
 }
 
 TEST_P(DashboardBridgeTest, PageCommandsAndTheirEffects)

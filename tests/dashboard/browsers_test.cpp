@@ -1,11 +1,14 @@
 #include "bridge_fixture.h"
 #include "core/dashboard/ui/TDashboardBrowsers.h"
+#include "../support/process_deadlines.h"
 
 #include <QApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
+
+[[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
 // The main window's own browsers (Qt WebEngine) showing the pages the bridge loads.
 class DashboardBrowsersTest : public BridgeTest

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace {
 
@@ -84,10 +85,14 @@ TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
 
 TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
 {
+    // Only the page read here runs in a browser: the overview before it is a plain page client.
+    const auto browser = std::exchange(host.browser, nullptr);
     ASSERT_TRUE(bridge->Start(0));
+    ASSERT_TRUE(WaitFor([&] { return Overview().received.size() >= 6; }));
+    host.browser = browser;
     ASSERT_TRUE(bridge->OpenDeviceCards());
     bridge->ShowTerminalCards();
-    EXPECT_EQ(browsers.count(DashboardPage::Kanban), 1u); // its browser is only blanked by the window
+    EXPECT_EQ(host.page(DashboardPage::Kanban), nullptr); // the overview's browser blanked
     HeadlessChromium &page = Browser(DashboardPage::Device);
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 3")) << page.error().toStdString();
     EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')].map(c => "
@@ -107,6 +112,14 @@ TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
     // A deleted terminal leaves the page.
     bridge->PushCardDeviceDelete("5");
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 2")) << page.error().toStdString();
+
+    // A new terminal without model, group or address: those stay empty, its counts read 0.
+    Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, LinkMode, devicememo, IPaddress) "
+         "values (109, 9, 'Annex', 0, 0, '', '')");
+    bridge->PushCardDeviceChange(DashboardBridge::CardNew, "9", "1");
+    ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 3")) << page.error().toStdString();
+    EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')[2].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
+              "|||0|0|0");
 }
 
 } // namespace

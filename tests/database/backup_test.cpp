@@ -1,6 +1,7 @@
 #include "dbtest.h"
 
 #include "core/db/maintenance.h"
+#include "core/messagepump.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
@@ -8,6 +9,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 struct RecordingProgress : BackupProgress
@@ -15,9 +18,20 @@ struct RecordingProgress : BackupProgress
     QStringList lines;
     QString status;
     QString info;
-    void logLine(const QString &line) override { lines << line; }
+    int starts = 0, finishes = 0;
+    bool busyWhileRunning = false;
+    void start() override { ++starts; }
+    void logLine(const QString &line) override
+    {
+        lines << line;
+        busyWhileRunning = BusyFlag;
+    }
     void information(const QString &text) override { info = text; }
-    void finish(const QString &statusText, bool) override { status = statusText; }
+    void finish(const QString &statusText, bool) override
+    {
+        ++finishes;
+        status = statusText;
+    }
 };
 
 QByteArray ReadAll(const QString &path)
@@ -87,12 +101,75 @@ TEST_P(BackupTest, FailedBackupKeepsTheEarlierFile)
 
     RecordingProgress progress;
     EXPECT_FALSE(BackupDatabase(false, &progress));
+    EXPECT_TRUE(progress.info.isEmpty()); // the operator reads the log of the window he closes
     EXPECT_EQ(ReadAll(Target()), QByteArray("yesterday's backup"));
     EXPECT_EQ(AttIni().readString(QStringLiteral("System"), QStringLiteral("DataBackDate")), "2020-01-01 00:00:00");
     ASSERT_FALSE(progress.lines.isEmpty());
     EXPECT_TRUE(progress.lines.last().endsWith(QStringLiteral("备份数据库失败！")));
     IniFile log(AppDir() + QStringLiteral("err.log"));
     EXPECT_FALSE(log.readString(QStringLiteral("BackupDataBase"), QStringLiteral("err")).isEmpty());
+
+    // At the exit the window closes by itself: the failure comes in a box.
+    RecordingProgress atExit;
+    EXPECT_FALSE(BackupDatabase(true, &atExit));
+    EXPECT_EQ(atExit.info, QStringLiteral("备份数据库失败！"));
+}
+
+// Every end of a run, written or not, clears BusyFlag and finishes the progress window once.
+TEST_P(BackupTest, EveryEndOfARunClearsTheBusyFlagAndFinishesTheWindow)
+{
+    OpenFreshDatabase();
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        bool written;
+    };
+    std::vector<Case> cases = {
+        {"written", [] {}, true},
+        {"copy failed", [this] { ASSERT_TRUE(QDir().mkpath(Target() + QStringLiteral(".tmp"))); }, false},
+    };
+    if (kind() == DbKind::SQLite) {
+        // The database opened from today's backup file: nothing to copy it to.
+        cases.push_back({"database is today's backup", [this] {
+                             ASSERT_TRUE(QDir().rmpath(Target() + QStringLiteral(".tmp")));
+                             QString error;
+                             ASSERT_TRUE(DM->openConnection(QStringLiteral("Provider=SQLite;Data Source=") + Target(), &error));
+                         },
+                         false});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        RecordingProgress progress;
+        EXPECT_EQ(BackupDatabase(false, &progress), c.written);
+        EXPECT_FALSE(BusyFlag);
+        EXPECT_TRUE(progress.busyWhileRunning);
+        EXPECT_EQ(progress.starts, 1);
+        EXPECT_EQ(progress.finishes, 1);
+        ASSERT_FALSE(progress.lines.isEmpty());
+        EXPECT_EQ(progress.lines.last().contains(QStringLiteral("备份数据库失败！")), !c.written);
+    }
+}
+
+// The database, its backups and err.log hold personal data: only their owner reads them, whatever
+// the process's umask lets through.
+TEST_P(BackupTest, DatabaseBackupAndErrorLogAreReadableByTheOwnerOnly)
+{
+    const mode_t previous = ::umask(022);
+    OpenFreshDatabase();
+    ASSERT_TRUE(BackupDatabase(false));
+    WriteErrorLog(QStringLiteral("BackupDataBase"), QStringLiteral("disk full"));
+    ::umask(previous);
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QStringList files = {Target(), AppDir() + QStringLiteral("err.log")};
+    if (kind() == DbKind::SQLite)
+        files << SqliteFilePath(connectionString()) << SqliteFilePath(connectionString()) + QStringLiteral("-wal");
+    for (const QString &file : files)
+        EXPECT_EQ(mode(file), 0600) << file.toStdString();
 }
 
 TEST_P(BackupTest, NoBackupWithoutConnectionAndServerIsLocal)

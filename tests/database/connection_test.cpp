@@ -7,6 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(ConnectionString, KindAndValues)
 {
@@ -78,6 +84,55 @@ TEST_P(ConnectionTest, BadDatabaseGivesLinkErrorAndChangesNothing)
     EXPECT_TRUE(DM->openConnection(kind() == DbKind::SQLite ? QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() +
                                                                     QStringLiteral("/other.db")
                                                               : connectionString()));
+}
+
+namespace {
+// Takes write access to a folder away from this test process: a read-only view of it in a mount
+// namespace of the process's own when it runs as root (who may write any file), else the modes.
+::testing::AssertionResult MakeFolderReadOnly(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::geteuid() != 0) {
+        for (const QString &file : QDir(folder).entryList(QDir::Files))
+            QFile::setPermissions(folder + QLatin1Char('/') + file, QFile::ReadOwner);
+        return ::chmod(path.constData(), 0500) == 0 ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "chmod";
+    }
+    if (::unshare(CLONE_NEWNS) != 0)
+        return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return ::testing::AssertionFailure() << "mount: " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// A database the program may not change opens for reading and says why it cannot be written: a
+// SQLite file in a read-only folder, a server whose database accepts no changes. A file that cannot
+// even be opened so names its access as the reason.
+TEST_P(ConnectionTest, ReadOnlyDatabaseOpensAndSaysSo)
+{
+    OpenFreshDatabase();
+    EXPECT_TRUE(DM->writeProblem().isEmpty()) << DM->writeProblem().toStdString();
+    QString cs = connectionString();
+    if (kind() == DbKind::SQLite) {
+        // A journal kept beside the file (the older mode) reads from a read-only folder.
+        Exec(QStringLiteral("pragma journal_mode=delete"));
+        DM->closeConnection();
+        ASSERT_TRUE(MakeFolderReadOnly(m_dir.path() + QStringLiteral("/DB")));
+    } else {
+        Exec(QStringLiteral("alter database %1 set default_transaction_read_only = on").arg(ServerCatalog(cs)));
+        DM->closeConnection();
+    }
+    ASSERT_TRUE(DM->openConnection(cs)) << DM->connectionError().toStdString();
+    EXPECT_FALSE(DM->writeProblem().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from OPInfo")).toInt(), 1);
+    if (kind() == DbKind::SQLite) {
+        TDM other;
+        EXPECT_TRUE(other.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() + QStringLiteral("/DB/none.db")) == false);
+        EXPECT_TRUE(other.connectionError().contains(QStringLiteral("cannot be written"))) << other.connectionError().toStdString();
+    }
+    DM->closeConnection();
 }
 
 STLX_BOTH_KINDS(ConnectionTest);

@@ -1,5 +1,6 @@
 // A manager holds 2047 terminals; the 2048th connection is closed at once and the others stay.
 #include "devicelib/vantrel_sdk.h"
+#include "platform/crc16.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,17 @@ int ConnectLoopback(int port)
         return -1;
     }
     return fd;
+}
+
+// The terminal's keep-alive frame (code 0x7F, no body): a connection that has sent a frame is a
+// terminal, not an idle socket that the library closes after a few seconds.
+void SendKeepAlive(int fd)
+{
+    std::uint8_t f[10] = {0xA5, 0, 0, 0, 0, 0x7F, 0, 0};
+    const std::uint16_t crc = CalcCrc16(f, 8);
+    f[8] = static_cast<std::uint8_t>(crc & 0xFF);
+    f[9] = static_cast<std::uint8_t>(crc >> 8);
+    ASSERT_EQ(::send(fd, f, sizeof f, MSG_NOSIGNAL), 10);
 }
 
 // Waits until fd has bytes or is closed; returns what recv returned (-2 on time-out).
@@ -59,6 +71,7 @@ TEST(SdkCapacity, The2048thConnectionIsClosedAndTheOthersStay)
     for (int k = 0; k < 2047; ++k) {
         const int fd = ConnectLoopback(port);
         ASSERT_GE(fd, 0);
+        SendKeepAlive(fd);
         fds.push_back(fd);
     }
     // Every accepted terminal is greeted by the identification request.

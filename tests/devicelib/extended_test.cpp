@@ -92,6 +92,50 @@ TEST_F(PersonFixture, FaceTemplateLargerThanOnePacket)
     EXPECT_EQ(Sent(0x6C).size(), 2u + 10u); // packets of 4000 bytes
 }
 
+// A face template of any length that a download delivers goes back up in numbered packets of
+// 32,768 bytes and comes down again unchanged; one byte more is refused by the export.
+TEST_F(PersonFixture, FaceTemplatesOfEveryDownloadableLengthGoUpAndBack)
+{
+    const int idx = Online({});
+    People([](auto &p) { return p.facePacket = 60000; });
+    struct Case {
+        int length;
+        std::size_t packets;
+    };
+    const Case cases[] = {{65528, 2}, {65536, 2}, {65537, 3}, {STLX_MAX_FACE_TEMPLATE, 32}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        sim::Bytes face(static_cast<std::size_t>(c.length));
+        for (std::size_t k = 0; k < face.size(); ++k)
+            face[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+        STLX_EMPLOYEE_KEY_STRU key{};
+        sim::PutId(key.EmployeeId, 40 + static_cast<std::uint64_t>(c.length));
+        sim.Locked([&] { return term->received.clear(), 0; });
+        ASSERT_EQ(Stlx_UploadFacePictureModule(h, idx, &key, face.data(), c.length), 1);
+        auto up = Take(STLX_RES_UPLOAD_PORTRAIT_MODULE, 10000);
+        ASSERT_TRUE(up);
+        EXPECT_EQ(up->As<STLX_RET_KEY_RESULT_STRU>().Result, 0);
+        const auto packets = Sent(0x6C);
+        ASSERT_EQ(packets.size(), c.packets);
+        for (std::size_t k = 0; k < packets.size(); ++k) {
+            EXPECT_EQ(packets[k][8], k == 0 ? 1 : 0) << "first flag of packet " << k;
+            EXPECT_EQ(packets[k][9], k + 1 == packets.size() ? 1 : 0) << "last flag of packet " << k;
+            EXPECT_EQ(packets[k][10], k) << "number of packet " << k;
+        }
+
+        ASSERT_EQ(Stlx_DownloadFacePictureModule(h, idx, &key), 1);
+        auto down = Take(STLX_RES_DL_PORTRAIT_MODULE, 10000);
+        ASSERT_TRUE(down);
+        const auto head = down->As<STLX_RET_FACE_MODULE_STRU>();
+        EXPECT_EQ(head.Result, 0);
+        EXPECT_EQ(head.DataLen, c.length);
+        EXPECT_TRUE(std::equal(down->payload.begin() + sizeof head, down->payload.end(), face.begin(), face.end()));
+    }
+    sim::Bytes tooLong(STLX_MAX_FACE_TEMPLATE + 1);
+    STLX_EMPLOYEE_KEY_STRU key{};
+    EXPECT_EQ(Stlx_UploadFacePictureModule(h, idx, &key, tooLong.data(), static_cast<int>(tooLong.size())), -1);
+}
+
 TEST_F(PersonFixture, VerificationModesAndTheJsonCommand)
 {
     const int idx = Online({});

@@ -1,5 +1,7 @@
 #include "core/language.h"
 #include "core/ui/TFrmInfo.h"
+#include "core/ui/TFrmLogin.h"
+#include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/messagegeometry.h"
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,4 +245,54 @@ TEST_F(DialogTest, DraggingTheCaptionBarMovesTheWindow)
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
     EXPECT_EQ(form.pos(), start + QPoint(30, 20));
     EXPECT_TRUE(form.isVisible()) << "a drag does not close the box";
+}
+
+namespace {
+bool HasChinese(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF)
+            return true;
+    return false;
+}
+} // namespace
+
+// The core's windows in the delivered English: no Chinese left in a caption, label or button, except
+// in controls the window fills with its operation's own texts.
+TEST(WindowTexts, CoreWindowsSpeakTheDeliveredEnglish)
+{
+    TestApplication();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    QDir(dir.path()).mkpath("Languages");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"), dir.path() + "/Languages/English.lng"));
+    SetCurrentLanguage("English");
+    const std::vector<std::pair<const char *, std::function<QWidget *()>>> windows = {
+        {"FrmInfo", [] { return new TFrmInfo; }},
+        {"FrmSure", [] { return new TFrmSure; }},
+        {"FrmProcess", [] { return new TFrmProcess; }},
+        {"FrmLogin", [] { return new TFrmLogin; }},
+    };
+    for (const auto &[name, make] : windows) {
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        QCoreApplication::processEvents();
+        QStringList chinese;
+        if (HasChinese(window->windowTitle()))
+            chinese << window->windowTitle();
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->property("tag").toInt() == 1)
+                continue;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(w))
+                text = label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                text = button->text();
+            if (HasChinese(text))
+                chinese << w->objectName() + "=" + text;
+        }
+        EXPECT_TRUE(chinese.isEmpty()) << name << ": " << chinese.join(", ").toStdString();
+        window->hide();
+    }
+    SetCurrentLanguage({});
 }

@@ -1,6 +1,8 @@
 #include "logindb.h"
 
 #include "core/db/operatorpassword.h"
+#include "core/db/upgrade.h"
+#include "platform/inifile.h"
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "core/ui/TFrmInfo.h"
@@ -49,6 +51,31 @@ protected:
     int adminId = 0;
 };
 } // namespace
+
+// A new installation: the operator the database starts with logs in as ADMIN with the initial
+// operator password, the setting's default when Att.ini sets none; an empty password is refused.
+class FirstLoginTest : public LoginDbTest
+{
+};
+
+TEST_P(FirstLoginTest, NewDatabaseLetsAdminInWithTheInitialPasswordOnly)
+{
+    for (const auto &[setting, password] : {std::pair{QString(), QStringLiteral("917364")},
+                                            std::pair{ScrambleText("24680", OperatorPasswordKey), QStringLiteral("24680")}}) {
+        SCOPED_TRACE(password.toStdString());
+        AttIni().writeString("System", "InitialOperatorPassword", setting);
+        Exec("delete from OPInfo");
+        QString error;
+        ASSERT_TRUE(UpgradeDatabase({}, &error)) << error.toStdString();
+        TOperatorLogin login;
+        for (QString wrong : {QString(), QStringLiteral("917364x")}) {
+            EXPECT_EQ(login.Attempt("ADMIN", wrong), TLoginResult::WrongPassword);
+        }
+        QString right = password;
+        EXPECT_EQ(login.Attempt("ADMIN", right), TLoginResult::LoggedIn);
+        EXPECT_EQ(LoginUser.Name, QStringLiteral("ADMIN"));
+    }
+}
 
 TEST_P(LoginTest, ThreeWrongPasswordsEndTheProgramAndAWrongNameDoesNotCount)
 {
@@ -157,3 +184,4 @@ TEST_P(LoginTest, EscapeClosesWithoutLogin)
 }
 
 STLX_BOTH_KINDS(LoginTest);
+STLX_BOTH_KINDS(FirstLoginTest);

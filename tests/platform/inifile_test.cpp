@@ -134,7 +134,8 @@ TEST_F(IniFileTest, LegacyAnsiFileIsReadInCodePage936)
 
 TEST_F(IniFileTest, GarbageLinesAreIgnored)
 {
-    WriteAll(path, QByteArray("\x00\x01[\x02\n=novalue\n[S]\nk=v\n\xff\xfe", 26));
+    static const char garbage[] = "\x00\x01[\x02\n=novalue\n[S]\nk=v\n\xff\xfe";
+    WriteAll(path, QByteArray(garbage, sizeof garbage - 1)); // every byte of the literal, without its end
     IniFile ini(path);
     EXPECT_EQ(ini.readString("S", "k"), "v");
     EXPECT_EQ(ini.readString("S", "", "d"), "d");

@@ -5,6 +5,7 @@
 #include "core/db/operatorpassword.h"
 #include "core/language.h"
 #include "core/login/operatorlogin.h"
+#include "core/scrambler.h"
 #include "core/settings.h"
 #include "core/shell/mainservices.h"
 #include "core/ui/TFrmAbout.h"
@@ -17,6 +18,7 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
@@ -43,6 +45,10 @@
 #include <QWebSocket>
 #include <gtest/gtest.h>
 #include <memory>
+#include <xcb/xcb.h>
+#include <QGuiApplication>
+#include <QHash>
+#include <cstring>
 
 namespace {
 QApplication &App()
@@ -96,12 +102,15 @@ void CloseNextModal(std::function<void(Window *)> check)
     timer->start(20);
 }
 
+[[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
+
 class MainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         App();
+        m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
         for (const char *folder : {"Languages", "dist"})
@@ -125,6 +134,7 @@ protected:
 
     void TearDown() override
     {
+        m_unanswered.reset();
         m_window.reset();
         m_process.reset();
         FrmProcess = nullptr;
@@ -154,6 +164,7 @@ protected:
 
     QString Ini(const char *section, const char *key) { return AttIni().readString(section, key); }
 
+    std::unique_ptr<UnansweredModalGuard> m_unanswered;
     QTemporaryDir m_dir;
     QString m_program;
     std::unique_ptr<TDM> m_dm;
@@ -219,16 +230,20 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
         m_window->SetActiveTab(QString::fromLatin1(name));
         QCoreApplication::processEvents();
     };
+    // The browsers take their new addresses as the web engine gets to them, on a busy machine later.
+    const auto shows = [](QWebEngineView *browser, const QString &page) {
+        return QTest::qWaitFor([&] { return browser->url().toString().contains(page); }, 10000);
+    };
     tab("dxRibbon1Tab6");
     EXPECT_EQ(m_window->FrontPanel(), m_window->Panel15);
     EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
-    EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(shows(m_window->WebBrowser3, "device.html")) << m_window->WebBrowser3->url().toString().toStdString();
+    EXPECT_TRUE(shows(m_window->WebBrowser2, "about:blank")) << m_window->WebBrowser2->url().toString().toStdString();
 
     tab("dxRibbon1Tab8");
     EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
-    EXPECT_EQ(m_window->WebBrowser3->url().toString(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(shows(m_window->WebBrowser2, "kanban.html")) << m_window->WebBrowser2->url().toString().toStdString();
+    EXPECT_TRUE(shows(m_window->WebBrowser3, "about:blank")) << m_window->WebBrowser3->url().toString().toStdString();
     const QUrl kanban = m_window->WebBrowser2->url();
 
     tab("dxRibbon1Tab3");
@@ -312,8 +327,8 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     m_window->cxTreeView2->setCurrentItem(m_window->cxTreeView2->topLevelItem(0)->child(0));
     m_window->cxTreeView2Click();
     EXPECT_EQ(cards(), QStringList({"2"}));
-    EXPECT_TRUE(m_window->WebBrowser3->url().toString().contains("device.html"));
-    EXPECT_EQ(m_window->WebBrowser2->url().toString(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->WebBrowser3->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->WebBrowser2->url().toString() == QStringLiteral("about:blank"); }, 10000));
 }
 
 // Every show arms the scheduled download's timer when a download time is set, and only then.
@@ -422,6 +437,123 @@ TEST_F(MainWindow, AbandonedStartUpLoginEndsWithoutStartingAnything)
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_EQ(LibraryHandle, nullptr);
     EXPECT_TRUE(Ini("System", "LastRunTime").isEmpty());
+}
+
+// A start whose database does not open: the box names the reason, and the window opens without an
+// operator: nothing the rights govern is offered or runs, only the database page (to mend the
+// connection) and the exit.
+TEST_F(MainWindow, WithoutADatabaseNothingThatNeedsARightRuns)
+{
+    QDir().mkpath(m_program + "DB");
+    QFile bad(m_program + "DB/bad.db");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray("no database here\n").repeated(100));
+    bad.close();
+    AttIni().writeString("System", "DBConnection",
+                         ScrambleText("Provider=SQLite;Data Source=" + m_program + "DB/bad.db", ConnectionStringKey));
+    QString box;
+    CloseNextModal<TFrmInfo>([&](TFrmInfo *info) { box = info->Label1->text(); });
+    m_window->FormCreate(nullptr);
+    EXPECT_TRUE(box.startsWith("The database connection failed")) << box.toStdString();
+    EXPECT_GT(box.count('\n'), 0) << "the reason follows";
+    ASSERT_FALSE(m_window->ISlinkdb);
+    EXPECT_FALSE(TryLogin);
+    m_window->show();
+    QCoreApplication::processEvents();
+
+    for (int i = 0; i < m_window->dxRibbon1->count(); ++i)
+        EXPECT_EQ(m_window->dxRibbon1->isTabVisible(i), m_window->dxRibbon1->tabData(i).toString() == "dxRibbon1Tab2") << i;
+    const auto shown = [&](const char *item) { return m_window->RibbonButton(item)->isVisibleTo(m_window.get()); };
+    for (const char *item : {"S_DB", "S_Exit", "S_Guide"})
+        EXPECT_TRUE(shown(item)) << item;
+    for (const char *item : {"S_SystemPara", "S_Dept", "S_ManagerUser", "S_ModifyPWD", "S_Lock", "S_ReLoad"})
+        EXPECT_FALSE(shown(item)) << item;
+    // Reached anyway (a menu, a key, a page), the commands do nothing.
+    for (const char *item : {"S_Dept", "S_ManagerUser", "S_ModifyPWD", "S_ManagerLog", "S_About", "S_Lock"}) {
+        m_window->RibbonButton(item)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << item;
+        EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2) << item;
+        EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage) << item;
+    }
+    m_window->RibbonButton("S_DB")->click();
+    EXPECT_EQ(m_window->PageControl2->currentIndex(), SettingsPageButtons().indexOf("S_DB"));
+}
+
+// What went wrong on the way in is told before the login, in one box: a refused upgrade archive (put
+// aside), an updater that is no file.
+TEST_F(MainWindow, StartProblemsAreToldBeforeTheLogin)
+{
+    QFile zip(m_program + "upgrade.zip");
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write("not a zip");
+    zip.close();
+    ASSERT_TRUE(QDir(m_program).mkdir("Update.tmp"));
+    QString box;
+    CloseNextModal<TFrmInfo>([&](TFrmInfo *info) { box = info->Label1->text(); });
+    CreateLoggedIn();
+    EXPECT_TRUE(box.contains("upgrade.zip was refused")) << box.toStdString();
+    EXPECT_TRUE(box.contains("upgrade.zip.refused")) << box.toStdString();
+    EXPECT_TRUE(box.contains("Update.tmp is no regular file")) << box.toStdString();
+    EXPECT_TRUE(QFile::exists(m_program + "upgrade.zip.refused"));
+    EXPECT_FALSE(QFile::exists(m_program + "upgrade.zip"));
+}
+
+// After a language switch the title the window system shows speaks the new language only.
+TEST_F(MainWindow, TitleSpeaksOneLanguageAfterASwitch)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "the window system's title needs an X server: ctest runs this under Xvfb (mainwindow_xvfb)";
+    StartLoggedIn();
+    const auto shownTitle = [&] {
+        QCoreApplication::processEvents();
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *connection = x11->connection();
+        const auto atom = [&](const char *name) {
+            auto *reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+            free(reply);
+            return value;
+        };
+        auto *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, xcb_window_t(m_window->winId()), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+            nullptr);
+        const QString title = reply ? QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                        xcb_get_property_value_length(reply))
+                                    : QString();
+        free(reply);
+        return title;
+    };
+    EXPECT_EQ(shownTitle(), QStringLiteral("Stellanox Time and Attendance"));
+    m_window->C_Language->setCurrentText("Chinese");
+    EXPECT_EQ(shownTitle(), QStringLiteral("Stellanox 考勤管理系统"));
+    m_window->C_Language->setCurrentText("English");
+    EXPECT_EQ(shownTitle(), QStringLiteral("Stellanox Time and Attendance"));
+}
+
+// The quick-access buttons on the blue tab row stay readable under the mouse: white text on a darker
+// blue, never on the light panel of the plain style.
+TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
+{
+    StartLoggedIn();
+    for (QToolButton *button : {m_window->S_Home, m_window->S_Language}) {
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(button, &enter);
+        const QImage picture = button->grab().toImage();
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        // The most frequent colour is the background under the text.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ++counts[picture.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        EXPECT_LT(QColor(background).lightnessF(), 0.6) << button->objectName().toStdString() << " "
+                                                        << QColor(background).name().toStdString();
+    }
 }
 
 TEST_F(MainWindow, Screenshot)

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 QCoreApplication &App()
@@ -90,5 +91,30 @@ TEST_F(TallyraProcess, FreshFolderReachesLoginSecondInstanceIsRefusedQuitRequest
     // The lock is free again: a new start would not be refused.
     InstanceLock lock(QString::fromLatin1(InstanceLock::DefaultName), m_temp);
     EXPECT_TRUE(lock.acquire());
+}
+
+// Tallyra raises its open-file limit to what the system allows, and says in its log when even that
+// leaves no room for every terminal the library may accept.
+TEST_F(TallyraProcess, RaisesItsOpenFileLimitAndSaysWhenTerminalsCannotFit)
+{
+    struct Case
+    {
+        rlim_t soft, hard;
+        bool note;
+    };
+    for (const Case &c : {Case{256, 1024, true}, Case{1024, 8192, false}}) {
+        QProcess tallyra;
+        tallyra.setChildProcessModifier([c] {
+            const rlimit limit{c.soft, c.hard};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
+        Start(tallyra);
+        QByteArray log;
+        EXPECT_TRUE(WaitForLine(tallyra, log, "login window shown")) << log.constData();
+        EXPECT_TRUE(log.contains("open-file limit " + QByteArray::number(quint64(c.hard)))) << log.constData();
+        EXPECT_EQ(log.contains("leaves room for 768 of 2047 terminals"), c.note) << log.constData();
+        tallyra.kill();
+        tallyra.waitForFinished(5000);
+    }
 }
 } // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// A work area of the main window. Each ribbon tab shows one or more pages; a page with a showButton is
+// brought to the front by that ribbon item (the settings and data tabs switch pages this way), a page
+// without one is the tab's only work area. The main window builds its work area from the registered
+// pages: it creates each page once, wires the ribbon items the page handles, tells it when it is shown,
+// hidden or translated and when the operator's rights change. Pages live in the window target of their
+// folder (<folder>/ui/) on top of that folder's headless library.
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class OperatorInterface;
+class TRibbonModel;
+class TDM;
+
+// What a page is given when it is created: the database module, the one operator interface of the
+// window (questions, files, progress) and the ribbon model (the operator's rights as they apply).
+struct TPageContext
+{
+    TDM *dm = nullptr;
+    OperatorInterface *op = nullptr;
+    const TRibbonModel *ribbon = nullptr;
+};
+
+class TTabPage : public QWidget
+{
+public:
+    explicit TTabPage(const TPageContext &context, QWidget *parent = nullptr)
+        : QWidget(parent), m_context(context)
+    {
+    }
+
+    // The ribbon items this page handles, by item name (see core/tabids.h for the tab and bar
+    // names). The main window connects each to the item's button or menu command.
+    virtual QHash<QString, std::function<void()>> ribbonHandlers() { return {}; }
+    // The page comes to the front / leaves it.
+    virtual void pageShown() {}
+    virtual void pageHidden() {}
+    // The language was switched: retranslate captions that are not read from the form's own texts.
+    virtual void retranslate() {}
+    // The operator (or the operator's rights) changed: hide or disable what may no longer be used.
+    virtual void rightsChanged() {}
+
+protected:
+    const TPageContext &context() const { return m_context; }
+
+private:
+    TPageContext m_context;
+};
+
+// One registered page: the tab it belongs to, the ribbon item that brings it to the front (empty: the
+// tab's only page), its object name and how it is made.
+struct TTabPageEntry
+{
+    QString tab;
+    QString showButton;
+    QString objectName;
+    std::function<TTabPage *(const TPageContext &)> create;
+};
+
+class TPageRegistry
+{
+public:
+    void add(TTabPageEntry entry) { m_entries.push_back(std::move(entry)); }
+    const QVector<TTabPageEntry> &entries() const { return m_entries; }
+    QVector<TTabPageEntry> pagesOfTab(const QString &tab) const
+    {
+        QVector<TTabPageEntry> found;
+        for (const TTabPageEntry &entry : m_entries)
+            if (entry.tab == tab)
+                found.push_back(entry);
+        return found;
+    }
+
+private:
+    QVector<TTabPageEntry> m_entries;
+};
