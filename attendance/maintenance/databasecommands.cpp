@@ -135,7 +135,7 @@ TRestoreOutcome TDatabaseCommands::Restore()
     return TRestoreOutcome::Failed;
 }
 
-bool TDatabaseCommands::StartMigrationTool()
+bool TDatabaseCommands::StartMigrationTool(qint64 *pid)
 {
     if (!MayRunPageAction(MaintenanceItem::Migration, m_user, m_op))
         return false;
@@ -145,7 +145,7 @@ bool TDatabaseCommands::StartMigrationTool()
         return false;
     }
     // The tool reads Att.ini and the database by itself: it gets no arguments, and no shell sees it.
-    if (!QProcess::startDetached(program, {}, AppDir())) {
+    if (!QProcess::startDetached(program, {}, AppDir(), pid)) {
         m_op.Inform(MsgBoxCaption, ResourceText("ProgramStartError", "无法启动程序：") + program, InfoPicture::Failure);
         return false;
     }

@@ -31,8 +31,9 @@ public:
     TRestoreOutcome Restore();
 
     // "迁移到云": starts Cirrolift from the program folder, with no arguments and no shell. A missing
-    // program is named with "缺少文件：" and its full path.
-    bool StartMigrationTool();
+    // program is named with "缺少文件：" and its full path. pid, when given, receives the started
+    // program's process id.
+    bool StartMigrationTool(qint64 *pid = nullptr);
 
     // Where the restore's open dialog starts: the program's DB folder, nothing after a failed restore.
     QString StartFolder() const { return m_startFolder; }

@@ -63,9 +63,10 @@ TActionOutcome TLeavePage::Search(const TLeaveEditors &editors)
         return TActionOutcome::Nothing;
     const DbKind kind = m_dm.kind();
     QString sql = QStringLiteral("SELECT a.Lsh, a.Userid, %1 as BeginTime, %2 as EndTime, a.LeaveClassid, a.Whys, a.Checked, "
-                                 "b.usercode, b.Name, b.Deptid, c.DeptName "
-                                 "FROM (UserLeave a LEFT JOIN Userinfo b ON a.Userid=b.Userid) "
-                                 "LEFT JOIN Dept c ON b.Deptid=c.Deptid "
+                                 "b.usercode, b.Name, b.Deptid, c.DeptName, d.Classname as LeaveClassName "
+                                 "FROM ((UserLeave a LEFT JOIN Userinfo b ON a.Userid=b.Userid) "
+                                 "LEFT JOIN Dept c ON b.Deptid=c.Deptid) "
+                                 "LEFT JOIN LeaveClass d ON d.Classid=a.LeaveClassid "
                                  "where a.BeginTime <= :E and a.EndTime >= :B")
                       .arg(DateTimeTextExpression(kind, QStringLiteral("a.BeginTime")),
                            DateTimeTextExpression(kind, QStringLiteral("a.EndTime")));

@@ -43,14 +43,16 @@ TActionOutcome TOperatorLogPage::Search(const QString &operatorItem, const QDate
     QString start, end;
     if (!LogPeriod(from, to, &start, &end))
         return TActionOutcome::Nothing;
-    QString sql = QStringLiteral("select Logid, OPid, %1 as Optime, OPlog from OPLog where Optime >= :s and Optime <= :e")
-                      .arg(DateTimeTextExpression(m_dm.kind(), QStringLiteral("Optime")));
+    // The operator's name comes along for the list ("管理员姓名").
+    QString sql = QStringLiteral("select l.Logid, l.OPid, o.OPName as OPname, %1 as Optime, l.OPlog from OPLog l "
+                                 "left join OPInfo o on o.OPID = l.OPid where l.Optime >= :s and l.Optime <= :e")
+                      .arg(DateTimeTextExpression(m_dm.kind(), QStringLiteral("l.Optime")));
     QVariantMap values{{QStringLiteral("s"), start}, {QStringLiteral("e"), end}};
     if (!operatorItem.isEmpty() && operatorItem != SelAllText) {
-        sql += QStringLiteral(" and OPid in (select OPID from OPInfo where OPName = :name)");
+        sql += QStringLiteral(" and l.OPid in (select OPID from OPInfo where OPName = :name)");
         values.insert(QStringLiteral("name"), operatorItem);
     }
-    sql += QStringLiteral(" order by Logid");
+    sql += QStringLiteral(" order by l.Logid");
     QString error;
     if (!OpenQuery(m_dm.QryOlog, sql, values, &error)) {
         TellDatabaseFailure(m_op, error);
@@ -78,19 +80,22 @@ TActionOutcome TModificationLogPage::Search(const QString &deptIds, const QStrin
     if (!LogPeriod(from, to, &start, &end))
         return TActionOutcome::Nothing;
     const DbKind kind = m_dm.kind();
-    QString sql = QStringLiteral("select Logid, userid, %1 as Checktime, Checktype, Sensorid, worktype, attflag, OPFlag, "
-                                 "Whys, OPname, %2 as DTime from CheckLog where Checktime >= :s and Checktime <= :e")
-                      .arg(DateTimeTextExpression(kind, QStringLiteral("Checktime")),
-                           DateTimeTextExpression(kind, QStringLiteral("DTime")));
+    // The employee's name and department come along for the list ("姓名", "部门").
+    QString sql = QStringLiteral("select l.Logid, l.userid, %1 as Checktime, l.Checktype, l.Sensorid, l.worktype, "
+                                 "l.attflag, l.OPFlag, l.Whys, l.OPname, %2 as DTime, u.Name as Username, "
+                                 "d.DeptName as Deptname from (CheckLog l left join Userinfo u on u.Userid = l.userid) "
+                                 "left join Dept d on d.Deptid = u.Deptid where l.Checktime >= :s and l.Checktime <= :e")
+                      .arg(DateTimeTextExpression(kind, QStringLiteral("l.Checktime")),
+                           DateTimeTextExpression(kind, QStringLiteral("l.DTime")));
     QVariantMap values{{QStringLiteral("s"), start}, {QStringLiteral("e"), end}};
     if (!employeeItem.isEmpty() && employeeItem != SelAllText) {
-        sql += QStringLiteral(" and userid = :u");
+        sql += QStringLiteral(" and l.userid = :u");
         values.insert(QStringLiteral("u"), EmployeeIdOfItem(employeeItem));
     } else {
-        sql += QStringLiteral(" and userid in (select Userid from Userinfo where Deptid in (%1))")
+        sql += QStringLiteral(" and l.userid in (select Userid from Userinfo where Deptid in (%1))")
                    .arg(SqlIdList(ParseIdList(deptIds)));
     }
-    sql += QStringLiteral(" order by CheckLog.Checktime, Logid");
+    sql += QStringLiteral(" order by l.Checktime, l.Logid");
     QString error;
     if (!OpenQuery(m_dm.QryRlog, sql, values, &error)) {
         TellDatabaseFailure(m_op, error);

@@ -12,8 +12,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -149,15 +153,17 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
         {"random bytes", WriteFile("noise.bin", noise)},
         {"an empty file", WriteFile("empty.bin", QByteArray())},
         {"a text", WriteFile("notes.txt", "Provider=SQLite;Data Source=x\n")},
-        // The table of contents of a server archive comes first: its data then breaks off.
-        {"a backup cut in half", WriteFile("half.bin", whole.left(whole.size() / 2))},
+        // A database file cut in half; a server archive whose data breaks off after its table of
+        // contents, which fills most of an archive of a small database.
+        {"a backup cut short",
+         WriteFile("short.bin", whole.left(kind() == DbKind::SQLite ? whole.size() / 2 : whole.size() - 8))},
         {"a backup of the other kind", otherKind},
         {"a database without our tables", foreign},
         {"a file that is not there", m_dir.path() + QStringLiteral("/missing.db")},
         {"a folder", m_dir.path()},
     };
     if (kind() == DbKind::PostgreSQL) {
-        // The half archive passes the check of its table of contents: only the restore itself, in one
+        // The cut archive passes the check of its table of contents: only the restore itself, in one
         // transaction, meets the missing data, and rolls everything back.
         QString why;
         EXPECT_TRUE(CheckServerBackup(cases[3].path, &why)) << why.toStdString();
@@ -258,23 +264,39 @@ TEST_P(ServerRestore, AServerOnAnotherComputerIsRefusedBeforeAnyDialog)
     EXPECT_TRUE(DM->connected());
 }
 
+// The real migration tool, copied into the program folder, is started there with no arguments; it
+// shows its window (on the offscreen platform of the tests) until the test ends it.
 TEST_P(DatabaseCommands, TheMigrationToolStartsFromTheProgramFolderWithoutArguments)
 {
     const QString program = AppDir() + QStringLiteral("Cirrolift");
     EXPECT_FALSE(commands->StartMigrationTool());
     EXPECT_EQ(op.informed, QStringList{Box("缺少文件：") + program});
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_CIRROLIFT_STANDIN), program));
-    const QString marker = AppDir() + QStringLiteral("cirrolift-started.txt");
-    EXPECT_TRUE(commands->StartMigrationTool());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_CIRROLIFT), program));
+    qint64 pid = 0;
+    ASSERT_TRUE(commands->StartMigrationTool(&pid));
+    ASSERT_GT(pid, 0);
+    const QString proc = QStringLiteral("/proc/") + QString::number(pid);
+    // The program started here is ended here, whatever the checks find.
+    const auto end = qScopeGuard([&] {
+        ::kill(pid_t(pid), SIGTERM);
+        QDeadlineTimer gone(10000);
+        while (QFileInfo::exists(proc + QStringLiteral("/exe")) && !gone.hasExpired())
+            QThread::msleep(20);
+    });
+    // The process runs the copy once it has replaced the starter.
     QDeadlineTimer deadline(10000);
-    while (!QFile::exists(marker) && !deadline.hasExpired())
+    while (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != QFileInfo(program).canonicalFilePath() &&
+           !deadline.hasExpired())
         QThread::msleep(20);
-    ASSERT_TRUE(QFile::exists(marker)) << "the stand-in did not start";
-    const QString started = QString::fromUtf8(ReadAll(marker));
-    EXPECT_TRUE(started.contains(QStringLiteral("arguments 0\n"))) << started.toStdString();
-    EXPECT_TRUE(started.contains(QStringLiteral("folder ") + QDir(AppDir()).canonicalPath() + QLatin1Char('\n')))
-        << started.toStdString();
+    EXPECT_EQ(QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget(), QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(proc + QStringLiteral("/cwd")).symLinkTarget(), QDir(AppDir()).canonicalPath());
+    const QList<QByteArray> arguments = ReadAll(proc + QStringLiteral("/cmdline")).split('\0');
+    EXPECT_EQ(arguments.size(), 2) << "the program's name and nothing else"; // the text ends with a NUL
+    // It keeps running with its window: it did not fail at its start.
+    QThread::msleep(500);
+    const QByteArray status = ReadAll(proc + QStringLiteral("/status"));
+    EXPECT_TRUE(status.contains("State:") && !status.contains("State:\tZ")) << status.toStdString();
 }
 
 } // namespace
