@@ -1,4 +1,5 @@
 #include "attendance/maintenance/databasecommands.h"
+#include "core/texthelpers.h"
 
 #include "attendance/maintenance/maintenancecommon.h"
 #include "core/db/datamodule.h"
@@ -62,20 +63,6 @@ QString BackupTitle()
 }
 
 } // namespace
-
-QString QtFileFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int k = 0; k + 1 < parts.size(); k += 2) {
-        QString text = parts.at(k).trimmed();
-        const QString patterns = QString(parts.at(k + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
-        if (!text.endsWith(QLatin1Char(')')))
-            text += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        filters << text;
-    }
-    return filters.join(QStringLiteral(";;"));
-}
 
 TDatabaseCommands::TDatabaseCommands(TDM &dm, OperatorInterface &op, const TLoginUser &user)
     : m_dm(dm), m_op(op), m_user(user), m_startFolder(AppDir() + QStringLiteral("DB"))

@@ -44,7 +44,3 @@ private:
     const TLoginUser &m_user;
     QString m_startFolder;
 };
-
-// A file filter of the language files ("text|*.a;*.b|text|*.c") in the form of the file dialogs
-// ("text (*.a *.b);;text (*.c)").
-QString QtFileFilter(const QString &pairs);
