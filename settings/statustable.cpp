@@ -73,11 +73,18 @@ QVariant TStatusTableModel::data(const QModelIndex &index, int role) const
 
 QVariant TStatusTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char *const captions[] = {"状态值", "导出时表示字符", "状态描述说明"};
+    struct Caption
+    {
+        const char *key;
+        const char *text;
+    };
+    static const Caption captions[] = {{"cxGridDBTableView5Statusid.Caption", "状态值"},
+                                       {"cxGridDBTableView5StatusChar.Caption", "导出时表示字符"},
+                                       {"cxGridDBTableView5StatusText.Caption", "状态描述说明"}};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    return TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxGridDBTableView5%1.Caption").arg(QLatin1String(StatusColumns[section])),
-                         QString::fromUtf8(captions[section]));
+    return TranslateText(QStringLiteral("FrmMain"), QString::fromLatin1(captions[section].key),
+                         QString::fromUtf8(captions[section].text));
 }
 
 Qt::ItemFlags TStatusTableModel::flags(const QModelIndex &index) const

@@ -60,8 +60,13 @@ void TranslateForm(QWidget *form)
         formFont.setPointSize(FontSet.Size);
     form->setFont(formFont);
     form->setWindowTitle(Caption(section, section, form->windowTitle()));
+    TranslateControls(form, section);
+}
 
-    const QList<QWidget *> controls = form->findChildren<QWidget *>();
+void TranslateControls(QWidget *root, const QString &section)
+{
+    const QFont formFont = root->font();
+    const QList<QWidget *> controls = root->findChildren<QWidget *>();
     for (QWidget *control : controls) {
         // A grid's columns carry their own names: "<column>.Caption".
         if (auto *grid = qobject_cast<TGridView *>(control)) {

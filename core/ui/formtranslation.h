@@ -12,6 +12,9 @@ class QWidget;
 // "<control>.Items.Text", a grid's columns "<column>.Caption"), each with its current text as the
 // default. Labels with the property "tag" = 1 keep their text. Every dialog calls it first when it is shown.
 void TranslateForm(QWidget *form);
+// The same for the named controls below root only, with the texts of the given section: a page of the
+// main window translates its own controls with the window's section.
+void TranslateControls(QWidget *root, const QString &section);
 
 // Check boxes and radio buttons size themselves to their caption: the caption's width in the given
 // font, plus the control's height (the box) and a margin.

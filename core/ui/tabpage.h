@@ -22,6 +22,8 @@ struct TPageContext
     TDM *dm = nullptr;
     OperatorInterface *op = nullptr;
     const TRibbonModel *ribbon = nullptr;
+    // The window's mark that the department pickers must be rebuilt (set after a department change).
+    bool *editedDeptFlag = nullptr;
 };
 
 class TTabPage : public QWidget

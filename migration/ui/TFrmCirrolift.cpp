@@ -161,7 +161,7 @@ void TFrmCirrolift::TranslateForm()
     CB_fwq->setCurrentIndex(0);
 }
 
-void TFrmCirrolift::Message(const QString &key, const QString &defaultText)
+void TFrmCirrolift::ShowRunMessage(const QString &key, const QString &defaultText)
 {
     QMessageBox box(QMessageBox::Question, m_settings.messageCaption, m_run.text(key, defaultText), QMessageBox::Ok, this);
     box.exec();
@@ -173,9 +173,9 @@ void TFrmCirrolift::Button1Click()
         return;
     const MigrationRun::End end = m_run.run({E_gsbh->text(), E_txmm->text(), CB_fwq->currentIndex()});
     if (end == MigrationRun::End::MissingCredentials)
-        Message(QStringLiteral("msg1"), QStringLiteral("请先输入公司编号和设备通讯密码！"));
+        ShowRunMessage(QStringLiteral("msg1"), QStringLiteral("请先输入公司编号和设备通讯密码！"));
     else if (end == MigrationRun::End::DatabaseUnavailable)
-        Message(QStringLiteral("msg2"), QStringLiteral("连接数据库失败，需要在 Stellanox Standard 安装目录运行！"));
+        ShowRunMessage(QStringLiteral("msg2"), QStringLiteral("连接数据库失败，需要在 Stellanox Standard 安装目录运行！"));
     // Every end of a run gives Start back, whatever the boxes show.
     Button1->setEnabled(true);
     Button2->setEnabled(false);

@@ -57,7 +57,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void Message(const QString &key, const QString &defaultText);
+    void ShowRunMessage(const QString &key, const QString &defaultText);
 
     MigrationSettings m_settings;
     MigrationRun m_run;

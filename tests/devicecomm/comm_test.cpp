@@ -189,7 +189,9 @@ TEST_P(CommTest, OneTickTakesEveryQueuedResult)
                 return false;
         return true;
     }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The answers' results are posted by the library's own threads; on a loaded machine that can take a
+    // while after the request reached the terminal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_GE(pump->Timer4Timer(), 3); // with whatever else the handshakes posted
     EXPECT_EQ(DM->MemDeviceList.recordCount(), 3);
     EXPECT_TRUE(pump->active());

@@ -176,7 +176,8 @@ TEST_F(UpdaterTest, TheArchiveIsUnpackedOnlyWhenEveryEntryStaysInside)
         EXPECT_EQ(session->upgrade(), c.unpacked ? Upgrade::Installed : Upgrade::InstallFailed);
         EXPECT_EQ(QFile::exists(m_program + "Reports/new.fr3"), c.unpacked);
         EXPECT_FALSE(QFile::exists(m_dir.filePath("evil.txt")));
-        EXPECT_EQ(QFile::exists(m_program + "upgrade.zip"), !c.unpacked); // a refused archive is kept
+        EXPECT_FALSE(QFile::exists(m_program + "upgrade.zip"));
+        EXPECT_EQ(QFile::exists(m_program + "upgrade.zip.refused"), !c.unpacked); // a refused archive is kept aside
         EXPECT_EQ(Installed("VerNumber"), c.unpacked ? "42" : "41");
     }
 }
