@@ -164,6 +164,19 @@ TEST_P(MaintenancePages, TheLeavePageAddsListsAndRefusesAnOverlap)
     EXPECT_EQ(page.U_why->text(), QStringLiteral("doctor"));
     EXPECT_EQ(page.U_Code->currentText(), QStringLiteral("12    Ann"));
 
+    // Unticking North (a press on its tick picture) leaves only Sales's own employee in the list.
+    QTreeWidgetItem *north = nullptr;
+    for (QTreeWidgetItem *node : TreeNodes(page.U_dept))
+        if (NodeImage(node) == 3)
+            north = node;
+    ASSERT_NE(north, nullptr);
+    QTest::mouseClick(page.U_dept->viewport(), Qt::LeftButton, {},
+                      page.U_dept->visualItemRect(north).topLeft() + QPoint(4, page.U_dept->visualItemRect(north).height() / 2));
+    EXPECT_EQ(NodeState(north), NodeUnchecked);
+    ClickDepartment(page.U_dept, 2);
+    EXPECT_EQ(DeptPickerIds(page.U_dept), QStringLiteral("2"));
+    EXPECT_EQ(page.U_Code->count(), 2); // "<全部>" and Ann
+
     // Deleting the selected row, after the question.
     Click(page.F_Del);
     EXPECT_EQ(op.asked, QStringList{Sure("确定要继续吗？")});
