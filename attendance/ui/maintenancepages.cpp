@@ -12,6 +12,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "settings/pageaction.h"
+#include "settings/ui/pagewidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,30 +35,14 @@
 
 namespace {
 
-QLabel *Caption(const char *name, const char *text, QWidget *parent)
+template <class T> T *NewNamed(const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QPushButton *Button(const char *name, const char *text, QWidget *parent)
-{
-    auto *button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-template <class T> T *Named(const char *name, QWidget *parent)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
+    return Named(new T(parent), name);
 }
 
 QDateEdit *DatePicker(const char *name, const QDate &date, QWidget *parent)
 {
-    auto *edit = Named<QDateEdit>(name, parent);
+    auto *edit = NewNamed<QDateEdit>(name, parent);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setDate(date);
@@ -66,7 +51,7 @@ QDateEdit *DatePicker(const char *name, const QDate &date, QWidget *parent)
 
 QTimeEdit *TimePicker(const char *name, const QTime &time, QWidget *parent)
 {
-    auto *edit = Named<QTimeEdit>(name, parent);
+    auto *edit = NewNamed<QTimeEdit>(name, parent);
     edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     edit->setTime(time);
     return edit;
@@ -100,7 +85,7 @@ private:
 // A department picker: the department tree with the operator's departments ticked.
 QTreeWidget *DeptPicker(const char *name, QWidget *parent)
 {
-    auto *tree = Named<QTreeWidget>(name, parent);
+    auto *tree = NewNamed<QTreeWidget>(name, parent);
     tree->setHeaderHidden(true);
     tree->setMinimumHeight(90);
     tree->setMaximumHeight(140);
@@ -147,7 +132,7 @@ QVBoxLayout *PageLayout(QWidget *page)
 
 TGridView *MakeGrid(const char *name, TGridModel *model, QWidget *parent)
 {
-    auto *grid = Named<TGridView>(name, parent);
+    auto *grid = NewNamed<TGridView>(name, parent);
     grid->setGridModel(model);
     return grid;
 }
@@ -177,35 +162,35 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
     auto *layout = PageLayout(this);
     auto *editorsBox = new QGridLayout;
     U_dept = DeptPicker("U_dept", this);
-    U_Code = Named<QComboBox>("U_Code", this);
-    U_type = Named<QComboBox>("U_type", this);
-    U_why = Named<QLineEdit>("U_why", this);
+    U_Code = NewNamed<QComboBox>("U_Code", this);
+    U_type = NewNamed<QComboBox>("U_type", this);
+    U_why = NewNamed<QLineEdit>("U_why", this);
     U_why->setMaxLength(LeaveReasonLength);
     const QDate today = QDate::currentDate();
     SDate2 = DatePicker("SDate2", today, this);
     Stime2 = TimePicker("Stime2", QTime(8, 0), this);
     EDate2 = DatePicker("EDate2", today, this);
     Etime2 = TimePicker("Etime2", QTime(17, 30), this);
-    editorsBox->addWidget(Caption("Label_dept", "工作部门:", this), 0, 0, Qt::AlignTop);
+    editorsBox->addWidget(NamedLabel("Label_dept", "工作部门:", this), 0, 0, Qt::AlignTop);
     editorsBox->addWidget(U_dept, 0, 1, 3, 1);
-    editorsBox->addWidget(Caption("Label_code", "员工编号:", this), 0, 2);
+    editorsBox->addWidget(NamedLabel("Label_code", "员工编号:", this), 0, 2);
     editorsBox->addWidget(U_Code, 0, 3);
-    editorsBox->addWidget(Caption("Label_type", "请假类型:", this), 1, 2);
+    editorsBox->addWidget(NamedLabel("Label_type", "请假类型:", this), 1, 2);
     editorsBox->addWidget(U_type, 1, 3);
-    editorsBox->addWidget(Caption("Label_why", "请假原因:", this), 2, 2);
+    editorsBox->addWidget(NamedLabel("Label_why", "请假原因:", this), 2, 2);
     editorsBox->addWidget(U_why, 2, 3);
-    editorsBox->addWidget(Caption("Label_begin", "开始时间:", this), 0, 4);
+    editorsBox->addWidget(NamedLabel("Label_begin", "开始时间:", this), 0, 4);
     editorsBox->addWidget(SDate2, 0, 5);
     editorsBox->addWidget(Stime2, 0, 6);
-    editorsBox->addWidget(Caption("Label_end", "结束时间:", this), 1, 4);
+    editorsBox->addWidget(NamedLabel("Label_end", "结束时间:", this), 1, 4);
     editorsBox->addWidget(EDate2, 1, 5);
     editorsBox->addWidget(Etime2, 1, 6);
     auto *buttons = new QHBoxLayout;
-    F_Add = Button("F_Add", "增加", this);
-    F_Edit = Button("F_Edit", "修改", this);
-    F_Del = Button("F_Del", "删除", this);
-    F_Search = Button("F_Search", "查询", this);
-    F_Report = Button("F_Report", "报表", this);
+    F_Add = NamedButton("F_Add", "增加", this);
+    F_Edit = NamedButton("F_Edit", "修改", this);
+    F_Del = NamedButton("F_Del", "删除", this);
+    F_Search = NamedButton("F_Search", "查询", this);
+    F_Report = NamedButton("F_Report", "报表", this);
     for (QPushButton *b : {F_Add, F_Edit, F_Del, F_Search, F_Report})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -366,22 +351,22 @@ TForgottenPunchPage::TForgottenPunchPage(const TPageContext &context, QWidget *p
     auto *layout = PageLayout(this);
     auto *grid = new QGridLayout;
     U_Dept2 = DeptPicker("U_Dept2", this);
-    U_Code2 = Named<QComboBox>("U_Code2", this);
-    U_Type2 = Named<QComboBox>("U_Type2", this);
+    U_Code2 = NewNamed<QComboBox>("U_Code2", this);
+    U_Type2 = NewNamed<QComboBox>("U_Type2", this);
     U_date2 = DatePicker("U_date2", QDate::currentDate(), this);
     U_time2 = TimePicker("U_time2", QTime(8, 0), this);
-    U_workcode2 = Named<QComboBox>("U_workcode2", this);
-    Button7 = Button("Button7", "增加", this);
-    grid->addWidget(Caption("Label_dept2", "工作部门:", this), 0, 0, Qt::AlignTop);
+    U_workcode2 = NewNamed<QComboBox>("U_workcode2", this);
+    Button7 = NamedButton("Button7", "增加", this);
+    grid->addWidget(NamedLabel("Label_dept2", "工作部门:", this), 0, 0, Qt::AlignTop);
     grid->addWidget(U_Dept2, 0, 1, 1, 2);
-    grid->addWidget(Caption("Label_code2", "员工编号:", this), 1, 0);
+    grid->addWidget(NamedLabel("Label_code2", "员工编号:", this), 1, 0);
     grid->addWidget(U_Code2, 1, 1, 1, 2);
-    grid->addWidget(Caption("Label_type2", "考勤状态:", this), 2, 0);
+    grid->addWidget(NamedLabel("Label_type2", "考勤状态:", this), 2, 0);
     grid->addWidget(U_Type2, 2, 1, 1, 2);
-    grid->addWidget(Caption("Label_time2", "考勤时间:", this), 3, 0);
+    grid->addWidget(NamedLabel("Label_time2", "考勤时间:", this), 3, 0);
     grid->addWidget(U_date2, 3, 1);
     grid->addWidget(U_time2, 3, 2);
-    grid->addWidget(Caption("Label_workcode2", "工种状态:", this), 4, 0);
+    grid->addWidget(NamedLabel("Label_workcode2", "工种状态:", this), 4, 0);
     grid->addWidget(U_workcode2, 4, 1, 1, 2);
     grid->addWidget(Button7, 5, 2);
     grid->setColumnStretch(3, 1);
@@ -438,13 +423,11 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     auto *who = new QGroupBox(QStringLiteral("员工条件检索"), this);
     who->setObjectName(QStringLiteral("GroupBox_who"));
     auto *whoLayout = new QGridLayout(who);
-    RB3 = Named<QRadioButton>("RB3", who);
-    RB3->setText(QStringLiteral("选择部门"));
+    RB3 = NamedRadio("RB3", "选择部门", who);
     RB3->setChecked(true);
     U_dept3 = DeptPicker("U_dept3", who);
-    RB4 = Named<QRadioButton>("RB4", who);
-    RB4->setText(QStringLiteral("员工班次"));
-    U_Class3 = Named<QComboBox>("U_Class3", who);
+    RB4 = NamedRadio("RB4", "员工班次", who);
+    U_Class3 = NewNamed<QComboBox>("U_Class3", who);
     whoLayout->addWidget(RB3, 0, 0, Qt::AlignTop);
     whoLayout->addWidget(U_dept3, 0, 1);
     whoLayout->addWidget(RB4, 1, 0);
@@ -468,10 +451,10 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     Stime3 = TimePicker("Stime3", times.fromTime, window);
     EDate3 = DatePicker("EDate3", times.toDate, window);
     Etime3 = TimePicker("Etime3", times.toTime, window);
-    windowLayout->addWidget(Caption("Label_from3", "从", window), 0, 0);
+    windowLayout->addWidget(NamedLabel("Label_from3", "从", window), 0, 0);
     windowLayout->addWidget(SDate3, 0, 1);
     windowLayout->addWidget(Stime3, 0, 2);
-    windowLayout->addWidget(Caption("Label_to3", "到", window), 1, 0);
+    windowLayout->addWidget(NamedLabel("Label_to3", "到", window), 1, 0);
     windowLayout->addWidget(EDate3, 1, 1);
     windowLayout->addWidget(Etime3, 1, 2);
     left->addWidget(window);
@@ -479,17 +462,15 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     auto *kind = new QGroupBox(QStringLiteral("处理类型"), this);
     kind->setObjectName(QStringLiteral("GroupBox_kind"));
     auto *kindLayout = new QHBoxLayout(kind);
-    RB1 = Named<QRadioButton>("RB1", kind);
-    RB1->setText(QStringLiteral("集体迟到"));
+    RB1 = NamedRadio("RB1", "集体迟到", kind);
     RB1->setChecked(true);
-    RB2 = Named<QRadioButton>("RB2", kind);
-    RB2->setText(QStringLiteral("集体早退"));
+    RB2 = NamedRadio("RB2", "集体早退", kind);
     kindLayout->addWidget(RB1);
     kindLayout->addWidget(RB2);
     left->addWidget(kind);
     auto *run = new QHBoxLayout;
-    Button9 = Button("Button9", "确定", this);
-    Process = Named<QProgressBar>("Process", this);
+    Button9 = NamedButton("Button9", "确定", this);
+    Process = NewNamed<QProgressBar>("Process", this);
     Process->setValue(0);
     run->addWidget(Process, 1);
     run->addWidget(Button9);
@@ -498,15 +479,14 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     layout->addLayout(left);
 
     auto *right = new QVBoxLayout;
-    right->addWidget(Caption("Label_list3", "人员列表", this));
+    right->addWidget(NamedLabel("Label_list3", "人员列表", this));
     m_model->setKeyField(QStringLiteral("Userid"));
     TGridColumn &id = m_model->addColumn({QStringLiteral("cxGridDBTableView15Userid"), QStringLiteral("考勤号"), QStringLiteral("Userid")});
     id.text = [](const TGridRow &row) { return QString::number(row.value(QStringLiteral("Userid")).toString().toLongLong()); };
     m_model->addColumn({QStringLiteral("cxGridDBTableView15Name"), QStringLiteral("姓名"), QStringLiteral("Name")}).width = 120;
     cxGrid18 = MakeGrid("cxGrid18", m_model.get(), this);
     right->addWidget(cxGrid18, 1);
-    C_Selall = Named<QCheckBox>("C_Selall", this);
-    C_Selall->setText(QStringLiteral("全选"));
+    C_Selall = NamedCheck("C_Selall", "全选", this);
     right->addWidget(C_Selall);
     layout->addLayout(right, 1);
 
@@ -601,13 +581,13 @@ TPurgePage::TPurgePage(const TPageContext &context, QWidget *parent)
     auto *layout = PageLayout(this);
     auto *row = new QHBoxLayout;
     EDate4 = DatePicker("EDate4", QDate::currentDate().addDays(-1), this);
-    S_Clean = Button("S_Clean", "清除", this);
-    row->addWidget(Caption("Label_cutoff", "选择要清除数据的截止日期：", this));
+    S_Clean = NamedButton("S_Clean", "清除", this);
+    row->addWidget(NamedLabel("Label_cutoff", "选择要清除数据的截止日期：", this));
     row->addWidget(EDate4);
     row->addWidget(S_Clean);
     row->addStretch(1);
     layout->addLayout(row);
-    Label119 = Caption("Label119", "", this);
+    Label119 = NamedLabel("Label119", "", this);
     layout->addWidget(Label119);
     layout->addStretch(1);
     connect(S_Clean, &QPushButton::clicked, this, [this] { S_CleanClick(); });
@@ -664,14 +644,14 @@ TOperatorLogMaintenancePage::TOperatorLogMaintenancePage(const TPageContext &con
     setObjectName(QStringLiteral("TabSheet_ManagerLog"));
     auto *layout = PageLayout(this);
     auto *row = new QHBoxLayout;
-    U_Code5 = Named<QComboBox>("U_Code5", this);
+    U_Code5 = NewNamed<QComboBox>("U_Code5", this);
     const QDate today = QDate::currentDate();
     S_Date5 = DatePicker("S_Date5", today.addDays(-1), this);
     E_date5 = DatePicker("E_date5", today, this);
-    S_Found = Button("S_Found", "查找", this);
-    row->addWidget(Caption("Label_op5", "管理员：", this));
+    S_Found = NamedButton("S_Found", "查找", this);
+    row->addWidget(NamedLabel("Label_op5", "管理员：", this));
     row->addWidget(U_Code5);
-    row->addWidget(Caption("Label_period5", "起止日期：", this));
+    row->addWidget(NamedLabel("Label_period5", "起止日期：", this));
     row->addWidget(S_Date5);
     row->addWidget(E_date5);
     row->addWidget(S_Found);
@@ -720,19 +700,19 @@ TModificationLogMaintenancePage::TModificationLogMaintenancePage(const TPageCont
     auto *layout = PageLayout(this);
     auto *grid = new QGridLayout;
     U_dept6 = DeptPicker("U_dept6", this);
-    U_Code6 = Named<QComboBox>("U_Code6", this);
+    U_Code6 = NewNamed<QComboBox>("U_Code6", this);
     const QDate today = QDate::currentDate();
     S_date6 = DatePicker("S_date6", today.addDays(-1), this);
     E_date6 = DatePicker("E_date6", today, this);
-    Button11 = Button("Button11", "查找", this);
-    Button12 = Button("Button12", "恢复", this);
-    grid->addWidget(Caption("Label_dept6", "工作部门：", this), 0, 0, Qt::AlignTop);
+    Button11 = NamedButton("Button11", "查找", this);
+    Button12 = NamedButton("Button12", "恢复", this);
+    grid->addWidget(NamedLabel("Label_dept6", "工作部门：", this), 0, 0, Qt::AlignTop);
     grid->addWidget(U_dept6, 0, 1, 2, 1);
-    grid->addWidget(Caption("Label_code6", "员工编号：", this), 0, 2);
+    grid->addWidget(NamedLabel("Label_code6", "员工编号：", this), 0, 2);
     grid->addWidget(U_Code6, 0, 3);
-    grid->addWidget(Caption("Label_from6", "开始日期：", this), 0, 4);
+    grid->addWidget(NamedLabel("Label_from6", "开始日期：", this), 0, 4);
     grid->addWidget(S_date6, 0, 5);
-    grid->addWidget(Caption("Label_to6", "结束日期：", this), 1, 4);
+    grid->addWidget(NamedLabel("Label_to6", "结束日期：", this), 1, 4);
     grid->addWidget(E_date6, 1, 5);
     grid->addWidget(Button11, 0, 6);
     grid->addWidget(Button12, 1, 6);
