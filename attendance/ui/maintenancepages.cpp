@@ -151,11 +151,16 @@ QString DeptPickerIds(QTreeWidget *picker, const TLoginUser &user)
     return SelectedIds;
 }
 
+void TMaintenancePage::retranslate()
+{
+    TranslateControls(this, QStringLiteral("FrmMain"));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Leave
 
 TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_logic(*context.dm, *context.op),
+    : TMaintenancePage(context, parent), m_logic(*context.dm, *context.op),
       m_model(std::make_unique<TGridModel>(&context.dm->QryFree))
 {
     setObjectName(QStringLiteral("TabSheet_Leave"));
@@ -345,7 +350,7 @@ void TLeaveMaintenancePage::RowClick(const QVariant &lsh)
 // Forgotten punch
 
 TForgottenPunchPage::TForgottenPunchPage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_logic(*context.dm, *context.op)
+    : TMaintenancePage(context, parent), m_logic(*context.dm, *context.op)
 {
     setObjectName(QStringLiteral("TabSheet_ForgetAtt"));
     auto *layout = PageLayout(this);
@@ -414,7 +419,7 @@ void TForgottenPunchPage::Button7Click()
 // Group lateness
 
 TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_logic(*context.dm, *context.op),
+    : TMaintenancePage(context, parent), m_logic(*context.dm, *context.op),
       m_model(std::make_unique<TGridModel>(&m_logic.Employees()))
 {
     setObjectName(QStringLiteral("TabSheet_GroupAtt"));
@@ -575,7 +580,7 @@ void TGroupLatenessPage::Button9Click()
 // Purge and the database commands
 
 TPurgePage::TPurgePage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_purge(*context.dm, *context.op), m_commands(*context.dm, *context.op)
+    : TMaintenancePage(context, parent), m_purge(*context.dm, *context.op), m_commands(*context.dm, *context.op)
 {
     setObjectName(QStringLiteral("TabSheet_DeleteDB"));
     auto *layout = PageLayout(this);
@@ -638,7 +643,7 @@ void TPurgePage::s_cloudClick()
 // Operator log
 
 TOperatorLogMaintenancePage::TOperatorLogMaintenancePage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_logic(*context.dm, *context.op),
+    : TMaintenancePage(context, parent), m_logic(*context.dm, *context.op),
       m_model(std::make_unique<TGridModel>(&context.dm->QryOlog))
 {
     setObjectName(QStringLiteral("TabSheet_ManagerLog"));
@@ -693,7 +698,7 @@ void TOperatorLogMaintenancePage::S_FoundClick()
 // Record modification log
 
 TModificationLogMaintenancePage::TModificationLogMaintenancePage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent), m_logic(*context.dm, *context.op),
+    : TMaintenancePage(context, parent), m_logic(*context.dm, *context.op),
       m_model(std::make_unique<TGridModel>(&context.dm->QryRlog))
 {
     setObjectName(QStringLiteral("TabSheet_ModifyLog"));

@@ -37,8 +37,16 @@ void RegisterMaintenancePages(TPageRegistry &registry);
 // departments with no node chosen or the company root.
 QString DeptPickerIds(QTreeWidget *picker, const TLoginUser &user = LoginUser);
 
+// What the six pages share: their captions come from the main window's section of the language file.
+class TMaintenancePage : public TTabPage
+{
+public:
+    using TTabPage::TTabPage;
+    void retranslate() override;
+};
+
 // "员工公出/请假处理".
-class TLeaveMaintenancePage : public TTabPage
+class TLeaveMaintenancePage : public TMaintenancePage
 {
 public:
     explicit TLeaveMaintenancePage(const TPageContext &context, QWidget *parent = nullptr);
@@ -73,7 +81,7 @@ private:
 };
 
 // "忘记签到/签退处理".
-class TForgottenPunchPage : public TTabPage
+class TForgottenPunchPage : public TMaintenancePage
 {
 public:
     explicit TForgottenPunchPage(const TPageContext &context, QWidget *parent = nullptr);
@@ -94,7 +102,7 @@ private:
 };
 
 // "集体迟到/早退处理".
-class TGroupLatenessPage : public TTabPage
+class TGroupLatenessPage : public TMaintenancePage
 {
 public:
     explicit TGroupLatenessPage(const TPageContext &context, QWidget *parent = nullptr);
@@ -125,7 +133,7 @@ private:
 };
 
 // "清除过期数据", and the tab's commands "备份数据库", "恢复数据库" and "迁移到云".
-class TPurgePage : public TTabPage
+class TPurgePage : public TMaintenancePage
 {
 public:
     explicit TPurgePage(const TPageContext &context, QWidget *parent = nullptr);
@@ -152,7 +160,7 @@ private:
 };
 
 // "管理员操作日志".
-class TOperatorLogMaintenancePage : public TTabPage
+class TOperatorLogMaintenancePage : public TMaintenancePage
 {
 public:
     explicit TOperatorLogMaintenancePage(const TPageContext &context, QWidget *parent = nullptr);
@@ -173,7 +181,7 @@ private:
 };
 
 // "记录修改日志".
-class TModificationLogMaintenancePage : public TTabPage
+class TModificationLogMaintenancePage : public TMaintenancePage
 {
 public:
     explicit TModificationLogMaintenancePage(const TPageContext &context, QWidget *parent = nullptr);

@@ -117,6 +117,8 @@ TEST_P(MaintenancePages, EachCommandOfTheTabHasItsPage)
     }
     EXPECT_EQ(buttons, QStringList({"S_Leave", "S_ForgetAtt", "S_GroupAtt", "S_DeleteDB", "S_ManagerLog", "S_ModifyLog"}));
     auto &purge = Open<TPurgePage>("S_DeleteDB");
+    purge.retranslate(); // the captions come from the language file, the designed texts by default
+    EXPECT_EQ(purge.S_Clean->text(), QStringLiteral("清除"));
     EXPECT_EQ(purge.ribbonHandlers().keys().size(), 3);
     for (const char *item : {"S_BackupToDB", "S_RestoreFromDB", "s_cloud"})
         EXPECT_TRUE(purge.ribbonHandlers().contains(QString::fromLatin1(item))) << item;
