@@ -4,6 +4,7 @@
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "core/tabids.h"
+#include "platform/inifile.h"
 #include "maintenance_fixture.h"
 #include "artefacts.h"
 #include "platform/appdir.h"
@@ -11,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -289,6 +291,35 @@ TEST_P(MaintenancePages, ARestoreThroughTheRibbonEndsTheProgramOnlyWhenItSucceed
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(DM->connected());
     ASSERT_TRUE(DM->openConnection(connectionString()));
+}
+
+// Every page and every captioned control of the pages has its caption in both delivered languages.
+TEST_P(MaintenancePages, EveryCaptionIsInBothLanguageFiles)
+{
+    const QString languages = QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/");
+    for (const char *file : {"English.lng", "Chinese.lng"}) {
+        const IniFile language(languages + QString::fromLatin1(file));
+        QStringList missing;
+        for (const TTabPageEntry &entry : registry.entries()) {
+            std::unique_ptr<TTabPage> page(entry.create(TPageContext{DM, &op, nullptr}));
+            EXPECT_EQ(page->objectName(), entry.objectName);
+            QStringList names{page->objectName()};
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                const auto *label = qobject_cast<QLabel *>(w);
+                const auto *button = qobject_cast<QAbstractButton *>(w);
+                if (((label && !label->text().isEmpty()) || (button && !button->text().isEmpty()) || qobject_cast<QGroupBox *>(w))
+                    && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                    names << w->objectName();
+            }
+            for (TGridView *grid : page->findChildren<TGridView *>())
+                for (const TGridColumn &column : grid->gridModel()->columns())
+                    names << column.name;
+            for (const QString &name : names)
+                if (!language.hasKey(QStringLiteral("FrmMain"), name + QStringLiteral(".Caption")))
+                    missing << name;
+        }
+        EXPECT_TRUE(missing.isEmpty()) << file << " lacks: " << missing.join(' ').toStdString();
+    }
 }
 
 } // namespace
