@@ -9,7 +9,9 @@
 //     (time against ten times the first, and peak memory of both);
 //   - the same on the PostgreSQL database given, against libpq; ten terminals downloading into it at once;
 //   - one new record end to end (the counters asked, the record stored, the mark cleared) and the share
-//     of it the library's three request/answer turns take.
+//     of it the library's three request/answer turns take;
+//   - a record the terminal pushes on its own, from the push until its row is committed, and the
+//     library's share (from the push until Stlx_Update hands it over).
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -130,6 +132,7 @@ struct Road
             std::uint16_t port = 0;
             const std::uint32_t machine = state.machineId;
             terminals.push_back(&sim.AddListening(port, std::move(state)));
+            terminals.back()->keepReceived = false; // the simulator's log of requests is not the program's memory
             QSqlQuery(dm.database())
                 .exec(rowsExist ? QStringLiteral("update FingerClient set CommPort=%3 where Clientid=%1").arg(machine).arg(port)
                                 : QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,"
@@ -171,9 +174,10 @@ int Scalar(TDM &dm, const QString &sql)
     return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
 }
 
-// Child: one download of count new records. Prints "seconds stored growthKb ok cacheKb": the time, the
-// rows, how far the process's memory grew above what it held before the download (the simulated
-// terminal's records are in it already), whether the download was complete, and SQLite's cache.
+// Child: one download of count new records. Prints "seconds stored growthKb ok cacheKb peakKb": the
+// time, the rows, how far the process's memory grew above what it held before the download (the
+// simulated terminal's records are in it already), whether the download was complete, SQLite's cache
+// and the process's peak resident memory.
 int RoadChild(const QString &connection, const QString &folder, int count, std::uint32_t machine, std::uint64_t first,
               bool fresh)
 {
@@ -202,9 +206,9 @@ int RoadChild(const QString &connection, const QString &folder, int count, std::
         seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         ok = ok && ReceivedCount == count && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
     }
-    const long growth = MemoryKb("VmHWM:") - before;
+    const long peak = MemoryKb("VmHWM:");
     const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout where Sensorid>=0"));
-    std::printf("%.4f %d %ld %d %ld\n", seconds, stored, growth, ok ? 1 : 0, SqliteCacheKb(dm));
+    std::printf("%.4f %d %ld %d %ld %ld\n", seconds, stored, peak - before, ok ? 1 : 0, SqliteCacheKb(dm), peak);
     dm.closeConnection();
     DM = nullptr;
     return ok ? 0 : 1;
@@ -215,7 +219,7 @@ struct ChildResult
     bool ok = false;
     double seconds = 0;
     int stored = 0;
-    long growthKb = 0, cacheKb = 0;
+    long growthKb = 0, cacheKb = 0, peakKb = 0;
 };
 
 ChildResult RunChild(const QStringList &arguments, const QString &connection)
@@ -230,13 +234,14 @@ ChildResult RunChild(const QStringList &arguments, const QString &connection)
     if (!child.waitForFinished(600000))
         return r;
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() < 5)
+    if (parts.size() < 6)
         return r;
     r.seconds = parts[0].toDouble();
     r.stored = parts[1].toInt();
     r.growthKb = parts[2].toLong();
     r.ok = child.exitCode() == 0 && parts[3] == "1";
     r.cacheKb = parts[4].toLong();
+    r.peakKb = parts[5].toLong();
     return r;
 }
 
@@ -370,87 +375,92 @@ double LibpqInsert(TDM &dm, const QString &connection, int count)
 
 // The library alone: the same download taken with Stlx_Update in a tight loop and thrown away, to tell
 // the network's and the library's share from the program's.
+// The library with one simulated terminal dialled in, taken with Stlx_Update in tight loops, without
+// the program: the library's and the network's share of a figure.
+struct BareLibrary
+{
+    BareLibrary(std::uint32_t machine, int records) : buffer(TResultPump::BufferSize)
+    {
+        h = Stlx_Start_With_Param(0, 0);
+        Stlx_SetSdkConfig(h, 0, 0, 0);
+        terminal = &sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)),
+                                      BenchTerminal(machine, records));
+        sim.Start();
+        int idx = 0;
+        if (Take(STLX_RES_DEV_ONLINE, 5000, &idx))
+            devIdx = idx;
+    }
+    ~BareLibrary()
+    {
+        sim.Stop();
+        Stlx_Stop(h);
+    }
+    // Takes results until one of the type (its client index in idx), for at most timeoutMs.
+    bool Take(int wanted, qint64 timeoutMs = 5000, int *idx = nullptr)
+    {
+        int from = 0, type = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs)
+            if (Stlx_Update(h, &from, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == wanted) {
+                if (idx)
+                    *idx = from;
+                return true;
+            }
+        return false;
+    }
+
+    STLX_HANDLE h = nullptr;
+    stlx::sim::SimHost sim;
+    stlx::sim::Terminal *terminal = nullptr;
+    int devIdx = 0;
+    std::vector<char> buffer;
+};
+
 double LibraryAlone(int count)
 {
-    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(h, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9002, count));
-    sim.Start();
-    std::vector<char> buffer(TResultPump::BufferSize);
-    int idx = 0, type = 0, taken = 0, devIdx = 0;
+    BareLibrary library(9002, count);
+    Stlx_GetRecordInfoStatus(library.h, library.devIdx); // the library pages by the counters it holds
+    library.Take(STLX_RES_RECORD_INFO);
     QElapsedTimer clock;
     clock.start();
-    while (devIdx == 0 && clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
-            devIdx = idx;
-    Stlx_GetRecordInfoStatus(h, devIdx); // the library pages by the counters it holds
-    while (clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_RECORD_INFO)
-            break;
-    clock.restart();
-    Stlx_DownloadAllNewRecords(h, devIdx);
-    while (taken < count && clock.elapsed() < 120000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DLRECORD_NEW)
-            ++taken;
+    Stlx_DownloadAllNewRecords(library.h, library.devIdx);
+    int taken = 0;
+    while (taken < count && library.Take(STLX_RES_DLRECORD_NEW, 120000 - clock.elapsed()))
+        ++taken;
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    sim.Stop();
-    Stlx_Stop(h);
     return taken == count ? seconds : 0;
 }
 
 // ---- one record end to end ----
 
-// Waits for one result of the type on a handle, taking everything before it.
-bool TakeResult(STLX_HANDLE h, int wanted, std::vector<char> &buffer)
-{
-    int idx = 0, type = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == wanted)
-            return true;
-    return false;
-}
-
 // The library's part: the same three request/answer turns (counters, the download of one new record,
 // the mark) made straight on the library, each answer taken in a tight loop.
 std::vector<double> LibraryTurns(int runs)
 {
-    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(h, 0, 0, 0);
-    stlx::sim::SimHost sim;
-    stlx::sim::Terminal &t = sim.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(Stlx_Get_Service_Port(h)), BenchTerminal(9003, 0));
-    sim.Start();
-    std::vector<char> buffer(TResultPump::BufferSize);
-    int idx = 0, type = 0, devIdx = 0;
-    QElapsedTimer wait;
-    wait.start();
-    while (devIdx == 0 && wait.elapsed() < 5000)
-        if (Stlx_Update(h, &idx, &type, buffer.data(), static_cast<int>(buffer.size())) > 0 && type == STLX_RES_DEV_ONLINE)
-            devIdx = idx;
+    BareLibrary library(9003, 0);
+    stlx::sim::Terminal &t = *library.terminal;
+    const STLX_HANDLE h = library.h;
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        sim.Locked([&] {
+    for (int run = 0; library.devIdx != 0 && run < runs; ++run) {
+        library.sim.Locked([&] {
             t.state.records.push_back(stlx::sim::MakeRecord(20000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
             t.state.newRecords = 1;
         });
         QElapsedTimer clock;
         clock.start();
-        Stlx_GetRecordInfoStatus(h, devIdx);
-        bool ok = TakeResult(h, STLX_RES_RECORD_INFO, buffer);
-        Stlx_DownloadAllNewRecords(h, devIdx);
-        ok = ok && TakeResult(h, STLX_RES_DLRECORD_NEW, buffer);
+        Stlx_GetRecordInfoStatus(h, library.devIdx);
+        bool ok = library.Take(STLX_RES_RECORD_INFO);
+        Stlx_DownloadAllNewRecords(h, library.devIdx);
+        ok = ok && library.Take(STLX_RES_DLRECORD_NEW);
         STLX_DEL_RECORD_STRU del{};
         del.DelType = 2;
         del.Count = 1;
-        Stlx_DeleteRecordInfo(h, devIdx, &del);
-        ok = ok && TakeResult(h, STLX_RES_DEL_RECORD_OR_FLAG, buffer);
+        Stlx_DeleteRecordInfo(h, library.devIdx, &del);
+        ok = ok && library.Take(STLX_RES_DEL_RECORD_OR_FLAG);
         if (ok)
             times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    sim.Stop();
-    Stlx_Stop(h);
     return times;
 }
 
@@ -484,6 +494,81 @@ std::vector<double> OneRecord(const QString &folder, int runs)
     const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout"));
     if (stored != runs)
         std::printf("one record: %d of %d rows stored\n", stored, runs);
+    dm.closeConnection();
+    DM = nullptr;
+    return times;
+}
+
+// ---- a record the terminal sends on its own ----
+
+// The record a terminal pushes: code 0xDF with the 14-byte record.
+stlx::sim::Reply PushedRecord(std::uint64_t employee, std::uint32_t second)
+{
+    const stlx::sim::Record14 r = stlx::sim::MakeRecord(employee, second, 1);
+    return stlx::sim::Reply{0xDF, 0, stlx::sim::Bytes(r.begin(), r.end()), std::nullopt};
+}
+
+// The library's part: from the push to its result taken with Stlx_Update in a tight loop.
+std::vector<double> PushedLibraryAlone(int runs)
+{
+    BareLibrary library(9005, 0);
+    std::vector<double> times;
+    for (int run = 0; library.devIdx != 0 && run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        library.sim.Locked([&] { library.terminal->Push(PushedRecord(40000 + static_cast<std::uint64_t>(run), SecondOf(run))); });
+        if (library.Take(STLX_RES_LIVE_SEND_ATTENDANCE))
+            times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
+// The program's road: from the push until the row is committed, as another connection to the file
+// sees it. The program's event loop runs meanwhile, with the result pump on it as in the window.
+std::vector<double> PushedEndToEnd(const QString &folder, int runs)
+{
+    TDM dm;
+    DM = &dm;
+    std::vector<double> times;
+    const QString file = folder + QStringLiteral("/pushed.db");
+    if (!OpenDatabase(dm, QStringLiteral("Provider=SQLite;Data Source=") + file, true))
+        return times;
+    sqlite3 *reader = nullptr;
+    sqlite3_stmt *found = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_prepare_v2(reader, "select 1 from Checkinout where Userid=?", -1, &found, nullptr);
+    {
+        std::vector<stlx::sim::TerminalState> states;
+        states.push_back(BenchTerminal(9006, 0));
+        Road road(std::move(states), dm);
+        if (found && road.Connect(dm, 1)) {
+            for (int run = 0; run < runs; ++run) {
+                const std::uint64_t employee = 50000 + static_cast<std::uint64_t>(run);
+                const QByteArray user = QByteArray::number(static_cast<qulonglong>(employee));
+                QElapsedTimer clock;
+                clock.start();
+                road.sim.Locked([&] { road.terminals[0]->Push(PushedRecord(employee, SecondOf(run))); });
+                bool stored = false;
+                while (!stored && clock.elapsed() < 5000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                    sqlite3_bind_text(found, 1, user.constData(), static_cast<int>(user.size()), SQLITE_STATIC);
+                    stored = sqlite3_step(found) == SQLITE_ROW;
+                    sqlite3_reset(found);
+                }
+                if (stored)
+                    times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+                // Apart by more than the pump's interval, as the check-ins of people at a door are.
+                QElapsedTimer gap;
+                gap.start();
+                while (gap.elapsed() < 3 * TResultPump::IntervalMs)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
+    }
+    sqlite3_finalize(found);
+    sqlite3_close(reader);
+    if (static_cast<int>(times.size()) != runs)
+        std::printf("pushed record: %zu of %d rows seen\n", times.size(), runs);
     dm.closeConnection();
     DM = nullptr;
     return times;
@@ -633,12 +718,18 @@ int main(int argc, char **argv)
     std::printf("%-58s %ld kB with %d records (SQLite cache %ld kB), %ld kB with %d (cache %ld kB)\n",
                 "memory growth during the download (peak)", firstPeak.growthKb, count, firstPeak.cacheKb, tenPeak.growthKb,
                 10 * count, tenPeak.cacheKb);
+    std::printf("%-58s %ld kB with %d records, %ld kB with %d (the terminal's records included)\n", "peak resident memory",
+                firstPeak.peakKb, count, tenPeak.peakKb, 10 * count);
 
     // One record end to end, and the library's three turns of it.
     const std::vector<double> one = OneRecord(folder, runs);
     const std::vector<double> turns = LibraryTurns(runs);
     PrintStats("one new record: counters, row stored, mark cleared", one, "ms");
     PrintStats("  of which the library's three request/answer turns", turns, "ms");
+    const std::vector<double> pushed = PushedEndToEnd(folder, std::max(runs, 20));
+    const std::vector<double> pushedLibrary = PushedLibraryAlone(std::max(runs, 20));
+    PrintStats("a record the terminal pushes: committed in Checkinout", pushed, "ms");
+    PrintStats("  the library alone: pushed -> result taken", pushedLibrary, "ms");
 
     if (!server.isEmpty() && DatabaseKind(server) == DbKind::PostgreSQL) {
         TDM dm;

@@ -3,6 +3,7 @@
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/dispatcher.h"
+#include "devicelib/vantrel_sdk.h"
 
 #include <QElapsedTimer>
 #include <exception>
@@ -25,12 +26,35 @@ void ReportDispatchError(int resultType, const QString &what)
 }
 } // namespace
 
+void TResultPump::stop()
+{
+    Timer4.stop();
+    m_results.reset();
+    m_watchedHandle = nullptr;
+}
+
+void TResultPump::WatchResults()
+{
+    if (m_watchedHandle == LibraryHandle)
+        return;
+    m_results.reset();
+    m_watchedHandle = LibraryHandle;
+    const int fd = LibraryHandle ? Stlx_GetResultEvent(LibraryHandle) : -1;
+    if (fd < 0)
+        return;
+    m_results = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_results.get(), &QSocketNotifier::activated, this, [this] { Timer4Timer(); });
+}
+
 int TResultPump::Timer4Timer()
 {
     if (LibraryHandle == nullptr || ClosingFlag || m_running)
         return 0;
     m_running = true;
     Timer4.stop();
+    WatchResults();
+    if (m_results)
+        m_results->setEnabled(false);
     int dispatched = 0;
     bool queueEmpty = false;
     {
@@ -72,5 +96,7 @@ int TResultPump::Timer4Timer()
     // conversation of several requests does not wait a whole interval for each answer.
     if (LibraryHandle != nullptr)
         Timer4.start(!queueEmpty ? 0 : WaitingResultTypes.empty() ? IntervalMs : WaitingIntervalMs);
+    if (m_results && m_watchedHandle == LibraryHandle)
+        m_results->setEnabled(true);
     return dispatched;
 }

@@ -69,8 +69,34 @@ std::uint32_t DateTimeToTerminalTime(const QDateTime &time)
     return seconds < 0 ? 0u : static_cast<std::uint32_t>(std::min<qint64>(seconds, UINT32_MAX));
 }
 
+namespace {
+// The number written by count digits of text from `from`; -1 when one of them is no digit.
+int DigitsAt(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+} // namespace
+
 QDateTime WallClockFromText(const QString &text)
 {
+    // The stored form itself is read digit by digit: the format parser costs more than everything
+    // else a large record export or import does with a row.
+    const bool dateOnly = text.size() == 10;
+    if ((dateOnly || (text.size() == 19 && text[10] == u' ' && text[13] == u':' && text[16] == u':')) && text[4] == u'-'
+        && text[7] == u'-') {
+        const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
+        const int hour = dateOnly ? 0 : DigitsAt(text, 11, 2), minute = dateOnly ? 0 : DigitsAt(text, 14, 2),
+                  second = dateOnly ? 0 : DigitsAt(text, 17, 2);
+        if (QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second))
+            return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+    }
     const QString trimmed = text.trimmed();
     const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())

@@ -108,6 +108,16 @@ void PostTRecord(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, std::
 }
 
 // The record-download state: value[0] kind, value[1] total, value[2] received.
+void NextTRecordPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    const PendingState *s = d->State(Slot::DownloadRecord);
+    if (!s)
+        return;
+    const auto next = static_cast<std::uint8_t>(std::min<std::int32_t>(s->value[1] - s->value[2], kPage));
+    if (SendExtended(m, d, {0xC0, 0xF1, 0, next}) < 0)
+        FreeState(d, Slot::DownloadRecord);
+}
+
 int TRecordPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
 {
     PendingState *s = AnswerState(m, d, Slot::DownloadRecord, f);
@@ -135,9 +145,7 @@ int TRecordPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
         m->traffic.Write(true, "MachineId = %u Update----------:CliIdx==%d  DLrecord = %d  ", d->machineId, d->devIdx,
                          s->value[2]);
     if (s->value[2] < s->value[1] && count == kPage) {
-        const auto next = static_cast<std::uint8_t>(std::min<std::int32_t>(s->value[1] - s->value[2], kPage));
-        if (SendExtended(m, d, {0xC0, 0xF1, 0, next}) < 0)
-            FreeState(d, Slot::DownloadRecord);
+        RequestNextPage(m, d, NextTRecordPage);
         return 0;
     }
     EndRecordDownload(m, d);
@@ -183,6 +191,13 @@ int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s, std
 
 int SendTRecordQuery(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s) { return SendQueryPage(m, d, s, 0xC0, 0xF6); }
 
+void NextTRecordQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    const PendingState *s = d->State(Slot::QueryRecord);
+    if (s && SendTRecordQuery(m, d, s) <= 0)
+        FreeState(d, Slot::QueryRecord);
+}
+
 int TRecordByTime(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
 {
     if (cmd.body.size() != 2 + sizeof(STLX_RECORD_QUERY_STRU) || d->State(Slot::QueryRecord))
@@ -220,8 +235,10 @@ int TRecordByTimeAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameVi
     for (std::size_t k = 0; k < count; ++k)
         PostTRecord(m, d, STLX_RES_TM_DLRECORD_BY_TIME, 0, 0, f.body.data() + 3 + k * kTRecord,
                     before + static_cast<std::int32_t>(k) + 1, s->value[0]);
-    if (count == kPage && SendTRecordQuery(m, d, s) > 0)
+    if (count == kPage) {
+        RequestNextPage(m, d, NextTRecordQueryPage);
         return 0;
+    }
     FreeState(d, Slot::QueryRecord);
     return 0;
 }

@@ -43,6 +43,14 @@ void PostRecord(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, std::uint8_t newFl
         STLX_ERR("%d, malloc err !, record lost !", curIdx);
 }
 
+// The next page of a download (the state: value[1] total, value[2] received).
+void NextDownloadPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    const PendingState *s = d->State(Slot::DownloadRecord);
+    if (s && SendDownloadPage(m, d, 0, std::min<std::uint32_t>(s->value[1] - s->value[2], kPage)) < 0)
+        FreeState(d, Slot::DownloadRecord);
+}
+
 } // namespace
 
 // ---- download of all or new records (0x40 / 0xC0) ----
@@ -100,8 +108,7 @@ int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f
     if (m->LogFile.load() == 1)
         m->traffic.Write(true, "MachineId = %u Update----------:CliIdx==%d  DLrecord = %d  ", d->machineId, idx, s->value[2]);
     if (s->value[2] < s->value[1] && count == kPage) {
-        if (SendDownloadPage(m, d, 0, std::min<std::uint32_t>(s->value[1] - s->value[2], kPage)) < 0)
-            FreeState(d, Slot::DownloadRecord);
+        RequestNextPage(m, d, NextDownloadPage);
         return 0;
     }
     EndRecordDownload(m, d);
@@ -261,6 +268,14 @@ int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PendingState *s)
     return stlx_send_common_with_data_req(m, d->devIdx, d->machineId, 0x0E, body.data(), body.size());
 }
 
+void NextQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
+{
+    Slot slot{};
+    PendingState *s = QueryState(d, &slot);
+    if (s && SendQueryPage(m, d, s) < 0)
+        FreeState(d, slot);
+}
+
 } // namespace
 
 int stlx_start_get_record_number_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
@@ -333,8 +348,7 @@ int stlx_parse_get_record_by_time_rsp(STLX_MNG_STRU *m, int idx, const frame::Fr
             STLX_ERR("%d, malloc err !, record lost !", curIdx);
     }
     if (s->value[1] < s->value[0]) {
-        if (SendQueryPage(m, d, s) < 0)
-            FreeState(d, slot);
+        RequestNextPage(m, d, NextQueryPage);
         return 0;
     }
     FreeState(d, slot);

@@ -126,6 +126,7 @@ void main_stlx_loop(STLX_MNG_STRU *m)
     std::vector<int> stalled;
     while (m->running.load()) {
         m->currentTick = NowTick();
+        ResumeHeldPages(m);
         stlx_move_cmd_list(m);
         stlx_check_mywthd_list(m);
         // A late loop runs the timer on consecutive iterations until it has caught up.

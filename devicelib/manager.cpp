@@ -1,11 +1,13 @@
 // Life cycle of a manager, the result queue and the queues that exports feed.
 #include "devicelib/exports_common.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace stlx {
 
@@ -16,17 +18,86 @@ std::uint32_t NowTick()
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);
 }
 
+namespace {
+
+// The host's result descriptor becomes readable with the first result of an empty queue and stays
+// so until Stlx_Update finds the queue empty (both under cs, so no result is left without a signal).
+void SignalResults(STLX_MNG_STRU *m)
+{
+    const std::uint64_t one = 1;
+    if (m->resultFd >= 0)
+        while (::write(m->resultFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+}
+
+void ClearResultSignal(STLX_MNG_STRU *m)
+{
+    std::uint64_t count = 0;
+    if (m->resultFd >= 0)
+        while (::read(m->resultFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+}
+
+} // namespace
+
 bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payload, std::size_t n)
 {
     try {
         ResultNode node{devIdx, type, {}};
         node.payload.assign(static_cast<const std::uint8_t *>(payload), static_cast<const std::uint8_t *>(payload) + n);
         std::lock_guard lock(m->cs);
+        const bool first = m->results.empty();
         m->results.push_back(std::move(node));
+        if (first)
+            SignalResults(m);
         ++m->resultCount;
+        if (devIdx > 0 && devIdx < kMaxClients)
+            ++m->queuedResults[devIdx];
         return true;
     } catch (const std::bad_alloc &) {
         return false;
+    }
+}
+
+void RequestNextPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, NextPage next)
+{
+    {
+        std::lock_guard lock(m->cs);
+        if (m->queuedResults[d->devIdx] >= kHoldResults) {
+            // The host takes the results more slowly than the terminal delivers them: the queue
+            // would grow with every page. The page is asked for once the host has caught up.
+            m->holding[d->devIdx] = true;
+            d->heldPage = next;
+        }
+    }
+    if (!d->heldPage) {
+        next(m, d);
+        return;
+    }
+    if (std::find(m->held.begin(), m->held.end(), d->devIdx) == m->held.end())
+        m->held.push_back(d->devIdx);
+}
+
+void ResumeHeldPages(STLX_MNG_STRU *m)
+{
+    if (m->held.empty())
+        return;
+    std::vector<int> ready;
+    {
+        std::lock_guard lock(m->cs);
+        for (auto it = m->held.begin(); it != m->held.end();) {
+            if (m->holding[*it]) {
+                ++it;
+                continue;
+            }
+            ready.push_back(*it);
+            it = m->held.erase(it);
+        }
+    }
+    for (int idx : ready) {
+        STLX_DEV_STRU *d = Device(m, idx); // removed meanwhile: gone, or a new terminal at the index
+        if (d && d->heldPage)
+            std::exchange(d->heldPage, nullptr)(m, d);
     }
 }
 
@@ -108,6 +179,8 @@ void FreeManager(STLX_MNG_STRU *m)
     TsFree(m->ts);
     if (m->wakeFd >= 0)
         ::close(m->wakeFd);
+    if (m->resultFd >= 0)
+        ::close(m->resultFd);
     delete m;
 }
 
@@ -165,7 +238,8 @@ STLX_API STLX_HANDLE Stlx_Start_With_Param(int mode, int port)
         return nullptr;
     }
     m->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m->wakeFd < 0 || !WatchManagerDescriptors(m)) {
+    m->resultFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m->wakeFd < 0 || m->resultFd < 0 || !WatchManagerDescriptors(m)) {
         STLX_ERR("eventfd err:%d", errno);
         FreeManager(m);
         return nullptr;
@@ -228,6 +302,8 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
         STLX_DBG("HELLO   444");
         h->results.clear();
         h->resultCount = 0;
+        h->queuedResults.fill(0);
+        h->holding.fill(false);
         STLX_DBG("HELLO   555");
         h->jobs.clear();
         STLX_DBG("HELLO   666");
@@ -236,9 +312,7 @@ STLX_API void Stlx_Stop(STLX_HANDLE h)
     if (h->Debug.load() == 1)
         SetDiagnosticsEnabled(false);
     h->traffic.Close();
-    if (h->wakeFd >= 0)
-        ::close(h->wakeFd);
-    delete h;
+    FreeManager(h);
 }
 
 STLX_API void Stlx_SetSdkConfig(STLX_HANDLE h, int autoDownload, int recordFlag, int logFile)
@@ -278,22 +352,42 @@ STLX_API int Stlx_Update(STLX_HANDLE h, int *devIdx, int *resultType, char *buff
     if (!h || !devIdx || !resultType || !buffer)
         return -1;
     ResultNode node;
+    bool resume = false;
     {
         std::lock_guard lock(h->cs);
-        if (h->results.empty())
+        if (h->results.empty()) {
+            ClearResultSignal(h);
             return 0;
+        }
         const auto n = static_cast<long long>(h->results.front().payload.size());
         if (n > bufferSize)
             return static_cast<int>(-n); // stays first until the caller brings a larger buffer
         node = std::move(h->results.front());
         h->results.pop_front();
         --h->resultCount;
+        if (node.devIdx > 0 && node.devIdx < kMaxClients) {
+            const std::uint32_t left = --h->queuedResults[node.devIdx];
+            // A held transfer goes on once the host has caught up with it.
+            if (h->holding[node.devIdx] && left <= kResumeResults) {
+                h->holding[node.devIdx] = false;
+                resume = true;
+            }
+        }
     }
+    if (resume)
+        WakeManager(h);
     *devIdx = node.devIdx;
     *resultType = node.type;
     if (!node.payload.empty())
         std::memcpy(buffer, node.payload.data(), node.payload.size());
     return static_cast<int>(node.payload.size());
+}
+
+STLX_API int Stlx_GetResultEvent(STLX_HANDLE h)
+{
+    if (!h || !h->running.load())
+        return -1;
+    return h->resultFd;
 }
 
 STLX_API int STlx_ClientConnect(STLX_HANDLE h, const char *ip, int port)

@@ -67,7 +67,7 @@ int PollFlag(const STLX_MNG_STRU *m) { return m->SetAutoDownload.load() == 1 ? 1
 
 void stlx_send_next_cmd(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
 {
-    if (!d->awaiting && !d->removeRequested)
+    if (!d->Busy() && !d->removeRequested)
         stlx_check_cmd_list(m, d);
 }
 
@@ -293,6 +293,7 @@ void stlx_remove_device(STLX_MNG_STRU *m, int idx)
         {
             std::lock_guard lock(m->cs);
             m->devices[idx] = nullptr;
+            m->holding[idx] = false;
         }
         delete d; // its pending states and queued commands go with it
         STLX_DBG("device free!");
@@ -367,7 +368,8 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
             }
             continue;
         }
-        stlx_check_cmd_list(m, d);
+        if (!d->heldPage) // a held transfer goes on first; what is queued waits behind it
+            stlx_check_cmd_list(m, d);
     }
     if (phase == 0) {
         if (m->LogFile.load() == 1) {

@@ -19,6 +19,7 @@
 
 struct TS_MAIN_STRU;
 struct WTHD_MAIN_STRU;
+struct STLX_DEV_STRU;
 
 namespace stlx {
 
@@ -37,6 +38,11 @@ constexpr std::uint32_t kFirstFrameTimeoutMs = 8000;
 // a frame or two there. A queue beyond this, or one whose socket has taken nothing for
 // kAnswerTimeoutMs, drops the terminal.
 constexpr std::size_t kSendQueueLimit = 1u << 20;
+// Back-pressure of paged record transfers: a terminal with this many results waiting in the queue
+// asks for its next page only once the host has taken them down to kResumeResults (a few
+// milliseconds of the host's work still queued when the next page is asked for).
+constexpr std::uint32_t kHoldResults = 4096;
+constexpr std::uint32_t kResumeResults = 2048;
 // Descriptors kept free for the host program's own files: new connections are closed rather than
 // accepted once the process is this close to its limit (a quarter of a small limit).
 constexpr long kMaxReservedDescriptors = 128;
@@ -160,6 +166,10 @@ struct ResultNode {
     std::vector<std::uint8_t> payload;
 };
 
+// The next request of a paged transfer: sends it, or ends the transfer (frees its state) when the
+// send fails.
+using NextPage = void (*)(STLX_MNG_STRU *m, STLX_DEV_STRU *d);
+
 enum class JobType : int { Connect = 1, UdpSearch = 2, UdpConfig = 3, Disconnect = 4 };
 
 struct Job {
@@ -191,11 +201,16 @@ struct STLX_DEV_STRU {
     bool removeRequested = false; // a parser ended the connection; removed after the receive handling
     bool heardFrom = false;       // a complete frame has arrived on this connection
     std::uint32_t connectTick = 0;
+    // A paged record transfer waiting for the host to take its results: the request it sends on.
+    // Until then the terminal gets no other request, and no answer time-out runs for it.
+    stlx::NextPage heldPage = nullptr;
     std::deque<stlx::CmdNode> cmds;
     std::array<std::unique_ptr<stlx::PendingState>, static_cast<int>(stlx::Slot::Count)> pending;
 
     stlx::PendingState *State(stlx::Slot s) { return pending[static_cast<int>(s)].get(); }
     bool IsOnline() const { return description[0] != 0; }
+    // Sends nothing new: an answer is awaited or a transfer waits for the host.
+    bool Busy() const { return awaiting || heldPage != nullptr; }
 };
 
 // The manager behind a handle.
@@ -214,6 +229,11 @@ struct STLX_MNG_STRU {
     std::deque<stlx::ResultNode> results;
     std::deque<stlx::Job> jobs;
     int resultCount = 0;
+    // Results of each client index waiting in the queue, and the indexes whose transfer holds its
+    // next page until Stlx_Update has taken them down to kResumeResults (both under cs).
+    std::array<std::uint32_t, stlx::kMaxClients> queuedResults{};
+    std::array<bool, stlx::kMaxClients> holding{};
+    std::vector<int> held; // indexes put on hold; manager thread only
     // Settings: the caller may change them from its own thread at any time.
     std::atomic<int> Debug{0};
     std::atomic<int> LogFile{0};
@@ -230,6 +250,7 @@ struct STLX_MNG_STRU {
     std::thread thread;
     bool threadStarted = false;
     int wakeFd = -1; // eventfd in the manager's epoll set: exports wake it when they queue work
+    int resultFd = -1; // eventfd the host may watch: readable while results wait (Stlx_GetResultEvent)
 };
 
 namespace stlx {
@@ -240,6 +261,11 @@ std::uint32_t NowTick(); // millisecond counter, wraps
 bool stlx_insert_result(STLX_MNG_STRU *m, int devIdx, int type, const void *payload, std::size_t n);
 bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std::size_t n);
 bool AddJob(STLX_MNG_STRU *m, Job job);
+// The next page of a paged record transfer: asked for now, or held while the terminal's results
+// waiting in the queue are kHoldResults or more; Stlx_Update wakes the manager once the host has
+// taken them down to kResumeResults, and ResumeHeldPages sends it then.
+void RequestNextPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, NextPage next);
+void ResumeHeldPages(STLX_MNG_STRU *m);
 // Makes the manager thread leave its wait at once (queued work, stop).
 void WakeManager(STLX_MNG_STRU *m);
 

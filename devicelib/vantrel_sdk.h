@@ -818,7 +818,10 @@ typedef struct STLX_RET_PICTURE_DEL_STRU {
  * return the handle, or NULL when the port cannot be bound or a thread cannot start. Stlx_Stop returns
  * once the manager is down, within a second whatever the terminals do, and frees the handle.
  * Stlx_Update returns the oldest result's payload length (with its index and type), 0 when none waits,
- * -n when the payload needs n bytes (it stays first) and -1 for bad arguments. Stlx_Get_Service_Port
+ * -n when the payload needs n bytes (it stays first) and -1 for bad arguments. Stlx_GetResultEvent
+ * returns a descriptor (an eventfd the library owns; -1 for a bad handle) that is readable once a
+ * result waits and until Stlx_Update has found the queue empty: a host watches it for reading instead
+ * of polling, never reads or closes it, and stops watching before Stlx_Stop. Stlx_Get_Service_Port
  * returns the bound port (-1 in client mode), Stlx_Find_DevIdx_By_MachineId the index or -1, and
  * Stlx_Version / Stlx_Version2 the version; the other service exports with a result return 1 when done
  * or queued and -1 for a bad handle or argument.
@@ -841,6 +844,7 @@ STLX_API void Stlx_SetSdkConfig(STLX_HANDLE h, int autoDownload, int recordFlag,
 STLX_API int Stlx_Set_Connect_Authentication(STLX_HANDLE h, const STLX_AUTH_STRU *auth);
 STLX_API int Stlx_Find_DevIdx_By_MachineId(STLX_HANDLE h, uint32_t machineId);
 STLX_API int Stlx_Update(STLX_HANDLE h, int *devIdx, int *resultType, char *buffer, int bufferSize);
+STLX_API int Stlx_GetResultEvent(STLX_HANDLE h);
 STLX_API int STlx_ClientConnect(STLX_HANDLE h, const char *ip, int port);
 STLX_API int STlx_ClientDisconnect(STLX_HANDLE h, int i);
 STLX_API int STlx_Udp_Search_Dev(STLX_HANDLE h);

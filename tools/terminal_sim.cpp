@@ -61,9 +61,21 @@ Reply Terminal::Answer(const Frame &request, Bytes body, std::uint8_t result) co
     return Reply{static_cast<std::uint8_t>(request.code | 0x80), result, std::move(body), std::nullopt};
 }
 
-void Terminal::Push(const Reply &reply) { Queue(Encode(reply), SimHost::NowMs()); }
+// What the terminal sends on its own goes out at once (as a terminal writes when the punch happens),
+// not at the host loop's next turn.
+void Terminal::Push(const Reply &reply)
+{
+    const std::int64_t now = SimHost::NowMs();
+    Queue(Encode(reply), now);
+    SimHost::Flush(*this, now);
+}
 
-void Terminal::PushRaw(const Bytes &bytes) { Queue(bytes, SimHost::NowMs()); }
+void Terminal::PushRaw(const Bytes &bytes)
+{
+    const std::int64_t now = SimHost::NowMs();
+    Queue(bytes, now);
+    SimHost::Flush(*this, now);
+}
 
 void Terminal::Close()
 {
@@ -99,7 +111,9 @@ void Terminal::Queue(Bytes bytes, std::int64_t dueMs)
 
 void Terminal::OnFrame(const Frame &f, std::int64_t nowMs)
 {
-    received.push_back(f);
+    greeted_ = true;
+    if (keepReceived)
+        received.push_back(f);
     if (stallOnCode && f.code == *stallOnCode && !stalled) {
         stalled = true;
         nextBlindAnswerMs_ = nowMs + stallAnswerMs;

@@ -124,7 +124,9 @@ public:
     std::optional<std::uint8_t> stallOnCode;
     int stallAnswerMs = 2;
 
-    // Observations (read under the host lock).
+    // Observations (read under the host lock). A benchmark of a long download turns keepReceived
+    // off, so that the frames kept here do not count as the memory of the program it measures.
+    bool keepReceived = true;
     std::vector<Frame> received;
     bool connected = false;
     bool closedByPeer = false;
@@ -196,7 +198,7 @@ private:
     friend class Terminal;
     void Loop();
     void Serve(Terminal &t, short revents, std::int64_t now);
-    void Flush(Terminal &t, std::int64_t now);
+    static void Flush(Terminal &t, std::int64_t now);
     void Dial(Terminal &t);
     // Terminals dial a few at a time and count as arrived once the library has spoken to them: a
     // burst of thousands of SYNs would overflow the listen backlog, and with SYN cookies the

@@ -139,18 +139,6 @@ TGridView *MakeGrid(const char *name, TGridModel *model, QWidget *parent)
 
 } // namespace
 
-QString DeptPickerIds(QTreeWidget *picker, const TLoginUser &user)
-{
-    QTreeWidgetItem *node = picker->currentItem();
-    if (!node || node == picker->topLevelItem(0))
-        return user.DeptS;
-    if (!node->parent())
-        return QStringLiteral("-1");
-    SelectedIds = NodeState(node) == NodeChecked ? QString::number(NodeImage(node)) : QStringLiteral("0");
-    CollectCheckedEditIds(picker, node);
-    return SelectedIds;
-}
-
 void TMaintenancePage::retranslate()
 {
     TranslateControls(this, QStringLiteral("FrmMain"));
@@ -252,7 +240,7 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
 TLeaveEditors TLeaveMaintenancePage::editors() const
 {
     TLeaveEditors e;
-    e.deptIds = U_dept->currentItem() ? DeptPickerIds(U_dept) : QString();
+    e.deptIds = U_dept->currentItem() ? DeptPickerIds(U_dept, LoginUser.DeptS) : QString();
     e.employee = U_Code->currentText();
     for (int i = 0; i < U_Code->count(); ++i)
         e.employeeItems << U_Code->itemText(i);
@@ -290,7 +278,7 @@ void TLeaveMaintenancePage::rightsChanged()
 void TLeaveMaintenancePage::U_deptClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FillCombo(U_Code, m_logic.EmployeeItems(DeptPickerIds(U_dept)));
+    FillCombo(U_Code, m_logic.EmployeeItems(DeptPickerIds(U_dept, LoginUser.DeptS)));
     QApplication::restoreOverrideCursor();
 }
 
@@ -400,7 +388,7 @@ void TForgottenPunchPage::rightsChanged()
 void TForgottenPunchPage::U_Dept2Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FillCombo(U_Code2, m_logic.EmployeeItems(DeptPickerIds(U_Dept2)));
+    FillCombo(U_Code2, m_logic.EmployeeItems(DeptPickerIds(U_Dept2, LoginUser.DeptS)));
     QApplication::restoreOverrideCursor();
 }
 
@@ -536,7 +524,7 @@ void TGroupLatenessPage::rightsChanged()
 void TGroupLatenessPage::U_Dept3Click()
 {
     RB3->setChecked(true);
-    m_logic.SelectDepartment(DeptPickerIds(U_dept3));
+    m_logic.SelectDepartment(DeptPickerIds(U_dept3, LoginUser.DeptS));
     refreshGrid();
 }
 
@@ -779,13 +767,13 @@ void TModificationLogMaintenancePage::rightsChanged()
 void TModificationLogMaintenancePage::U_dept6Click()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    FillCombo(U_Code6, m_logic.EmployeeItems(DeptPickerIds(U_dept6)));
+    FillCombo(U_Code6, m_logic.EmployeeItems(DeptPickerIds(U_dept6, LoginUser.DeptS)));
     QApplication::restoreOverrideCursor();
 }
 
 void TModificationLogMaintenancePage::Button11Click()
 {
-    m_logic.Search(DeptPickerIds(U_dept6), U_Code6->currentIndex() > 0 ? U_Code6->currentText() : QString(),
+    m_logic.Search(DeptPickerIds(U_dept6, LoginUser.DeptS), U_Code6->currentIndex() > 0 ? U_Code6->currentText() : QString(),
                    S_date6->date(), E_date6->date());
     m_model->refresh();
 }

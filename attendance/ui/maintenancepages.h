@@ -32,10 +32,6 @@ class TPageRegistry;
 // The pages in the data tab, each brought to the front by its ribbon item.
 void RegisterMaintenancePages(TPageRegistry &registry);
 
-// The department list of a page's department picker: for a department node its own id when it is
-// ticked (else "0") and the ticked departments below it; "-1" for the departed staff; the operator's
-// departments with no node chosen or the company root.
-QString DeptPickerIds(QTreeWidget *picker, const TLoginUser &user = LoginUser);
 
 // What the six pages share: their captions come from the main window's section of the language file.
 class TMaintenancePage : public TTabPage

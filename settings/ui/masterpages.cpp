@@ -170,6 +170,14 @@ void TMasterTablePage::reload()
     model.refresh();
 }
 
+void TMasterTablePage::reloadOnDone(QPushButton *button, std::function<TActionOutcome()> action)
+{
+    connect(button, &QPushButton::clicked, this, [this, action] {
+        if (action() == TActionOutcome::Done)
+            reload();
+    });
+}
+
 QList<int> TMasterTablePage::selectedIds() const
 {
     QList<int> ids;
@@ -231,18 +239,9 @@ TLeaveClassPage::TLeaveClassPage(const TPageContext &context, QWidget *parent)
         if (picked.isValid())
             setColour(ViewColorFromRgb(picked.rgb() & 0xFFFFFF));
     });
-    connect(L_Add, &QPushButton::clicked, this, [this] {
-        if (m_editor.Add(editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(L_Edit, &QPushButton::clicked, this, [this] {
-        if (m_editor.Change(currentId(), editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(L_Del, &QPushButton::clicked, this, [this] {
-        if (m_editor.Delete(currentId()) == TActionOutcome::Done)
-            reload();
-    });
+    reloadOnDone(L_Add, [this] { return m_editor.Add(editors()); });
+    reloadOnDone(L_Edit, [this] { return m_editor.Change(currentId(), editors()); });
+    reloadOnDone(L_Del, [this] { return m_editor.Delete(currentId()); });
 }
 
 void TLeaveClassPage::pageShown()
@@ -311,18 +310,9 @@ TWorkCodePage::TWorkCodePage(const TPageContext &context, QWidget *parent)
     for (QPushButton *b : {W_Add, W_edit, W_del})
         buttons->addWidget(b);
 
-    connect(W_Add, &QPushButton::clicked, this, [this] {
-        if (m_editor.Add(editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(W_edit, &QPushButton::clicked, this, [this] {
-        if (m_editor.Change(selectedIds(), editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(W_del, &QPushButton::clicked, this, [this] {
-        if (m_editor.Delete(selectedIds()) == TActionOutcome::Done)
-            reload();
-    });
+    reloadOnDone(W_Add, [this] { return m_editor.Add(editors()); });
+    reloadOnDone(W_edit, [this] { return m_editor.Change(selectedIds(), editors()); });
+    reloadOnDone(W_del, [this] { return m_editor.Delete(selectedIds()); });
 }
 
 void TWorkCodePage::pageShown()
@@ -382,18 +372,9 @@ THolidayPage::THolidayPage(const TPageContext &context, QWidget *parent)
     for (QPushButton *b : {H_Add, H_Edit, H_Del})
         buttons->addWidget(b);
 
-    connect(H_Add, &QPushButton::clicked, this, [this] {
-        if (m_editor.Add(editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(H_Edit, &QPushButton::clicked, this, [this] {
-        if (m_editor.Change(selectedIds(), editors()) == TActionOutcome::Done)
-            reload();
-    });
-    connect(H_Del, &QPushButton::clicked, this, [this] {
-        if (m_editor.Delete(selectedIds()) == TActionOutcome::Done)
-            reload();
-    });
+    reloadOnDone(H_Add, [this] { return m_editor.Add(editors()); });
+    reloadOnDone(H_Edit, [this] { return m_editor.Change(selectedIds(), editors()); });
+    reloadOnDone(H_Del, [this] { return m_editor.Delete(selectedIds()); });
 }
 
 THolidayEditors THolidayPage::editors() const

@@ -59,6 +59,8 @@ protected:
     QList<int> selectedIds() const;
     int currentId() const;
     void reload();
+    // A button of the page runs an action; the grid is read again when it was done.
+    void reloadOnDone(QPushButton *button, std::function<TActionOutcome()> action);
     virtual void rowClicked(int id) = 0;
 
     TQuery &m_dataSet;

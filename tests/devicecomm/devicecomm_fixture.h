@@ -9,6 +9,15 @@
 
 #include <memory>
 
+// A simulated terminal's state with its machine id and model.
+inline stlx::sim::TerminalState State(std::uint32_t machineId, const char *model = "J8QEX")
+{
+    stlx::sim::TerminalState s;
+    s.machineId = machineId;
+    s.model = model;
+    return s;
+}
+
 class DeviceCommTest : public DbTest
 {
 protected:

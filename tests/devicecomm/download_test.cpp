@@ -6,6 +6,7 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
+#include "devicelib/stlx_private.h"
 #include "recording_progress.h"
 
 #include <QFile>
@@ -224,6 +225,41 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
     });
 }
 
+// A download larger than the library keeps queued for the host: the terminal is asked for its next
+// page only while the records asked for and not yet stored stay within the library's bound, however
+// slowly the database takes them, and every record lands once.
+TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
+{
+    constexpr int count = 5 * static_cast<int>(kHoldResults);
+    sim::Terminal &t = Connected(TerminalWithRecords(8010, count, 100000, count));
+    // Each time the pump shows the gauge: the records the terminal was asked for (25 a page) against
+    // the last one dispatched to the store.
+    struct Watch : RecordingProgress
+    {
+        void setGauge(int position, int maximum) override
+        {
+            RecordingProgress::setGauge(position, maximum);
+            const auto asked = static_cast<int>(sim->Locked([&] { return terminal->CountReceived(0x40); })) * 25;
+            ahead = std::max(ahead, asked - position);
+        }
+        sim::SimHost *sim = nullptr;
+        sim::Terminal *terminal = nullptr;
+        int ahead = 0;
+    } watch;
+    watch.sim = &sim;
+    watch.terminal = &t;
+    DeviceCommHooks.progress = &watch;
+    const bool ok = DownloadNewRecords("1(T1)");
+    DeviceCommHooks.progress = &progress;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ReceivedCount, count);
+    EXPECT_EQ(Rows(), count);
+    // Held at the bound: the page that reached it and the one on its way.
+    EXPECT_LE(watch.ahead, static_cast<int>(kHoldResults) + 2 * 25);
+    EXPECT_GT(watch.ahead, 0);
+    sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
+}
+
 TEST_P(DownloadTest, AllRecordsClearOnlyTheNewOnesMark)
 {
     sim::Terminal &t = Connected(TerminalWithRecords(8003, 5, 4000, 2));
@@ -283,6 +319,8 @@ TEST_P(DownloadTest, ClearingTheTerminalsRecords)
     EXPECT_EQ(boxes.last(), QString::fromUtf8("2清除考勤记录失败"));
 }
 
+// The pushed check-in is taken as soon as the library's descriptor says a result waits, not on the
+// pump's timer, which is stopped here.
 TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
 {
     Connected(TerminalWithRecords(8006, 0, 0, 0));
@@ -292,12 +330,13 @@ TEST_P(DownloadTest, APushedRecordIsStoredWhileAnotherTerminalIsWorkedOn)
     sim::Terminal &p = sim.AddConnecting("127.0.0.1", port, pusher);
     ASSERT_TRUE(sim.WaitFor([&] { return p.CountReceived(0x30) > 0; }, 3000));
     DelayWithMessages(200);
+    pump->Timer4.stop();
     // A check-in the terminal sends on its own (code 0x5F with a 14-byte record).
     const auto r = sim::MakeRecord(6000, T0, 8, 0);
     sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
     const std::uint32_t start = TickCount();
     while (Rows("Userid='6000'") == 0 && TickCount() - start < 3000)
-        DelayWithMessages(20);
+        DelayWithMessages(5);
     EXPECT_EQ(Col("Sensorid", "6000").toInt(), 7);
     EXPECT_EQ(Col("CheckType", "6000").toInt(), 1); // that terminal's status override
     EXPECT_EQ(Col("AttFlag", "6000").toInt(), 8);

@@ -19,14 +19,6 @@ using namespace stlx;
 
 namespace {
 
-sim::TerminalState State(std::uint32_t machineId, const char *model = "J8QEX")
-{
-    sim::TerminalState s;
-    s.machineId = machineId;
-    s.model = model;
-    return s;
-}
-
 class OperationsTest : public DeviceCommTest
 {
 protected:

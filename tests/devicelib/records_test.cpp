@@ -238,3 +238,90 @@ TEST_F(RecordFixture, CounterChangeStartsTheAutomaticDownload)
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3].As<STLX_RET_RECORD_STRU>().CurIdx, 4);
 }
+
+// A paged record transfer, started on an online terminal holding records records.
+struct HoldCase {
+    const char *name;
+    std::uint8_t pageCode;                       // the request of every page
+    int resultType;
+    int (*start)(STLX_HANDLE h, int idx);
+    std::int32_t (*curIdx)(const Result &r);
+};
+
+int StartQuery(STLX_HANDLE h, int idx)
+{
+    STLX_RECORD_QUERY_STRU everyone;
+    std::memset(&everyone, 0xFF, sizeof everyone);
+    sim::PutBe(everyone.StartTime, 0, 4);
+    return Stlx_DownloadRecordByEmployeeIdAndTime(h, idx, &everyone);
+}
+
+class HostTakesSlowly : public RecordFixture, public ::testing::WithParamInterface<HoldCase> {};
+
+// The host takes nothing for a while: the library asks for pages only until the terminal's results
+// waiting in the queue reach the bound, sends nothing else meanwhile, and goes on as the host takes
+// them, every record in order and none twice.
+TEST_P(HostTakesSlowly, PagesWaitUntilTheHostTakesTheRecords)
+{
+    const auto &c = GetParam();
+    constexpr std::size_t kRecords = 2 * kHoldResults + 110;
+    constexpr std::size_t kPages = (kRecords + 24) / 25;
+    StartServer();
+    sim::TerminalState s = WithRecords(kRecords, 0);
+    if (c.pageCode == 0x6C) {
+        s.model = "MIRU2X"; // a T-record terminal
+        for (const auto &r : s.records) {
+            sim::Bytes t(18, 0);
+            std::copy(r.begin(), r.end(), t.begin());
+            s.people.tRecords.push_back(t);
+        }
+    }
+    const int idx = Online(std::move(s));
+    const auto pages = [&] { return sim.Locked([&] { return term->CountReceived(c.pageCode); }); };
+    ASSERT_EQ(c.start(h, idx), 1);
+    ASSERT_TRUE(sim.WaitFor([&] { return term->CountReceived(c.pageCode) * 25 >= kHoldResults; }, 10000));
+    ASSERT_EQ(Stlx_GetTime(h, idx), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::size_t held = pages();
+    EXPECT_LT(held * 25, kHoldResults + 2 * 25) << "the queue grew past the bound";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(pages(), held);
+    EXPECT_EQ(sim.Locked([&] { return term->CountReceived(0x38); }), 0u) << "a request went out in the middle";
+
+    // The host takes everything: the records come whole and in order, then the queued request.
+    std::vector<char> buf(4096);
+    std::int32_t expected = 1;
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        int from = 0, type = 0;
+        const int n = Stlx_Update(h, &from, &type, buf.data(), static_cast<int>(buf.size()));
+        ASSERT_GE(n, 0);
+        if (n == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const Result r{from, type, std::vector<std::uint8_t>(buf.begin(), buf.begin() + n)};
+        if (type == c.resultType) {
+            ASSERT_EQ(c.curIdx(r), expected++);
+        }
+        if (type == STLX_RES_GETTIME) {
+            EXPECT_EQ(expected, static_cast<std::int32_t>(kRecords + 1)) << "the time came before the last record";
+            answered = true;
+        }
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(expected, static_cast<std::int32_t>(kRecords + 1));
+    EXPECT_EQ(pages(), kPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, HostTakesSlowly,
+    ::testing::Values(
+        HoldCase{"AllRecords", 0x40, STLX_RES_DLRECORD, Stlx_DownloadAllRecords,
+                 [](const Result &r) { return r.As<STLX_RET_RECORD_STRU>().CurIdx; }},
+        HoldCase{"ByEmployeeAndTime", 0x0E, STLX_RES_GET_RECORD_BY_TIME, StartQuery,
+                 [](const Result &r) { return r.As<STLX_RET_QUERY_RECORD_STRU>().CurIdx; }},
+        HoldCase{"TRecords", 0x6C, STLX_RES_TM_DLRECORD, Stlx_TM_DownloadAllRecords,
+                 [](const Result &r) { return r.As<STLX_RET_TRECORD_STRU>().CurIdx; }}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -436,4 +437,41 @@ TEST_F(SdkFixture, SilentTerminalIsRemovedAfterThirtySeconds)
     EXPECT_GE(offline->As<STLX_RET_DEV_OFFLINE_STRU>().OnlineSeconds, 29u);
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x3C); }), 2u); // the handshake's and the silent one
     EXPECT_FALSE(Take(STLX_RES_RECORD_INFO, 10));
+}
+
+// The result descriptor: readable from the first queued result until Stlx_Update finds the queue
+// empty, so a host can sleep on it instead of polling; several results give one signal.
+TEST_F(SdkFixture, ResultDescriptorIsReadableWhileResultsWait)
+{
+    EXPECT_EQ(Stlx_GetResultEvent(nullptr), -1);
+    StartServer();
+    const int fd = Stlx_GetResultEvent(h);
+    ASSERT_GE(fd, 0);
+    const auto readable = [fd](int timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN) != 0;
+    };
+    EXPECT_FALSE(readable(0));
+
+    const int idx = ConnectOnline(); // the online result was waited for on the descriptor's side too
+    Drain();
+    EXPECT_FALSE(readable(0));
+    ASSERT_EQ(Stlx_GetTime(h, idx), 1);
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, idx), 1);
+    ASSERT_TRUE(readable(3000));
+    // Each answer is taken only once the descriptor says a result waits.
+    std::vector<char> buf(4096);
+    int from = 0, type = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::size_t taken = 0;
+    while (taken < 2 && std::chrono::steady_clock::now() < end) {
+        if (!readable(100))
+            continue;
+        const int n = Stlx_Update(h, &from, &type, buf.data(), static_cast<int>(buf.size()));
+        if (n > 0 && (type == STLX_RES_GETTIME || type == STLX_RES_RECORD_INFO))
+            ++taken;
+    }
+    EXPECT_EQ(taken, 2u) << "an answer came without the descriptor saying so";
+    EXPECT_EQ(Stlx_Update(h, &from, &type, buf.data(), static_cast<int>(buf.size())), 0);
+    EXPECT_FALSE(readable(0));
 }

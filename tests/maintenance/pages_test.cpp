@@ -2,6 +2,7 @@
 // made from its registration, its editors filled, its buttons pressed, its grid read back.
 #include "attendance/ui/maintenancepages.h"
 #include "core/ui/gridview.h"
+#include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/tabids.h"
 #include "platform/inifile.h"
@@ -178,7 +179,7 @@ TEST_P(MaintenancePages, TheLeavePageAddsListsAndRefusesAnOverlap)
                       page.U_dept->visualItemRect(north).topLeft() + QPoint(4, page.U_dept->visualItemRect(north).height() / 2));
     EXPECT_EQ(NodeState(north), NodeUnchecked);
     ClickDepartment(page.U_dept, 2);
-    EXPECT_EQ(DeptPickerIds(page.U_dept), QStringLiteral("2"));
+    EXPECT_EQ(DeptPickerIds(page.U_dept, LoginUser.DeptS), QStringLiteral("2"));
     EXPECT_EQ(page.U_Code->count(), 2); // "<全部>" and Ann
 
     // Deleting the selected row, after the question.

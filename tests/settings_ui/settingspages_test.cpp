@@ -12,6 +12,7 @@
 #include "settings/ui/pagewidgets.h"
 #include "core/ui/gridview.h"
 #include "settings_fixture.h"
+#include "tests/support/captionkeys.h"
 #include "tests/support/test_application.h"
 
 #include <QAbstractButton>
@@ -222,21 +223,7 @@ TEST(SettingsPagesTexts, EveryNamedCaptionIsInBothLanguageFiles)
         for (const TTabPageEntry &entry : registry.entries()) {
             std::unique_ptr<TTabPage> page(entry.create(context));
             EXPECT_EQ(page->objectName(), entry.objectName);
-            QStringList names{page->objectName()};
-            for (QWidget *w : page->findChildren<QWidget *>()) {
-                const bool captioned = (qobject_cast<QLabel *>(w) && !qobject_cast<QLabel *>(w)->text().isEmpty()) ||
-                                       (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QAbstractButton *>(w)->text().isEmpty()) ||
-                                       qobject_cast<QGroupBox *>(w);
-                if (captioned && !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
-                    names << w->objectName();
-            }
-            for (const QString &name : names)
-                if (!language.hasKey(QStringLiteral("FrmMain"), name + QStringLiteral(".Caption")))
-                    missing << name;
-            for (QTabWidget *tabs : page->findChildren<QTabWidget *>())
-                for (int i = 0; i < tabs->count(); ++i)
-                    if (!language.hasKey(QStringLiteral("FrmMain"), tabs->widget(i)->objectName() + QStringLiteral(".Caption")))
-                        missing << tabs->widget(i)->objectName();
+            missing << MissingCaptionKeys(page.get(), language, QStringLiteral("FrmMain"));
         }
         missing.removeDuplicates();
         EXPECT_TRUE(missing.isEmpty()) << file << " lacks: " << missing.join(' ').toStdString();

@@ -362,9 +362,11 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
     EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("考勤报表"));
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
     EXPECT_EQ(FontSet.CodePage, 936);
-    ASSERT_EQ(flags->count(), 3);
-    EXPECT_EQ(flags->itemText(2), QStringLiteral("无效记录"));
-    EXPECT_EQ(flags->findText(QStringLiteral("无效记录")), 2);
+    // The four record kinds, then the invalid records: an item's position is its kind.
+    ASSERT_EQ(flags->count(), 5);
+    EXPECT_EQ(flags->itemText(2), QStringLiteral("门禁"));
+    EXPECT_EQ(flags->itemText(4), QStringLiteral("无效记录"));
+    EXPECT_EQ(flags->findText(QStringLiteral("无效记录")), 4);
 }
 
 TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)

@@ -1,0 +1,441 @@
+// The records tab and the record files over 100,000 check-ins, against what the database's own client
+// library takes for the same rows in the same run:
+//   - listing (the record query loaded for the grid) against the same statement read row by row
+//     through the sqlite3 C API or libpq;
+//   - each export (text, CSV, workbook of text cells, workbook of typed cells, the exchange file with
+//     its marking) against that same raw read;
+//   - the import of the exchange file (every line checked, every check-in through the one store with
+//     its duplicate check) against the same rows inserted, with the same duplicate-check select, in
+//     one transaction through the C API or libpq.
+// Every figure is min and median of the runs. Run by hand:
+//   records_bench [rows] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
+// Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
+// may empty (every table it fills is emptied first).
+#include "attendance/records/recordexchange.h"
+#include "attendance/records/recordstab.h"
+#include "core/db/datamodule.h"
+#include "core/db/dbkind.h"
+#include "core/db/query.h"
+#include "core/db/upgrade.h"
+#include "core/messagepump.h"
+#include "core/operatorrights.h"
+#include "devicecomm/terminaltime.h"
+#include "platform/appdir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int Employees = 500;
+constexpr std::uint32_t FirstSecond = 762480000; // 2024-03-01 00:00:00 on the terminals' clock
+
+// An operator who never stops and handles the pending events at every row, as the operator
+// interface asks of KeepGoing (about a tenth of each loop here).
+class BenchOperator : public OperatorInterface
+{
+public:
+    void Inform(const QString &, const QString &text, InfoPicture) override { last = text; }
+    SureAnswer AskSure(const QString &, const QString &, const QString &) override { return {true, false, false}; }
+    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return file; }
+    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return file; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+    void BeginProgress(const QString &, int) override { BusyFlag = true; }
+    void ProgressLabel(const QString &) override {}
+    void ProgressLine(const QString &) override {}
+    void SetProgress(int, int) override {}
+    void StepProgress() override {}
+    bool KeepGoing() override
+    {
+        ProcessMessages();
+        return BusyFlag;
+    }
+    void EndProgress(const QString &text) override
+    {
+        last = text;
+        BusyFlag = false;
+    }
+    void SetBusy(bool) override {}
+    QString file, last;
+};
+
+struct Stats
+{
+    double min = 0, median = 0;
+};
+
+Stats Of(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? Stats{} : Stats{values.front(), values[values.size() / 2]};
+}
+
+// Ours and the client library's runs taken in turns, so that a busy machine weighs on both alike.
+std::pair<Stats, Stats> MeasureInTurns(int runs, const std::function<void()> &prepare, const std::function<bool()> &ours,
+                                       const std::function<bool()> &raw)
+{
+    std::vector<double> oursSeconds, rawSeconds;
+    for (int r = 0; r < runs; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if (prepare)
+                prepare();
+            QElapsedTimer clock;
+            clock.start();
+            if (!(side == 0 ? raw() : ours())) {
+                std::fprintf(stderr, "a run failed\n");
+                return {};
+            }
+            (side == 0 ? rawSeconds : oursSeconds).push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        }
+    }
+    return {Of(oursSeconds), Of(rawSeconds)};
+}
+
+Stats Measure(int runs, const std::function<void()> &prepare, const std::function<bool()> &work)
+{
+    std::vector<double> seconds;
+    for (int r = 0; r < runs; ++r) {
+        if (prepare)
+            prepare();
+        QElapsedTimer clock;
+        clock.start();
+        if (!work()) {
+            std::fprintf(stderr, "a run failed\n");
+            return {};
+        }
+        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    return Of(seconds);
+}
+
+bool Exec(const QString &sql)
+{
+    QSqlQuery q(DM->database());
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(sql));
+    return false;
+}
+
+// 500 employees in five departments, three terminals, and rows check-ins, one a second.
+bool Fill(int rows)
+{
+    for (const char *table : {"Checkinout", "Userinfo", "Dept", "FingerClient", "Status", "OPLog"})
+        if (!Exec(QStringLiteral("delete from %1").arg(QLatin1String(table))))
+            return false;
+    QSqlDatabase db = DM->database();
+    db.transaction();
+    QSqlQuery q(db);
+    for (int d = 1; d <= 5; ++d)
+        Exec(QStringLiteral("insert into Dept(Deptid,DeptName,SupDeptid) values(%1,'Department %1',0)").arg(d));
+    for (int t = 1; t <= 3; ++t)
+        Exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,deviceflag) values(%1,%1,'Gate %1',0)").arg(t));
+    Exec(QStringLiteral("insert into Status(Statusid,StatusChar,StatusText) values(0,'I','In')"));
+    Exec(QStringLiteral("insert into Status(Statusid,StatusChar,StatusText) values(1,'O','Out')"));
+    q.prepare(QStringLiteral("insert into Userinfo(Userid,UserCode,Name,Deptid) values(?,?,?,?)"));
+    for (int e = 0; e < Employees; ++e) {
+        q.bindValue(0, QString::number(1000 + e));
+        q.bindValue(1, QStringLiteral("E%1").arg(1000 + e));
+        q.bindValue(2, QStringLiteral("Employee %1").arg(e));
+        q.bindValue(3, 1 + e % 5);
+        if (!q.exec())
+            return false;
+    }
+    q.prepare(QStringLiteral("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,Checked,Exported,"
+                             "OpenDoorFlag,temperature,whynoopen,mask) values(?,?,?,?,0,?,0,0,1,36.5,0,1)"));
+    for (int k = 0; k < rows; ++k) {
+        q.bindValue(0, QString::number(1000 + k % Employees));
+        q.bindValue(1, TerminalTimeText(FirstSecond + static_cast<std::uint32_t>(k)));
+        q.bindValue(2, k % 2);
+        q.bindValue(3, 1 + k % 3);
+        q.bindValue(4, k % 100 == 0 ? 128 : 1);
+        if (!q.exec())
+            return false;
+    }
+    // Both sides plan the statements on the tables' statistics.
+    return db.commit() && Exec(QStringLiteral("analyze"));
+}
+
+RecordQueryFilter Period()
+{
+    RecordQueryFilter f;
+    f.from = QDate(2024, 3, 1);
+    f.to = QDate(2024, 3, 31);
+    f.recordKind = 0;
+    f.deptIds = QStringLiteral("0,1,2,3,4,5");
+    return f;
+}
+
+// ---- the client libraries on their own ----
+
+// The record query's statement, read row by row with every value taken as text.
+long RawReadSqlite(const QString &file, const RecordStatement &s)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_stmt *st = nullptr;
+    long rows = -1;
+    if (sqlite3_prepare_v2(db, s.sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        for (auto it = s.values.cbegin(); it != s.values.cend(); ++it) {
+            const QByteArray v = it.value().toString().toUtf8();
+            sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, (":" + it.key()).toUtf8().constData()), v.constData(),
+                              static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+        rows = 0;
+        long bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                sqlite3_column_text(st, c);
+                bytes += sqlite3_column_bytes(st, c);
+            }
+            ++rows;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+QByteArray PgConninfo(const QString &connection)
+{
+    const QString source = ConnectionValue(connection, QStringLiteral("Data Source"));
+    const QString host = source.section(QLatin1Char(':'), 0, 0);
+    const QString port = source.section(QLatin1Char(':'), 1, 1);
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+        .arg(host, port.isEmpty() ? QStringLiteral("5432") : port, ServerCatalog(connection),
+             ConnectionValue(connection, QStringLiteral("User ID")), ConnectionValue(connection, QStringLiteral("Password")))
+        .toUtf8();
+}
+
+// Named placeholders as libpq numbers them.
+QByteArray PgStatement(const RecordStatement &s, std::vector<QByteArray> &values)
+{
+    QString sql = s.sql;
+    int n = 0;
+    for (auto it = s.values.cbegin(); it != s.values.cend(); ++it) {
+        sql.replace(QLatin1Char(':') + it.key(), QStringLiteral("$%1").arg(++n));
+        values.push_back(it.value().toString().toUtf8());
+    }
+    return sql.toUtf8();
+}
+
+long RawReadPg(const QString &connection, const RecordStatement &s)
+{
+    PGconn *pg = PQconnectdb(PgConninfo(connection).constData());
+    if (PQstatus(pg) != CONNECTION_OK) {
+        PQfinish(pg);
+        return -1;
+    }
+    std::vector<QByteArray> values;
+    const QByteArray sql = PgStatement(s, values);
+    std::vector<const char *> params;
+    for (const QByteArray &v : values)
+        params.push_back(v.constData());
+    PGresult *res = PQexecParams(pg, sql.constData(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
+                                 nullptr, 0);
+    long rows = -1;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        rows = PQntuples(res);
+        long bytes = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < PQnfields(res); ++c)
+                bytes += PQgetlength(res, r, c) + (PQgetvalue(res, r, c) ? 0 : 1);
+    }
+    PQclear(res);
+    PQfinish(pg);
+    return rows;
+}
+
+struct ExchangeRow
+{
+    QByteArray user, time;
+    int sensor, type, work, flags;
+};
+
+// The lines of the exchange file as rows, parsed the simple way.
+std::vector<ExchangeRow> ReadExchangeRows(const QString &path)
+{
+    std::vector<ExchangeRow> rows;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> p = line.trimmed().split('\t');
+        if (p.size() == 6)
+            rows.push_back({p[0], p[1], p[2].toInt(), p[3].toInt(), p[4].toInt(), p[5].toInt()});
+    }
+    return rows;
+}
+
+const char *RawExists = "select Logid from Checkinout where Userid=$1 and CheckTime=$2";
+const char *RawInsert = "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,"
+                        "Checked,mask) values($1,$2,$3,$4,$5,$6,0,0,0,2)";
+
+bool RawInsertSqlite(const QString &file, const std::vector<ExchangeRow> &rows)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt *exists = nullptr, *insert = nullptr;
+    const QByteArray existsSql = QByteArray(RawExists).replace("$1", "?1").replace("$2", "?2");
+    QByteArray insertSql(RawInsert);
+    for (int i = 6; i >= 1; --i)
+        insertSql.replace("$" + QByteArray::number(i), "?" + QByteArray::number(i));
+    bool ok = sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK
+              && sqlite3_prepare_v2(db, existsSql.constData(), -1, &exists, nullptr) == SQLITE_OK
+              && sqlite3_prepare_v2(db, insertSql.constData(), -1, &insert, nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        const ExchangeRow &r = rows[i];
+        sqlite3_bind_text(exists, 1, r.user.constData(), static_cast<int>(r.user.size()), SQLITE_STATIC);
+        sqlite3_bind_text(exists, 2, r.time.constData(), static_cast<int>(r.time.size()), SQLITE_STATIC);
+        const bool found = sqlite3_step(exists) == SQLITE_ROW;
+        sqlite3_reset(exists);
+        if (found)
+            continue;
+        sqlite3_bind_text(insert, 1, r.user.constData(), static_cast<int>(r.user.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, r.time.constData(), static_cast<int>(r.time.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insert, 3, r.type);
+        sqlite3_bind_int(insert, 4, r.sensor);
+        sqlite3_bind_int(insert, 5, r.work);
+        sqlite3_bind_int(insert, 6, r.flags);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(exists);
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+bool RawInsertPg(const QString &connection, const std::vector<ExchangeRow> &rows)
+{
+    PGconn *pg = PQconnectdb(PgConninfo(connection).constData());
+    bool ok = PQstatus(pg) == CONNECTION_OK;
+    const auto run = [&](PGresult *res, ExecStatusType want) {
+        const bool good = PQresultStatus(res) == want;
+        PQclear(res);
+        return good;
+    };
+    ok = ok && run(PQexec(pg, "begin"), PGRES_COMMAND_OK) && run(PQprepare(pg, "e", RawExists, 2, nullptr), PGRES_COMMAND_OK)
+         && run(PQprepare(pg, "i", RawInsert, 6, nullptr), PGRES_COMMAND_OK);
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        const ExchangeRow &r = rows[i];
+        const QByteArray sensor = QByteArray::number(r.sensor), type = QByteArray::number(r.type),
+                         work = QByteArray::number(r.work), flags = QByteArray::number(r.flags);
+        const char *key[] = {r.user.constData(), r.time.constData()};
+        PGresult *found = PQexecPrepared(pg, "e", 2, key, nullptr, nullptr, 0);
+        const bool exists = PQresultStatus(found) == PGRES_TUPLES_OK && PQntuples(found) > 0;
+        PQclear(found);
+        if (exists)
+            continue;
+        const char *values[] = {r.user.constData(), r.time.constData(), type.constData(), sensor.constData(),
+                                work.constData(), flags.constData()};
+        ok = run(PQexecPrepared(pg, "i", 6, values, nullptr, nullptr, 0), PGRES_COMMAND_OK);
+    }
+    ok = ok && run(PQexec(pg, "commit"), PGRES_COMMAND_OK);
+    PQfinish(pg);
+    return ok;
+}
+
+void Line(const char *what, const Stats &ours, const Stats &raw)
+{
+    std::printf("  %-34s min %7.3f s  median %7.3f s   raw min %7.3f s  median %7.3f s   ratio (median) %5.1f\n", what,
+                ours.min, ours.median, raw.min, raw.median, raw.median > 0 ? ours.median / raw.median : 0.0);
+}
+
+int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+{
+    const DbKind kind = DatabaseKind(connection);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs, load[0]);
+    TDM dm;
+    DM = &dm;
+    QString error;
+    if (!dm.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (!Fill(rows))
+        return 2;
+    const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
+
+    BenchOperator op;
+    TLoginUser user;
+    user.Power[6] = 1 | 2 | 4;
+    user.Power[13] = 1 | 2 | 4;
+    TQuery records(&dm);
+    RecordsTab tab(dm, records, op, IniFile(folder + QStringLiteral("/Att.ini")));
+    tab.filter = Period();
+    tab.codePage = 936;
+    const RecordStatement statement = BuildRecordQuery(kind, tab.filter);
+
+    const auto [listed, raw] = MeasureInTurns(
+        runs, {}, [&] { return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == rows; },
+        [&] { return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement)) == rows; });
+    Line("listed (record query loaded)", listed, raw);
+
+    const struct { const char *what; int format; int fields; const char *file; } exports[] = {
+        {"export text (mask 89)", 0, 89, "/out.txt"},
+        {"export CSV (mask 89 + name)", 1, 93, "/out.csv"},
+        {"export workbook, text cells", 2, 89 | 16384, "/texts.xlsx"},
+        {"export workbook, typed cells", 2, 89, "/grid.xlsx"},
+    };
+    for (const auto &e : exports) {
+        tab.exportOptions.formatIndex = e.format;
+        tab.exportOptions.fields = e.fields;
+        op.file = folder + QLatin1String(e.file);
+        const Stats s = Measure(runs, {}, [&] { return tab.Export(user) == RecordCommandResult::Done; });
+        Line(e.what, s, raw);
+    }
+
+    const QString exchange = folder + QStringLiteral("/exchange.txt");
+    const Stats written = Measure(runs, [&] { Exec(QStringLiteral("update Checkinout set Exported=0")); }, [&] {
+        return WriteExchangeFile(dm, ExchangeSelection{}, exchange, op, 936).written == rows;
+    });
+    Line("exchange file written and marked", written, raw);
+
+    const std::vector<ExchangeRow> exchangeRows = ReadExchangeRows(exchange);
+    const auto empty = [&] { Exec(QStringLiteral("delete from Checkinout")); };
+    const auto [imported, inserted] = MeasureInTurns(
+        runs, empty, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == rows; },
+        [&] { return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows); });
+    Line("import of the exchange file", imported, inserted);
+    const Stats again = Measure(runs, {}, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == 0; });
+    Line("import again (all duplicates)", again, inserted);
+    dm.closeConnection();
+    DM = nullptr;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QString server = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    QTemporaryDir dir;
+    SetAppDir(dir.path());
+    int rc = BenchKind(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/DB/Stellanox.db"),
+                       dir.path(), rows, runs);
+    if (rc == 0 && !server.isEmpty())
+        rc = BenchKind(server, dir.path(), rows, runs);
+    else if (server.isEmpty())
+        std::printf("(no PostgreSQL connection string given: PostgreSQL not measured)\n");
+    return rc;
+}

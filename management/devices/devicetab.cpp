@@ -1,0 +1,427 @@
+#include "management/devices/devicetab.h"
+
+#include "core/dashboard/dashboardbridge.h"
+#include "core/db/datamodule.h"
+#include "core/db/query.h"
+#include "core/db/records.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/operatorinterface.h"
+#include "core/operatorrights.h"
+#include "devicecomm/deviceconnect.h"
+#include "devicecomm/deviceoperations.h"
+#include "devicecomm/devicestate.h"
+#include "devicecomm/recorddownload.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDeviceTab, "stlx.devicetab")
+
+bool SelectDeviceConfirmed = false;
+
+namespace {
+
+const QString Checked = QStringLiteral("checked");
+const QString Number = QStringLiteral("clientnumber");
+
+QString Label(TDataSet &row)
+{
+    return row.fieldByName(Number).asString() + QLatin1Char('(') + row.fieldByName(QStringLiteral("clientname")).asString()
+        + QLatin1Char(')');
+}
+
+// The menu items the rights words name no bit for: the parameter dialog goes with the ribbon's
+// parameter command, the others with the network settings.
+const QStringList &MenuItemsOfNetworkRight()
+{
+    static const QStringList items = {QStringLiteral("dxbrbtn1"),       QStringLiteral("dxbrbtn2"),
+                                      QStringLiteral("dxbrlrgbtn1"),    QStringLiteral("dxbrbtn4"),
+                                      QStringLiteral("S_updatever"),    QStringLiteral("S_switchstatus"),
+                                      QStringLiteral("S_tempRecord")};
+    return items;
+}
+
+void Requery(TQuery &q)
+{
+    if (q.isOpen() && !q.refresh())
+        qCWarning(lcDeviceTab) << "requery failed:" << q.lastError();
+}
+
+} // namespace
+
+const QStringList &TerminalButtons()
+{
+    static const QStringList buttons = {QStringLiteral("S_ModifyC"),    QStringLiteral("S_DelC"),
+                                        QStringLiteral("S_SyncTime"),   QStringLiteral("S_Set"),
+                                        QStringLiteral("S_SetRing"),    QStringLiteral("S_ReadNewRec"),
+                                        QStringLiteral("S_ReadRec"),    QStringLiteral("S_ReadRecord"),
+                                        QStringLiteral("S_Backup"),     QStringLiteral("S_Restore")};
+    return buttons;
+}
+
+QHash<QString, bool> TerminalButtonStates(int ticked)
+{
+    QHash<QString, bool> states;
+    for (const QString &button : TerminalButtons()) {
+        const bool single = button == QLatin1String("S_ModifyC") || button == QLatin1String("S_Set");
+        states.insert(button, single ? ticked == 1 : ticked >= 1);
+    }
+    return states;
+}
+
+bool DeviceCommandAllowed(const QString &item)
+{
+    // The parameter commands by rights word 10 bit 3 and the restore by bit 7, although the ribbon
+    // never shows their buttons.
+    if (item == QLatin1String("S_Set") || item == QLatin1String("S_set2"))
+        return HasPower(10, 3);
+    if (item == QLatin1String("S_Restore"))
+        return HasPower(10, 7);
+    if (MenuItemsOfNetworkRight().contains(item))
+        return OperatorMay(QStringLiteral("S_Setlan"));
+    if (item == QLatin1String("S_All") || item == QLatin1String("S_Other"))
+        return true;
+    return OperatorMay(item);
+}
+
+const std::vector<TTerminalCommand> &TerminalCommands()
+{
+    static const std::vector<TTerminalCommand> commands = {
+        {"S_Setlan", toNetwork, true, false},
+        {"S_UnitInfo", toUnitInfo, true, true},
+        {"S_OpenDoor", toOpenDoor, false, false},
+        {"S_Message", toMessages, true, false},
+        {"S_ClearMG", toClearAdmins, false, false},
+        {"dxbrbtn1", toMachineNumber, true, false},
+        {"dxbrbtn2", toAdminCard, true, false},
+        {"dxbrlrgbtn1", toComparePhotos, true, false},
+        {"dxbrbtn4", toGprs, true, false},
+        {"S_updatever", toFirmware, false, false},
+        {"S_switchstatus", toStatusSwitch, true, false},
+        {"S_tempRecord", toTemperaturePhotos, true, false},
+        {"S_Set", toParameters, true, true},
+        {"S_set2", toParameters, true, true},
+    };
+    return commands;
+}
+
+const TTerminalCommand *FindTerminalCommand(const QString &item)
+{
+    for (const TTerminalCommand &c : TerminalCommands())
+        if (item == QLatin1String(c.item))
+            return &c;
+    return nullptr;
+}
+
+const QHash<QString, int> &BatchCommands()
+{
+    static const QHash<QString, int> commands = {
+        {QStringLiteral("S_SyncTime"), doSyncTime},        {QStringLiteral("S_Init"), doInitDevice},
+        {QStringLiteral("S_DelRec"), doClearRecords},      {QStringLiteral("S_ReadNewRec"), doReadNewRecords},
+        {QStringLiteral("S_ReadRec"), doReadAllRecords},   {QStringLiteral("S_Backup"), doBackupUsersWithTemplates},
+        {QStringLiteral("S_Restore"), doRestoreUsers},     {QStringLiteral("S_ReadRecord"), doReadRecordsByUser},
+    };
+    return commands;
+}
+
+int NextClientNumber()
+{
+    TQuery q(DM);
+    q.setSql(QStringLiteral("select max(ClientNumber) as MaxNo from FingerClient"));
+    if (!q.open() || q.isEmpty() || q.field(0).isNull())
+        return 1;
+    return q.field(0).asInteger() + 1;
+}
+
+TDeviceTab::TDeviceTab(OperatorInterface &op, DashboardBridge *bridge) : m_op(op), m_bridge(bridge)
+{
+    const QDate today = QDate::currentDate();
+    m_filter.from = QDate(today.year(), today.month(), 1);
+    m_filter.to = today;
+}
+
+QString TDeviceTab::TabText(const char *section, const char *key, const char *defaultText) const
+{
+    return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
+
+void TDeviceTab::setDialogOpener(int terminalOperation, std::function<void()> open)
+{
+    m_openers.insert(terminalOperation, std::move(open));
+}
+
+void TDeviceTab::LoadTerminalList(std::optional<int> groupId)
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    if (!m_bridge) {
+        cards.close();
+        cards.open();
+    } else {
+        if (!m_bridge->OpenDeviceCards(groupId.value_or(DashboardBridge::AllGroups)))
+            qCWarning(lcDeviceTab) << "the terminals of the device group were not read";
+        m_bridge->ShowTerminalCards();
+    }
+    cards.setIndexName(QStringLiteral("PKey"));
+    cards.first();
+    RefreshDeviceButtons();
+}
+
+int TDeviceTab::TickedCount() const
+{
+    return CountCheckedDevices();
+}
+
+QHash<QString, bool> TDeviceTab::ButtonStates() const
+{
+    return TerminalButtonStates(TickedCount());
+}
+
+void TDeviceTab::RefreshDeviceButtons()
+{
+    if (buttonsChanged)
+        buttonsChanged(ButtonStates());
+}
+
+bool TDeviceTab::SelectTerminal(int clientNumber)
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    return cards.isOpen() && cards.locate(Number, {clientNumber});
+}
+
+void TDeviceTab::SetTick(int clientNumber, bool checked)
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    if (!SelectTerminal(clientNumber))
+        return;
+    cards.setValue(Checked, checked);
+    cards.post();
+    if (m_bridge)
+        m_bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, QString::number(clientNumber),
+                                       checked ? QStringLiteral("1") : QStringLiteral("0"));
+    RefreshDeviceButtons();
+}
+
+void TDeviceTab::TickAll()
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    if (cards.isOpen()) {
+        for (cards.first(); !cards.eof(); cards.next()) {
+            if (cards.fieldByName(Checked).asBoolean())
+                continue;
+            cards.setValue(Checked, true);
+            cards.post();
+            if (m_bridge)
+                m_bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, cards.fieldByName(Number).asString(),
+                                               QStringLiteral("1"));
+        }
+    }
+    RefreshDeviceButtons();
+}
+
+void TDeviceTab::InvertTicks()
+{
+    TMemTable &cards = DM->MemDeviceCard;
+    if (cards.isOpen()) {
+        for (cards.first(); !cards.eof(); cards.next()) {
+            const bool checked = !cards.fieldByName(Checked).asBoolean();
+            cards.setValue(Checked, checked);
+            cards.post();
+            if (m_bridge)
+                m_bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, cards.fieldByName(Number).asString(),
+                                               checked ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    }
+    RefreshDeviceButtons();
+}
+
+void TDeviceTab::AddTerminal()
+{
+    if (!DeviceCommandAllowed(QStringLiteral("S_AddC"))) {
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+        return;
+    }
+    if (addTerminalDialog)
+        addTerminalDialog(NextClientNumber());
+    RefreshDeviceButtons();
+}
+
+bool TDeviceTab::ModifyTerminal()
+{
+    if (!DeviceCommandAllowed(QStringLiteral("S_ModifyC"))) {
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+        return false;
+    }
+    if (TickedCount() != 1) {
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg52", "请只选择一个考勤机！"));
+        return false;
+    }
+    TMemTable &cards = DM->MemDeviceCard;
+    int number = 0;
+    for (cards.first(); !cards.eof(); cards.next())
+        if (cards.fieldByName(Checked).asBoolean()) {
+            number = cards.fieldByName(Number).asInteger();
+            break;
+        }
+    if (!DM->QryDeviceCard.isOpen() || !DM->QryDeviceCard.locate(Number, {number}))
+        return false;
+    if (modifyTerminalDialog)
+        modifyTerminalDialog(number);
+    return true;
+}
+
+bool TDeviceTab::DeleteTickedTerminals()
+{
+    if (!DeviceCommandAllowed(QStringLiteral("S_DelC"))) {
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+        return false;
+    }
+    const int n = TickedCount();
+    if (n == 0) {
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg40", "尚未选择考勤机！"));
+        return false;
+    }
+    TMemTable &cards = DM->MemDeviceCard;
+    QStringList labels;
+    QList<int> numbers;
+    for (cards.first(); !cards.eof(); cards.next()) {
+        if (!cards.fieldByName(Checked).asBoolean())
+            continue;
+        numbers << cards.fieldByName(Number).asInteger();
+        if (labels.size() <= 10)
+            labels << Label(cards);
+    }
+    const QString question = FormatText(TabText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
+                                        {CheckedTerminalList(labels, n)});
+    if (!m_op.Confirm(SureBoxCaption, question))
+        return false;
+
+    const QString logText = TabText("Resource", "WriteOPLog17", "删除终端");
+    for (int number : numbers) {
+        bool deleted = true;
+        for (const char *table : {"FingerClient", "UserPower", "OPClient"}) {
+            TQuery q(DM);
+            q.setSql(QStringLiteral("delete from %1 where ClientNumber=:n").arg(QLatin1String(table)));
+            q.setParam(QStringLiteral("n"), number);
+            if (!q.execSql()) {
+                qCWarning(lcDeviceTab) << "deleting terminal" << number << "failed:" << q.lastError();
+                deleted = false;
+                break;
+            }
+        }
+        if (!deleted)
+            continue;
+        WriteOperatorLog(LoginUser.ID, logText + QLatin1Char(' ') + QString::number(number));
+        if (m_bridge)
+            m_bridge->PushCardDeviceDelete(QString::number(number));
+        if (SelectTerminal(number))
+            cards.deleteRecord();
+    }
+    RefreshDeviceButtons();
+    Requery(DM->QryDeviceCard);
+    Requery(DM->QryDeviceList);
+    Requery(DM->QryDevice);
+    DM->QryRecStatus.close();
+    if (!DM->QryRecStatus.open())
+        qCWarning(lcDeviceTab) << "the record states were not read again";
+    return true;
+}
+
+bool TDeviceTab::RunBatchCommand(const QString &item)
+{
+    if (item == QLatin1String("S_SetRing")) {
+        if (!DeviceCommandAllowed(item)) {
+            m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+            return false;
+        }
+        if (TickedCount() == 0) {
+            m_op.Inform(MsgBoxCaption, TabText("Message", "Msg40", "尚未选择考勤机！"));
+            return false;
+        }
+        if (bellDialog)
+            bellDialog();
+        return true;
+    }
+    const auto found = BatchCommands().find(item);
+    if (found == BatchCommands().end())
+        return false;
+    if (item == QLatin1String("S_ReadRecord") && m_filter.from.isValid() && m_filter.to.isValid() && m_filter.from > m_filter.to)
+        return false;
+    if (!DeviceCommandAllowed(item)) {
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+        return false;
+    }
+    if (found.value() == doReadRecordsByUser) {
+        RecordQueryInput.employeeId = m_filter.employeeId;
+        RecordQueryInput.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
+        RecordQueryInput.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
+    }
+    ::RunDeviceOperation(found.value());
+    if (found.value() == doBackupUsersWithTemplates) {
+        Requery(DM->QryFingerView);
+        Requery(DM->QryMachine);
+        Requery(DM->QrySearchUser);
+        Requery(DM->QryUser);
+        if (afterBackup)
+            afterBackup();
+    }
+    return true;
+}
+
+bool TDeviceTab::RunTerminalCommand(const QString &item)
+{
+    const TTerminalCommand *command = FindTerminalCommand(item);
+    if (!command)
+        return false;
+    if (!DeviceCommandAllowed(item)) {
+        m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
+        return false;
+    }
+    if (command->operation == toClearAdmins
+        && !m_op.Confirm(SureBoxCaption, TabText("Message", "Msg162", "确定要清除设备上的管理员吗？")))
+        return false;
+    const bool door = command->operation == toOpenDoor;
+    if (door && setItemEnabled)
+        setItemEnabled(item, false);
+
+    const bool ok = ConnectForOperation(command->operation);
+    if (ok) {
+        if (command->busyWhileOpen)
+            BusyFlag = true;
+        if (command->hasDialog) {
+            const auto opener = m_openers.value(command->operation);
+            if (opener)
+                opener();
+            else
+                qCInfo(lcDeviceTab) << "no dialog for" << item;
+        }
+    }
+    // However the command went: the terminal forgotten, nothing busy, the ribbon and panels enabled.
+    ResetCurrentDevice();
+    BusyFlag = false;
+    CurrentTerminal.IsLinked = false;
+    m_op.SetBusy(false);
+    if (door && setItemEnabled)
+        setItemEnabled(item, true);
+
+    if (ok && door)
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg6", "软件开门成功"));
+    else if (ok && command->operation == toClearAdmins)
+        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg164", "清除管理员成功"));
+    return ok;
+}
+
+bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void()> &showSelectionDialog)
+{
+    if (m_bridge && !m_bridge->DevicePageLoaded()) {
+        m_bridge->ShowPage(DashboardPage::Device);
+        ProcessMessages();
+        DelayWithMessages(100);
+    }
+    SelectDeviceConfirmed = false;
+    if (showSelectionDialog)
+        showSelectionDialog();
+    if (!SelectDeviceConfirmed)
+        return false;
+    ::RunDeviceOperation(operation);
+    return true;
+}

@@ -1,0 +1,243 @@
+#include "management/personnel/employeesheet.h"
+
+#include "core/datehelpers.h"
+#include "core/db/datamodule.h"
+#include "core/db/query.h"
+#include "core/db/records.h"
+#include "core/language.h"
+#include "core/messagepump.h"
+#include "core/progress.h"
+#include "management/personnel/employeelist.h"
+#include "management/personnel/personneltexts.h"
+#include "platform/workbookfiles.h"
+#include "platform/workbookreader.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+enum SheetColumn
+{
+    ColCode = 0, ColId, ColCard, ColName, ColDept, ColSex, ColDuty, ColBirthday, ColEmployDate, ColTelephone,
+    ColAddress, ColTerminals, ColFirstCustom
+};
+
+// The longest text each column stores (the Userinfo columns' sizes); 0 for the columns not stored as
+// text of their own.
+constexpr int ColumnLimit[ColFirstCustom] = {20, 20, 20, 50, 50, 10, 50, 0, 0, 50, 150, 8000};
+// One custom value inside OtherInfo.
+constexpr int CustomValueLimit = 200;
+
+QString ErrorExcelText()
+{
+    return PersonnelResource("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
+}
+
+// A date cell as "yyyy-MM-dd"; empty for an empty cell; a null string for a text that is no date.
+QString SheetDate(const QString &cell)
+{
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("");
+    const QString formatted = FormatDateText(text);
+    const QDate date = QDate::fromString(formatted.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The rows the import reads: up to the first empty id.
+int LastRow(const WorkbookSheet &sheet)
+{
+    int row = 1;
+    while (row < sheet.rows.size() && !sheet.Cell(row, ColId).trimmed().isEmpty())
+        ++row;
+    return row - 1;
+}
+
+// Whether every cell the import reads fits its column and every date is a date.
+bool SheetFits(const WorkbookSheet &sheet, int lastRow)
+{
+    for (int row = 1; row <= lastRow; ++row) {
+        const QStringList &cells = sheet.rows.at(row);
+        for (int c = 0; c < cells.size(); ++c) {
+            const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
+            if (limit > 0 && cells.at(c).trimmed().size() > limit)
+                return false;
+        }
+        if (SheetDate(sheet.Cell(row, ColBirthday)).isNull() || SheetDate(sheet.Cell(row, ColEmployDate)).isNull())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QVariant DateOrNull(const QString &date)
+{
+    return date.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date);
+}
+
+bool ValidEmployeeId(const QString &id)
+{
+    static const QRegularExpression rule(QStringLiteral("^[1-9][0-9]{0,11}$"));
+    return rule.match(id).hasMatch();
+}
+
+TImportOutcome RunEmployeeImport(TDM &dm, OperatorInterface &op, const TLoginUser &user)
+{
+    if (!MayRunPersonnelCommand(QStringLiteral("S_ImportUser"), op, user))
+        return {};
+    const QString filter = WorkbookDialogFilter(PersonnelResource("Opendialog1.Filter3", "Excel 文件 (*.xls)|*.xls"),
+                                                WorkbookDialog::Open);
+    const QString path = op.ChooseOpenFile(PersonnelResource("ImportUser", "导入人员资料"), filter);
+    if (path.isEmpty())
+        return {};
+    if (!op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess1", "导入人员资料前，需要保证部门资料已建立完善！\r\n确定要继续导入人员资料吗？")))
+        return {};
+    return ImportEmployeeSheet(dm, path, op, user);
+}
+
+TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user)
+{
+    TImportOutcome outcome;
+    if (BusyFlag)
+        return outcome;
+    const WorkbookSheet sheet = ReadWorkbookSheet(path, 0);
+    const int lastRow = sheet.error.isEmpty() ? LastRow(sheet) : 0;
+    if (!sheet.error.isEmpty() || !SheetFits(sheet, lastRow)) {
+        outcome.result = TImportOutcome::Result::Unreadable;
+        op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
+        return outcome;
+    }
+
+    const QStringList customFields = CustomFieldNames(dm);
+    QHash<QString, int> departments;
+    {
+        QSqlQuery q(dm.database());
+        if (q.exec(QStringLiteral("select Deptid, DeptName from Dept order by Deptid")))
+            while (q.next())
+                if (!departments.contains(q.value(1).toString()))
+                    departments.insert(q.value(1).toString(), q.value(0).toInt());
+    }
+
+    const QString title = PersonnelResource("ImportUser", "导入人员资料");
+    op.BeginProgress(title, qMax(sheet.rows.size() - 1, 0));
+    op.ProgressLine(StampedLine(title + QStringLiteral("...")));
+    int overwrite = -1; // the answer to the first existing id, kept for the file
+    TQuery exists(&dm), store(&dm);
+    exists.setSql(QStringLiteral("select Userid from Userinfo where Userid = :id"));
+    bool stopped = false;
+    for (int row = 1; row <= lastRow; ++row) {
+        if (!op.KeepGoing()) {
+            stopped = true;
+            break;
+        }
+        ++outcome.total;
+        const auto cell = [&](int c) { return sheet.Cell(row, c).trimmed(); };
+        const QString id = cell(ColId);
+        const QString name = cell(ColName).isEmpty() ? id : cell(ColName);
+        if (!ValidEmployeeId(id)) {
+            op.ProgressLine(PersonnelResource("ImportUserProcess7", "考勤号无效:") + id);
+            op.StepProgress();
+            continue;
+        }
+        QByteArray otherInfo;
+        bool anyCustom = false, commaInCustom = false;
+        for (int i = 0; i < customFields.size(); ++i) {
+            const QString value = cell(ColFirstCustom + i);
+            anyCustom = anyCustom || !value.isEmpty();
+            commaInCustom = commaInCustom || value.contains(QLatin1Char(','));
+            otherInfo += value.toUtf8() + ',';
+        }
+        if (commaInCustom) {
+            op.ProgressLine(PersonnelResource("ImportUserProcess8", "自定义字段不能包含逗号:") + id);
+            op.StepProgress();
+            continue;
+        }
+
+        exists.setParam(QStringLiteral("id"), id);
+        if (!exists.open()) {
+            op.ProgressLine(ErrorExcelText());
+            stopped = true;
+            break;
+        }
+        const bool existing = !exists.isEmpty();
+        exists.close();
+        if (existing && overwrite < 0)
+            overwrite = op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess3", "发现考勤号相同的人员，是否进行覆盖？")) ? 1 : 0;
+        if (existing && overwrite == 0) {
+            op.ProgressLine(PersonnelResource("ImportUserProcess4", "人员已存在:") + id);
+            op.StepProgress();
+            continue;
+        }
+
+        QString columns = QStringLiteral("UserCode=:code, Cardnum=:card, Name=:name, Deptid=:dept, Sex=:sex, Duty=:duty, "
+                                         "Birthday=:birthday, EmployDate=:employ, Telephone=:tel, Address=:addr");
+        if (anyCustom)
+            columns += QStringLiteral(", OtherInfo=:other");
+        if (existing) {
+            store.setSql(QStringLiteral("update Userinfo set ") + columns + QStringLiteral(" where Userid=:id"));
+        } else {
+            store.setSql(QStringLiteral("insert into Userinfo(Userid, UserCode, Cardnum, Name, Deptid, Sex, Duty, Birthday, "
+                                        "EmployDate, Telephone, Address, IsAtt, Isovertime, Isrest%1) values(:id, :code, :card, "
+                                        ":name, :dept, :sex, :duty, :birthday, :employ, :tel, :addr, 1, 1, 1%2)")
+                             .arg(anyCustom ? QStringLiteral(", OtherInfo") : QString(),
+                                  anyCustom ? QStringLiteral(", :other") : QString()));
+        }
+        store.clearParams();
+        store.setParam(QStringLiteral("id"), id);
+        store.setParam(QStringLiteral("code"), cell(ColCode).isEmpty() ? id : cell(ColCode));
+        store.setParam(QStringLiteral("card"), cell(ColCard));
+        store.setParam(QStringLiteral("name"), name);
+        store.setParam(QStringLiteral("dept"), departments.value(cell(ColDept), 1));
+        store.setParam(QStringLiteral("sex"), cell(ColSex));
+        store.setParam(QStringLiteral("duty"), cell(ColDuty));
+        store.setParam(QStringLiteral("birthday"), DateOrNull(SheetDate(cell(ColBirthday))));
+        store.setParam(QStringLiteral("employ"), DateOrNull(SheetDate(cell(ColEmployDate))));
+        store.setParam(QStringLiteral("tel"), cell(ColTelephone));
+        store.setParam(QStringLiteral("addr"), cell(ColAddress));
+        if (anyCustom)
+            store.setParam(QStringLiteral("other"), otherInfo);
+        if (!store.execSql()) {
+            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:") : PersonnelResource("ImportUserProcess5", "增加失败:"))
+                            + id + QLatin1Char('\t') + name);
+            op.StepProgress();
+            continue;
+        }
+        ++outcome.succeeded;
+        // The rights follow the stored row, never a row that was refused.
+        GrantUserDevices(id, cell(ColTerminals));
+        op.StepProgress();
+    }
+
+    QString endText;
+    if (stopped) {
+        outcome.result = TImportOutcome::Result::Stopped;
+        endText = PersonnelResource("CommProcess3", "操作被终止");
+    } else {
+        outcome.result = TImportOutcome::Result::Imported;
+        endText = FormatText(PersonnelResource("ImportUserProcess2", "人员资料总数：%d ；导入成功：%d"),
+                             {QString::number(outcome.total), QString::number(outcome.succeeded)});
+        WriteOperatorLog(user.ID, FormatText(PersonnelResource("WriteOPLog10", "由文件“ %s ”导入员工"), {QFileInfo(path).fileName()}));
+    }
+    op.SetProgress(qMax(sheet.rows.size() - 1, 1), qMax(sheet.rows.size() - 1, 1));
+    op.ProgressLine(StampedLine(endText));
+    op.EndProgress(endText);
+    return outcome;
+}
+
+#ifndef STLX_EMPLOYEE_EXPORT
+// Without the records tab's employee export table this build writes no employee sheet.
+TExportResult RunEmployeeExport(TDM &, TQuery &, const QStringList &, OperatorInterface &op, const TLoginUser &)
+{
+    op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
+    return TExportResult::Failed;
+}
+TExportResult ExportEmployeeSheet(TDM &, TQuery &, const QStringList &, const QString &, OperatorInterface &op)
+{
+    op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
+    return TExportResult::Failed;
+}
+#endif

@@ -1,0 +1,53 @@
+#pragma once
+// Employee sheets: the first sheet of a workbook (.xlsx, or .xls from older installations), row 0 the
+// header, one employee per row from row 1, columns by position:
+//
+//   0 UserCode (empty: the id)   1 Userid (required; the first empty one ends the sheet)   2 Cardnum
+//   3 Name (empty: the id)       4 department name (unknown or empty: department 1)        5 Sex
+//   6 Duty   7 Birthday   8 EmployDate (dates in the operator's format become "yyyy-MM-dd")
+//   9 Telephone   10 Address   11 terminal numbers, comma-separated (rights granted after the row is
+//   stored)   12... the custom fields in their order (joined into OtherInfo, written only when one
+//   of them is not empty)
+//
+// Cells are read as the spreadsheet shows them. A sheet that cannot be read, a cell longer than its
+// column or a date that is no date stores nothing ("ErrorExcel"). A row whose id is not 1 to 12
+// digits without a leading 0, or whose custom value holds a comma, is refused and logged.
+#include "core/operatorinterface.h"
+#include "core/operatorrights.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TDM;
+
+struct TImportOutcome
+{
+    enum class Result { NotStarted, Imported, Stopped, Unreadable };
+    Result result = Result::NotStarted;
+    int total = 0;
+    int succeeded = 0;
+};
+
+// A "yyyy-MM-dd" date as a statement value; an empty text is no date (null).
+QVariant DateOrNull(const QString &date);
+
+// The employee id rule of this suite: 1 to 12 digits, not beginning with 0.
+bool ValidEmployeeId(const QString &id);
+
+// "导入人员": the right, the file, the reminder to create the departments first, then the import.
+TImportOutcome RunEmployeeImport(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser);
+
+// Imports a sheet with the progress window: existing ids are overwritten or skipped as the operator
+// answers the first time (the answer holds for the file).
+TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user = LoginUser);
+
+// "导出人员": the right, the file (".xlsx"; an existing one only after the operator agreed), then the
+// employees of `users` (the grid's query; when it is not open, every employee of a department) through
+// the employee export table. No employees: "没有人员资料，无法导出。" and no file.
+class TQuery;
+enum class TExportResult { NotStarted, NoEmployees, Written, Stopped, Failed };
+TExportResult RunEmployeeExport(TDM &dm, TQuery &users, const QStringList &gridCaptions, OperatorInterface &op,
+                                const TLoginUser &user = LoginUser);
+TExportResult ExportEmployeeSheet(TDM &dm, TQuery &users, const QStringList &gridCaptions, const QString &path,
+                                  OperatorInterface &op);

@@ -1,0 +1,105 @@
+#pragma once
+// The device tab's work area: the device panel (group tree with its buttons and menu beside the
+// terminal grid of the chosen group, the terminal menu) and the real-time monitor's live panel, with
+// the ribbon commands of the tab. The logic is management/devices; this page wires widgets to it.
+#include "core/ui/tabpage.h"
+#include "management/devices/devicegroups.h"
+#include "management/devices/devicetab.h"
+#include "management/devices/realtimemonitor.h"
+
+#include <QHash>
+#include <QPoint>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+class TGridModel;
+class TGridView;
+
+class TDevicePage : public TTabPage
+{
+    Q_OBJECT
+public:
+    explicit TDevicePage(const TPageContext &context, QWidget *parent = nullptr);
+    ~TDevicePage() override;
+
+    QHash<QString, std::function<void()>> ribbonHandlers() override;
+    void pageShown() override;
+    void pageHidden() override;
+    void rightsChanged() override;
+    void retranslate() override;
+
+    // What the dashboard's device page asks for, on the terminal the bridge has just made current
+    // (the main window, as the bridge's host, hands these on).
+    void OpenDoor();
+    void ShowTerminalInformation();
+    void ShowDevicePopupMenu(const QPoint &globalPosition);
+    void RefreshDeviceButtons();
+
+    // The device selection for another command: the terminals ticked in TFrmSelectDevice, the batch
+    // operation run over them when the dialog was left with OK.
+    bool SelectTerminalsAndRun(int operation);
+
+    TDeviceTab &Tab() { return *m_tab; }
+    TRealTimeMonitor &Monitor() { return *m_monitor; }
+    QAction *MenuAction(const QString &name) const { return m_menuActions.value(name); }
+    // The enabled state of the ten terminal buttons as last set.
+    const QHash<QString, bool> &TerminalButtonsEnabled() const { return m_buttons; }
+
+    // Widgets, by the names the language file and the tests use.
+    QStackedWidget *Front = nullptr;
+    QWidget *Panel15 = nullptr, *pnl3 = nullptr, *Panel12 = nullptr;
+    QTreeWidget *cxTreeView2 = nullptr;
+    QLabel *L_groupname = nullptr;
+    QLineEdit *E_groupname = nullptr;
+    QPushButton *S_newgroup = nullptr, *S_modgroup = nullptr, *S_delgroup = nullptr;
+    TGridView *DeviceGrid = nullptr;
+    QMenu *dxPopupMenu1 = nullptr, *dxPopupMenu5 = nullptr;
+    QWidget *Panel6 = nullptr, *Panel4 = nullptr;
+    QLineEdit *R_Userid = nullptr, *R_Name = nullptr, *R_Dept = nullptr;
+    QLabel *ImageEn1 = nullptr;
+    QTableWidget *cxGrid1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    // Handlers.
+    void cxTreeView2Click();
+    void S_newgroupClick();
+    void S_modgroupClick();
+    void S_delgroupClick();
+    void OpenGroupDialog(int opFlag);
+    void S_StartClick();
+    void S_EndClick();
+    void Timer2Timer();
+    void cxGrid1CellClick(int row);
+
+private:
+    void BuildDevicePanel();
+    void BuildMonitorPanel();
+    void BuildMenus();
+    QWidget *RibbonItem(const QString &name) const;
+    void SetItemEnabled(const QString &name, bool enabled);
+    void ApplyGroupCommands(GroupCommands commands);
+    GroupCommands CurrentGroupCommands() const;
+    void MonitorStateChanged(bool running);
+    void ShowLiveRows();
+    void ReadRecordFilter();
+    void GridClicked(const QModelIndex &index);
+    void GridMenu(const QPoint &position);
+
+    std::unique_ptr<TDeviceTab> m_tab;
+    std::unique_ptr<TRealTimeMonitor> m_monitor;
+    std::unique_ptr<TGridModel> m_model;
+    QHash<QString, QAction *> m_menuActions;
+    QHash<QString, bool> m_buttons;
+    bool m_shown = false;
+};
+
+// Registers the device tab's page.
+void RegisterDevicePages(TPageRegistry &pages);

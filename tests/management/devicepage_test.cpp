@@ -1,0 +1,297 @@
+// The device tab's page on the offscreen platform: the group tree with its buttons and dialog, the
+// terminal grid with its ticks and the ribbon buttons that follow them, the terminal menu's rights,
+// the device-selection dialog lending the device panel, and the live panel of the monitor; with a
+// picture of the page under Xvfb.
+#include "artefacts.h"
+#include "devicetab_fixture.h"
+#include "test_application.h"
+
+#include "core/db/gridmodel.h"
+#include "core/language.h"
+#include "platform/appdir.h"
+#include "core/ribbonmodel.h"
+#include "core/settings.h"
+#include "core/ui/gridview.h"
+#include "core/ui/treehelpers.h"
+#include "management/devices/devicegroups.h"
+#include "management/ui/devicedialogs.h"
+#include "management/ui/devicepage.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+using namespace stlx;
+
+namespace {
+
+class DevicePageTest : public DeviceTabTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TestApplication();
+        DeviceTabTest::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        DeviceTabTest::SetUp();
+        for (const QString &bar : {QStringLiteral("dxBarManager1Bar17"), QStringLiteral("dxBarManager1Bar18"),
+                                   QStringLiteral("dxBarManager1Bar5")})
+            for (const QString &item : ribbon.barItems(bar)) {
+                auto *button = new QToolButton(&ribbonHost);
+                button->setObjectName(item);
+                ribbonItems.insert(item, button);
+            }
+        TPageContext context;
+        context.dm = DM;
+        context.op = &op;
+        context.ribbon = &ribbon;
+        context.ribbonItem = [this](const QString &item) -> QWidget * { return ribbonItems.value(item); };
+        context.dashboard = bridge.get();
+        TPageRegistry registry;
+        RegisterDevicePages(registry);
+        ASSERT_EQ(registry.pagesOfTab("dxRibbon1Tab6").size(), 1);
+        page.reset(static_cast<TDevicePage *>(registry.entries().front().create(context)));
+        page->resize(1100, 560);
+        page->rightsChanged();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        DeviceTabTest::TearDown();
+    }
+
+    QTreeWidgetItem *Node(const QString &text)
+    {
+        for (QTreeWidgetItem *node : TreeNodes(page->cxTreeView2))
+            if (node->text(0) == text)
+                return node;
+        return nullptr;
+    }
+    void Click(QTreeWidgetItem *node)
+    {
+        page->cxTreeView2->setCurrentItem(node);
+        page->cxTreeView2Click();
+    }
+    bool Enabled(const QString &item) const { return ribbonItems.value(item)->isEnabled(); }
+
+    TRibbonModel ribbon = TRibbonModel::Standard();
+    QWidget ribbonHost;
+    QHash<QString, QWidget *> ribbonItems;
+    std::unique_ptr<TDevicePage> page;
+};
+
+} // namespace
+
+TEST_P(DevicePageTest, TheGroupPanelAddsRenamesAndDeletesWithUniqueNames)
+{
+    AddRow(1, -1);
+    page->pageShown();
+    QTreeWidgetItem *root = page->cxTreeView2->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(page->S_newgroup->isEnabled());
+    EXPECT_FALSE(page->S_delgroup->isEnabled()); // the root is never deleted
+
+    page->E_groupname->setText("Gate");
+    page->S_newgroup->click();
+    QTreeWidgetItem *gate = Node("Gate");
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->parent(), root);
+    page->S_newgroup->click(); // the same name again
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("FrmDGroup", "Info1", "The group name has exists."));
+    EXPECT_EQ(Scalar("select count(*) from DeviceGroup where devicegroupname='Gate'").toInt(), 1);
+
+    Exec("update FingerClient set FloorID=:g", {{"g", NodeImage(gate)}});
+    Click(gate);
+    EXPECT_TRUE(page->S_delgroup->isEnabled());
+    EXPECT_EQ(page->E_groupname->text(), "Gate");
+    EXPECT_EQ(DM->MemDeviceCard.recordCount(), 1);
+
+    // Renaming through the tree's dialog to a name another group has is refused; the dialog stays.
+    Click(root);
+    page->E_groupname->setText("Yard");
+    page->S_newgroup->click();
+    Click(Node("Gate"));
+    TFrmDGroup rename(TFrmDGroup::RenameGroup, page->cxTreeView2, op);
+    EXPECT_EQ(rename.Edit1->text(), "Gate");
+    rename.Edit1->setText("Yard");
+    rename.S_OKClick();
+    EXPECT_EQ(rename.result(), QDialog::Rejected);
+    EXPECT_EQ(Node("Gate")->text(0), "Gate");
+    rename.Edit1->setText("Front gate");
+    rename.S_OKClick();
+    EXPECT_EQ(rename.result(), QDialog::Accepted);
+    EXPECT_NE(Node("Front gate"), nullptr);
+
+    // Search selects the first node of that name; an unknown name leaves the dialog open.
+    TFrmDGroup find(TFrmDGroup::FindGroup, page->cxTreeView2, op);
+    find.Edit1->setText("Nowhere");
+    find.S_OKClick();
+    EXPECT_EQ(find.result(), QDialog::Rejected);
+    find.Edit1->setText("Yard");
+    find.S_OKClick();
+    EXPECT_EQ(page->cxTreeView2->currentItem(), Node("Yard"));
+
+    // Deleting asks, releases the terminals and removes the node.
+    Click(Node("Front gate"));
+    page->S_delgroup->click();
+    EXPECT_TRUE(op.asked.last().contains("Front gate"));
+    EXPECT_EQ(Node("Front gate"), nullptr);
+    EXPECT_EQ(Scalar("select FloorID from FingerClient where ClientNumber=1").toInt(), -1);
+}
+
+TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights)
+{
+    AddRow(1, -1);
+    AddRow(2, -1);
+    page->pageShown();
+    EXPECT_TRUE(Enabled("S_DelC"));
+    EXPECT_FALSE(Enabled("S_ModifyC"));
+
+    TGridModel *model = page->DeviceGrid->gridModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    const QModelIndex tick = model->index(1, model->columnOfField("checked"));
+    page->DeviceGrid->clicked(tick);
+    EXPECT_EQ(page->Tab().TickedCount(), 1);
+    EXPECT_TRUE(Enabled("S_ModifyC"));
+    EXPECT_TRUE(Enabled("S_Set"));
+    page->DeviceGrid->clicked(model->index(0, model->columnOfField("checked")));
+    EXPECT_EQ(page->Tab().TickedCount(), 0);
+    for (const QString &b : TerminalButtons())
+        EXPECT_FALSE(Enabled(b)) << b.toStdString();
+    page->MenuAction("S_All")->trigger();
+    EXPECT_EQ(page->Tab().TickedCount(), 2);
+
+    // Without rights word 10 bit 8 the menu starts no firmware upload.
+    LogIn("CLERK", 3, ~(1 << 8));
+    page->MenuAction("S_updatever")->trigger();
+    page->ribbonHandlers().value("S_updatever")();
+    EXPECT_EQ(firmwareChoices, 0);
+    EXPECT_EQ(op.informed.size(), 2);
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
+}
+
+TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
+{
+    AddRow(1, -1);
+    page->pageShown();
+    op.answerWhenEmpty = false; // the batch's own question is declined: nothing reaches a terminal
+    // Whatever happens, the dialog is left within the deadline: a test that fails never hangs.
+    const auto leaveWith = [&](std::function<void(TFrmSelectDevice *)> how) {
+        auto tries = std::make_shared<int>(0);
+        auto look = std::make_shared<std::function<void()>>();
+        *look = [this, how, tries, look] {
+            auto *dialog = page->findChild<TFrmSelectDevice *>();
+            if (!dialog || !dialog->isVisible()) {
+                ++*tries;
+                QTimer::singleShot(10, *look);
+                return;
+            }
+            EXPECT_EQ(page->Panel12->parentWidget(), dialog->Panel2);
+            how(dialog);
+            if (dialog->isVisible())
+                QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
+        };
+        QTimer::singleShot(10, *look);
+        const bool ran = page->SelectTerminalsAndRun(doSyncTime);
+        EXPECT_EQ(page->Panel12->parentWidget(), page->pnl3);
+        return ran;
+    };
+    const auto key = [](int k) {
+        return [k](TFrmSelectDevice *d) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(d->findChild<QTreeWidget *>("cxTreeView2"), &press);
+        };
+    };
+    EXPECT_FALSE(leaveWith(key(Qt::Key_Escape)));
+    EXPECT_FALSE(leaveWith(key(Qt::Key_Return)));
+    EXPECT_TRUE(op.asked.isEmpty());
+    EXPECT_TRUE(leaveWith([](TFrmSelectDevice *d) { d->S_OK->click(); }));
+    EXPECT_TRUE(SelectDeviceConfirmed);
+    EXPECT_EQ(op.asked.size(), 1); // the operation's confirmation: it ran
+    EXPECT_FALSE(leaveWith([](TFrmSelectDevice *d) { d->S_Cancel->click(); }));
+    EXPECT_EQ(op.asked.size(), 1);
+}
+
+TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
+{
+    BaseSet.RealTimeSecond = 1;
+    AddTerminalRow(1, 9501, 4);
+    sim::TerminalState s;
+    s.machineId = 9501;
+    sim::Terminal &t = sim.AddConnecting("127.0.0.1", port, s);
+    ASSERT_TRUE(sim.WaitFor([&] { return t.CountReceived(0x30) > 0; }, 3000));
+    DelayWithMessages(200);
+    page->pageShown();
+
+    // Nothing ticked: it stays stopped.
+    page->MenuAction("S_Other")->trigger();
+    page->ribbonHandlers().value("S_Start")();
+    EXPECT_FALSE(page->Monitor().running());
+    EXPECT_EQ(page->Front->currentWidget(), page->Panel15);
+
+    page->MenuAction("S_All")->trigger();
+    page->ribbonHandlers().value("S_Start")();
+    ASSERT_TRUE(page->Monitor().running());
+    EXPECT_EQ(page->Front->currentWidget(), page->Panel6);
+    EXPECT_FALSE(Enabled("S_Start"));
+    EXPECT_TRUE(Enabled("S_End"));
+    EXPECT_FALSE(Enabled("S_SyncTime"));
+    EXPECT_TRUE(page->Timer2->isActive());
+
+    Exec("insert into Userinfo (Userid, Name, UserCode) values ('701', 'Grace', 'E701')");
+    const auto r = sim::MakeRecord(701, 789100000, 1, 0);
+    sim.Locked([&] { t.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
+    ASSERT_TRUE(WaitUntil([&] { return page->cxGrid1->rowCount() == 1; }, 4000));
+    EXPECT_EQ(page->cxGrid1->item(0, 2)->text(), "Grace");
+    page->cxGrid1CellClick(0);
+    EXPECT_EQ(page->R_Name->text(), "Grace");
+    EXPECT_EQ(page->R_Userid->text(), "E701");
+
+    page->pageHidden();
+    EXPECT_FALSE(page->Monitor().running());
+    EXPECT_FALSE(page->Timer2->isActive());
+    EXPECT_EQ(page->Front->currentWidget(), page->Panel15);
+    EXPECT_TRUE(Enabled("S_Start"));
+    EXPECT_TRUE(Enabled("S_SyncTime"));
+    page->pageShown();
+    EXPECT_FALSE(page->Monitor().running());
+}
+
+STLX_BOTH_KINDS(DevicePageTest);
+
+TEST_P(DevicePageTest, Screenshot)
+{
+    Exec("insert into DeviceGroup (devicegroupname, supdevicegroupid) values ('Main building', 1)");
+    Exec("insert into DeviceGroup (devicegroupname, supdevicegroupid) values ('Warehouse', 1)");
+    for (int n = 1; n <= 6; ++n)
+        AddRow(n, -1);
+    // In English, as an operator who chose it sees the page.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
+    QFile::remove(AppDir() + "Languages/English.lng");
+    ASSERT_TRUE(QFile::copy(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng", AppDir() + "Languages/English.lng"));
+    const QString before = CurrentLanguage();
+    SetCurrentLanguage("English");
+    page->retranslate();
+    EXPECT_EQ(page->S_newgroup->text(), "Add");
+    EXPECT_EQ(page->MenuAction("S_OpenDoor")->text(), "Open door");
+    page->rightsChanged();
+    page->pageShown();
+    page->DeviceGrid->clicked(page->DeviceGrid->gridModel()->index(2, 0));
+    page->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(SaveArtefact(page->grab().toImage(), "device-page"));
+    SetCurrentLanguage(before);
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The device tab on a database of each kind with the real device library, simulated terminals over
+// loopback and the dashboard bridge with a page connected over a real WebSocket. The operator is
+// scripted; the device layer's boxes reach it as the main window's do.
+#include "core/dashboard/dashboardbridge.h"
+#include "core/language.h"
+#include "core/login/operatorlogin.h"
+#include "core/messagepump.h"
+#include "core/operatorrights.h"
+#include "devicecomm/deviceoperations.h"
+#include "devicecomm_fixture.h"
+#include "management/devices/devicetab.h"
+#include "management/devices/realtimemonitor.h"
+#include "scriptedoperator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <map>
+#include <memory>
+
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// A page as the embedded browser opens it: its address's port and token, Origin "null".
+struct DevicePageClient
+{
+    explicit DevicePageClient(const QUrl &pageUrl)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &m) { received << m; });
+        const QUrlQuery query(pageUrl);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2")
+                             .arg(query.queryItemValue(QStringLiteral("port")), query.queryItemValue(QStringLiteral("token")))));
+    }
+    bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    void send(const QJsonObject &message) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson())); }
+    QStringList commands() const
+    {
+        QStringList list;
+        for (const QString &m : received)
+            list << QJsonDocument::fromJson(m.toUtf8()).object().value(QStringLiteral("cmd")).toString();
+        return list;
+    }
+    QWebSocket socket{QStringLiteral("null")};
+    QStringList received;
+};
+
+// The main window's part as the bridge's host: the device page's commands reach the device tab.
+class DeviceTabHost : public DashboardHost
+{
+public:
+    TDeviceTab *tab = nullptr;
+    std::map<DashboardPage, std::unique_ptr<DevicePageClient>> pages;
+    QStringList calls;
+
+    void LoadPage(DashboardPage page, const QUrl &url) override { pages[page] = std::make_unique<DevicePageClient>(url); }
+    void BlankPage(DashboardPage page) override { pages.erase(page); }
+    QString LanguageName() const override { return QStringLiteral("English"); }
+    void OpenDoor() override { tab->RunTerminalCommand(QStringLiteral("S_OpenDoor")); }
+    void ShowDevicePopupMenu() override { calls << QStringLiteral("menu ") + Current(); }
+    void ShowTerminalInformation() override { tab->RunTerminalCommand(QStringLiteral("S_UnitInfo")); }
+    void RunDeviceOperation(int operation) override { ::RunDeviceOperation(operation); }
+    void ShowForgottenPunchPage() override {}
+    void RefreshDeviceButtons() override { tab->RefreshDeviceButtons(); }
+    void BeginOperation(const QString &, const QString &, int) override { BusyFlag = true; }
+    bool NextItem(const QString &) override { return BusyFlag; }
+    void EndOperation(const QString &, const QString &) override { BusyFlag = false; }
+
+    QString Current() const { return DM->MemDeviceCard.fieldByName(QStringLiteral("clientnumber")).asString(); }
+};
+
+class DeviceTabTest : public DeviceCommTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceCommTest::SetUp();
+        BusyFlag = false;
+        SelectDeviceConfirmed = false;
+        MonitorLastLogid = 0;
+        LogIn(AdminOperatorName, 1, -1);
+        // The device layer asks and informs through the operator, as the main window wires it.
+        DeviceCommHooks.showInfo = [this](const QString &caption, const QString &text, int picture) {
+            op.Inform(caption, text, static_cast<InfoPicture>(picture));
+        };
+        DeviceCommHooks.showSure = [this](const QString &caption, const QString &text) {
+            return static_cast<OperatorInterface &>(op).AskSure(caption, text).confirmed ? 1 : 2;
+        };
+        DeviceCommHooks.setInterfaceEnabled = [this](bool enabled) { op.SetBusy(!enabled); };
+        DeviceCommHooks.progressBegin = [this](const QString &title) { static_cast<OperatorInterface &>(op).BeginProgress(title); };
+        DeviceCommHooks.progressFinished = [this] { static_cast<OperatorInterface &>(op).EndProgress(); };
+        DeviceCommHooks.realTimeMonitorRunning = [this] { return monitor.running(); };
+        DeviceCommHooks.armDownloadTimer = [this](bool on) { arms.push_back(on); };
+        DeviceCommHooks.chooseFirmwareFile = [this](const QString &) {
+            ++firmwareChoices;
+            return QString();
+        };
+        bridge = std::make_unique<DashboardBridge>(host, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+        tab = std::make_unique<TDeviceTab>(op, bridge.get());
+        host.tab = tab.get();
+        tab->buttonsChanged = [this](const QHash<QString, bool> &states) { buttons = states; };
+        ASSERT_TRUE(bridge->Start(0));
+        StartLibrary();
+    }
+    void TearDown() override
+    {
+        host.pages.clear();
+        tab.reset();
+        bridge.reset();
+        LoginUser = TLoginUser();
+        TryLogin = false;
+        BusyFlag = false;
+        DeviceCommTest::TearDown();
+    }
+
+    void LogIn(const QString &name, int id, std::int32_t word10)
+    {
+        LoginUser = TLoginUser();
+        LoginUser.ID = id;
+        LoginUser.Name = name;
+        LoginUser.Power.fill(-1);
+        LoginUser.Power[10] = word10;
+        TryLogin = true;
+    }
+
+    // A terminal row without a simulated terminal behind it.
+    void AddRow(int number, int group)
+    {
+        Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, DeviceType, LinkMode, IPaddress, CommPort)"
+             " values (:id, :n, :name, :g, 0, 1, '127.0.0.1', 1)",
+             {{"id", 9000 + number}, {"n", number}, {"name", QString("T%1").arg(number)}, {"g", group}});
+    }
+    QStringList Listed()
+    {
+        QStringList numbers;
+        TMemTable &cards = DM->MemDeviceCard;
+        for (cards.first(); !cards.eof(); cards.next())
+            numbers << cards.fieldByName("clientnumber").asString();
+        return numbers;
+    }
+
+    ScriptedOperator op;
+    DeviceTabHost host;
+    std::unique_ptr<DashboardBridge> bridge;
+    std::unique_ptr<TDeviceTab> tab;
+    TRealTimeMonitor monitor{op};
+    QHash<QString, bool> buttons;
+    std::vector<bool> arms;
+    int firmwareChoices = 0;
+};

@@ -1,0 +1,245 @@
+// Employee sheets: import of .xlsx and .xls sheets, the overwrite question, refused rows, sheets that
+// cannot be read, and the export and import round trip.
+#include "management/personnel/employeesheet.h"
+#include "personnel_fixture.h"
+#include "platform/workbookreader.h"
+#include "platform/workbookwriter.h"
+
+#include <QFile>
+
+namespace {
+
+QString Fixture(const char *name)
+{
+    return QStringLiteral(STLX_SOURCE_DIR "/tests/management/fixtures/personnel/") + QLatin1String(name);
+}
+
+const QStringList Header{"人员编号", "考勤号", "卡号", "姓名", "部门", "性别", "职务", "出生日期", "聘用日期", "联系电话", "联系地址", "机器", "Blood", "Shoe"};
+
+class EmployeeSheetTest : public PersonnelTest
+{
+protected:
+    void SetUp() override
+    {
+        PersonnelTest::SetUp();
+        Exec("update BasePara set CustomField = 'Blood,Shoe,'");
+        for (int n : {1, 2, 3})
+            Exec("insert into FingerClient(Clientid, ClientNumber, ClientName) values(:n, :n, 'T')", {{"n", n}});
+    }
+    // A sheet written by our own workbook writer: text cells, the id as a number where it is one.
+    QString Sheet(const QList<QStringList> &rows, const char *name = "employees.xlsx")
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        WorkbookWriter writer;
+        EXPECT_EQ(writer.Open(path), QString());
+        EXPECT_EQ(writer.WriteRow(TextRow(Header)), QString());
+        for (const QStringList &row : rows)
+            EXPECT_EQ(writer.WriteRow(TextRow(row)), QString());
+        EXPECT_EQ(writer.Close(), QString());
+        return path;
+    }
+    static QList<WorkbookCell> TextRow(const QStringList &texts)
+    {
+        QList<WorkbookCell> cells;
+        for (int c = 0; c < texts.size(); ++c) {
+            bool number = false;
+            const qint64 v = texts[c].toLongLong(&number);
+            cells << (c == 1 && number && !texts[c].startsWith('0') ? WorkbookCell::Number(double(v)) : texts[c].isEmpty() ? WorkbookCell() : WorkbookCell::Text(texts[c]));
+        }
+        return cells;
+    }
+    QString Row(const QString &id)
+    {
+        return Text("select UserCode || '|' || coalesce(Cardnum, '') || '|' || Name || '|' || cast(Deptid as varchar(10)) || '|' || "
+                    "coalesce(Sex, '') || '|' || coalesce(Duty, '') || '|' || coalesce(Telephone, '') || '|' || coalesce(Address, '') "
+                    "from Userinfo where Userid = :id",
+                    {{"id", id}});
+    }
+    QString Date(const char *column, const QString &id)
+    {
+        return Text(QString("select %1 from Userinfo where Userid = :id").arg(column), {{"id", id}}).left(10);
+    }
+    QString Terminals(const QString &id)
+    {
+        TQuery q(DM);
+        q.setSql("select ClientNumber from UserPower where Userid = :id order by ClientNumber");
+        q.setParam("id", id);
+        EXPECT_TRUE(q.open());
+        QStringList out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.value(0).toString();
+        return out.join(',');
+    }
+    QString Error() { return MsgBoxCaption + QString::fromUtf8("|不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！"); }
+};
+
+} // namespace
+
+TEST_P(EmployeeSheetTest, ImportsRowsWithCustomFieldsAndTerminals)
+{
+    const QString path = Sheet({
+        {"A7", "7", "5550007", "Wang", "Sales", "男", "Clerk", "1990-05-17", "2020-01-02", "138", "Road 1", "1,3,9", "O", "42"},
+        {"", "8", "", "", "Nowhere", "", "", "", "", "", "", "", "", ""},
+        {"C9", "9", "", "Li", "Works", "", "", "", "", "", "", "2", "", "39"},
+    });
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Imported);
+    EXPECT_EQ(outcome.total, 3);
+    EXPECT_EQ(outcome.succeeded, 3);
+    EXPECT_EQ(Row("7"), QString("A7|5550007|Wang|%1|男|Clerk|138|Road 1").arg(sales));
+    EXPECT_EQ(Row("8"), "8||8|1||||"); // empty number and name take the id; an unknown department is 1
+    EXPECT_EQ(Date("Birthday", "7"), "1990-05-17");
+    EXPECT_EQ(Date("EmployDate", "7"), "2020-01-02");
+    EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '7'"), "O,42,");
+    EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '9'"), ",39,");
+    EXPECT_TRUE(Scalar("select OtherInfo from Userinfo where Userid = '8'").isNull()); // all empty: not written
+    EXPECT_EQ(Scalar("select IsAtt + Isovertime + Isrest from Userinfo where Userid = '8'").toInt(), 3);
+    EXPECT_EQ(Terminals("7"), "1,3"); // terminal 9 does not exist
+    EXPECT_EQ(Terminals("9"), "2");
+    EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：3 ；导入成功：3")}));
+    EXPECT_EQ(LogLines(), QStringList({QString::fromUtf8("由文件“ employees.xlsx ”导入员工")}));
+}
+
+TEST_P(EmployeeSheetTest, ReadsAnExcel97SheetAsDisplayed)
+{
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, Fixture("employees.xls"), op, LoginUser);
+    EXPECT_EQ(outcome.succeeded, 2);
+    EXPECT_EQ(Row("1234"), QString("A1|5550001|Wang|%1|男|Clerk|13800138000|Road 1").arg(sales));
+    EXPECT_EQ(Date("Birthday", "1234"), "1990-05-17");
+    EXPECT_EQ(Terminals("1234"), "1,2");
+    EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '1234'"), "O,,");
+    EXPECT_EQ(Row("1235"), "1235||Zhao|1||||");
+}
+
+TEST_P(EmployeeSheetTest, AnEmptyIdEndsTheSheet)
+{
+    const QString path = Sheet({{"", "5", "", "E"}, {"", "", "", "F"}, {"", "6", "", "G"}});
+    EXPECT_EQ(ImportEmployeeSheet(*DM, path, op, LoginUser).total, 1);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
+}
+
+TEST_P(EmployeeSheetTest, CancelAtTheOverwriteQuestionSkipsEveryExistingId)
+{
+    Person("5", "Old5", works);
+    Person("6", "Old6", works);
+    op.answers.push_back(SureAnswer{false, false, false});
+    const QString path = Sheet({{"", "5", "", "New5"}, {"", "7", "", "New7"}, {"", "6", "", "New6"}});
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+    EXPECT_EQ(op.asked.size(), 1); // the answer holds for the file
+    EXPECT_EQ(outcome.succeeded, 1);
+    EXPECT_TRUE(op.lines.contains(QString::fromUtf8("人员已存在:5")));
+    EXPECT_TRUE(op.lines.contains(QString::fromUtf8("人员已存在:6")));
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '5'"), "Old5");
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '7'"), "New7");
+
+    // OK overwrites, keeping the id.
+    op.answers.push_back(SureAnswer{true, false, false});
+    ImportEmployeeSheet(*DM, path, op, LoginUser);
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '5'"), "New5");
+    EXPECT_EQ(Scalar("select Deptid from Userinfo where Userid = '5'").toInt(), 1);
+}
+
+TEST_P(EmployeeSheetTest, RefusedRowsLeaveNoRights)
+{
+    const QString path = Sheet({
+        {"", "0123", "", "Lead", "", "", "", "", "", "", "", "1"},
+        {"", "12a", "", "Letter", "", "", "", "", "", "", "", "1"},
+        {"", "1234567890123", "", "Long", "", "", "", "", "", "", "", "1"},
+        {"", "44", "", "Comma", "", "", "", "", "", "", "", "1", "a,b"},
+        {"", "45", "", "Fine", "", "", "", "", "", "", "", "1"},
+    });
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+    EXPECT_EQ(outcome.total, 5);
+    EXPECT_EQ(outcome.succeeded, 1);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 1);
+    EXPECT_EQ(Terminals("45"), "1");
+    for (const char *line : {"考勤号无效:0123", "考勤号无效:12a", "考勤号无效:1234567890123", "自定义字段不能包含逗号:44"})
+        EXPECT_TRUE(op.lines.contains(QString::fromUtf8(line))) << line;
+}
+
+TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
+{
+    QFile text(m_dir.filePath("text.xlsx"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("1\tWang\n");
+    text.close();
+    const QString good = Sheet({{"", "5", "", "E"}, {"", "6", "", "F"}});
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    QFile cut(m_dir.filePath("cut.xlsx"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    const QString longName = Sheet({{"", "5", "", "E"}, {"", "6", "", QString(51, 'n')}}, "long.xlsx");
+    const QString badDate = Sheet({{"", "5", "", "E", "", "", "", "yesterday"}}, "date.xlsx");
+
+    for (const QString &path : {text.fileName(), cut.fileName(), longName, badDate}) {
+        op.informed.clear();
+        const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+        EXPECT_EQ(outcome.result, TImportOutcome::Result::Unreadable) << path.toStdString();
+        EXPECT_EQ(op.informed, QStringList({Error()})) << path.toStdString();
+        EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 0) << path.toStdString();
+    }
+    EXPECT_TRUE(op.titles.isEmpty());
+}
+
+TEST_P(EmployeeSheetTest, TheImportCommandAsksForTheFileAndTheReminder)
+{
+    const QString path = Sheet({{"", "5", "", "E"}});
+    op.files.push_back(path);
+    op.answers.push_back(SureAnswer{false, false, false});
+    EXPECT_EQ(RunEmployeeImport(*DM, op, LoginUser).result, TImportOutcome::Result::NotStarted);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 0);
+    op.files.push_back(path);
+    EXPECT_EQ(RunEmployeeImport(*DM, op, LoginUser).succeeded, 1);
+
+    LoginUser.Power[13] = 1 | (1 << 3); // export only
+    op.informed.clear();
+    EXPECT_EQ(RunEmployeeImport(*DM, op, LoginUser).result, TImportOutcome::Result::NotStarted);
+    EXPECT_EQ(op.informed, QStringList({NoRight()}));
+}
+
+#ifdef STLX_EMPLOYEE_EXPORT
+TEST_P(EmployeeSheetTest, ExportAndImportRoundTrip)
+{
+    const QString path = Sheet({
+        {"A7", "7", "5550007", "Wang", "Sales", "男", "Clerk", "1990-05-17", "2020-01-02", "138", "Road 1", "1,3", "O", "42"},
+        {"B8", "8", "", "Zhao", "Works", "", "", "", "", "", "", "2", "", ""},
+        {"C1234", "1234", "", "Li", "Sales", "", "", "", "", "", "", "", "AB", ""},
+    });
+    ASSERT_EQ(ImportEmployeeSheet(*DM, path, op, LoginUser).succeeded, 3);
+    const QString before = Row("7") + Row("8") + Row("1234") + Terminals("7") + Terminals("8")
+        + Text("select OtherInfo from Userinfo where Userid = '7'") + Text("select OtherInfo from Userinfo where Userid = '1234'");
+
+    const QString exported = m_dir.filePath("out.xlsx");
+    DM->QryUser.close();
+    EXPECT_EQ(ExportEmployeeSheet(*DM, DM->QryUser, Header.mid(0, 12), exported, op), TExportResult::Written);
+    const WorkbookSheet sheet = ReadWorkbookSheet(exported, 0);
+    ASSERT_EQ(sheet.error, QString());
+    EXPECT_EQ(sheet.Cell(1, 1), "7");
+    EXPECT_EQ(sheet.Cell(3, 1), "1234"); // an id cell shows as written
+
+    Exec("delete from UserPower");
+    Exec("delete from Userinfo");
+    ASSERT_EQ(ImportEmployeeSheet(*DM, exported, op, LoginUser).succeeded, 3);
+    EXPECT_EQ(Row("7") + Row("8") + Row("1234") + Terminals("7") + Terminals("8")
+                  + Text("select OtherInfo from Userinfo where Userid = '7'") + Text("select OtherInfo from Userinfo where Userid = '1234'"),
+              before);
+}
+
+TEST_P(EmployeeSheetTest, ExportWithNoEmployeesWritesNoFile)
+{
+    const QString exported = m_dir.filePath("none.xlsx");
+    TQuery users(DM);
+    users.setSql("select * from Userinfo where Deptid = -5");
+    ASSERT_TRUE(users.open());
+    EXPECT_EQ(ExportEmployeeSheet(*DM, users, Header.mid(0, 12), exported, op), TExportResult::NoEmployees);
+    EXPECT_FALSE(QFile::exists(exported));
+    EXPECT_EQ(op.informed, QStringList({MsgBoxCaption + QString::fromUtf8("|没有人员资料，无法导出。")}));
+}
+#endif
+
+STLX_BOTH_KINDS(EmployeeSheetTest);

@@ -1,0 +1,167 @@
+// The personnel tab's page and the employee editor driven as the operator drives them, offscreen on
+// both kinds of database; a screenshot of the page under a real X server.
+#include "core/db/upgrade.h"
+#include "core/ui/gridview.h"
+#include "core/ui/treehelpers.h"
+#include "management/ui/TFrmEditUser.h"
+#include "management/ui/personnelpage.h"
+#include "personnel_fixture.h"
+#include "platform/appdir.h"
+#include "tests/support/artefacts.h"
+#include "tests/support/test_application.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+class PersonnelPageTest : public PersonnelTest
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        PersonnelTest::SetUp();
+        LoginUser.Name = AdminOperatorName;
+        LoginUser.DeptS = QString("0,1,%1,%2").arg(sales).arg(works);
+        context.dm = DM;
+        context.op = &op;
+        Person("10", "Mab'cy", sales);
+        Person("9", "ab'c", works);
+        Person("100", "abc", sales);
+        Exec("update Userinfo set MgFlag = 3, Telephone = '555', UserFlag = 2 where Userid = '9'");
+        Exec("insert into FingerClient(Clientid, ClientNumber, ClientName) values(4, 4, 'Gate')");
+        Right("9", 4, 1);
+        Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values('9', 1, :t)", {{"t", QByteArray(8, 'x')}});
+    }
+    std::unique_ptr<TPersonnelPage> Open()
+    {
+        auto page = std::make_unique<TPersonnelPage>(context);
+        page->resize(1200, 700);
+        page->pageShown();
+        return page;
+    }
+    QStringList Shown(TPersonnelPage &page)
+    {
+        QStringList ids;
+        for (int r = 0; r < page.model().rowCount(); ++r)
+            ids << page.model().keyOf(r).toString();
+        return ids;
+    }
+    QString Cell(TPersonnelPage &page, int row, const char *column)
+    {
+        for (int c = 0; c < page.model().columnCount(); ++c)
+            if (page.model().column(c).name == QLatin1String(column))
+                return page.model().data(page.model().index(row, c)).toString();
+        return "<no column>";
+    }
+
+    TPageContext context;
+};
+
+} // namespace
+
+TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
+{
+    auto page = Open();
+    EXPECT_EQ(Shown(*page), QStringList({"9", "10", "100"}));
+    EXPECT_EQ(Cell(*page, 0, "Column18"), QString::fromUtf8("\u2714")); // finger 1 of employee 9
+    EXPECT_EQ(Cell(*page, 0, "Column17"), "");
+    EXPECT_EQ(Cell(*page, 0, "Column12"), "4");
+    EXPECT_EQ(page->model().data(page->model().index(0, 0), TGridModel::ColourRole).isValid(), true); // administrator
+    EXPECT_FALSE(page->model().data(page->model().index(1, 0), TGridModel::ColourRole).isValid());
+
+    page->E_Uid->setText("ab'c");
+    page->S_SearchU->click();
+    EXPECT_EQ(Shown(*page), QStringList({"9", "10"}));
+
+    for (const QString &item : SelectionItems())
+        EXPECT_FALSE(page->commandEnabled(item)) << item.toStdString();
+    page->model().selectKeys({"9"});
+    page->model().setCurrentKey("9");
+    EXPECT_TRUE(page->commandEnabled("S_ModifyU"));
+    EXPECT_EQ(page->detail["U_xm"]->text(), "ab'c");
+    EXPECT_EQ(page->detail["U_lxdh"]->text(), "555");
+    EXPECT_EQ(page->detail["U_yhlx"]->text(), QString::fromUtf8("管理员"));
+    EXPECT_EQ(page->detail["U_bdfs"]->text(), QString::fromUtf8("密码+指纹"));
+    EXPECT_EQ(page->detail["U_bm"]->text(), "Works");
+    ASSERT_EQ(page->cxGridDBTableView12->model()->rowCount(), 1);
+    EXPECT_EQ(page->cxGridDBTableView12->model()->index(0, 2).data().toString(), QString::fromUtf8("常开组"));
+    page->model().selectKeys({"9", "10"});
+    EXPECT_FALSE(page->commandEnabled("S_ModifyU"));
+    EXPECT_TRUE(page->commandEnabled("S_DelU"));
+
+    // The department tree: the departed staff.
+    Exec("update Userinfo set Deptid = -1 where Userid = '10'");
+    page->E_Uid->clear();
+    QTreeWidgetItem *departed = page->E_Dept3->topLevelItem(page->E_Dept3->topLevelItemCount() - 1);
+    ASSERT_EQ(NodeImage(departed), -1);
+    page->E_Dept3->setCurrentItem(departed);
+    page->search();
+    EXPECT_EQ(Shown(*page), QStringList({"10"}));
+
+    // The ten-finger columns follow the button.
+    page->S_TenFinger->setChecked(false);
+    bool hidden = false;
+    for (int c = 0; c < page->model().columnCount(); ++c)
+        if (page->model().column(c).name == "Column20")
+            hidden = !page->model().column(c).visible;
+    EXPECT_TRUE(hidden);
+}
+
+TEST_P(PersonnelPageTest, TheEditorRefusesAndStoresAsTheOperatorTypes)
+{
+    Exec("update BasePara set CustomField = 'Blood,Shoe,Car,'");
+    TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+    EXPECT_EQ(editor.L_bh->text(), "101");
+    editor.L_bh->setText("0123");
+    editor.L_xm->setText("Eve");
+    EXPECT_FALSE(editor.S_OKClick());
+    EXPECT_EQ(op.informed.last(), Box("人员编号首位不能是0，请重新输入！"));
+    editor.L_bh->setText("55");
+    ASSERT_EQ(editor.V_CustomField->rowCount(), 9);
+    editor.V_CustomField->item(6, 1)->setText("a");
+    editor.V_CustomField->item(8, 1)->setText("c");
+    editor.V_CustomField->item(3, 1)->setText("1991-02-03");
+    op.answers.push_back(SureAnswer{false, false, false});
+    EXPECT_TRUE(editor.S_OKClick());
+    EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '55'"), "a,,c,");
+    EXPECT_EQ(Text("select Birthday from Userinfo where Userid = '55'").left(10), "1991-02-03");
+    EXPECT_EQ(Scalar("select Deptid from Userinfo where Userid = '55'").toInt(), sales);
+
+    TFrmEditUser modify(*DM, op, TEmployeeEditor::Mode::Modify, "55", 0);
+    EXPECT_FALSE(modify.L_bh->isEnabled());
+    EXPECT_EQ(modify.L_xm->text(), "Eve");
+    EXPECT_EQ(modify.V_CustomField->item(6, 1)->text(), "a");
+    EXPECT_EQ(modify.V_CustomField->item(8, 1)->text(), "c");
+    modify.L_xm->setText("Eva");
+    EXPECT_TRUE(modify.S_OKClick());
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '55'"), "Eva");
+}
+
+STLX_BOTH_KINDS(PersonnelPageTest);
+
+class PersonnelPageScreenshot : public PersonnelPageTest
+{
+};
+
+TEST_P(PersonnelPageScreenshot, ThePage)
+{
+    auto page = Open();
+    page->model().selectKeys({"9"});
+    page->model().setCurrentKey("9");
+    page->show();
+    QCoreApplication::processEvents();
+    const QImage picture = page->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(SaveArtefact(picture, "personnel-page"));
+    TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "9", 0);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveArtefact(editor.grab().toImage(), "personnel-editor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PersonnelPageScreenshot, ::testing::Values(DbKind::SQLite), KindName());
