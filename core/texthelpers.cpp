@@ -3,7 +3,6 @@
 #include "platform/codepage.h"
 
 #include <QCryptographicHash>
-#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -107,18 +106,4 @@ QString IntToBin(std::int64_t value, int digits)
     if (out.size() < digits)
         out = QString(digits - out.size(), QChar('0')) + out;
     return out;
-}
-
-QString QtFileFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int k = 0; k + 1 < parts.size(); k += 2) {
-        QString text = parts.at(k).trimmed();
-        const QString patterns = QString(parts.at(k + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
-        if (!text.endsWith(QLatin1Char(')')))
-            text += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        filters << text;
-    }
-    return filters.join(QStringLiteral(";;"));
 }

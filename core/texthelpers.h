@@ -22,7 +22,3 @@ QByteArray Utf8ToCodePage(int codePage, const QByteArray &bytes);
 
 // Binary digits of value, most significant first, padded with "0" on the left to `digits` (never cut).
 QString IntToBin(std::int64_t value, int digits);
-
-// A file filter of the language files ("Text|*.a;*.b|Other|*.c") as the file dialogs take it:
-// "Text (*.a *.b);;Other (*.c)".
-QString QtFileFilter(const QString &pairs);

@@ -1,5 +1,5 @@
 #include "attendance/maintenance/databasecommands.h"
-#include "core/texthelpers.h"
+#include "attendance/records/filechoice.h"
 
 #include "attendance/maintenance/maintenancecommon.h"
 #include "core/db/datamodule.h"

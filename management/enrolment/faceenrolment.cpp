@@ -4,7 +4,7 @@
 #include "core/language.h"
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
-#include "core/texthelpers.h"
+#include "attendance/records/filechoice.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/persontransfer.h"
