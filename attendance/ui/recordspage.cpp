@@ -61,21 +61,6 @@ protected:
     }
 };
 
-// SelectedIds of the department picker: the chosen department (when ticked, else "0") and the ticked
-// ones below it; the departed staff "-1"; the company root or no choice the operator's departments.
-QString DeptIdsOfPicker(QTreeWidget *tree)
-{
-    QTreeWidgetItem *node = tree->currentItem();
-    if (node && node->parent()) {
-        SelectedIds = NodeState(node) == NodeChecked ? QString::number(NodeImage(node)) : QStringLiteral("0");
-        CollectCheckedComboIds(tree, node);
-        return SelectedIds;
-    }
-    if (node && tree->indexOfTopLevelItem(node) > 0)
-        return QStringLiteral("-1");
-    return LoginUser.DeptS;
-}
-
 int CheckedFieldMask(const QComboBox *fields)
 {
     const auto *model = qobject_cast<const QStandardItemModel *>(fields->model());
@@ -380,7 +365,7 @@ void TRecordsPage::showExportOptions()
 void TRecordsPage::fillEmployees()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList items = RecordEmployeeItems(*context().dm, DeptIdsOfPicker(m_ed.dept));
+    const QStringList items = RecordEmployeeItems(*context().dm, DeptPickerIds(m_ed.dept, LoginUser.DeptS));
     m_ed.user->clear();
     m_ed.user->addItem(SelAllText);
     m_ed.user->addItems(items);
@@ -394,7 +379,7 @@ void TRecordsPage::readEditors()
     f.from = m_ed.from->date();
     f.to = m_ed.to->date();
     f.userId = m_ed.user->currentIndex() > 0 ? UserIdOfEmployeeItem(m_ed.user->currentText()) : QString();
-    f.deptIds = DeptIdsOfPicker(m_ed.dept);
+    f.deptIds = DeptPickerIds(m_ed.dept, LoginUser.DeptS);
     f.recordKind = m_ed.recordFlag->currentIndex();
     f.terminalNumbers = m_ed.deviceNumbers->text().trimmed();
 

@@ -204,3 +204,16 @@ void ApplyOperatorDevices(const QString &operatorName, QTreeWidget *tree)
         }
     }
 }
+
+QString DeptPickerIds(QTreeWidget *picker, const QString &operatorDepts)
+{
+    QTreeWidgetItem *node = picker->currentItem();
+    if (node && node->parent()) {
+        SelectedIds = NodeState(node) == NodeChecked ? QString::number(NodeImage(node)) : QStringLiteral("0");
+        CollectCheckedEditIds(picker, node);
+        return SelectedIds;
+    }
+    if (node && picker->indexOfTopLevelItem(node) > 0)
+        return QStringLiteral("-1");
+    return operatorDepts;
+}

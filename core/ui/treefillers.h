@@ -23,3 +23,8 @@ bool FillDeviceTree(QTreeWidget *tree);
 void ApplyOperatorDepts(const QString &operatorName, QTreeWidget *tree);
 // Unticks every node of a terminal tree, then ticks the operator's terminals.
 void ApplyOperatorDevices(const QString &operatorName, QTreeWidget *tree);
+
+// The department list of a department picker: for a department node its own id when it is ticked
+// (else "0") followed by the ticked departments below it; "-1" for a root after the first (the
+// departed staff); the operator's departments (operatorDepts) with no node chosen or the company root.
+QString DeptPickerIds(QTreeWidget *picker, const QString &operatorDepts);

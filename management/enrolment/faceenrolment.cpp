@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
+#include "attendance/records/filechoice.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/persontransfer.h"
@@ -31,21 +32,6 @@ bool IsFaceTerminalType(const QString &type)
         if (type.startsWith(QLatin1String(prefix)))
             return true;
     return false;
-}
-
-// "Text|*.a;*.b|Other|*.c" as the file dialog takes it: "Text (*.a *.b);;Other (*.c)".
-QString QtFileFilter(const QString &pairs)
-{
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int k = 0; k + 1 < parts.size(); k += 2) {
-        QString text = parts.at(k).trimmed();
-        const QString patterns = QString(parts.at(k + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
-        if (!text.endsWith(QLatin1Char(')')))
-            text += QStringLiteral(" (") + patterns + QLatin1Char(')');
-        filters << text;
-    }
-    return filters.join(QStringLiteral(";;"));
 }
 
 } // namespace
