@@ -355,7 +355,7 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
         RecordQueryInput.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
         RecordQueryInput.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
     }
-    ::RunDeviceOperation(found.value());
+    ::RunDeviceOperation(found.value(), m_op);
     if (found.value() == doBackupUsersWithTemplates) {
         Requery(DM->QryFingerView);
         Requery(DM->QryMachine);
@@ -383,7 +383,7 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     if (door && setItemEnabled)
         setItemEnabled(item, false);
 
-    const bool ok = ConnectForOperation(command->operation);
+    const bool ok = ConnectForOperation(command->operation, m_op);
     if (ok) {
         if (command->busyWhileOpen)
             BusyFlag = true;
@@ -422,6 +422,6 @@ bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void(
         showSelectionDialog();
     if (!SelectDeviceConfirmed)
         return false;
-    ::RunDeviceOperation(operation);
+    ::RunDeviceOperation(operation, m_op);
     return true;
 }

@@ -36,7 +36,7 @@ TRealTimeMonitor::TRealTimeMonitor(OperatorInterface &op) : m_op(op)
 bool TRealTimeMonitor::Start()
 {
     RealTimeStarted = false;
-    RunDeviceOperation(doStartRealTime);
+    RunDeviceOperation(doStartRealTime, m_op);
     if (!RealTimeStarted)
         return false;
 
@@ -126,5 +126,5 @@ void TRealTimeMonitor::ShowEmployee(const QString &code, const QString &number)
 
 void TRealTimeMonitor::ScheduledDownloadTick(const QTime &now)
 {
-    AutoReadNewRecords(now);
+    AutoReadNewRecords(m_op, now);
 }

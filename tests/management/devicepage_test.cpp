@@ -178,7 +178,7 @@ TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights
     LogIn("CLERK", 3, ~(1 << 8));
     page->MenuAction("S_updatever")->trigger();
     page->ribbonHandlers().value("S_updatever")();
-    EXPECT_EQ(firmwareChoices, 0);
+    EXPECT_TRUE(op.filters.isEmpty()); // no firmware file was asked for
     EXPECT_EQ(op.informed.size(), 2);
     EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
 }

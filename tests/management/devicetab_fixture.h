@@ -59,6 +59,7 @@ class DeviceTabHost : public DashboardHost
 {
 public:
     TDeviceTab *tab = nullptr;
+    OperatorInterface *op = nullptr;
     std::map<DashboardPage, std::unique_ptr<DevicePageClient>> pages;
     QStringList calls;
 
@@ -68,12 +69,9 @@ public:
     void OpenDoor() override { tab->RunTerminalCommand(QStringLiteral("S_OpenDoor")); }
     void ShowDevicePopupMenu() override { calls << QStringLiteral("menu ") + Current(); }
     void ShowTerminalInformation() override { tab->RunTerminalCommand(QStringLiteral("S_UnitInfo")); }
-    void RunDeviceOperation(int operation) override { ::RunDeviceOperation(operation); }
+    void RunDeviceOperation(int operation) override { ::RunDeviceOperation(operation, *op); }
     void ShowForgottenPunchPage() override {}
     void RefreshDeviceButtons() override { tab->RefreshDeviceButtons(); }
-    void BeginOperation(const QString &, const QString &, int) override { BusyFlag = true; }
-    bool NextItem(const QString &) override { return BusyFlag; }
-    void EndOperation(const QString &, const QString &) override { BusyFlag = false; }
 
     QString Current() const { return DM->MemDeviceCard.fieldByName(QStringLiteral("clientnumber")).asString(); }
 };
@@ -88,25 +86,14 @@ protected:
         SelectDeviceConfirmed = false;
         MonitorLastLogid = 0;
         LogIn(AdminOperatorName, 1, -1);
-        // The device layer asks and informs through the operator, as the main window wires it.
-        DeviceCommHooks.showInfo = [this](const QString &caption, const QString &text, int picture) {
-            op.Inform(caption, text, static_cast<InfoPicture>(picture));
-        };
-        DeviceCommHooks.showSure = [this](const QString &caption, const QString &text) {
-            return static_cast<OperatorInterface &>(op).AskSure(caption, text).confirmed ? 1 : 2;
-        };
-        DeviceCommHooks.setInterfaceEnabled = [this](bool enabled) { op.SetBusy(!enabled); };
-        DeviceCommHooks.progressBegin = [this](const QString &title) { static_cast<OperatorInterface &>(op).BeginProgress(title); };
-        DeviceCommHooks.progressFinished = [this] { static_cast<OperatorInterface &>(op).EndProgress(); };
-        DeviceCommHooks.realTimeMonitorRunning = [this] { return monitor.running(); };
-        DeviceCommHooks.armDownloadTimer = [this](bool on) { arms.push_back(on); };
-        DeviceCommHooks.chooseFirmwareFile = [this](const QString &) {
-            ++firmwareChoices;
-            return QString();
-        };
-        bridge = std::make_unique<DashboardBridge>(host, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+        // The device layer's events, as the main window wires them; it asks and informs through the
+        // scripted operator that the fixture hands it.
+        DeviceCommEvents.realTimeMonitorRunning = [this] { return monitor.running(); };
+        DeviceCommEvents.armDownloadTimer = [this](bool on) { arms.push_back(on); };
+        bridge = std::make_unique<DashboardBridge>(host, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
         tab = std::make_unique<TDeviceTab>(op, bridge.get());
         host.tab = tab.get();
+        host.op = &op;
         tab->buttonsChanged = [this](const QHash<QString, bool> &states) { buttons = states; };
         ASSERT_TRUE(bridge->Start(0));
         StartLibrary();
@@ -155,5 +142,4 @@ protected:
     TRealTimeMonitor monitor{op};
     QHash<QString, bool> buttons;
     std::vector<bool> arms;
-    int firmwareChoices = 0;
 };

@@ -292,7 +292,7 @@ TEST_P(TerminalCommandTest, WithoutTheNetworkRightNoFirmwareUploadStartsFromMenu
     page->send(QJsonObject{{"cmd", "send/opendoor"}, {"deviceno", "1"}});
     page->send(QJsonObject{{"cmd", "send/deviceInfo"}, {"id", "1"}});
     DelayWithMessages(300);
-    EXPECT_EQ(firmwareChoices, 0);
+    EXPECT_TRUE(op.filters.isEmpty()); // no firmware file was asked for
     EXPECT_FALSE(sim.Locked([&] { return t.connected || !t.received.empty(); }));
 
     // With the right the page's door request opens the door.
