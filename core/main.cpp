@@ -3,6 +3,10 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
+#include "core/ui/shellpages.h"
+#include "attendance/ui/attendancepages.h"
+#include "management/ui/managementpages.h"
+#include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
 #include "platform/exitdeadline.h"
 #include "platform/filelimit.h"
@@ -46,7 +50,13 @@ int main(int argc, char *argv[])
     DM = &dataModule;
     splash->Step(5);
 
-    TFrmMain window;
+    // The work area: the shell's own pages and those of each subsystem.
+    TPageRegistry pages;
+    RegisterShellPages(pages);
+    RegisterSettingsPages(pages);
+    RegisterManagementPages(pages);
+    RegisterAttendancePages(pages);
+    TFrmMain window(pages);
     FrmMain = &window;
     QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);
     window.FormCreate(splash);

@@ -11,17 +11,23 @@
 #include <QWidget>
 #include <functional>
 
+class DashboardBridge;
 class OperatorInterface;
 class TRibbonModel;
 class TDM;
 
 // What a page is given when it is created: the database module, the one operator interface of the
-// window (questions, files, progress) and the ribbon model (the operator's rights as they apply).
+// window (questions, files, progress), the ribbon model (the operator's rights as they apply), the
+// ribbon's own editors by item name (the dates, department pickers and fields a page reads its filter
+// from; null for an unknown name) and the dashboard bridge (the web pages of the overview and the
+// terminals).
 struct TPageContext
 {
     TDM *dm = nullptr;
     OperatorInterface *op = nullptr;
     const TRibbonModel *ribbon = nullptr;
+    std::function<QWidget *(const QString &item)> ribbonItem;
+    DashboardBridge *dashboard = nullptr;
 };
 
 class TTabPage : public QWidget
@@ -51,7 +57,8 @@ private:
 };
 
 // One registered page: the tab it belongs to, the ribbon item that brings it to the front (empty: the
-// tab's only page), its object name and how it is made.
+// tab's own page, shown when the tab is chosen), its object name and how it is made. A tab without a
+// page of its own shows the shell's home page until one of its items brings a page.
 struct TTabPageEntry
 {
     QString tab;
