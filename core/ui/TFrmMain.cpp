@@ -23,7 +23,9 @@
 #include "core/ui/TFrmSure.h"
 #include "core/ui/backupprogress.h"
 #include "core/ui/formtranslation.h"
+#include "core/ui/ribbonpanel.h"
 #include "core/ui/shellpages.h"
+#include "core/ui/standardicons.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
@@ -50,7 +52,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,6 +113,12 @@ const QHash<QString, QString> &BuiltInCaptions()
         {"S_DeleteDB", "清理数据"}, {"S_ManagerLog", "操作日志"}, {"S_ModifyLog", "修改日志"}, {"s_cloud", "云迁移"},
         {"S_UpdateProg", "在线升级"}, {"S_AskQuestion", "提交问题"}, {"S_Question", "常见问题"}, {"S_About", "关于"},
         {"S_Help", "帮助"}, {"S_Home", "首页"}, {"S_Language", "语言"},
+        // The bars' captions, shown when a bar collapses to its drop-down button.
+        {Bar::Shell, "系统"}, {Bar::Settings, "系统设置"}, {Bar::Employees, "人员"}, {Bar::EmployeeTransfers, "设备传输"},
+        {Bar::EmployeeSearch, "查询"}, {Bar::Terminals, "设备"}, {Bar::TerminalOperations, "设备操作"},
+        {Bar::Monitor, "实时监控"}, {Bar::UsbDisk, "U盘"}, {Bar::RecordSearch, "查询"}, {Bar::RecordExport, "导出"},
+        {Bar::Statistics, "统计"}, {Bar::AttendanceEntries, "考勤处理"}, {Bar::DataMaintenance, "数据维护"},
+        {Bar::Help, "帮助"},
     };
     return captions;
 }
@@ -127,38 +134,6 @@ const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_
 const QStringList DateItems = {"E_From", "E_To", "E_From2", "E_To2", "E_From3", "E_To3"};
 const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_deviceno", "E_Umachine"};
 const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
-
-// Each tab has its colour; the button pictures are drawn from it and the caption's first character.
-QColor TabColour(const QString &tab)
-{
-    static const QHash<QString, QColor> colours = {
-        {Tab::Settings, QColor(0x2d, 0x6d, 0xb5)}, {Tab::Personnel, QColor(0x2e, 0x8b, 0x57)},
-        {Tab::Devices, QColor(0xc0, 0x6a, 0x1c)}, {Tab::Records, QColor(0x6a, 0x4c, 0x9c)},
-        {Tab::Statistics, QColor(0xb0, 0x3a, 0x48)}, {Tab::Data, QColor(0x1f, 0x86, 0x8f)},
-        {Tab::Help, QColor(0x55, 0x60, 0x6e)}};
-    return colours.value(tab, QColor(0x2d, 0x6d, 0xb5));
-}
-
-QIcon ButtonPicture(const QColor &colour, const QString &caption)
-{
-    QPixmap picture(64, 64);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, 64);
-    gradient.setColorAt(0, colour.lighter(125));
-    gradient.setColorAt(1, colour);
-    painter.setBrush(gradient);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 12, 12);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, caption.left(1).toUpper());
-    return QIcon(picture);
-}
 
 void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
 {
@@ -275,25 +250,29 @@ void TFrmMain::BuildRibbon()
     for (const QString &tab : m_ribbon.tabNames()) {
         dxRibbon1->addTab(BuiltInCaptions().value(tab));
         dxRibbon1->setTabData(dxRibbon1->count() - 1, tab);
-        auto *scroll = new QScrollArea(pages);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *page = new QWidget;
-        page->setObjectName(tab);
-        auto *pageLayout = new QHBoxLayout(page);
-        pageLayout->setContentsMargins(4, 4, 4, 4);
-        pageLayout->setSpacing(2);
-        for (const QString &bar : m_ribbon.barNames(tab))
-            pageLayout->addWidget(BuildBar(bar, m_ribbon.barItems(bar)));
-        pageLayout->addStretch(1);
-        scroll->setWidget(page);
-        pages->addWidget(scroll);
-        m_tabPages.insert(tab, scroll);
+        auto *panel = new TRibbonPanel(pages);
+        panel->widget()->setObjectName(tab);
+        for (const QString &bar : m_ribbon.barNames(tab)) {
+            QWidget *frame = BuildBar(bar, m_ribbon.barItems(bar));
+            // Collapsed, the bar is a drop-down button with its caption and its first command's picture.
+            auto *collapsed = new QToolButton;
+            collapsed->setObjectName(bar + QStringLiteral("Menu"));
+            collapsed->setProperty("collapsedBar", true);
+            collapsed->setText(BuiltInCaptions().value(bar));
+            collapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            collapsed->setIconSize(QSize(32, 32));
+            collapsed->setMinimumWidth(64);
+            collapsed->setFixedHeight(84);
+            if (QToolButton *first = frame->findChild<QToolButton *>())
+                collapsed->setIcon(first->icon());
+            panel->addBar(frame, collapsed);
+        }
+        pages->addWidget(panel);
+        m_ribbonPanels.insert(tab, panel);
     }
     ribbonLayout->addWidget(pages);
     connect(dxRibbon1, &QTabBar::currentChanged, pages, [this, pages](int index) {
-        pages->setCurrentWidget(m_tabPages.value(dxRibbon1->tabData(index).toString()));
+        pages->setCurrentWidget(m_ribbonPanels.value(dxRibbon1->tabData(index).toString()));
         dxRibbon1TabChanged(index);
     });
 
@@ -316,7 +295,10 @@ void TFrmMain::BuildRibbon()
         "#RibbonPages QScrollBar::add-line, #RibbonPages QScrollBar::sub-line { width: 0; }"
         "QFrame[ribbonBar=\"true\"] QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
         "QFrame[ribbonBar=\"true\"] QToolButton:hover { background: #e1ebf7; border-color: #a9c4e6; }"
-        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"));
+        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"
+        "QToolButton[collapsedBar=\"true\"] { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+        "QToolButton[collapsedBar=\"true\"]:hover { background: #e1ebf7; border-color: #a9c4e6; }"
+        "QToolButton[collapsedBar=\"true\"]::menu-indicator { subcontrol-position: bottom center; }"));
 
     connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
     connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
@@ -382,10 +364,8 @@ QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
     for (const QString &name : items) {
         QWidget *item = BuildItem(name);
         auto *button = qobject_cast<QToolButton *>(item);
-        if (button) {
-            button->setProperty("pictureColour", TabColour(m_ribbon.barTab(bar)));
-            button->setIcon(ButtonPicture(TabColour(m_ribbon.barTab(bar)), button->text()));
-        }
+        if (button)
+            button->setIcon(StandardIcon(RibbonIconName(name)));
         if (button && !small) {
             column = nullptr;
             layout->addWidget(button);
@@ -565,7 +545,7 @@ void TFrmMain::BuildStatusBarAndTray()
     connect(Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setIcon(ButtonPicture(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S")));
+    TrayIcon1->setIcon(StandardIcon(QStringLiteral("x-office-calendar")));
     TrayIcon1->setToolTip(QStringLiteral("Stellanox Standard"));
     TrayIcon1->setContextMenu(pm1);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -900,9 +880,11 @@ void TFrmMain::ApplyRibbonVisibility()
     for (int i = 0; i < dxRibbon1->count(); ++i)
         dxRibbon1->setTabVisible(i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
-        it.value()->setVisible(m_ribbon.barVisible(it.key()));
+        m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
     for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)
         it.value()->setVisible(m_ribbon.itemVisible(it.key()));
+    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
+        panel->fit();
 }
 
 void TFrmMain::RefreshStatusPanels()
@@ -988,10 +970,8 @@ void TFrmMain::TranslateRibbon()
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         const QString name = it.key();
         if (auto *button = qobject_cast<QToolButton *>(it.value())) {
-            // TranslateForm gave the caption; the hint defaults to it, the picture shows its initial.
+            // TranslateForm gave the caption; the hint defaults to it.
             button->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), button->text()));
-            if (const QColor colour = button->property("pictureColour").value<QColor>(); colour.isValid())
-                button->setIcon(ButtonPicture(colour, button->text()));
             continue;
         }
         auto *label = qobject_cast<QLabel *>(qvariant_cast<QObject *>(it.value()->property("captionLabel")));
@@ -1002,6 +982,12 @@ void TFrmMain::TranslateRibbon()
     }
     for (QToolButton *quick : {S_Home, S_Language})
         quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
+    for (auto it = m_bars.begin(); it != m_bars.end(); ++it) {
+        QToolButton *collapsed = m_ribbonPanels.value(m_ribbon.barTab(it.key()))->collapsedButton(it.value());
+        collapsed->setText(TranslateText(MainSection, it.key() + QStringLiteral(".Caption"), BuiltInCaptions().value(it.key())));
+    }
+    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
+        panel->fit();
 
     RefreshPageCaptions();
 }

@@ -25,6 +25,7 @@ class DashboardBridge;
 class TDashboardBrowsers;
 class TFrmSplash;
 class TMainServices;
+class TRibbonPanel;
 
 // The main window: a ribbon of seven tabs over a work area, a status bar with a clock, a tray icon.
 // The work area holds the pages registered by the subsystems (see core/ui/tabpage.h); the window is
@@ -51,6 +52,7 @@ public:
     QToolButton *RibbonButton(const QString &name) const;
     QWidget *RibbonItem(const QString &name) const { return m_items.value(name); }
     QWidget *RibbonBar(const QString &name) const { return m_bars.value(name); }
+    TRibbonPanel *RibbonPanel(const QString &tab) const { return m_ribbonPanels.value(tab); }
     const TRibbonModel &Ribbon() const { return m_ribbon; }
     QString ActiveTab() const;
     void SetActiveTab(const QString &tab);
@@ -155,7 +157,7 @@ private:
     QHash<QString, QWidget *> m_items;
     QHash<QString, QWidget *> m_itemRows; // what the bar holds: the button, or the editor with its caption
     QHash<QString, QWidget *> m_bars;
-    QHash<QString, QWidget *> m_tabPages; // the ribbon's panel of each tab
+    QHash<QString, TRibbonPanel *> m_ribbonPanels; // the ribbon's panel of each tab
     struct PlacedPage
     {
         QString tab;

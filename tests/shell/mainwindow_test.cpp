@@ -16,7 +16,9 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/ribbonpanel.h"
 #include "core/ui/shellpages.h"
+#include "core/ui/standardicons.h"
 #include "attendance/ui/attendancepages.h"
 #include "management/ui/managementpages.h"
 #include "settings/ui/settingspages.h"
@@ -38,6 +40,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSystemTrayIcon>
+#include <QScrollBar>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTcpServer>
@@ -733,5 +738,84 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
     EXPECT_FALSE(*m_probe->mayAdd);
     m_window->RibbonButton("S_AddU")->click();
     EXPECT_EQ(m_probe->added, 1);
+}
+} // namespace
+
+namespace {
+// At 1366 pixels every tab's ribbon fits in both languages: bars that do not fit collapse, from the
+// right, to drop-down buttons whose menus hold them, and nothing runs off the window.
+TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
+{
+    StartLoggedIn();
+    m_window->resize(1366, 768);
+    for (const char *language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        int collapsedOnDevices = 0;
+        for (const QString &tab : m_window->Ribbon().tabNames()) {
+            SCOPED_TRACE(tab.toStdString());
+            m_window->SetActiveTab(tab);
+            QCoreApplication::processEvents();
+            TRibbonPanel *panel = m_window->RibbonPanel(tab);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->width(), m_window->width());
+            EXPECT_EQ(panel->horizontalScrollBar()->maximum(), 0) << "the bars run off the window";
+            for (const QString &bar : m_window->Ribbon().barNames(tab)) {
+                QWidget *frame = m_window->RibbonBar(bar);
+                QToolButton *button = panel->collapsedButton(frame);
+                if (!panel->isCollapsed(frame)) {
+                    EXPECT_TRUE(frame->isVisible()) << bar.toStdString();
+                    EXPECT_FALSE(button->isVisible()) << bar.toStdString();
+                    continue;
+                }
+                collapsedOnDevices += tab == Tab::Devices;
+                EXPECT_TRUE(button->isVisible()) << bar.toStdString();
+                EXPECT_EQ(button->text(), TranslateText("FrmMain", bar + ".Caption", {})) << bar.toStdString();
+                EXPECT_TRUE(button->menu()->isAncestorOf(frame)) << bar.toStdString();
+            }
+        }
+        EXPECT_GT(collapsedOnDevices, 0);
+        m_window->SetActiveTab(Tab::Devices);
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(m_window->grab().save(folder + QStringLiteral("/mainwindow-devices-1366-%1-%2.png")
+                                                      .arg(QString::fromLatin1(language), QApplication::platformName())));
+    }
+    // A collapsed bar's menu shows the bar itself; choosing one of its commands closes the menu.
+    TRibbonPanel *devices = m_window->RibbonPanel(Tab::Devices);
+    for (const QString &bar : m_window->Ribbon().barNames(Tab::Devices)) {
+        QWidget *frame = m_window->RibbonBar(bar);
+        if (!devices->isCollapsed(frame))
+            continue;
+        QMenu *menu = devices->collapsedButton(frame)->menu();
+        menu->popup(QPoint(0, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 2000));
+        auto *command = frame->findChild<QToolButton *>();
+        ASSERT_NE(command, nullptr);
+        command->click();
+        EXPECT_FALSE(menu->isVisible());
+        break;
+    }
+}
+} // namespace
+
+namespace {
+// The ribbon's commands, the tray and the message boxes show the theme's icons from the program's
+// own resources, whatever the desktop's theme.
+TEST_F(MainWindow, RibbonTrayAndBoxesShowTheProgramsOwnIcons)
+{
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (const QString &tab : m_window->Ribbon().tabNames())
+        for (const QString &bar : m_window->Ribbon().barNames(tab))
+            for (const QString &item : m_window->Ribbon().barItems(bar))
+                if (QToolButton *button = m_window->RibbonButton(item)) {
+                    EXPECT_FALSE(RibbonIconName(item).isEmpty()) << item.toStdString();
+                    EXPECT_FALSE(button->icon().pixmap(32, 32).isNull()) << item.toStdString();
+                }
+    EXPECT_FALSE(m_window->TrayIcon1->icon().pixmap(32, 32).isNull());
+    for (const char *name : {"dialog-information", "dialog-error", "dialog-question", "folder", "computer"})
+        EXPECT_FALSE(StandardIcon(QString::fromLatin1(name)).pixmap(48, 48).isNull()) << name;
+    EXPECT_TRUE(StandardIcon(QStringLiteral("no-such-icon")).isNull());
 }
 } // namespace
