@@ -19,6 +19,7 @@ PACKAGES=(
   postgresql
   chromium
   fonts-wqy-microhei poppler-utils
+  adwaita-icon-theme
 )
 
 install_missing() {

@@ -3,6 +3,14 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
+#include "core/ui/shellpages.h"
+#include "attendance/ui/attendancepages.h"
+#include "attendance/ui/maintenancepages.h"
+#include "attendance/ui/recordspages.h"
+#include "management/ui/devicepage.h"
+#include "management/ui/personnelpage.h"
+#include "settings/ui/rulespages.h"
+#include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
 #include "platform/exitdeadline.h"
 #include "platform/filelimit.h"
@@ -46,7 +54,17 @@ int main(int argc, char *argv[])
     DM = &dataModule;
     splash->Step(5);
 
-    TFrmMain window;
+    // The work area: the shell's own pages and those of each subsystem.
+    TPageRegistry pages;
+    RegisterShellPages(pages);
+    RegisterSettingsPages(pages);
+    RegisterRulePages(pages);
+    RegisterPersonnelPages(pages);
+    RegisterDevicePages(pages);
+    RegisterAttendancePages(pages);
+    RegisterRecordsPages(pages);
+    RegisterMaintenancePages(pages);
+    TFrmMain window(pages);
     FrmMain = &window;
     QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);
     window.FormCreate(splash);

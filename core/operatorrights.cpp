@@ -1,4 +1,6 @@
 #include "core/operatorrights.h"
+#include "core/barids.h"
+#include "core/tabids.h"
 
 #include <QHash>
 #include <QVector>
@@ -22,9 +24,9 @@ bool Bit(std::int32_t word, int bit)
 // show the operator log and the exit backup would follow the restore right).
 QVector<int> BarBits(const TRibbonModel &ribbon, const QString &bar)
 {
-    if (bar == QLatin1String("dxBarManager1Bar7"))
+    if (bar == Bar::Employees)
         return {1, 2, 3, -1, -1, 4, 8, 5, 6};
-    if (bar == QLatin1String("dxBarManager1Bar20"))
+    if (bar == Bar::DataMaintenance)
         return {1, 2, 6, 7, 5, 8, 9, -1};
     QVector<int> bits;
     for (int i = 0; i < ribbon.barItems(bar).size(); ++i)
@@ -85,9 +87,9 @@ void ApplyBarRights(TRibbonModel &ribbon, const QString &bar, std::int32_t word)
         if (bits[i] >= 0)
             ribbon.setItemVisibleAt(bar, i, Bit(word, bits[i]));
     }
-    if (bar == QLatin1String("dxBarManager1Bar20"))
+    if (bar == Bar::DataMaintenance)
         ribbon.setItemVisible(QStringLiteral("s_cloud"), true);
-    if (bar == QLatin1String("dxBarManager1Bar17"))
+    if (bar == Bar::Terminals)
         ribbon.setItemVisible(QStringLiteral("S_SearchC"), true);
     ribbon.setBarVisible(bar, Bit(word, 0));
 }
@@ -100,7 +102,7 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     const auto show = [&ribbon](const char *item, bool visible) {
         ribbon.setItemVisible(QString::fromLatin1(item), visible);
     };
-    const QString bar4 = QStringLiteral("dxBarManager1Bar4");
+    const QString bar4 = Bar::Settings;
 
     // System management.
     if (Bit(word(1), 0) || Bit(word(2), 0)) {
@@ -122,27 +124,27 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     }
 
     // Personnel.
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar7"), word(4));
-    ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar12"), Bit(word(4), 7));
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar8"), word(5));
-    ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab3"), ribbon.barVisible(QStringLiteral("dxBarManager1Bar7"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar8"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar12")));
+    ApplyBarRights(ribbon, Bar::Employees, word(4));
+    ribbon.setBarVisible(Bar::EmployeeSearch, Bit(word(4), 7));
+    ApplyBarRights(ribbon, Bar::EmployeeTransfers, word(5));
+    ribbon.setTabVisible(Tab::Personnel, ribbon.barVisible(Bar::Employees)
+                                                              || ribbon.barVisible(Bar::EmployeeTransfers)
+                                                              || ribbon.barVisible(Bar::EmployeeSearch));
 
     // Records.
     if (Bit(word(6), 0)) {
-        ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab4"), true);
-        ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar9"), Bit(word(6), 1));
-        ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar10"), Bit(word(6), 2));
+        ribbon.setTabVisible(Tab::Records, true);
+        ribbon.setBarVisible(Bar::RecordSearch, Bit(word(6), 1));
+        ribbon.setBarVisible(Bar::RecordExport, Bit(word(6), 2));
     } else {
-        ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab4"), false);
+        ribbon.setTabVisible(Tab::Records, false);
     }
 
     // Attendance exceptions.
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar14"), word(7));
+    ApplyBarRights(ribbon, Bar::AttendanceEntries, word(7));
 
     // Statistics.
-    const QString bar15 = QStringLiteral("dxBarManager1Bar15");
+    const QString bar15 = Bar::Statistics;
     if (Bit(word(8), 0)) {
         ribbon.setBarVisible(bar15, true);
         for (int i = 4; i <= 8; ++i)
@@ -150,13 +152,13 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     } else {
         ribbon.setBarVisible(bar15, false);
     }
-    ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab5"), ribbon.barVisible(bar15));
+    ribbon.setTabVisible(Tab::Statistics, ribbon.barVisible(bar15));
 
     // Devices.
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar17"), word(9));
+    ApplyBarRights(ribbon, Bar::Terminals, word(9));
     const std::int32_t w10 = word(10);
-    ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar13"), Bit(w10, 10));
-    ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar5"), Bit(w10, 9));
+    ribbon.setBarVisible(Bar::UsbDisk, Bit(w10, 10));
+    ribbon.setBarVisible(Bar::Monitor, Bit(w10, 9));
     show("S_SyncTime", Bit(w10, 1));
     show("S_Set", Bit(w10, 3));
     show("S_SetRing", Bit(w10, 4));
@@ -169,23 +171,23 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     bool bar18 = false;
     for (int bit : {1, 3, 4, 5, 6, 7})
         bar18 = bar18 || Bit(w10, bit);
-    ribbon.setBarVisible(QStringLiteral("dxBarManager1Bar18"), bar18);
-    ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab6"), ribbon.barVisible(QStringLiteral("dxBarManager1Bar17"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar18"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar5"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar13")));
+    ribbon.setBarVisible(Bar::TerminalOperations, bar18);
+    ribbon.setTabVisible(Tab::Devices, ribbon.barVisible(Bar::Terminals)
+                                                              || ribbon.barVisible(Bar::TerminalOperations)
+                                                              || ribbon.barVisible(Bar::Monitor)
+                                                              || ribbon.barVisible(Bar::UsbDisk));
 
     // Data management. The employee export and import buttons sit on the personnel bar but belong
     // to this word's items 3 and 4.
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar20"), word(13));
+    ApplyBarRights(ribbon, Bar::DataMaintenance, word(13));
     show("S_ExportUser", Bit(word(13), 3));
     show("S_ImportUser", Bit(word(13), 4));
-    ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab7"), ribbon.barVisible(QStringLiteral("dxBarManager1Bar14"))
-                                                              || ribbon.barVisible(QStringLiteral("dxBarManager1Bar20")));
+    ribbon.setTabVisible(Tab::Data, ribbon.barVisible(Bar::AttendanceEntries)
+                                                              || ribbon.barVisible(Bar::DataMaintenance));
 
     // Help.
-    ApplyBarRights(ribbon, QStringLiteral("dxBarManager1Bar21"), word(14));
-    ribbon.setTabVisible(QStringLiteral("dxRibbon1Tab8"), ribbon.barVisible(QStringLiteral("dxBarManager1Bar21")));
+    ApplyBarRights(ribbon, Bar::Help, word(14));
+    ribbon.setTabVisible(Tab::Help, ribbon.barVisible(Bar::Help));
 
     // Commands that this edition does not offer from the ribbon, whatever the words say.
     for (const char *item : {"S_DownUser", "S_DownFP", "S_UPUser", "S_Set", "S_Restore"})
@@ -197,7 +199,7 @@ void ApplyNoOperatorRights(TRibbonModel &ribbon, bool databaseOpen)
     ApplyOperatorRights(ribbon, TLoginUser{});
     if (databaseOpen)
         return;
-    const QString bar4 = QStringLiteral("dxBarManager1Bar4");
+    const QString bar4 = Bar::Settings;
     ribbon.setBarVisible(bar4, true);
     for (const QString &item : ribbon.barItems(bar4))
         ribbon.setItemVisible(item, item == QLatin1String("S_DB"));

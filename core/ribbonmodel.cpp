@@ -1,4 +1,6 @@
 #include "core/ribbonmodel.h"
+#include "core/barids.h"
+#include "core/tabids.h"
 
 #include <QDebug>
 
@@ -13,7 +15,7 @@ void TRibbonModel::addBar(const QString &bar, const QString &tab, const QStringL
 {
     if (!m_bars.contains(bar))
         m_barOrder << bar;
-    m_bars.insert(bar, Bar{tab, items, true});
+    m_bars.insert(bar, BarEntry{tab, items, true});
     for (const QString &item : items)
         m_items.insert(item, Item{bar, true});
 }
@@ -112,37 +114,34 @@ TRibbonModel TRibbonModel::Standard()
 {
     TRibbonModel ribbon;
     // Tabs in ribbon order.
-    for (const char *tab : {"dxRibbon1Tab2", "dxRibbon1Tab3", "dxRibbon1Tab6", "dxRibbon1Tab4", "dxRibbon1Tab5",
-                            "dxRibbon1Tab7", "dxRibbon1Tab8"})
-        ribbon.addTab(QString::fromLatin1(tab));
+    for (const QString &tab : {Tab::Settings, Tab::Personnel, Tab::Devices, Tab::Records, Tab::Statistics, Tab::Data, Tab::Help})
+        ribbon.addTab(tab);
 
-    const auto bar = [&ribbon](const char *name, const char *tab, const QStringList &items) {
-        ribbon.addBar(QString::fromLatin1(name), QString::fromLatin1(tab), items);
-    };
-    bar("dxBarManager1Bar4", "dxRibbon1Tab2",
+    const auto bar = [&ribbon](const QString &name, const QString &tab, const QStringList &items) { ribbon.addBar(name, tab, items); };
+    bar(Bar::Settings, Tab::Settings,
         {"S_DB", "S_SystemPara", "S_AttPara", "S_Dept", "S_Status", "S_LeaveClass", "S_WorkCode", "S_Holiday",
          "S_ClassSet", "S_AccessSet", "S_ManagerUser"});
-    bar("dxBarManager1Bar7", "dxRibbon1Tab3",
+    bar(Bar::Employees, Tab::Personnel,
         {"S_AddU", "S_ModifyU", "S_DelU", "S_ExportUser", "S_ImportUser", "S_Move", "S_Leaving", "S_SetPower",
          "S_Copypower"});
-    bar("dxBarManager1Bar8", "dxRibbon1Tab3", {"S_DownUser", "S_DownFP", "S_UPUser", "S_UpFP", "S_DelU2"});
-    bar("dxBarManager1Bar12", "dxRibbon1Tab3", {"E_Dept3", "E_Uid", "E_Umachine", "S_SearchU"});
-    bar("dxBarManager1Bar17", "dxRibbon1Tab6", {"S_AddC", "S_ModifyC", "S_DelC", "S_SearchC"});
-    bar("dxBarManager1Bar18", "dxRibbon1Tab6",
+    bar(Bar::EmployeeTransfers, Tab::Personnel, {"S_DownUser", "S_DownFP", "S_UPUser", "S_UpFP", "S_DelU2"});
+    bar(Bar::EmployeeSearch, Tab::Personnel, {"E_Dept3", "E_Uid", "E_Umachine", "S_SearchU"});
+    bar(Bar::Terminals, Tab::Devices, {"S_AddC", "S_ModifyC", "S_DelC", "S_SearchC"});
+    bar(Bar::TerminalOperations, Tab::Devices,
         {"S_SyncTime", "S_Init", "S_Set", "S_SetRing", "S_ReadNewRec", "S_ReadRec", "S_DelRec", "S_Backup",
          "S_Restore", "E_From3", "E_To3", "E_Uid3", "S_ReadRecord"});
-    bar("dxBarManager1Bar5", "dxRibbon1Tab6", {"S_Start", "S_End"});
-    bar("dxBarManager1Bar13", "dxRibbon1Tab6", {"C_U", "U_Refresh", "U_excute", "U_Record", "U_Restore", "U_Backup"});
-    bar("dxBarManager1Bar9", "dxRibbon1Tab4", {"E_From", "E_To", "E_Dept", "E_User", "E_RecordFlag", "E_deviceno", "S_Search"});
-    bar("dxBarManager1Bar10", "dxRibbon1Tab4",
+    bar(Bar::Monitor, Tab::Devices, {"S_Start", "S_End"});
+    bar(Bar::UsbDisk, Tab::Devices, {"C_U", "U_Refresh", "U_excute", "U_Record", "U_Restore", "U_Backup"});
+    bar(Bar::RecordSearch, Tab::Records, {"E_From", "E_To", "E_Dept", "E_User", "E_RecordFlag", "E_deviceno", "S_Search"});
+    bar(Bar::RecordExport, Tab::Records,
         {"E_Field", "E_Format", "E_DTFormat", "E_Space", "E_SLength", "E_ULength", "S_Export", "S_ClearInvalid"});
-    bar("dxBarManager1Bar15", "dxRibbon1Tab5",
+    bar(Bar::Statistics, Tab::Statistics,
         {"E_From2", "E_To2", "E_Dept2", "E_User2", "S_Check", "S_Select", "S_Report", "S_ExportData", "S_SaveResult"});
-    bar("dxBarManager1Bar14", "dxRibbon1Tab7", {"S_Leave", "S_ForgetAtt", "S_GroupAtt"});
-    bar("dxBarManager1Bar20", "dxRibbon1Tab7",
+    bar(Bar::AttendanceEntries, Tab::Data, {"S_Leave", "S_ForgetAtt", "S_GroupAtt"});
+    bar(Bar::DataMaintenance, Tab::Data,
         {"S_ExportRecord", "S_ImportRecord", "S_BackupToDB", "S_RestoreFromDB", "S_DeleteDB", "S_ManagerLog",
          "S_ModifyLog", "s_cloud"});
-    bar("dxBarManager1Bar21", "dxRibbon1Tab8", {"S_UpdateProg", "S_AskQuestion", "S_Question", "S_About", "S_Help"});
+    bar(Bar::Help, Tab::Help, {"S_UpdateProg", "S_AskQuestion", "S_Question", "S_About", "S_Help"});
 
     // The terminal commands of the device context menu and the scheduling page's tab sheets.
     for (const char *item : {"S_Setlan", "S_UnitInfo", "S_OpenDoor", "S_Message", "S_ClearMG", "TabSheet27",

@@ -41,7 +41,7 @@ public:
     static TRibbonModel Standard();
 
 private:
-    struct Bar
+    struct BarEntry
     {
         QString tab;
         QStringList items;
@@ -56,6 +56,6 @@ private:
     QStringList m_tabOrder;
     QHash<QString, bool> m_tabs;
     QStringList m_barOrder;
-    QHash<QString, Bar> m_bars;
+    QHash<QString, BarEntry> m_bars;
     QHash<QString, Item> m_items;
 };

@@ -189,3 +189,8 @@ void SaveMinimiseOnClose(bool minimise)
 {
     AttIni().writeInteger(System, QStringLiteral("MinClose"), minimise ? 1 : 0);
 }
+
+bool MinimiseOnClose()
+{
+    return AttIni().readInteger(System, QStringLiteral("MinClose"), 0) == 1;
+}

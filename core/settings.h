@@ -89,5 +89,6 @@ struct LoadedSettings
 // Reads Att.ini into BaseSet and TimezoneIndex in the established order, with its clamps and write-backs.
 LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks &hooks = {});
 
-// The tray check box writes [System] MinClose at once.
+// The tray check box writes [System] MinClose at once; closing the window reads it.
 void SaveMinimiseOnClose(bool minimise);
+bool MinimiseOnClose();

@@ -23,7 +23,7 @@ std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock()
 
 void SetUnicodeFlag()
 {
-    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, 8) || ModelSupports(CurrentTerminal.MType, 17));
+    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree) || ModelSupports(CurrentTerminal.MType, ModelFeature::NoUtf16Texts));
 }
 
 // Takes the connection of a terminal the library already reported online; false when it did not.
@@ -153,7 +153,7 @@ bool ReadDeviceCounts(const QString &label)
         return false;
     }
     // Card-only terminals count cards where the others count fingerprints.
-    const int templates = ModelSupports(CurrentTerminal.MType, 3) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
+    const int templates = ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
     WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), CurrentCounts.Usercount},
                                            {QStringLiteral("tmpcount"), templates},
                                            {QStringLiteral("recordcount"), CurrentCounts.RecCount},

@@ -47,7 +47,7 @@ bool MTypeContainsAny(std::initializer_list<const char *> parts)
     return false;
 }
 
-bool Supports(int feature) { return ModelSupports(CurrentTerminal.MType, feature); }
+bool Supports(ModelFeature feature) { return ModelSupports(CurrentTerminal.MType, feature); }
 
 // Real-time sending of records switched on through the second basic configuration.
 bool StartRealTimeSending(const QString &label)
@@ -90,10 +90,10 @@ const std::vector<BatchOperation> &BatchOperations()
         {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); }, {}},
         {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); }, {}},
         {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
-         [] { return Supports(1) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
+         [] { return Supports(ModelFeature::AccessBellsMessages) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
         {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
         {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
-        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>, [] { return Supports(30); }},
+        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>, [] { return Supports(ModelFeature::FirmwareUpload); }},
         {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
         {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
         {doSetParameters, "SetDevicePara", "设置考勤机参数", [](const QString &label, const TBatchValues &values) {
@@ -101,10 +101,10 @@ const std::vector<BatchOperation> &BatchOperations()
              return WriteDeviceParameters(label, parameters);
          }, {}},
         {doSetBells, "SetRingPara", "设置打铃时间", [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
-         [] { return Supports(1) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
+         [] { return Supports(ModelFeature::AccessBellsMessages) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
         {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
         {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
-         [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(34)); }},
+         [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(ModelFeature::NoMessagesNoStatusTable)); }},
         {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
     return ops;
@@ -176,7 +176,7 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         ForgetTerminal();
         return;
     }
-    if (op == doDownloadTemplates && Supports(3)) {
+    if (op == doDownloadTemplates && Supports(ModelFeature::CardOnly)) {
         // Card-only terminals hold no templates: passed over without a line.
         step();
         ForgetTerminal();
@@ -200,7 +200,7 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
                                                {QStringLiteral("cardcount"), 0}});
         PushCounters();
         // These models restart after an initialisation; give them time before the next terminal.
-        if (Supports(33))
+        if (Supports(ModelFeature::StatusSwitchByWeekday))
             for (int k = 0; k < 50; ++k) {
                 ProcessMessages();
                 DelayWithMessages(50);
@@ -289,16 +289,16 @@ namespace {
 bool TerminalOperationCapable(int op)
 {
     switch (op) {
-    case toOpenDoor: return Supports(5);
-    case toMessages: return Supports(1) && !Supports(34);
-    case toClearAdmins: return !(Supports(18) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+    case toOpenDoor: return Supports(ModelFeature::RemoteDoorOpening);
+    case toMessages: return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable);
+    case toClearAdmins: return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
     case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
-    case toAdminCard: return Supports(22);
-    case toComparePhotos: return Supports(25);
-    case toGprs: return Supports(26);
-    case toFirmware: return Supports(30) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
-    case toStatusSwitch: return Supports(32) || Supports(33);
-    case toTemperaturePhotos: return Supports(35);
+    case toAdminCard: return Supports(ModelFeature::AdminCard);
+    case toComparePhotos: return Supports(ModelFeature::ComparisonPhotos);
+    case toGprs: return Supports(ModelFeature::Gprs);
+    case toFirmware: return Supports(ModelFeature::FirmwareUpload) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
+    case toStatusSwitch: return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday);
+    case toTemperaturePhotos: return Supports(ModelFeature::TemperaturePhotos);
     default: return true;
     }
 }

@@ -88,7 +88,7 @@ std::uint32_t TickCount()
     return static_cast<std::uint32_t>(clock.elapsed());
 }
 
-bool ModelSupports(const QString &deviceType, int feature)
+bool ModelSupports(const QString &deviceType, ModelFeature feature)
 {
     return ModelSupports(deviceType, feature, CurrentTerminal.FirmwareVersion);
 }

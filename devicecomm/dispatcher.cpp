@@ -224,7 +224,7 @@ void Counters(const ResultPayload &p)
     CurrentCounts.RecCount = p.i32(20);
     CurrentCounts.NewRecCount = p.i32(24);
     // These models also report their counters unasked; only an asked-for answer ends a wait there.
-    if (!ModelSupports(CurrentTerminal.MType, 38) || CountsRequested)
+    if (!ModelSupports(CurrentTerminal.MType, ModelFeature::CountersOnlyWhenAsked) || CountsRequested)
         Complete(STLX_RES_RECORD_INFO, CommSuccess);
 }
 

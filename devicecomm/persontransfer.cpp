@@ -226,7 +226,7 @@ bool LogTemplateDownloadFailure(qint64 id, int n)
 // Every template of one employee to the terminal; false (and the line) at the first one refused.
 bool UploadTemplates(qint64 id)
 {
-    if (ModelSupports(CurrentTerminal.MType, 3))
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
         return true; // card-only terminals hold no templates
     for (int n = 1; n <= TemplatesPerPerson(); ++n)
         if (!UploadUserTemplate(n, id)) {
@@ -242,7 +242,7 @@ bool SchedulingTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHE
 
 bool RemappedModeTerminal()
 {
-    return ModelSupports(CurrentTerminal.MType, 6)
+    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser)
         || StartsWithAny(CurrentTerminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
 }
 
@@ -265,9 +265,9 @@ int TemplateFingerId(int n)
 
 int TemplatesPerPerson()
 {
-    if (ModelSupports(CurrentTerminal.MType, 31))
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::OneTemplatePerUser))
         return 1;
-    return ModelSupports(CurrentTerminal.MType, 6) ? 10 : 2;
+    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser) ? 10 : 2;
 }
 
 bool TemplateUploadSize(const QString &m, int size, int &send)
@@ -432,7 +432,7 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
     TMemTable &users = DM->MemUser;
     SetProgressGauge(0, users.recordCount());
     LogMessageLine(label, "Msg19", "将人员写入到数据库，并判断是否备份人员指纹...");
-    const bool templates = withTemplates == 1 && !ModelSupports(CurrentTerminal.MType, 3);
+    const bool templates = withTemplates == 1 && !ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly);
     int position = 0;
     for (users.first(); !users.eof(); users.next()) {
         if (Stopped())

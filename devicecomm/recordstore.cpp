@@ -49,7 +49,7 @@ bool LocateTerminalRow(qint64 machineId)
 
 // Models without long-id support (features 14 and 22) split ids of 0xFF000 and more into the id and
 // the work code.
-bool SplitsLongIds(const QString &model) { return !ModelSupports(model, 14) && !ModelSupports(model, 22); }
+bool SplitsLongIds(const QString &model) { return !ModelSupports(model, ModelFeature::KeepsLongIds) && !ModelSupports(model, ModelFeature::AdminCard); }
 
 // The model of a terminal that pushed a record: the one the library reported when it came online.
 QString PusherModel(qint64 machineId)

@@ -160,7 +160,7 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
     f.E_Workcode = BasicConfig2[3] < 2 ? BasicConfig2[3] : 0;
     f.E_RealTime = BasicConfig2[4];
     f.E_Update = BasicConfig2[5];
-    if (ModelSupports(CurrentTerminal.MType, 8))
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree))
         f.E_Ring = BasicConfig2[6] == 3 ? 0 : 1; // these models code "bell off" as 3
     else
         f.E_Ring = BasicConfig2[6];
@@ -172,7 +172,7 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
         f.E_Record = QString::number(BasicConfig2[8] * 65536 + BasicConfig2[9] * 256 + BasicConfig2[10]);
     f.E_Space = ByteText(BasicConfig2[11]);
 
-    if (ModelSupports(CurrentTerminal.MType, 21)) {
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::ExtendedInformation)) {
         if (GetDeviceExtInfo(label)) {
             f.grp1Enabled = true;
             f.edt1 = AnsiToWide(CurrentExtInfo.Name);
@@ -191,7 +191,7 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
     f.cbb5 = f.cbb6 = 0;
     // A third block that did not arrive keeps its controls disabled, so it is never written back
     // with another terminal's values.
-    if (!ModelSupports(CurrentTerminal.MType, 24) && GetBasicConfig3(label)) {
+    if (!ModelSupports(CurrentTerminal.MType, ModelFeature::NoThirdConfigBlock) && GetBasicConfig3(label)) {
         f.cbb1Enabled = f.cbb2Enabled = f.cbb4Enabled = true;
         f.cbb1 = BasicConfig3[0];
         f.cbb2 = BasicConfig3[1];
@@ -231,7 +231,7 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
     BasicConfig2[3] = static_cast<std::uint8_t>(f.E_Workcode);
     BasicConfig2[4] = static_cast<std::uint8_t>(f.E_RealTime);
     BasicConfig2[5] = static_cast<std::uint8_t>(f.E_Update);
-    if (ModelSupports(CurrentTerminal.MType, 8)) {
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree)) {
         BasicConfig2[6] = f.E_Ring == 0 ? 3 : 0;
     } else {
         // The terminals skip the value 2: the third entry is sent as 3 (no selection, 255, wraps to 0).

@@ -36,9 +36,9 @@ QString DeviceKind(TDataSet &terminal)
 {
     const QString model = Field(terminal, "devicememo");
     const QString firmware = Field(terminal, "devicefw");
-    if (ModelSupports(model, 3, firmware))
+    if (ModelSupports(model, ModelFeature::CardOnly, firmware))
         return QStringLiteral("2");
-    if (ModelSupports(model, 37, firmware))
+    if (ModelSupports(model, ModelFeature::FaceTerminal, firmware))
         return QStringLiteral("1");
     return QStringLiteral("0");
 }

@@ -161,12 +161,6 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
 
 TDM::TDM() : m_connectionName(NextConnectionName())
 {
-    for (TQuery *q : {&Qry, &Qry2, &Qry3, &Qry4, &ADOQry, &QryTemp1, &QryPower, &QrySearchUser, &qrystat, &QryReal,
-                      &QryTmp, &QryOP, &QryUser, &QryDept, &Tabholiday, &TabClass, &TabTime, &Tableave, &TabWork,
-                      &TabProg, &TabFree, &QryClasstime, &QryUserClass, &QryBClass, &Insertcheck, &QryRlog, &QryOlog,
-                      &QryFree, &QryStatus, &QryMachine, &QryRecStatus, &QryCurrentTime, &Qryrecord, &QryFingerView,
-                      &QryDevice, &QryReport, &Qryuserpower, &QryDeviceCard, &QryDeviceList, &m_calcQuery})
-        q->setModule(this);
     defineFixedDatasets();
     DataModuleCreate();
     if (!DM)

@@ -37,13 +37,17 @@ public:
     QString writeProblem() const { return m_writeProblem; }
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
-    TQuery Qry, Qry2, Qry3, Qry4, ADOQry, QryTemp1, QryPower, QrySearchUser, qrystat, QryReal, QryTmp;
+    TQuery Qry{this}, Qry2{this}, Qry3{this}, Qry4{this}, ADOQry{this}, QryTemp1{this}, QryPower{this},
+           QrySearchUser{this}, qrystat{this}, QryReal{this}, QryTmp{this};
 
     // Datasets with fixed SQL.
-    TQuery QryOP, QryUser, QryDept, Tabholiday, TabClass, TabTime, Tableave, TabWork, TabProg, TabFree;
-    TQuery QryClasstime, QryUserClass, QryBClass, Insertcheck, QryRlog, QryOlog, QryFree, QryStatus, QryMachine;
-    TQuery QryRecStatus, QryCurrentTime, Qryrecord, QryFingerView, QryDevice, QryReport, Qryuserpower;
-    TQuery QryDeviceCard, QryDeviceList;
+    TQuery QryOP{this}, QryUser{this}, QryDept{this}, Tabholiday{this}, TabClass{this}, TabTime{this},
+           Tableave{this}, TabWork{this}, TabProg{this}, TabFree{this};
+    TQuery QryClasstime{this}, QryUserClass{this}, QryBClass{this}, Insertcheck{this}, QryRlog{this},
+           QryOlog{this}, QryFree{this}, QryStatus{this}, QryMachine{this};
+    TQuery QryRecStatus{this}, QryCurrentTime{this}, Qryrecord{this}, QryFingerView{this}, QryDevice{this},
+           QryReport{this}, Qryuserpower{this};
+    TQuery QryDeviceCard{this}, QryDeviceList{this};
 
     // In-memory tables.
     TMemTable MemDeviceCard, Mempower, MemDeviceList, MemRec, MemRec2, MemClass, MemTab, MemTabTemp, MemUClass;
@@ -64,7 +68,7 @@ private:
     DbKind m_kind = DbKind::None;
     quint64 m_connectionSerial = 0;
     // The calculations' own query, so that a calculation never replaces what DM.Qry holds.
-    TQuery m_calcQuery;
+    TQuery m_calcQuery{this};
     QHash<int, QString> m_leaveClassNames;
 };
 

@@ -149,7 +149,7 @@ TQuery::~TQuery()
 
 TDM *TQuery::module() const
 {
-    return m_module ? m_module : DM;
+    return m_module;
 }
 
 void TQuery::clearSql()

@@ -31,10 +31,11 @@ public:
     };
     using Calculation = std::function<QVariant(const RowReader &row)>;
 
-    explicit TQuery(TDM *module = nullptr);
+    // The data module whose connection the query runs on; a query without one reports "no database
+    // connection".
+    explicit TQuery(TDM *module);
     ~TQuery() override;
 
-    void setModule(TDM *module) { m_module = module; }
     TDM *module() const;
 
     // SQL text: lines joined with line breaks.

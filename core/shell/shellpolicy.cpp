@@ -1,24 +1,22 @@
 #include "core/shell/shellpolicy.h"
 
 #include "core/language.h"
+#include "core/tabids.h"
 #include "platform/filelookup.h"
 
 #include <QFile>
 #include <QHash>
 
-TabPlan PlanForTab(const QString &tab)
+std::optional<DashboardPage> DashboardPageForTab(const QString &tab)
 {
-    static const QHash<QString, TabPlan> plans = {
-        {QStringLiteral("dxRibbon1Tab2"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
-        {QStringLiteral("dxRibbon1Tab3"), {std::nullopt, QStringLiteral("Panel2"), {}}},
-        {QStringLiteral("dxRibbon1Tab4"), {std::nullopt, QStringLiteral("Panel16"), QStringLiteral("cxGrid3")}},
-        {QStringLiteral("dxRibbon1Tab5"), {std::nullopt, QStringLiteral("Panel16"), QStringLiteral("PageControl1")}},
-        {QStringLiteral("dxRibbon1Tab6"), {DashboardPage::Device, QStringLiteral("Panel15"), {}}},
-        // Data management and help show the guide page of the settings pages.
-        {QStringLiteral("dxRibbon1Tab7"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
-        {QStringLiteral("dxRibbon1Tab8"), {DashboardPage::Kanban, QStringLiteral("Panel16"), QStringLiteral("PageControl2")}},
+    // Data management and help show the guide page with the kanban page, as the system tab does.
+    static const QHash<QString, DashboardPage> pages = {
+        {Tab::Settings, DashboardPage::Kanban}, {Tab::Devices, DashboardPage::Device},
+        {Tab::Data, DashboardPage::Kanban},     {Tab::Help, DashboardPage::Kanban},
     };
-    return plans.value(tab);
+    if (const auto it = pages.find(tab); it != pages.end())
+        return *it;
+    return std::nullopt;
 }
 
 std::optional<QRect> MainWindowGeometry(const QRect &screen)
@@ -50,22 +48,4 @@ QStringList StatusPanelTexts(const QString &operatorName, const QString &version
     return {FormatText(TranslateText(main, QStringLiteral("SB_.Panels[0].Text"), QStringLiteral("登录用户[%s]")), {operatorName}),
             FormatText(TranslateText(main, QStringLiteral("SB_.Panels[1].Text"), QStringLiteral("软件版本[%s]")), {version}),
             TranslateText(main, QStringLiteral("SB_.Panels[2].Text"), companyLine)};
-}
-
-const QStringList &SettingsPageButtons()
-{
-    static const QStringList buttons = {
-        QStringLiteral("S_SystemPara"), QStringLiteral("S_AttPara"), QStringLiteral("S_Dept"), QStringLiteral("S_Status"),
-        QStringLiteral("S_LeaveClass"), QStringLiteral("S_WorkCode"), QStringLiteral("S_Holiday"), QStringLiteral("S_ClassSet"),
-        QStringLiteral("S_AccessSet"), QStringLiteral("S_ManagerUser"), QStringLiteral("S_DB"), QStringLiteral("S_ModifyPWD"),
-        QStringLiteral("S_Guide")};
-    return buttons;
-}
-
-const QStringList &DataPageButtons()
-{
-    static const QStringList buttons = {QStringLiteral("S_Leave"), QStringLiteral("S_ForgetAtt"), QStringLiteral("S_GroupAtt"),
-                                        QStringLiteral("S_ExportRecord"), QStringLiteral("S_DeleteDB"),
-                                        QStringLiteral("S_ManagerLog"), QStringLiteral("S_ModifyLog")};
-    return buttons;
 }

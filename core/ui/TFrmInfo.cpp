@@ -1,4 +1,5 @@
 #include "core/ui/TFrmInfo.h"
+#include "core/ui/standardicons.h"
 
 #include "core/ui/formtranslation.h"
 #include "core/ui/messagegeometry.h"
@@ -26,6 +27,8 @@ void TFrmInfo::SetPicture(int picture)
     const QPixmap file = AlertPicture(picture);
     if (!file.isNull())
         Image1->setPixmap(file);
+    else if (picture == 2) // a failure without the delivered picture: the theme's
+        Image1->setPixmap(StandardIcon(QStringLiteral("dialog-error")).pixmap(32, 32));
 }
 
 void TFrmInfo::FormShow()

@@ -13,6 +13,8 @@
 #include "core/shell/languagechange.h"
 #include "core/shell/mainservices.h"
 #include "core/shell/startup.h"
+#include "core/barids.h"
+#include "core/tabids.h"
 #include "core/ui/TFrmAbout.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
@@ -21,6 +23,9 @@
 #include "core/ui/TFrmSure.h"
 #include "core/ui/backupprogress.h"
 #include "core/ui/formtranslation.h"
+#include "core/ui/ribbonpanel.h"
+#include "core/ui/shellpages.h"
+#include "core/ui/standardicons.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
@@ -47,7 +52,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -79,9 +83,9 @@ const QString MainSection = QStringLiteral("FrmMain");
 const QHash<QString, QString> &BuiltInCaptions()
 {
     static const QHash<QString, QString> captions = {
-        {"dxRibbon1Tab2", "系统管理"}, {"dxRibbon1Tab3", "人员管理"}, {"dxRibbon1Tab6", "设备管理"},
-        {"dxRibbon1Tab4", "记录管理"}, {"dxRibbon1Tab5", "考勤统计"}, {"dxRibbon1Tab7", "数据管理"},
-        {"dxRibbon1Tab8", "系统帮助"},
+        {Tab::Settings, "系统管理"}, {Tab::Personnel, "人员管理"}, {Tab::Devices, "设备管理"},
+        {Tab::Records, "记录管理"}, {Tab::Statistics, "考勤统计"}, {Tab::Data, "数据管理"},
+        {Tab::Help, "系统帮助"},
         {"S_DB", "数据库设置"}, {"S_SystemPara", "系统参数"}, {"S_AttPara", "考勤参数"}, {"S_Dept", "部门管理"},
         {"S_Status", "考勤状态"}, {"S_LeaveClass", "假类设置"}, {"S_WorkCode", "工作代码"}, {"S_Holiday", "节假日"},
         {"S_ClassSet", "排班管理"}, {"S_AccessSet", "门禁设置"}, {"S_ManagerUser", "操作员管理"},
@@ -109,6 +113,12 @@ const QHash<QString, QString> &BuiltInCaptions()
         {"S_DeleteDB", "清理数据"}, {"S_ManagerLog", "操作日志"}, {"S_ModifyLog", "修改日志"}, {"s_cloud", "云迁移"},
         {"S_UpdateProg", "在线升级"}, {"S_AskQuestion", "提交问题"}, {"S_Question", "常见问题"}, {"S_About", "关于"},
         {"S_Help", "帮助"}, {"S_Home", "首页"}, {"S_Language", "语言"},
+        // The bars' captions, shown when a bar collapses to its drop-down button.
+        {Bar::Shell, "系统"}, {Bar::Settings, "系统设置"}, {Bar::Employees, "人员"}, {Bar::EmployeeTransfers, "设备传输"},
+        {Bar::EmployeeSearch, "查询"}, {Bar::Terminals, "设备"}, {Bar::TerminalOperations, "设备操作"},
+        {Bar::Monitor, "实时监控"}, {Bar::UsbDisk, "U盘"}, {Bar::RecordSearch, "查询"}, {Bar::RecordExport, "导出"},
+        {Bar::Statistics, "统计"}, {Bar::AttendanceEntries, "考勤处理"}, {Bar::DataMaintenance, "数据维护"},
+        {Bar::Help, "帮助"},
     };
     return captions;
 }
@@ -117,45 +127,13 @@ const QHash<QString, QString> &BuiltInCaptions()
 const QString RibbonStyle = QStringLiteral("Blue");
 
 // The commands of the shell itself sit on the system tab beside the settings bar.
-const QString ShellBar = QStringLiteral("dxBarManager1Bar1");
+const QString &ShellBar = Bar::Shell;
 const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"),
                                    QStringLiteral("S_ReLoad"), QStringLiteral("S_Exit")};
 
 const QStringList DateItems = {"E_From", "E_To", "E_From2", "E_To2", "E_From3", "E_To3"};
 const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_deviceno", "E_Umachine"};
 const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
-
-// Each tab has its colour; the button pictures are drawn from it and the caption's first character.
-QColor TabColour(const QString &tab)
-{
-    static const QHash<QString, QColor> colours = {
-        {"dxRibbon1Tab2", QColor(0x2d, 0x6d, 0xb5)}, {"dxRibbon1Tab3", QColor(0x2e, 0x8b, 0x57)},
-        {"dxRibbon1Tab6", QColor(0xc0, 0x6a, 0x1c)}, {"dxRibbon1Tab4", QColor(0x6a, 0x4c, 0x9c)},
-        {"dxRibbon1Tab5", QColor(0xb0, 0x3a, 0x48)}, {"dxRibbon1Tab7", QColor(0x1f, 0x86, 0x8f)},
-        {"dxRibbon1Tab8", QColor(0x55, 0x60, 0x6e)}};
-    return colours.value(tab, QColor(0x2d, 0x6d, 0xb5));
-}
-
-QIcon ButtonPicture(const QColor &colour, const QString &caption)
-{
-    QPixmap picture(64, 64);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, 64);
-    gradient.setColorAt(0, colour.lighter(125));
-    gradient.setColorAt(1, colour);
-    painter.setBrush(gradient);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 12, 12);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(28);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, caption.left(1).toUpper());
-    return QIcon(picture);
-}
 
 void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
 {
@@ -190,24 +168,26 @@ QWidget *TreePicker(const QString &name, QWidget *parent, QTreeWidget **treeOut)
 }
 } // namespace
 
-TFrmMain::TFrmMain(QWidget *parent)
+TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent)
     : QMainWindow(parent), m_ribbon(TRibbonModel::Standard())
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Stellanox Standard"));
     setMinimumSize(1024, 640);
-    m_ribbon.addBar(ShellBar, QStringLiteral("dxRibbon1Tab2"), ShellBarItems);
-    BuildRibbon();
-    BuildWorkArea();
-    BuildStatusBarAndTray();
-    m_browsers = new TDashboardBrowsers(WebBrowser2, WebBrowser3, this);
+    m_ribbon.addBar(ShellBar, Tab::Settings, ShellBarItems);
     m_bridge = std::make_unique<DashboardBridge>(*this, m_operator, AppDir());
+    BuildRibbon();
+    BuildWorkArea(pages);
+    BuildStatusBarAndTray();
+    // The dashboard's pages show in the browsers of the guide and device pages.
+    m_browsers = new TDashboardBrowsers(findChild<QWebEngineView *>(QStringLiteral("WebBrowser2")),
+                                        findChild<QWebEngineView *>(QStringLiteral("WebBrowser3")), this);
     // The device layer tells the dashboard what changed on a terminal.
     DeviceCommEvents.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
     DeviceCommEvents.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
         m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
     };
-    DeviceCommEvents.deviceTabActive = [this] { return ActiveTab() == QLatin1String("dxRibbon1Tab6"); };
+    DeviceCommEvents.deviceTabActive = [this] { return ActiveTab() == Tab::Devices; };
     ConnectDeviceOperations();
     qApp->installEventFilter(this);
     // Nobody is logged in yet.
@@ -270,25 +250,29 @@ void TFrmMain::BuildRibbon()
     for (const QString &tab : m_ribbon.tabNames()) {
         dxRibbon1->addTab(BuiltInCaptions().value(tab));
         dxRibbon1->setTabData(dxRibbon1->count() - 1, tab);
-        auto *scroll = new QScrollArea(pages);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *page = new QWidget;
-        page->setObjectName(tab);
-        auto *pageLayout = new QHBoxLayout(page);
-        pageLayout->setContentsMargins(4, 4, 4, 4);
-        pageLayout->setSpacing(2);
-        for (const QString &bar : m_ribbon.barNames(tab))
-            pageLayout->addWidget(BuildBar(bar, m_ribbon.barItems(bar)));
-        pageLayout->addStretch(1);
-        scroll->setWidget(page);
-        pages->addWidget(scroll);
-        m_tabPages.insert(tab, scroll);
+        auto *panel = new TRibbonPanel(pages);
+        panel->widget()->setObjectName(tab);
+        for (const QString &bar : m_ribbon.barNames(tab)) {
+            QWidget *frame = BuildBar(bar, m_ribbon.barItems(bar));
+            // Collapsed, the bar is a drop-down button with its caption and its first command's picture.
+            auto *collapsed = new QToolButton;
+            collapsed->setObjectName(bar + QStringLiteral("Menu"));
+            collapsed->setProperty("collapsedBar", true);
+            collapsed->setText(BuiltInCaptions().value(bar));
+            collapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            collapsed->setIconSize(QSize(32, 32));
+            collapsed->setMinimumWidth(64);
+            collapsed->setFixedHeight(84);
+            if (QToolButton *first = frame->findChild<QToolButton *>())
+                collapsed->setIcon(first->icon());
+            panel->addBar(frame, collapsed);
+        }
+        pages->addWidget(panel);
+        m_ribbonPanels.insert(tab, panel);
     }
     ribbonLayout->addWidget(pages);
     connect(dxRibbon1, &QTabBar::currentChanged, pages, [this, pages](int index) {
-        pages->setCurrentWidget(m_tabPages.value(dxRibbon1->tabData(index).toString()));
+        pages->setCurrentWidget(m_ribbonPanels.value(dxRibbon1->tabData(index).toString()));
         dxRibbon1TabChanged(index);
     });
 
@@ -311,7 +295,10 @@ void TFrmMain::BuildRibbon()
         "#RibbonPages QScrollBar::add-line, #RibbonPages QScrollBar::sub-line { width: 0; }"
         "QFrame[ribbonBar=\"true\"] QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
         "QFrame[ribbonBar=\"true\"] QToolButton:hover { background: #e1ebf7; border-color: #a9c4e6; }"
-        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"));
+        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"
+        "QToolButton[collapsedBar=\"true\"] { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
+        "QToolButton[collapsedBar=\"true\"]:hover { background: #e1ebf7; border-color: #a9c4e6; }"
+        "QToolButton[collapsedBar=\"true\"]::menu-indicator { subcontrol-position: bottom center; }"));
 
     connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
     connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
@@ -324,16 +311,6 @@ void TFrmMain::BuildRibbon()
         ConnectCommand(it.key(), [this, handler = it.value()] { (this->*handler)(); });
     ConnectCommand(QStringLiteral("S_AskQuestion"), [this] { OpenHelp(0); });
     ConnectCommand(QStringLiteral("S_Question"), [this] { OpenHelp(1); });
-    ConnectCommand(QStringLiteral("S_Help"), [this] { OpenHelp(2); });
-    ConnectCommand(QStringLiteral("S_ModifyPWD"), [this] { ShowSettingsPage(PasswordPage); });
-    ConnectCommand(QStringLiteral("S_Guide"), [this] { ShowSettingsPage(GuidePage); });
-    // The settings and data pages are shown by their buttons; what each page loads is its subsystem's.
-    for (int page = 0; page < SettingsPageButtons().size(); ++page) {
-        if (RibbonButton(SettingsPageButtons().at(page)) && page < PasswordPage)
-            ConnectCommand(SettingsPageButtons().at(page), [this, page] { ShowSettingsPage(page); });
-    }
-    for (int page = 0; page < DataPageButtons().size(); ++page)
-        ConnectCommand(DataPageButtons().at(page), [this, page] { ShowDataPage(page); });
     // The real-time monitor is stopped until the devices page starts it.
     RibbonButton(QStringLiteral("S_End"))->setEnabled(false);
 
@@ -344,7 +321,12 @@ void TFrmMain::BuildRibbon()
 // however it is reached: its button, a menu, the keyboard or a page.
 void TFrmMain::ConnectCommand(const QString &item, std::function<void()> run)
 {
-    connect(RibbonButton(item), &QToolButton::clicked, this, [this, item, run = std::move(run)] {
+    QToolButton *button = RibbonButton(item);
+    if (!button) {
+        qCWarning(lcMainWindow) << "no ribbon command" << item << "to connect";
+        return;
+    }
+    connect(button, &QToolButton::clicked, this, [this, item, run = std::move(run)] {
         if (!m_ribbon.itemShown(item)) {
             qCInfo(lcMainWindow) << "command not run without the right to it:" << item;
             return;
@@ -363,6 +345,8 @@ void TFrmMain::ApplyRights()
     for (const char *item : {"S_ModifyPWD", "S_Lock", "S_ReLoad"})
         m_ribbon.setItemVisible(QString::fromLatin1(item), TryLogin);
     ApplyRibbonVisibility();
+    for (const PlacedPage &placed : m_pages)
+        placed.page->rightsChanged();
 }
 
 QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
@@ -380,10 +364,8 @@ QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
     for (const QString &name : items) {
         QWidget *item = BuildItem(name);
         auto *button = qobject_cast<QToolButton *>(item);
-        if (button) {
-            button->setProperty("pictureColour", TabColour(m_ribbon.barTab(bar)));
-            button->setIcon(ButtonPicture(TabColour(m_ribbon.barTab(bar)), button->text()));
-        }
+        if (button)
+            button->setIcon(StandardIcon(RibbonIconName(name)));
         if (button && !small) {
             column = nullptr;
             layout->addWidget(button);
@@ -460,100 +442,57 @@ QWidget *TFrmMain::BuildItem(const QString &name)
     return row;
 }
 
-void TFrmMain::BuildWorkArea()
+void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
 {
     WorkArea = new QStackedWidget(this);
     WorkArea->setObjectName(QStringLiteral("WorkArea"));
     setCentralWidget(WorkArea);
 
-    // A page whose subsystem has not filled it yet: it shows the name of its ribbon command or tab,
-    // in the language of the window.
-    const auto emptyPage = [](const QString &name, const QString &captionFrom) {
-        auto *page = new QWidget;
-        page->setObjectName(name);
-        page->setProperty("captionFrom", captionFrom);
-        auto *layout = new QVBoxLayout(page);
-        auto *label = new QLabel(BuiltInCaptions().value(captionFrom), page);
-        label->setProperty("captionFrom", captionFrom);
-        label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: #8a96a8; font-size: 16px;"));
-        layout->addWidget(label);
-        return page;
-    };
-    const auto tabs = [](const QString &name) {
-        auto *control = new QTabWidget;
-        control->setObjectName(name);
-        control->setDocumentMode(true);
-        return control;
-    };
-
-    Panel16 = new QWidget;
-    Panel16->setObjectName(QStringLiteral("Panel16"));
-    auto *panel16Layout = new QVBoxLayout(Panel16);
-    panel16Layout->setContentsMargins(0, 0, 0, 0);
-    Panel16Stack = new QStackedWidget(Panel16);
-    panel16Layout->addWidget(Panel16Stack);
-
-    // The settings pages; the last one, the guide, holds the kanban page.
-    PageControl2 = tabs(QStringLiteral("PageControl2"));
-    for (int page = 0; page < SettingsPageButtons().size(); ++page) {
-        const QString button = SettingsPageButtons().at(page);
-        const QString name = QStringLiteral("PageControl2Page%1").arg(page);
-        if (page == GuidePage) {
-            WebBrowser2 = new QWebEngineView;
-            WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-            auto *guide = new QWidget;
-            guide->setObjectName(name);
-            auto *layout = new QVBoxLayout(guide);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(WebBrowser2);
-            guide->setProperty("captionFrom", button);
-            PageControl2->addTab(guide, BuiltInCaptions().value(button));
-        } else {
-            QWidget *empty = emptyPage(name, button);
-            if (page == 0) {
-                chk1 = new QCheckBox(QStringLiteral("关闭时最小化到托盘"), empty);
-                chk1->setObjectName(QStringLiteral("chk1"));
-                empty->layout()->addWidget(chk1);
-                connect(chk1, &QCheckBox::toggled, this, [](bool on) { SaveMinimiseOnClose(on); });
-            }
-            PageControl2->addTab(empty, BuiltInCaptions().value(button));
+    TPageContext context;
+    context.dm = DM;
+    context.op = &m_operator;
+    context.ribbon = &m_ribbon;
+    context.editedDeptFlag = &EditedDeptFlag;
+    context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
+    context.dashboard = m_bridge.get();
+    for (const TTabPageEntry &entry : pages.entries()) {
+        if (!m_ribbon.hasTab(entry.tab) || (!entry.showButton.isEmpty() && !RibbonButton(entry.showButton))) {
+            qCWarning(lcMainWindow) << "page" << entry.objectName << "left out: no tab" << entry.tab << "or item" << entry.showButton;
+            continue;
         }
+        TTabPage *page = entry.create(context);
+        page->setObjectName(entry.objectName);
+        WorkArea->addWidget(page);
+        m_pages.push_back({entry.tab, entry.showButton, page});
     }
-    PageControl2->tabBar()->hide();
-    PageControl3 = tabs(QStringLiteral("PageControl3"));
-    for (int page = 0; page < DataPageButtons().size(); ++page) {
-        const QString button = DataPageButtons().at(page);
-        PageControl3->addTab(emptyPage(QStringLiteral("PageControl3Page%1").arg(page), button),
-                             BuiltInCaptions().value(button));
-    }
-    PageControl3->tabBar()->hide();
-    PageControl1 = tabs(QStringLiteral("PageControl1"));
-    PageControl1->addTab(emptyPage(QStringLiteral("TabSheet1"), QStringLiteral("S_Report")),
-                         BuiltInCaptions().value(QStringLiteral("S_Report")));
-    cxGrid3 = emptyPage(QStringLiteral("cxGrid3"), QStringLiteral("dxRibbon1Tab4"));
-    WebBrowser1 = new QWebEngineView;
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    for (QWidget *page : std::initializer_list<QWidget *>{PageControl2, PageControl3, PageControl1, cxGrid3, WebBrowser1})
-        Panel16Stack->addWidget(page);
+    ConnectPages();
+    RefreshPageCaptions();
+    if (TTabPage *home = PageShownBy(HomePageButton))
+        WorkArea->setCurrentWidget(home);
+    m_frontPage = FrontPage();
+    if (m_frontPage)
+        m_frontPage->pageShown();
+    // The page in front is told when it leaves, the next one when it comes.
+    connect(WorkArea, &QStackedWidget::currentChanged, this, [this] {
+        if (m_frontPage)
+            m_frontPage->pageHidden();
+        m_frontPage = FrontPage();
+        if (m_frontPage)
+            m_frontPage->pageShown();
+    });
+}
 
-    Panel2 = emptyPage(QStringLiteral("Panel2"), QStringLiteral("dxRibbon1Tab3"));
-    Panel15 = new QWidget;
-    Panel15->setObjectName(QStringLiteral("Panel15"));
-    auto *deviceLayout = new QHBoxLayout(Panel15);
-    deviceLayout->setContentsMargins(0, 0, 0, 0);
-    deviceLayout->setSpacing(0);
-    cxTreeView2 = new QTreeWidget(Panel15);
-    cxTreeView2->setObjectName(QStringLiteral("cxTreeView2"));
-    cxTreeView2->setHeaderHidden(true);
-    cxTreeView2->setFixedWidth(220);
-    connect(cxTreeView2, &QTreeWidget::itemClicked, this, [this] { cxTreeView2Click(); });
-    deviceLayout->addWidget(cxTreeView2);
-    WebBrowser3 = new QWebEngineView;
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    deviceLayout->addWidget(WebBrowser3);
-    for (QWidget *panel : {Panel16, Panel2, Panel15})
-        WorkArea->addWidget(panel);
+// A page's item brings it to the front; the items it handles run its handlers (while the ribbon
+// grants them, as every command).
+void TFrmMain::ConnectPages()
+{
+    for (const PlacedPage &placed : std::as_const(m_pages)) {
+        if (!placed.showButton.isEmpty())
+            ConnectCommand(placed.showButton, [this, page = placed.page] { ShowPage(page); });
+        const QHash<QString, std::function<void()>> handlers = placed.page->ribbonHandlers();
+        for (auto it = handlers.begin(); it != handlers.end(); ++it)
+            ConnectCommand(it.key(), it.value());
+    }
 }
 
 void TFrmMain::BuildStatusBarAndTray()
@@ -608,7 +547,7 @@ void TFrmMain::BuildStatusBarAndTray()
     connect(Exit1, &QAction::triggered, this, &TFrmMain::Exit1Click);
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setIcon(ButtonPicture(QColor(0x1f, 0x4e, 0x8c), QStringLiteral("S")));
+    TrayIcon1->setIcon(StandardIcon(QStringLiteral("x-office-calendar")));
     TrayIcon1->setToolTip(QStringLiteral("Stellanox Standard"));
     TrayIcon1->setContextMenu(pm1);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -635,10 +574,25 @@ void TFrmMain::SetActiveTab(const QString &tab)
     }
 }
 
-QWidget *TFrmMain::FrontPanel() const
+TTabPage *TFrmMain::FrontPage() const
 {
-    QWidget *panel = WorkArea->currentWidget();
-    return panel == Panel16 ? Panel16Stack->currentWidget() : panel;
+    return static_cast<TTabPage *>(WorkArea->currentWidget());
+}
+
+TTabPage *TFrmMain::Page(const QString &objectName) const
+{
+    for (const PlacedPage &placed : m_pages)
+        if (placed.page->objectName() == objectName)
+            return placed.page;
+    return nullptr;
+}
+
+TTabPage *TFrmMain::PageShownBy(const QString &item) const
+{
+    for (const PlacedPage &placed : m_pages)
+        if (!item.isEmpty() && placed.showButton == item)
+            return placed.page;
+    return nullptr;
 }
 
 QTreeWidget *TFrmMain::PickerTree(const QString &name) const
@@ -700,10 +654,6 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     if (BaseSet.LanguageIndex < 0)
         TranslateMainForm();
     Dbname = loaded.dbConnection;
-    {
-        const QSignalBlocker blocker(chk1);
-        chk1->setChecked(loaded.minimiseOnClose);
-    }
     qCInfo(lcStartup) << "settings loaded";
     // What went wrong on the way that the operator must know, shown together before the login.
     QStringList problems;
@@ -730,10 +680,8 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     FillCodeTables();
     m_services = std::make_unique<TMainServices>(*DM);
 
-    PageControl2->setCurrentIndex(GuidePage);
-    PageControl3->setCurrentIndex(0);
-    Panel16Stack->setCurrentWidget(PageControl2);
-    WorkArea->setCurrentWidget(Panel16);
+    if (TTabPage *home = PageShownBy(HomePageButton))
+        WorkArea->setCurrentWidget(home);
     step(80);
 
     ISlinkdb = false;
@@ -812,7 +760,7 @@ void TFrmMain::ShowLogin(bool lockName)
     }
     if (ReLogin) {
         show();
-        ShowSettingsPage(GuidePage);
+        ShowHomePage();
     }
 }
 
@@ -825,12 +773,11 @@ void TFrmMain::showEvent(QShowEvent *event)
 
 void TFrmMain::FormShow()
 {
-    WorkArea->setCurrentWidget(Panel16);
-    Panel16Stack->setCurrentWidget(PageControl2);
+    if (TTabPage *home = PageShownBy(HomePageButton))
+        WorkArea->setCurrentWidget(home);
     if (!ISlinkdb || !TryLogin)
         return;
 
-    FillDeviceGroupTree(cxTreeView2);
     RefreshStatusPanels();
     FillDepartmentPickers();
     ApplyRights();
@@ -841,7 +788,7 @@ void TFrmMain::FormShow()
         if (auto *date = qobject_cast<QDateEdit *>(m_items.value(QString::fromLatin1(name))))
             date->setDate(firstOfMonth);
     }
-    SetActiveTab(QStringLiteral("dxRibbon1Tab2"));
+    SetActiveTab(Tab::Settings);
     DM->QryDeviceCard.open();
     DM->QryDeviceList.open();
     ScheduleNextDownload([this](bool on) {
@@ -935,9 +882,11 @@ void TFrmMain::ApplyRibbonVisibility()
     for (int i = 0; i < dxRibbon1->count(); ++i)
         dxRibbon1->setTabVisible(i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
-        it.value()->setVisible(m_ribbon.barVisible(it.key()));
+        m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
     for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)
         it.value()->setVisible(m_ribbon.itemVisible(it.key()));
+    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
+        panel->fit();
 }
 
 void TFrmMain::RefreshStatusPanels()
@@ -985,6 +934,8 @@ void TFrmMain::TranslateMainForm()
     QApplication::setApplicationDisplayName(caption);
     TranslateForm(this);
     TranslateRibbon();
+    for (const PlacedPage &placed : std::as_const(m_pages))
+        placed.page->retranslate();
     setWindowTitle(caption);
     if (QWindow *window = windowHandle())
         window->setTitle(caption);
@@ -1021,10 +972,8 @@ void TFrmMain::TranslateRibbon()
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         const QString name = it.key();
         if (auto *button = qobject_cast<QToolButton *>(it.value())) {
-            // TranslateForm gave the caption; the hint defaults to it, the picture shows its initial.
+            // TranslateForm gave the caption; the hint defaults to it.
             button->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), button->text()));
-            if (const QColor colour = button->property("pictureColour").value<QColor>(); colour.isValid())
-                button->setIcon(ButtonPicture(colour, button->text()));
             continue;
         }
         auto *label = qobject_cast<QLabel *>(qvariant_cast<QObject *>(it.value()->property("captionLabel")));
@@ -1035,8 +984,18 @@ void TFrmMain::TranslateRibbon()
     }
     for (QToolButton *quick : {S_Home, S_Language})
         quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
+    for (auto it = m_bars.begin(); it != m_bars.end(); ++it) {
+        QToolButton *collapsed = m_ribbonPanels.value(m_ribbon.barTab(it.key()))->collapsedButton(it.value());
+        collapsed->setText(TranslateText(MainSection, it.key() + QStringLiteral(".Caption"), BuiltInCaptions().value(it.key())));
+    }
+    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
+        panel->fit();
 
-    // The pages take the captions of the commands and tabs that show them.
+    RefreshPageCaptions();
+}
+
+void TFrmMain::RefreshPageCaptions()
+{
     const auto captionOf = [this](const QString &source) {
         if (QToolButton *button = RibbonButton(source))
             return button->text();
@@ -1050,7 +1009,7 @@ void TFrmMain::TranslateRibbon()
         if (const QString source = label->property("captionFrom").toString(); !source.isEmpty())
             label->setText(captionOf(source));
     }
-    for (QTabWidget *control : {PageControl1, PageControl2, PageControl3}) {
+    for (QTabWidget *control : findChildren<QTabWidget *>()) {
         for (int i = 0; i < control->count(); ++i) {
             if (const QString source = control->widget(i)->property("captionFrom").toString(); !source.isEmpty())
                 control->setTabText(i, captionOf(source));
@@ -1068,29 +1027,23 @@ void TFrmMain::dxRibbon1TabChanged(int index)
     UpdateDeptView();
 
     const QString tab = dxRibbon1->tabData(index).toString();
-    const TabPlan plan = PlanForTab(tab);
-    if (plan.page)
-        m_bridge->SwitchToPage(*plan.page);
-    if (QWidget *panel = findChild<QWidget *>(plan.frontPanel))
-        WorkArea->setCurrentWidget(panel);
-    if (QWidget *control = plan.frontControl.isEmpty() ? nullptr : findChild<QWidget *>(plan.frontControl))
-        Panel16Stack->setCurrentWidget(control);
-
-    if (tab == QLatin1String("dxRibbon1Tab2")) {
+    if (const auto page = DashboardPageForTab(tab))
+        m_bridge->SwitchToPage(*page);
+    if (tab == Tab::Settings || tab == Tab::Personnel)
         m_bridge->LoadDeviceCards();
-        ShowSettingsPage(GuidePage);
-    } else if (tab == QLatin1String("dxRibbon1Tab3")) {
-        m_bridge->LoadDeviceCards();
-    } else if (tab == QLatin1String("dxRibbon1Tab6")) {
+    else if (tab == Tab::Devices)
         ReleaseButtons({QStringLiteral("S_SearchC")});
-        cxTreeView2Click();
-    } else if (tab == QLatin1String("dxRibbon1Tab7")) {
-        ReleaseButtons(DataPageButtons());
-        PageControl2->setCurrentIndex(GuidePage);
-    } else if (tab == QLatin1String("dxRibbon1Tab8")) {
-        ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help")});
-        PageControl2->setCurrentIndex(GuidePage);
+    else if (tab == Tab::Help)
+        ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question")});
+
+    // The tab's own page, or the home page until one of the tab's items brings a page.
+    for (const PlacedPage &placed : std::as_const(m_pages)) {
+        if (placed.tab == tab && placed.showButton.isEmpty()) {
+            ShowPage(placed.page);
+            return;
+        }
     }
+    ShowHomePage();
 }
 
 void TFrmMain::ReleaseButtons(const QStringList &names)
@@ -1111,26 +1064,26 @@ void TFrmMain::PressButton(const QString &name)
     }
 }
 
-void TFrmMain::ShowSettingsPage(int page)
+void TFrmMain::ShowHomePage()
 {
-    ShowPage(PageControl2, SettingsPageButtons(), page);
+    if (TTabPage *home = PageShownBy(HomePageButton))
+        ShowPage(home);
 }
 
-void TFrmMain::ShowDataPage(int page)
+void TFrmMain::ShowPage(TTabPage *page)
 {
-    ShowPage(PageControl3, DataPageButtons(), page);
-}
-
-// One page of a page control to the front, its button pressed and the others of the control released.
-void TFrmMain::ShowPage(QTabWidget *control, const QStringList &buttons, int page)
-{
-    if (page < 0 || page >= control->count())
+    const auto placed = std::find_if(m_pages.cbegin(), m_pages.cend(), [page](const PlacedPage &p) { return p.page == page; });
+    if (placed == m_pages.cend())
         return;
-    ReleaseButtons(buttons);
-    WorkArea->setCurrentWidget(Panel16);
-    Panel16Stack->setCurrentWidget(control);
-    control->setCurrentIndex(page);
-    PressButton(buttons.at(page));
+    // A pressed item says that its page is in front.
+    QStringList pageItems;
+    for (const PlacedPage &other : std::as_const(m_pages))
+        if (!other.showButton.isEmpty())
+            pageItems << other.showButton;
+    ReleaseButtons(pageItems);
+    WorkArea->setCurrentWidget(page);
+    if (!placed->showButton.isEmpty())
+        PressButton(placed->showButton);
 }
 
 void TFrmMain::Timer1Timer()
@@ -1148,16 +1101,10 @@ void TFrmMain::OpenHelp(int kind)
 {
     ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help"), QStringLiteral("S_About")});
     const QString resource = QStringLiteral("Resource");
-    if (kind == 0) {
+    if (kind == 0)
         QDesktopServices::openUrl(QUrl(TranslateText(resource, QStringLiteral("url1"), QStringLiteral("https://www.stellanox.com/support/ask"))));
-    } else if (kind == 1) {
+    else
         QDesktopServices::openUrl(QUrl(TranslateText(resource, QStringLiteral("url2"), QStringLiteral("https://www.stellanox.com/support/faq"))));
-    } else if (kind == 2) {
-        PressButton(QStringLiteral("S_Help"));
-        WebBrowser1->load(QUrl::fromLocalFile(HelpPagePath(AppDir(), C_Language->currentText())));
-        WorkArea->setCurrentWidget(Panel16);
-        Panel16Stack->setCurrentWidget(WebBrowser1);
-    }
 }
 
 void TFrmMain::S_UpdateProgClick()
@@ -1178,8 +1125,8 @@ void TFrmMain::S_AboutClick()
 
 void TFrmMain::S_HomeClick()
 {
-    SetActiveTab(QStringLiteral("dxRibbon1Tab2"));
-    RibbonButton(QStringLiteral("S_Guide"))->click();
+    SetActiveTab(Tab::Settings);
+    RibbonButton(HomePageButton)->click();
 }
 
 void TFrmMain::S_LanguageClick()
@@ -1209,7 +1156,7 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     }
     // The window is never closed directly: it goes to the tray or asks the exit question.
     event->ignore();
-    if (chk1->isChecked())
+    if (MinimiseOnClose())
         Hide1->trigger();
     else
         RibbonButton(QStringLiteral("S_Exit"))->click();
@@ -1287,21 +1234,6 @@ void TFrmMain::MyOnTerminate()
         AppDir());
 }
 
-void TFrmMain::cxTreeView2Click()
-{
-    if (!ISlinkdb || !TryLogin)
-        return;
-    QTreeWidgetItem *node = cxTreeView2->currentItem();
-    if (!node && cxTreeView2->topLevelItemCount() > 0) {
-        node = cxTreeView2->topLevelItem(0);
-        cxTreeView2->setCurrentItem(node);
-    }
-    const bool all = !node || node == cxTreeView2->topLevelItem(0);
-    if (!m_bridge->OpenDeviceCards(all ? DashboardBridge::AllGroups : NodeImage(node)))
-        qCWarning(lcMainWindow) << "the terminals of the device group were not read";
-    m_bridge->ShowTerminalCards();
-}
-
 void TFrmMain::LoadPage(DashboardPage page, const QUrl &url)
 {
     m_browsers->LoadPage(page, url);
@@ -1319,7 +1251,7 @@ QString TFrmMain::LanguageName() const
 
 void TFrmMain::ConnectDeviceOperations()
 {
-    m_operator.SetGuardedWidgets({menuWidget(), Panel15, Panel16});
+    m_operator.SetGuardedWidgets({menuWidget(), static_cast<QWidget *>(WorkArea)});
     DeviceCommEvents.realTimeMonitorRunning = [this] {
         const QToolButton *start = RibbonButton(QStringLiteral("S_Start"));
         return start && !start->isEnabled();
@@ -1373,6 +1305,6 @@ void TFrmMain::RefreshDeviceButtons()
 
 void TFrmMain::ShowForgottenPunchPage()
 {
-    SetActiveTab(QStringLiteral("dxRibbon1Tab7"));
+    SetActiveTab(Tab::Data);
     RibbonButton(QStringLiteral("S_ForgetAtt"))->click();
 }

@@ -3,6 +3,7 @@
 #include "core/ribbonmodel.h"
 #include "core/shell/shellpolicy.h"
 #include "core/ui/windowoperator.h"
+#include "core/ui/tabpage.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -19,25 +19,24 @@ class QStackedWidget;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabBar;
-class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
-class QWebEngineView;
 class DashboardBridge;
 class TDashboardBrowsers;
 class TFrmSplash;
 class TMainServices;
+class TRibbonPanel;
 
-// The main window: a ribbon of seven tabs over a work area whose panels and page controls the tabs
-// bring to the front, a status bar with a clock, a tray icon. The pages of the subsystems live in the
-// page controls; this window is the frame around them. Its logic sits in core/shell; the dashboard
-// pages are driven by its DashboardBridge, for which the window is the host.
+// The main window: a ribbon of seven tabs over a work area, a status bar with a clock, a tray icon.
+// The work area holds the pages registered by the subsystems (see core/ui/tabpage.h); the window is
+// the frame around them. Its logic sits in core/shell; the dashboard pages are driven by its
+// DashboardBridge, for which the window is the host.
 class TFrmMain : public QMainWindow, public DashboardHost
 {
     Q_OBJECT
 public:
-    explicit TFrmMain(QWidget *parent = nullptr);
+    explicit TFrmMain(const TPageRegistry &pages, QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     // The creation steps of the start-up, with the splash's percentages; ends with the login.
@@ -54,20 +53,19 @@ public:
     QToolButton *RibbonButton(const QString &name) const;
     QWidget *RibbonItem(const QString &name) const { return m_items.value(name); }
     QWidget *RibbonBar(const QString &name) const { return m_bars.value(name); }
+    TRibbonPanel *RibbonPanel(const QString &tab) const { return m_ribbonPanels.value(tab); }
     const TRibbonModel &Ribbon() const { return m_ribbon; }
     QString ActiveTab() const;
     void SetActiveTab(const QString &tab);
 
-    // Work area.
+    // Work area: one page at a time.
     QStackedWidget *WorkArea = nullptr;
-    QWidget *Panel16 = nullptr, *Panel2 = nullptr, *Panel15 = nullptr;
-    QStackedWidget *Panel16Stack = nullptr;
-    QTabWidget *PageControl1 = nullptr, *PageControl2 = nullptr, *PageControl3 = nullptr;
-    QWidget *cxGrid3 = nullptr;
-    QWebEngineView *WebBrowser1 = nullptr, *WebBrowser2 = nullptr, *WebBrowser3 = nullptr;
-    QTreeWidget *cxTreeView2 = nullptr; // the device groups beside the device page
-    QCheckBox *chk1 = nullptr; // minimise to the tray instead of closing
-    QWidget *FrontPanel() const;
+    TTabPage *FrontPage() const;
+    // A page by its object name, or by the ribbon item that brings it; null when none is registered.
+    TTabPage *Page(const QString &objectName) const;
+    TTabPage *PageShownBy(const QString &item) const;
+    // The page to the front, its ribbon item pressed and the items of the other pages released.
+    void ShowPage(TTabPage *page);
 
     // Status bar and tray.
     QStatusBar *SB_ = nullptr;
@@ -83,8 +81,8 @@ public:
     void TranslateMainForm();
     void dxRibbon1TabChanged(int index);
     void Timer1Timer();
-    void ShowSettingsPage(int page);
-    void ShowDataPage(int page);
+    // The home page (the guide) to the front with its item pressed.
+    void ShowHomePage();
     void UpdateDeptView();
     void OpenHelp(int kind);
     void S_UpdateProgClick();
@@ -103,9 +101,6 @@ public:
     // Tells the device layer this window's ribbon state and download timer, and which controls the
     // operator's busy state disables.
     void ConnectDeviceOperations();
-    // The device-group tree's click: the selected group's terminals (the first node: all of the
-    // operator's) listed and shown on the device page.
-    void cxTreeView2Click();
 
     bool ISlinkdb = false;
     bool EditedDeptFlag = false;
@@ -134,7 +129,10 @@ protected:
 
 private:
     void BuildRibbon();
-    void BuildWorkArea();
+    void BuildWorkArea(const TPageRegistry &pages);
+    void ConnectPages();
+    // The labels and tab sheets marked "captionFrom" take the caption of their ribbon item or tab.
+    void RefreshPageCaptions();
     void BuildStatusBarAndTray();
     QWidget *BuildBar(const QString &bar, const QStringList &items);
     QWidget *BuildItem(const QString &name);
@@ -151,7 +149,6 @@ private:
     void ShowStartProblems(const QStringList &problems);
     void ExitProgram(bool ask);
     void EndProgram();
-    void ShowPage(QTabWidget *control, const QStringList &buttons, int page);
     void ReleaseButtons(const QStringList &names);
     void PressButton(const QString &name);
     void RefreshStatusPanels();
@@ -161,7 +158,15 @@ private:
     QHash<QString, QWidget *> m_items;
     QHash<QString, QWidget *> m_itemRows; // what the bar holds: the button, or the editor with its caption
     QHash<QString, QWidget *> m_bars;
-    QHash<QString, QWidget *> m_tabPages;
+    QHash<QString, TRibbonPanel *> m_ribbonPanels; // the ribbon's panel of each tab
+    struct PlacedPage
+    {
+        QString tab;
+        QString showButton;
+        TTabPage *page = nullptr;
+    };
+    QVector<PlacedPage> m_pages;
+    QPointer<TTabPage> m_frontPage;
     std::unique_ptr<TMainServices> m_services;
     TDashboardBrowsers *m_browsers = nullptr;
     TWindowOperator m_operator{this};

@@ -1,9 +1,10 @@
 #include "core/ui/messagegeometry.h"
-
+#include "core/ui/standardicons.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 
 QSize GrownMessageBoxSize(const QSize &box, const QSize &label)
@@ -38,7 +39,15 @@ TMessageControls AddMessageControls(QWidget *box, QStyle::StandardPixmap builtIn
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setGeometry(15, 40, 32, 32);
     picture->setScaledContents(true);
-    picture->setPixmap(box->style()->standardIcon(builtInPicture).pixmap(32, 32));
+    // The theme's picture of the same meaning; the delivered Images/Alert_<n>.png replace it where the
+    // box shows them.
+    static const QHash<QStyle::StandardPixmap, QString> names = {
+        {QStyle::SP_MessageBoxInformation, QStringLiteral("dialog-information")},
+        {QStyle::SP_MessageBoxWarning, QStringLiteral("dialog-warning")},
+        {QStyle::SP_MessageBoxCritical, QStringLiteral("dialog-error")},
+        {QStyle::SP_MessageBoxQuestion, QStringLiteral("dialog-question")}};
+    const QIcon icon = StandardIcon(names.value(builtInPicture));
+    picture->setPixmap((icon.isNull() ? box->style()->standardIcon(builtInPicture) : icon).pixmap(32, 32));
 
     auto *message = new QLabel(box);
     message->setObjectName(QStringLiteral("Label1"));

@@ -1,4 +1,5 @@
 #include "core/ui/treehelpers.h"
+#include "core/ui/standardicons.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -56,7 +57,11 @@ int NodeOverlay(const QTreeWidgetItem *node)
 void SetNodeState(QTreeWidgetItem *node, int state)
 {
     node->setData(0, TreeStateRole, state);
-    node->setIcon(0, StatePicture(state));
+    // Without a check box or radio button a node shows what it is: a terminal or a group.
+    if (state >= 1 && state <= 4)
+        node->setIcon(0, StatePicture(state));
+    else
+        node->setIcon(0, StandardIcon(NodeOverlay(node) == 1 ? QStringLiteral("computer") : QStringLiteral("folder")));
 }
 
 QTreeWidgetItem *AddTreeNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image, int state,

@@ -21,10 +21,6 @@
 
 namespace {
 
-// Model features the page asks about.
-constexpr int NetworkEnrolmentFeature = 23;
-constexpr int OneTemplatePerEmployeeFeature = 31;
-constexpr int CardOnlyFeature = 3;
 // Where an online enrolment's template lies in its result record.
 constexpr int EnrolTemplateOffset = 20;
 
@@ -199,7 +195,7 @@ EnrolResult FingerprintEnrolment::EnrolOnScanner(int finger, const QString &user
 QStringList FingerprintEnrolment::EnterNetworkMode()
 {
     const QStringList entries =
-        OnlineTerminalEntries([](const QString &type) { return ModelSupports(type, NetworkEnrolmentFeature); });
+        OnlineTerminalEntries([](const QString &type) { return ModelSupports(type, ModelFeature::NetworkFingerEnrolment); });
     if (!entries.isEmpty())
         m_view.ShowStatus(Msg("Msg92", "指纹仪连接正常"), InfoColour::Blue);
     return entries;
@@ -225,7 +221,7 @@ bool FingerprintEnrolment::devfinger(int finger, const QString &userId, const QS
             return false;
 
         step = 2;
-        if (finger == 2 && ModelSupports(type, OneTemplatePerEmployeeFeature)) {
+        if (finger == 2 && ModelSupports(type, ModelFeature::OneTemplatePerUser)) {
             say(Msg("Msg99", "该机型无此功能"), InfoColour::Red);
             return false;
         }
@@ -302,7 +298,7 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
         m_view.AppendLog(QString::number(id) + MessageText("Msg121", " 上传人员资料失败"));
         return false;
     }
-    if (ModelSupports(CurrentTerminal.MType, CardOnlyFeature))
+    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
         return true;
     for (int n = 1; n <= TemplatesPerPerson(); ++n)
         if (!UploadUserTemplate(n, id)) {

@@ -221,7 +221,7 @@ TUdpSearchButtons TUdpTerminalSearch::ListViewClick(const QList<int> &selectedRo
     TUdpSearchButtons b;
     if (selectedRows.size() == 1 && selectedRows[0] >= 0 && selectedRows[0] < m_rows.size()) {
         b.setup = b.add = true;
-        b.web = ModelSupports(m_rows[selectedRows[0]].deviceType, FeatureWebPage);
+        b.web = ModelSupports(m_rows[selectedRows[0]].deviceType, ModelFeature::FirmwareUpload);
     }
     setButtons(b);
     return b;
@@ -262,7 +262,7 @@ std::optional<QUrl> TUdpTerminalSearch::WebLogin(int selectedRow)
     const auto row = this->selectedRow(selectedRow);
     if (!row)
         return std::nullopt;
-    if (!ModelSupports(row->deviceType, FeatureWebPage)) {
+    if (!ModelSupports(row->deviceType, ModelFeature::FirmwareUpload)) {
         TUdpSearchButtons b = m_buttons;
         b.web = false;
         setButtons(b);

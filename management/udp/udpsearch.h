@@ -14,8 +14,6 @@
 #include <QUrl>
 #include <optional>
 
-// The model feature "firmware upload and web page".
-constexpr int FeatureWebPage = 30;
 // Link modes of a terminal row: the program dials the terminal, or the terminal dials the program.
 constexpr int LinkModeNetworkServer = 1;
 constexpr int LinkModeNetworkClient = 4;

@@ -5,36 +5,36 @@
 
 TEST(ModelSupports, EdgeRules)
 {
-    struct Case { const char *model; int feature; bool expected; };
+    struct Case { const char *model; ModelFeature feature; bool expected; };
     const Case cases[] = {
-        {"", 1, false}, {"", 5, false},
-        {"OJ24", 0, false}, {"OJ24", 15, false}, {"OJ24", 16, false}, {"OJ24", 39, false}, {"OJ24", -1, false},
-        {"B3", 5, true}, {"Z4", 5, false}, {"RU62X", 5, true}, {"R100", 5, false}, {"XYZ", 5, true},
-        {"J347", 6, false}, {"J8", 6, true}, {"ZJ347", 6, false}, {"KRU475", 6, true},
-        {"Z8", 38, true}, {"Z8QEX", 38, false}, {"J8 QEX", 38, true}, {"H736A", 38, true},
-        {"J8", 1, true}, {"H1", 1, true}, {"A1", 1, false}, {"KO-E6", 1, true},
-        {"OJ24", 2, false}, {"RU47", 2, true}, {"J5", 2, false},
-        {"IG100", 3, true}, {"RU19E", 3, true}, {"RU19", 3, false},
-        {"J8", 7, true}, {"J8LUMA", 7, false}, {"J8QEX", 7, false},
-        {"KR4927", 8, true}, {"KR4927K", 8, false},
-        {"KO-E6", 9, true}, {"KO-E6J347", 9, false},
-        {"J8", 17, true}, {"D6Q", 17, false}, {"D2KORA", 17, false}, {"D2", 17, true},
-        {"B3", 22, true}, {"J8", 23, false}, {"J8QEX", 23, true}, {"OJ24", 23, true},
-        {"LIQ1", 24, true}, {"UKTA4617", 24, true}, {"UKTA", 24, false},
-        {"ABCQEX", 30, true}, {"YO57", 30, true}, {"YO578", 30, false}, {"Z1", 30, true},
-        {"MIRU2YX", 35, true}, {"MIRU2", 35, false}, {"SUXO9KYA", 35, true},
-        {"YU38", 37, true}, {"YI71", 37, true}, {"OJ24", 37, false},
-        {"j8", 1, false}, // designations are compared case-sensitively
+        {"", ModelFeature::AccessBellsMessages, false}, {"", ModelFeature::RemoteDoorOpening, false},
+        {"OJ24", ModelFeature(0), false}, {"OJ24", ModelFeature::Never15, false}, {"OJ24", ModelFeature::Never16, false}, {"OJ24", ModelFeature(39), false}, {"OJ24", ModelFeature(-1), false},
+        {"B3", ModelFeature::RemoteDoorOpening, true}, {"Z4", ModelFeature::RemoteDoorOpening, false}, {"RU62X", ModelFeature::RemoteDoorOpening, true}, {"R100", ModelFeature::RemoteDoorOpening, false}, {"XYZ", ModelFeature::RemoteDoorOpening, true},
+        {"J347", ModelFeature::TenTemplatesPerUser, false}, {"J8", ModelFeature::TenTemplatesPerUser, true}, {"ZJ347", ModelFeature::TenTemplatesPerUser, false}, {"KRU475", ModelFeature::TenTemplatesPerUser, true},
+        {"Z8", ModelFeature::CountersOnlyWhenAsked, true}, {"Z8QEX", ModelFeature::CountersOnlyWhenAsked, false}, {"J8 QEX", ModelFeature::CountersOnlyWhenAsked, true}, {"H736A", ModelFeature::CountersOnlyWhenAsked, true},
+        {"J8", ModelFeature::AccessBellsMessages, true}, {"H1", ModelFeature::AccessBellsMessages, true}, {"A1", ModelFeature::AccessBellsMessages, false}, {"KO-E6", ModelFeature::AccessBellsMessages, true},
+        {"OJ24", ModelFeature::Unused2, false}, {"RU47", ModelFeature::Unused2, true}, {"J5", ModelFeature::Unused2, false},
+        {"IG100", ModelFeature::CardOnly, true}, {"RU19E", ModelFeature::CardOnly, true}, {"RU19", ModelFeature::CardOnly, false},
+        {"J8", ModelFeature::Unused7, true}, {"J8LUMA", ModelFeature::Unused7, false}, {"J8QEX", ModelFeature::Unused7, false},
+        {"KR4927", ModelFeature::BellCodedZeroThree, true}, {"KR4927K", ModelFeature::BellCodedZeroThree, false},
+        {"KO-E6", ModelFeature::Unused9, true}, {"KO-E6J347", ModelFeature::Unused9, false},
+        {"J8", ModelFeature::NoUtf16Texts, true}, {"D6Q", ModelFeature::NoUtf16Texts, false}, {"D2KORA", ModelFeature::NoUtf16Texts, false}, {"D2", ModelFeature::NoUtf16Texts, true},
+        {"B3", ModelFeature::AdminCard, true}, {"J8", ModelFeature::NetworkFingerEnrolment, false}, {"J8QEX", ModelFeature::NetworkFingerEnrolment, true}, {"OJ24", ModelFeature::NetworkFingerEnrolment, true},
+        {"LIQ1", ModelFeature::NoThirdConfigBlock, true}, {"UKTA4617", ModelFeature::NoThirdConfigBlock, true}, {"UKTA", ModelFeature::NoThirdConfigBlock, false},
+        {"ABCQEX", ModelFeature::FirmwareUpload, true}, {"YO57", ModelFeature::FirmwareUpload, true}, {"YO578", ModelFeature::FirmwareUpload, false}, {"Z1", ModelFeature::FirmwareUpload, true},
+        {"MIRU2YX", ModelFeature::TemperaturePhotos, true}, {"MIRU2", ModelFeature::TemperaturePhotos, false}, {"SUXO9KYA", ModelFeature::TemperaturePhotos, true},
+        {"YU38", ModelFeature::FaceTerminal, true}, {"YI71", ModelFeature::FaceTerminal, true}, {"OJ24", ModelFeature::FaceTerminal, false},
+        {"j8", ModelFeature::AccessBellsMessages, false}, // designations are compared case-sensitively
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ModelSupports(c.model, c.feature, {}), c.expected) << c.model << " feature " << c.feature;
+        EXPECT_EQ(ModelSupports(c.model, c.feature, {}), c.expected) << c.model << " feature " << int(c.feature);
 }
 
-TEST(ModelSupports, FirmwareDecidesFeature29)
+TEST(ModelSupports, FirmwareDecidesFirmwareR53980)
 {
-    EXPECT_TRUE(ModelSupports("KR4927", 29, "R5.39.80"));
-    EXPECT_FALSE(ModelSupports("KR4927", 29, "R5.39.81"));
-    EXPECT_FALSE(ModelSupports("KR4927K", 29, "R5.39.80"));
+    EXPECT_TRUE(ModelSupports("KR4927", ModelFeature::FirmwareR53980, "R5.39.80"));
+    EXPECT_FALSE(ModelSupports("KR4927", ModelFeature::FirmwareR53980, "R5.39.81"));
+    EXPECT_FALSE(ModelSupports("KR4927K", ModelFeature::FirmwareR53980, "R5.39.80"));
 }
 
 TEST(TimeZones, ListIsKeyedByWindowsDisplayNames)

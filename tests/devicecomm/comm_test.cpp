@@ -63,7 +63,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_TRUE(CurrentTerminal.IsLinked);
     EXPECT_GT(CurrentTerminal.devIndex, 0);
     EXPECT_EQ(CurrentTerminal.MType, "J8QEX");
-    EXPECT_FALSE(CurrentTerminal.IsUnicode == (ModelSupports("J8QEX", 8) || ModelSupports("J8QEX", 17)));
+    EXPECT_FALSE(CurrentTerminal.IsUnicode == (ModelSupports("J8QEX", ModelFeature::BellCodedZeroThree) || ModelSupports("J8QEX", ModelFeature::NoUtf16Texts)));
     // Once in the library's handshake, once by the authentication that proves the terminal answers.
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x04); }), 2u);
     EXPECT_EQ(CurrentCounts.NewRecCount, 2);

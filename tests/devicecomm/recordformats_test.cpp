@@ -140,11 +140,11 @@ TEST(AnswerCodings, AdminCardAndPassword)
     WaitingResultTypes.clear();
 }
 
-TEST(ModelSupports, CurrentTerminalsFirmwareForFeature29)
+TEST(ModelSupports, CurrentTerminalsFirmwareForFirmwareR53980)
 {
     CurrentTerminal = TMachineInfo();
     CurrentTerminal.FirmwareVersion = "R5.39.80";
-    EXPECT_TRUE(ModelSupports("KR4927", 29));
+    EXPECT_TRUE(ModelSupports("KR4927", ModelFeature::FirmwareR53980));
     CurrentTerminal.FirmwareVersion = "R5.39.81";
-    EXPECT_FALSE(ModelSupports("KR4927", 29));
+    EXPECT_FALSE(ModelSupports("KR4927", ModelFeature::FirmwareR53980));
 }

@@ -1,4 +1,6 @@
 #include "core/operatorrights.h"
+#include "core/barids.h"
+#include "core/tabids.h"
 #include "core/ribbonmodel.h"
 #include "core/ui/rightscheckboxes.h"
 #include "../support/test_application.h"
@@ -107,14 +109,14 @@ TEST(OperatorRights, TabsFollowTheirBars)
 {
     TRibbonModel ribbon = TRibbonModel::Standard();
     ApplyOperatorRights(ribbon, Operator("CLERK", {{7, 1 | B(1)}, {14, 0}}));
-    EXPECT_TRUE(ribbon.tabVisible("dxRibbon1Tab7"));
-    EXPECT_FALSE(ribbon.barVisible("dxBarManager1Bar20"));
-    EXPECT_FALSE(ribbon.tabVisible("dxRibbon1Tab8"));
-    EXPECT_FALSE(ribbon.tabVisible("dxRibbon1Tab3"));
-    EXPECT_FALSE(ribbon.tabVisible("dxRibbon1Tab5"));
-    EXPECT_FALSE(ribbon.tabVisible("dxRibbon1Tab6"));
+    EXPECT_TRUE(ribbon.tabVisible(Tab::Data));
+    EXPECT_FALSE(ribbon.barVisible(Bar::DataMaintenance));
+    EXPECT_FALSE(ribbon.tabVisible(Tab::Help));
+    EXPECT_FALSE(ribbon.tabVisible(Tab::Personnel));
+    EXPECT_FALSE(ribbon.tabVisible(Tab::Statistics));
+    EXPECT_FALSE(ribbon.tabVisible(Tab::Devices));
     // The system-management tab keeps what the main window gave it.
-    EXPECT_TRUE(ribbon.tabVisible("dxRibbon1Tab2"));
+    EXPECT_TRUE(ribbon.tabVisible(Tab::Settings));
 
     // Items the words do not govern keep their state.
     ribbon.setItemVisible("S_Init", false);

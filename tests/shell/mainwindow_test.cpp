@@ -1,6 +1,7 @@
 // The main window on a fresh program folder: the whole creation, the login, the first show with its
 // services, tab and language changes, locking and the exit paths.
 #include "core/dashboard/dashboardbridge.h"
+#include "core/barids.h"
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
 #include "core/language.h"
@@ -8,12 +9,19 @@
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "core/shell/mainservices.h"
+#include "core/tabids.h"
 #include "core/ui/TFrmAbout.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/ribbonpanel.h"
+#include "core/ui/shellpages.h"
+#include "core/ui/standardicons.h"
+#include "attendance/ui/attendancepages.h"
+#include "management/ui/managementpages.h"
+#include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
@@ -31,6 +39,10 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QSystemTrayIcon>
+#include <QScrollBar>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTcpServer>
@@ -128,9 +140,29 @@ protected:
         DM = m_dm.get();
         m_process = std::make_unique<TFrmProcess>();
         FrmProcess = m_process.get();
-        m_window = std::make_unique<TFrmMain>();
+        TPageRegistry pages;
+        RegisterPages(pages);
+        m_window = std::make_unique<TFrmMain>(pages);
         FrmMain = m_window.get();
     }
+
+    // The pages of the program; a test of the registry gives its own.
+    virtual void RegisterPages(TPageRegistry &pages)
+    {
+        RegisterShellPages(pages);
+        RegisterSettingsPages(pages);
+        RegisterManagementPages(pages);
+        RegisterAttendancePages(pages);
+    }
+
+    template <typename T = QWidget>
+    T *Widget(const char *name) const
+    {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+    // The object name of the page in front of the work area.
+    QString Front() const { return m_window->FrontPage() ? m_window->FrontPage()->objectName() : QString(); }
+    static inline const QString GuideSheet = QStringLiteral("PageControl2Page12");
 
     void TearDown() override
     {
@@ -182,17 +214,16 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
     EXPECT_EQ(m_window->SB_Panels[1]->text(), QStringLiteral("Version [1.0.0.0]"));
     EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
-    EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
+    EXPECT_EQ(m_window->ActiveTab(), Tab::Settings);
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
-    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("Reports"));
-    EXPECT_EQ(m_window->Panel2->findChild<QLabel *>()->text(), QStringLiteral("Personnel"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Reports"));
+    EXPECT_EQ(Widget("Panel2")->findChild<QLabel *>()->text(), QStringLiteral("Personnel"));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
-    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
-    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser2->url().isEmpty(); }, 5000));
-    EXPECT_TRUE(m_window->WebBrowser2->url().toString().contains("kanban.html"));
-    EXPECT_EQ(QUrlQuery(m_window->WebBrowser2->url()).queryItemValue("token", QUrl::FullyDecoded), m_window->Bridge().server().token());
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser2")->url().isEmpty(); }, 5000));
+    EXPECT_TRUE(Widget<QWebEngineView>("WebBrowser2")->url().toString().contains("kanban.html"));
+    EXPECT_EQ(QUrlQuery(Widget<QWebEngineView>("WebBrowser2")->url()).queryItemValue("token", QUrl::FullyDecoded), m_window->Bridge().server().token());
     // The page itself connects to the dashboard server with that token.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
 }
@@ -226,45 +257,43 @@ TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)
 TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
 {
     StartLoggedIn();
-    const auto tab = [&](const char *name) {
-        m_window->SetActiveTab(QString::fromLatin1(name));
+    const auto tab = [&](const QString &name) {
+        m_window->SetActiveTab(name);
         QCoreApplication::processEvents();
     };
     // The browsers take their new addresses as the web engine gets to them, on a busy machine later.
     const auto shows = [](QWebEngineView *browser, const QString &page) {
         return QTest::qWaitFor([&] { return browser->url().toString().contains(page); }, 10000);
     };
-    tab("dxRibbon1Tab6");
-    EXPECT_EQ(m_window->FrontPanel(), m_window->Panel15);
+    tab(Tab::Devices);
+    EXPECT_EQ(Front(), QStringLiteral("Panel15"));
     EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(shows(m_window->WebBrowser3, "device.html")) << m_window->WebBrowser3->url().toString().toStdString();
-    EXPECT_TRUE(shows(m_window->WebBrowser2, "about:blank")) << m_window->WebBrowser2->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
 
-    tab("dxRibbon1Tab8");
+    tab(Tab::Help);
     EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(shows(m_window->WebBrowser2, "kanban.html")) << m_window->WebBrowser2->url().toString().toStdString();
-    EXPECT_TRUE(shows(m_window->WebBrowser3, "about:blank")) << m_window->WebBrowser3->url().toString().toStdString();
-    const QUrl kanban = m_window->WebBrowser2->url();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "kanban.html")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "about:blank")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
+    const QUrl kanban = Widget<QWebEngineView>("WebBrowser2")->url();
 
-    tab("dxRibbon1Tab3");
-    EXPECT_EQ(m_window->FrontPanel(), m_window->Panel2);
-    tab("dxRibbon1Tab4");
-    EXPECT_EQ(m_window->FrontPanel(), m_window->cxGrid3);
-    tab("dxRibbon1Tab7");
-    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
-    EXPECT_EQ(m_window->WebBrowser2->url(), kanban); // not reloaded
+    tab(Tab::Personnel);
+    EXPECT_EQ(Front(), QStringLiteral("Panel2"));
+    tab(Tab::Records);
+    EXPECT_EQ(Front(), QStringLiteral("cxGrid3"));
+    tab(Tab::Data);
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_EQ(Widget<QWebEngineView>("WebBrowser2")->url(), kanban); // not reloaded
     m_window->RibbonButton("S_ForgetAtt")->click();
-    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl3);
-    EXPECT_EQ(m_window->PageControl3->currentIndex(), 1);
+    EXPECT_EQ(Front(), QStringLiteral("PageControl3Page1"));
     EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
     m_window->RibbonButton("S_GroupAtt")->click();
     EXPECT_FALSE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
 
     // Home: the system tab and its guide page.
     m_window->S_Home->click();
-    EXPECT_EQ(m_window->ActiveTab(), QStringLiteral("dxRibbon1Tab2"));
-    EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2);
-    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+    EXPECT_EQ(m_window->ActiveTab(), Tab::Settings);
+    EXPECT_EQ(Front(), GuideSheet);
     EXPECT_TRUE(m_window->RibbonButton("S_Guide")->isChecked());
 }
 
@@ -317,18 +346,19 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
         return numbers;
     };
     // The devices tab lists every terminal of the operator (the tree's first node) on the device page.
-    m_window->SetActiveTab("dxRibbon1Tab6");
+    m_window->SetActiveTab(Tab::Devices);
     QCoreApplication::processEvents();
     EXPECT_TRUE(bridge.DevicePageLoaded());
-    EXPECT_EQ(m_window->cxTreeView2->currentItem(), m_window->cxTreeView2->topLevelItem(0));
+    auto *groups = Widget<QTreeWidget>("cxTreeView2");
+    EXPECT_EQ(groups->currentItem(), groups->topLevelItem(0));
     EXPECT_EQ(cards(), QStringList({"1", "2"}));
     // A group lists its own terminals.
-    ASSERT_EQ(m_window->cxTreeView2->topLevelItem(0)->childCount(), 1);
-    m_window->cxTreeView2->setCurrentItem(m_window->cxTreeView2->topLevelItem(0)->child(0));
-    m_window->cxTreeView2Click();
+    ASSERT_EQ(groups->topLevelItem(0)->childCount(), 1);
+    groups->setCurrentItem(groups->topLevelItem(0)->child(0));
+    Q_EMIT groups->itemClicked(groups->currentItem(), 0);
     EXPECT_EQ(cards(), QStringList({"2"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->WebBrowser3->url().toString().contains("device.html"); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->WebBrowser2->url().toString() == QStringLiteral("about:blank"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
 }
 
 // Every show arms the scheduled download's timer when a download time is set, and only then.
@@ -359,7 +389,7 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
     }
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
     EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));
-    EXPECT_EQ(m_window->PageControl1->tabText(0), QStringLiteral("考勤报表"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("考勤报表"));
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
     EXPECT_EQ(FontSet.CodePage, 936);
     // The four record kinds, then the invalid records: an item's position is its kind.
@@ -407,7 +437,7 @@ TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->exitRequested());
     EXPECT_EQ(LibraryHandle, handle);
-    EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage);
+    EXPECT_EQ(Front(), GuideSheet);
 }
 
 TEST_F(MainWindow, ClosingTheWindowAsksOrMinimisesByTheTrayBox)
@@ -422,7 +452,7 @@ TEST_F(MainWindow, ClosingTheWindowAsksOrMinimisesByTheTrayBox)
     EXPECT_FALSE(m_window->Services()->stopped());
     EXPECT_NE(LibraryHandle, nullptr);
 
-    m_window->chk1->setChecked(true);
+    Widget<QCheckBox>("chk1")->setChecked(true);
     EXPECT_EQ(Ini("System", "MinClose"), QStringLiteral("1"));
     m_window->close();
     QCoreApplication::processEvents();
@@ -464,7 +494,7 @@ TEST_F(MainWindow, WithoutADatabaseNothingThatNeedsARightRuns)
     QCoreApplication::processEvents();
 
     for (int i = 0; i < m_window->dxRibbon1->count(); ++i)
-        EXPECT_EQ(m_window->dxRibbon1->isTabVisible(i), m_window->dxRibbon1->tabData(i).toString() == "dxRibbon1Tab2") << i;
+        EXPECT_EQ(m_window->dxRibbon1->isTabVisible(i), m_window->dxRibbon1->tabData(i).toString() == Tab::Settings) << i;
     const auto shown = [&](const char *item) { return m_window->RibbonButton(item)->isVisibleTo(m_window.get()); };
     for (const char *item : {"S_DB", "S_Exit", "S_Guide"})
         EXPECT_TRUE(shown(item)) << item;
@@ -475,11 +505,11 @@ TEST_F(MainWindow, WithoutADatabaseNothingThatNeedsARightRuns)
         m_window->RibbonButton(item)->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << item;
-        EXPECT_EQ(m_window->FrontPanel(), m_window->PageControl2) << item;
-        EXPECT_EQ(m_window->PageControl2->currentIndex(), GuidePage) << item;
+        EXPECT_EQ(Front(), GuideSheet) << item;
     }
     m_window->RibbonButton("S_DB")->click();
-    EXPECT_EQ(m_window->PageControl2->currentIndex(), SettingsPageButtons().indexOf("S_DB"));
+    ASSERT_NE(m_window->PageShownBy("S_DB"), nullptr);
+    EXPECT_EQ(m_window->FrontPage(), m_window->PageShownBy("S_DB"));
 }
 
 // What went wrong on the way in is told before the login, in one box: a refused upgrade archive (put
@@ -583,7 +613,7 @@ namespace {
 TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHelp)
 {
     StartLoggedIn();
-    m_window->SetActiveTab("dxRibbon1Tab8");
+    m_window->SetActiveTab(Tab::Help);
     QString about, missing;
     CloseNextModal<TFrmAbout>([&](TFrmAbout *box) { about = box->Label2->text(); });
     m_window->RibbonButton("S_About")->click();
@@ -600,10 +630,10 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     page.write("<html><body>help</body></html>");
     page.close();
     m_window->RibbonButton("S_Help")->click();
-    EXPECT_EQ(m_window->FrontPanel(), m_window->WebBrowser1);
+    EXPECT_EQ(Front(), QStringLiteral("HelpPage"));
     EXPECT_TRUE(m_window->RibbonButton("S_Help")->isChecked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->WebBrowser1->url().isEmpty(); }, 5000));
-    EXPECT_EQ(m_window->WebBrowser1->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser1")->url().isEmpty(); }, 5000));
+    EXPECT_EQ(Widget<QWebEngineView>("WebBrowser1")->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
 }
 } // namespace
 
@@ -624,7 +654,7 @@ TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
     }
     EXPECT_EQ(m_window->Ribbon().itemShown("S_BackupToDB"), mayBackUp);
     EXPECT_EQ(m_window->RibbonButton("S_BackupToDB")->isHidden(), !mayBackUp);
-    EXPECT_EQ(m_window->RibbonBar("dxBarManager1Bar7")->isHidden(), !mayBackUp);
+    EXPECT_EQ(m_window->RibbonBar(Bar::Employees)->isHidden(), !mayBackUp);
     m_window->QuitRequested();
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_EQ(QDir(m_program + "BackUp").entryList({"*.db"}, QDir::Files).size(), mayBackUp ? 1 : 0);
@@ -633,4 +663,161 @@ TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
 
 INSTANTIATE_TEST_SUITE_P(Rights, ExitBackup, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "MayBackUp" : "MayNot"; });
+} // namespace
+
+namespace {
+// A subsystem's page as the registry hands it over: what the window told it and did with its items.
+class ProbePage : public TTabPage
+{
+public:
+    using TTabPage::TTabPage;
+    QHash<QString, std::function<void()>> ribbonHandlers() override { return {{QStringLiteral("S_AddU"), [this] { ++added; }}}; }
+    void pageShown() override { ++shown; }
+    void pageHidden() override { ++hidden; }
+    void retranslate() override { ++translated; }
+    void rightsChanged() override { mayAdd = context().ribbon->itemShown(QStringLiteral("S_AddU")); }
+
+    int added = 0, shown = 0, hidden = 0, translated = 0;
+    std::optional<bool> mayAdd;
+};
+
+class PageRegistry : public MainWindow
+{
+protected:
+    // The shell's pages and the probe on the personnel tab, brought by "S_Move"; the personnel tab
+    // has no page of its own here.
+    void RegisterPages(TPageRegistry &pages) override
+    {
+        RegisterShellPages(pages);
+        pages.add({Tab::Personnel, QStringLiteral("S_Move"), QStringLiteral("ProbePage"), [this](const TPageContext &context) {
+                       m_probe = new ProbePage(context);
+                       return m_probe;
+                   }});
+    }
+    ProbePage *m_probe = nullptr;
+};
+
+TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
+{
+    ASSERT_NE(m_probe, nullptr);
+    EXPECT_EQ(m_window->Page("ProbePage"), m_probe);
+    EXPECT_EQ(m_window->PageShownBy("S_Move"), m_probe);
+    EXPECT_GE(m_window->WorkArea->indexOf(m_probe), 0);
+    EXPECT_EQ(Front(), GuideSheet);
+    // Nobody logged in: the rights grant neither the page's item nor the command it handles.
+    ASSERT_TRUE(m_probe->mayAdd.has_value());
+    EXPECT_FALSE(*m_probe->mayAdd);
+    m_window->RibbonButton("S_AddU")->click();
+    m_window->RibbonButton("S_Move")->click();
+    EXPECT_EQ(m_probe->added, 0);
+    EXPECT_EQ(Front(), GuideSheet);
+
+    StartLoggedIn();
+    EXPECT_TRUE(*m_probe->mayAdd);
+    EXPECT_GT(m_probe->translated, 0);
+    m_window->RibbonButton("S_AddU")->click();
+    EXPECT_EQ(m_probe->added, 1);
+    // The tab shows the home page until its item brings the probe.
+    m_window->SetActiveTab(Tab::Personnel);
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_EQ(m_probe->shown, 0);
+    m_window->RibbonButton("S_Move")->click();
+    EXPECT_EQ(Front(), QStringLiteral("ProbePage"));
+    EXPECT_EQ(m_probe->shown, 1);
+    EXPECT_TRUE(m_window->RibbonButton("S_Move")->isChecked());
+    m_window->SetActiveTab(Tab::Records);
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_EQ(m_probe->hidden, 1);
+    EXPECT_FALSE(m_window->RibbonButton("S_Move")->isChecked());
+
+    const int translated = m_probe->translated;
+    m_window->C_Language->setCurrentText("Chinese");
+    EXPECT_EQ(m_probe->translated, translated + 1);
+
+    // The operator's group loses its rights: the page is told, its command no longer runs.
+    LoginUser.Power = {};
+    m_window->MyOnTerminate(); // re-applies the rights to the ribbon
+    EXPECT_FALSE(*m_probe->mayAdd);
+    m_window->RibbonButton("S_AddU")->click();
+    EXPECT_EQ(m_probe->added, 1);
+}
+} // namespace
+
+namespace {
+// At 1366 pixels every tab's ribbon fits in both languages: bars that do not fit collapse, from the
+// right, to drop-down buttons whose menus hold them, and nothing runs off the window.
+TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
+{
+    StartLoggedIn();
+    m_window->resize(1366, 768);
+    for (const char *language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        int collapsedOnDevices = 0;
+        for (const QString &tab : m_window->Ribbon().tabNames()) {
+            SCOPED_TRACE(tab.toStdString());
+            m_window->SetActiveTab(tab);
+            QCoreApplication::processEvents();
+            TRibbonPanel *panel = m_window->RibbonPanel(tab);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->width(), m_window->width());
+            EXPECT_EQ(panel->horizontalScrollBar()->maximum(), 0) << "the bars run off the window";
+            for (const QString &bar : m_window->Ribbon().barNames(tab)) {
+                QWidget *frame = m_window->RibbonBar(bar);
+                QToolButton *button = panel->collapsedButton(frame);
+                if (!panel->isCollapsed(frame)) {
+                    EXPECT_TRUE(frame->isVisible()) << bar.toStdString();
+                    EXPECT_FALSE(button->isVisible()) << bar.toStdString();
+                    continue;
+                }
+                collapsedOnDevices += tab == Tab::Devices;
+                EXPECT_TRUE(button->isVisible()) << bar.toStdString();
+                EXPECT_EQ(button->text(), TranslateText("FrmMain", bar + ".Caption", {})) << bar.toStdString();
+                EXPECT_TRUE(button->menu()->isAncestorOf(frame)) << bar.toStdString();
+            }
+        }
+        EXPECT_GT(collapsedOnDevices, 0);
+        m_window->SetActiveTab(Tab::Devices);
+        QCoreApplication::processEvents();
+        const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(m_window->grab().save(folder + QStringLiteral("/mainwindow-devices-1366-%1-%2.png")
+                                                      .arg(QString::fromLatin1(language), QApplication::platformName())));
+    }
+    // A collapsed bar's menu shows the bar itself; choosing one of its commands closes the menu.
+    TRibbonPanel *devices = m_window->RibbonPanel(Tab::Devices);
+    for (const QString &bar : m_window->Ribbon().barNames(Tab::Devices)) {
+        QWidget *frame = m_window->RibbonBar(bar);
+        if (!devices->isCollapsed(frame))
+            continue;
+        QMenu *menu = devices->collapsedButton(frame)->menu();
+        menu->popup(QPoint(0, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isVisible(); }, 2000));
+        auto *command = frame->findChild<QToolButton *>();
+        ASSERT_NE(command, nullptr);
+        command->click();
+        EXPECT_FALSE(menu->isVisible());
+        break;
+    }
+}
+} // namespace
+
+namespace {
+// The ribbon's commands, the tray and the message boxes show the theme's icons from the program's
+// own resources, whatever the desktop's theme.
+TEST_F(MainWindow, RibbonTrayAndBoxesShowTheProgramsOwnIcons)
+{
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (const QString &tab : m_window->Ribbon().tabNames())
+        for (const QString &bar : m_window->Ribbon().barNames(tab))
+            for (const QString &item : m_window->Ribbon().barItems(bar))
+                if (QToolButton *button = m_window->RibbonButton(item)) {
+                    EXPECT_FALSE(RibbonIconName(item).isEmpty()) << item.toStdString();
+                    EXPECT_FALSE(button->icon().pixmap(32, 32).isNull()) << item.toStdString();
+                }
+    EXPECT_FALSE(m_window->TrayIcon1->icon().pixmap(32, 32).isNull());
+    for (const char *name : {"dialog-information", "dialog-error", "dialog-question", "folder", "computer"})
+        EXPECT_FALSE(StandardIcon(QString::fromLatin1(name)).pixmap(48, 48).isNull()) << name;
+    EXPECT_TRUE(StandardIcon(QStringLiteral("no-such-icon")).isNull());
+}
 } // namespace

@@ -1,5 +1,6 @@
 // The shell's decisions, the language change and the start-up's folder steps, without a screen.
 #include "../dashboard/bridge_fixture.h"
+#include "core/tabids.h"
 #include "core/language.h"
 #include "core/settings.h"
 #include "core/shell/languagechange.h"
@@ -35,24 +36,24 @@ TEST(ShellPolicy, DeviceToHelpLoadsKanbanOnceAndKanbanTabsDoNotReload)
     DashboardBridge bridge(host, op, QStringLiteral("/opt/stlx/"));
     ASSERT_TRUE(bridge.server().open(0)); // a free port of the test's own, kept by every restart
     // True when the tab's plan made the bridge load a page.
-    const auto to = [&](const char *tab) {
+    const auto to = [&](const QString &tab) {
         const qsizetype before = host.calls.size();
-        if (const auto page = PlanForTab(QString::fromLatin1(tab)).page)
+        if (const auto page = DashboardPageForTab(tab))
             bridge.SwitchToPage(*page);
         return host.calls.size() > before;
     };
-    EXPECT_FALSE(to("dxRibbon1Tab2")); // the kanban page is already loaded by the first show
-    EXPECT_TRUE(to("dxRibbon1Tab6"));
+    EXPECT_FALSE(to(Tab::Settings)); // the kanban page is already loaded by the first show
+    EXPECT_TRUE(to(Tab::Devices));
     EXPECT_TRUE(bridge.DevicePageLoaded());
-    EXPECT_FALSE(to("dxRibbon1Tab6"));
-    EXPECT_FALSE(to("dxRibbon1Tab3")); // no page of its own: the device page stays
-    EXPECT_TRUE(to("dxRibbon1Tab8"));
-    EXPECT_FALSE(to("dxRibbon1Tab2"));
-    EXPECT_FALSE(to("dxRibbon1Tab7"));
-    EXPECT_FALSE(to("dxRibbon1Tab8"));
+    EXPECT_FALSE(to(Tab::Devices));
+    EXPECT_FALSE(to(Tab::Personnel)); // no page of its own: the device page stays
+    EXPECT_TRUE(to(Tab::Help));
+    EXPECT_FALSE(to(Tab::Settings));
+    EXPECT_FALSE(to(Tab::Data));
+    EXPECT_FALSE(to(Tab::Help));
     EXPECT_EQ(host.calls, (QStringList{QStringLiteral("LoadTerminals"), QStringLiteral("LoadOverview")}));
-    EXPECT_EQ(PlanForTab("dxRibbon1Tab5").frontControl, QStringLiteral("PageControl1"));
-    EXPECT_FALSE(PlanForTab("unknown").page.has_value());
+    EXPECT_FALSE(DashboardPageForTab(Tab::Statistics).has_value());
+    EXPECT_FALSE(DashboardPageForTab("unknown").has_value());
 }
 
 TEST(ShellPolicy, WindowIsCentredOnlyOnScreensWiderThan1366)

@@ -5,9 +5,12 @@
 TDashboardBrowsers::TDashboardBrowsers(QWebEngineView *webBrowser2, QWebEngineView *webBrowser3, QObject *parent)
     : QObject(parent), m_webBrowser2(webBrowser2), m_webBrowser3(webBrowser3)
 {
-    m_webBrowser2->setContextMenuPolicy(Qt::NoContextMenu);
-    m_webBrowser3->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_webBrowser2, &QWebEngineView::loadFinished, this, &TDashboardBrowsers::WebBrowser2DocumentComplete);
+    // A window without the guide or device page has no browser for that dashboard page.
+    for (QWebEngineView *view : {webBrowser2, webBrowser3})
+        if (view)
+            view->setContextMenuPolicy(Qt::NoContextMenu);
+    if (m_webBrowser2)
+        connect(m_webBrowser2, &QWebEngineView::loadFinished, this, &TDashboardBrowsers::WebBrowser2DocumentComplete);
 }
 
 void TDashboardBrowsers::LoadPage(DashboardPage page, const QUrl &url)

@@ -1,0 +1,7 @@
+#include "attendance/ui/attendancepages.h"
+#include "core/tabids.h"
+
+void RegisterAttendancePages(TPageRegistry &pages)
+{
+    pages.add({Tab::Statistics, {}, QStringLiteral("StatisticsPage"), CreateStatisticsPage});
+}
