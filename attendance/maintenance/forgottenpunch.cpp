@@ -46,7 +46,7 @@ TActionOutcome TForgottenPunch::Add(const TForgottenPunchEditors &editors)
 {
     if (!MayRunPageAction(MaintenanceItem::ForgottenPunch, m_user, m_op))
         return TActionOutcome::Refused;
-    const QString userId = EmployeeIdOfItem(editors.employeeItem).trimmed();
+    const QString userId = UserIdOfEmployeeItem(editors.employeeItem).trimmed();
     if (userId.isEmpty()) {
         m_op.Inform(MsgBoxCaption, ResourceText("SelectUser", "请选择要进行 “忘签到/签退处理” 的员工！"),
                     InfoPicture::Information);
@@ -60,7 +60,7 @@ TActionOutcome TForgottenPunch::Add(const TForgottenPunchEditors &editors)
     row.Userid = userId;
     row.CheckTime = WallClockText(editors.date, editors.time);
     row.CheckType = editors.stateIndex;
-    row.WorkType = editors.workCodeItem == QLatin1String("0") ? 0 : EmployeeIdOfItem(editors.workCodeItem).toInt();
+    row.WorkType = editors.workCodeItem == QLatin1String("0") ? 0 : UserIdOfEmployeeItem(editors.workCodeItem).toInt();
     row.OpenDoorFlag = false;
     row.Mask = 2;
     if (CheckRecordExists(row.Userid, row.CheckTime))

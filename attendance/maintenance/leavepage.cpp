@@ -75,7 +75,7 @@ TActionOutcome TLeavePage::Search(const TLeaveEditors &editors)
         sql += QStringLiteral(" and b.Deptid in (%1)").arg(SqlIdList(ParseIdList(editors.deptIds)));
     } else if (!editors.employee.isEmpty()) {
         sql += QStringLiteral(" and a.Userid = :Userid");
-        values.insert(QStringLiteral("Userid"), EmployeeIdOfItem(editors.employee));
+        values.insert(QStringLiteral("Userid"), UserIdOfEmployeeItem(editors.employee));
     }
     if (!editors.leaveType.isEmpty()) {
         sql += QStringLiteral(" and a.LeaveClassid = :Classid");
@@ -94,7 +94,7 @@ QStringList TLeavePage::chosenEmployees(const TLeaveEditors &editors, bool *told
 {
     *told = false;
     if (editors.employee != SelAllText)
-        return editors.employee.isEmpty() ? QStringList() : QStringList{EmployeeIdOfItem(editors.employee)};
+        return editors.employee.isEmpty() ? QStringList() : QStringList{UserIdOfEmployeeItem(editors.employee)};
     const QStringList ids = EmployeeIdsOfItems(editors.employeeItems);
     if (ids.isEmpty()) {
         tell("NoUser", "选择的部门没有员工，请重新选择！");
@@ -195,7 +195,7 @@ TActionOutcome TLeavePage::Change(const QList<int> &selectedRows, const TLeaveEd
     if (editors.employee == SelAllText || editors.endDate < editors.beginDate)
         return TActionOutcome::Nothing;
     const int lsh = selectedRows.first();
-    const QString userId = EmployeeIdOfItem(editors.employee);
+    const QString userId = UserIdOfEmployeeItem(editors.employee);
     const QString begin = BeginText(editors), end = EndText(editors);
 
     TSettingsTransaction transaction(m_dm);

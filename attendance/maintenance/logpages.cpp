@@ -90,7 +90,7 @@ TActionOutcome TModificationLogPage::Search(const QString &deptIds, const QStrin
     QVariantMap values{{QStringLiteral("s"), start}, {QStringLiteral("e"), end}};
     if (!employeeItem.isEmpty() && employeeItem != SelAllText) {
         sql += QStringLiteral(" and l.userid = :u");
-        values.insert(QStringLiteral("u"), EmployeeIdOfItem(employeeItem));
+        values.insert(QStringLiteral("u"), UserIdOfEmployeeItem(employeeItem));
     } else {
         sql += QStringLiteral(" and l.userid in (select Userid from Userinfo where Deptid in (%1))")
                    .arg(SqlIdList(ParseIdList(deptIds)));

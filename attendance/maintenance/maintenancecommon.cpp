@@ -7,7 +7,6 @@
 #include "settings/pageaction.h"
 
 namespace {
-const QString ItemSeparator = QStringLiteral("    ");
 
 QVariant Optional(const std::optional<qint64> &value)
 {
@@ -18,17 +17,6 @@ QVariant Optional(const std::optional<int> &value)
     return value ? QVariant(*value) : QVariant(QMetaType(QMetaType::Int));
 }
 } // namespace
-
-QString EmployeeItemText(const QString &userId, const QString &name)
-{
-    return userId + ItemSeparator + name;
-}
-
-QString EmployeeIdOfItem(const QString &item)
-{
-    const qsizetype at = item.indexOf(ItemSeparator);
-    return at < 0 ? item : item.left(at);
-}
 
 QStringList DepartmentEmployeeItems(TDM &dm, const QString &deptIds, bool withAll)
 {
@@ -51,7 +39,7 @@ QStringList EmployeeIdsOfItems(const QStringList &items)
     for (const QString &item : items) {
         if (item == SelAllText)
             continue;
-        const QString id = EmployeeIdOfItem(item).trimmed();
+        const QString id = UserIdOfEmployeeItem(item).trimmed();
         if (!id.isEmpty())
             ids << id;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "attendance/records/recordquery.h" // the employee items "<id>    <name>" of the pickers
 // What the pages of the data-management tab share: the employee pickers ("<id>    <name>"), the
 // wall-clock texts the pages build from their date and time pickers, the audit rows of CheckLog and
 // the ribbon items whose rights each command checks where it runs.
@@ -25,10 +26,6 @@ inline const QString ModificationLog = QStringLiteral("S_ModifyLog");
 inline const QString Migration = QStringLiteral("s_cloud");
 } // namespace MaintenanceItem
 
-// An employee picker's item: the id, four blanks and the name; and the id back from an item (the text
-// before the four blanks, the whole text when there are none).
-QString EmployeeItemText(const QString &userId, const QString &name);
-QString EmployeeIdOfItem(const QString &item);
 
 // The items of an employee picker for the department rule's list (a comma list of department ids):
 // the employees of those departments ordered by their id as a number, headed by SelAllText when

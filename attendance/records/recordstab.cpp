@@ -26,7 +26,6 @@ bool RecordsTab::Refuse(const QString &item, const TLoginUser &user)
 bool RecordsTab::Reopen(const RecordStatement &statement)
 {
     m_records.close();
-    m_records.setModule(&m_dm);
     m_records.setSql(statement.sql);
     for (auto it = statement.values.cbegin(); it != statement.values.cend(); ++it)
         m_records.setParam(it.key(), it.value());

@@ -39,7 +39,7 @@ protected:
     }
 
     ScriptedOperator op;
-    TQuery records;
+    TQuery records{DM};
     std::unique_ptr<RecordsTab> tab;
 };
 

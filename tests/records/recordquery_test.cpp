@@ -51,7 +51,7 @@ protected:
 
     QMap<QString, int> ids;
     ScriptedOperator op;
-    TQuery records;
+    TQuery records{DM};
 };
 
 TEST_P(RecordQueryTest, QueriesOfThePeriod)

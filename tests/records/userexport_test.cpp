@@ -20,7 +20,6 @@ protected:
              {{"o", QByteArray("x,y,z,w")}});
         for (int terminal : {3, 7})
             Exec("insert into UserPower(Userid,ClientNumber,PowerFlag) values('10',:c,0)", {{"c", terminal}});
-        users.setModule(DM);
         users.setSql("select * from Userinfo where Deptid in (1,2)");
         ASSERT_TRUE(users.open());
     }
@@ -35,7 +34,7 @@ protected:
 
     const QStringList captions = {"Code", "Id", "Card", "Name", "Dept", "Sex", "Duty", "Born", "Hired", "Phone", "Address", "Terminals"};
     TMemTable table;
-    TQuery users;
+    TQuery users{DM};
     ScriptedOperator op;
 };
 

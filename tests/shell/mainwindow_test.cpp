@@ -20,7 +20,11 @@
 #include "core/ui/shellpages.h"
 #include "core/ui/standardicons.h"
 #include "attendance/ui/attendancepages.h"
-#include "management/ui/managementpages.h"
+#include "attendance/ui/maintenancepages.h"
+#include "attendance/ui/recordspages.h"
+#include "management/ui/devicepage.h"
+#include "management/ui/personnelpage.h"
+#include "settings/ui/rulespages.h"
 #include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
@@ -151,8 +155,12 @@ protected:
     {
         RegisterShellPages(pages);
         RegisterSettingsPages(pages);
-        RegisterManagementPages(pages);
+        RegisterRulePages(pages);
+        RegisterPersonnelPages(pages);
+        RegisterDevicePages(pages);
         RegisterAttendancePages(pages);
+        RegisterRecordsPages(pages);
+        RegisterMaintenancePages(pages);
     }
 
     template <typename T = QWidget>
