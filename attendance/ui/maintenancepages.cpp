@@ -618,6 +618,8 @@ void TPurgePage::S_RestoreFromDBClick()
         return;
     if (m_programEnd)
         m_programEnd();
+    else if (context().endProgram)
+        context().endProgram();
     else
         QCoreApplication::exit(0);
 }

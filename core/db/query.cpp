@@ -142,6 +142,12 @@ const QString ServerCursorName = QStringLiteral("stlx_rows");
 
 TQuery::TQuery(TDM *module) : m_module(module) {}
 
+void TQuery::setModule(TDM *module)
+{
+    closeReader();
+    m_module = module;
+}
+
 TQuery::~TQuery()
 {
     closeReader();

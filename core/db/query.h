@@ -37,6 +37,8 @@ public:
     ~TQuery() override;
 
     TDM *module() const;
+    // A query made before its module (a test fixture's member) is given it here, before it is opened.
+    void setModule(TDM *module);
 
     // SQL text: lines joined with line breaks.
     void clearSql();

@@ -453,6 +453,10 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
     context.op = &m_operator;
     context.ribbon = &m_ribbon;
     context.editedDeptFlag = &EditedDeptFlag;
+    context.endProgram = [this] {
+        SaveMainState();
+        EndProgram();
+    };
     context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
     context.dashboard = m_bridge.get();
     for (const TTabPageEntry &entry : pages.entries()) {

@@ -28,6 +28,8 @@ struct TPageContext
     const TRibbonModel *ribbon = nullptr;
     // The window's mark that the department pickers must be rebuilt (set after a department change).
     bool *editedDeptFlag = nullptr;
+    // Ends the program in order (the window's state saved first), as a restored database requires.
+    std::function<void()> endProgram;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
 };

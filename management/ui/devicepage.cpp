@@ -1,5 +1,7 @@
 #include "management/ui/devicepage.h"
 
+#include <QWebEngineView>
+
 #include "core/db/datamodule.h"
 #include "core/db/gridmodel.h"
 #include "core/language.h"
@@ -194,6 +196,11 @@ void TDevicePage::BuildDevicePanel()
     panel->addWidget(DeviceGrid, 1);
 
     DockInto(Panel12, pnl3);
+    // The dashboard's device page (the terminal cards) below the list, in the browser the main window
+    // hands to the dashboard.
+    auto *browser = new QWebEngineView(Panel15);
+    browser->setObjectName(QStringLiteral("WebBrowser3"));
+    outer->addWidget(browser, 1);
     Front->addWidget(Panel15);
 }
 

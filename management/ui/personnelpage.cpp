@@ -1,5 +1,8 @@
 #include "management/ui/personnelpage.h"
 
+#include "management/access/ui/TFrmCopyPower.h"
+#include "management/access/ui/TFrmSetPower.h"
+
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
 #include "core/db/records.h"
@@ -215,6 +218,8 @@ QHash<QString, std::function<void()>> TPersonnelPage::ribbonHandlers()
         {QStringLiteral("S_DelU"), [this] { removeEmployees(true); }},
         {QStringLiteral("S_Leaving"), [this] { removeEmployees(false); }},
         {QStringLiteral("S_Move"), [this] { moveEmployees(); }},
+        {QStringLiteral("S_SetPower"), [this] { setRights(); }},
+        {QStringLiteral("S_Copypower"), [this] { copyRights(); }},
         {QStringLiteral("S_UpFP"), [this] { sendToTerminals(false); }},
         {QStringLiteral("S_DelU2"), [this] { sendToTerminals(true); }},
         {QStringLiteral("S_ExportUser"), [this] { exportEmployees(); }},
@@ -358,6 +363,28 @@ void TPersonnelPage::moveEmployees()
         return;
     TFrmSdept move(ids, this);
     move.exec();
+    search();
+}
+
+// The rights dialog opens on the first selected employee and acts on all selected ones; the dialogs
+// check the operator's right where they act.
+void TPersonnelPage::setRights()
+{
+    const QStringList ids = selectedIds();
+    if (ids.isEmpty())
+        return;
+    TFrmSetPower dialog(*context().op, ids.first(), SelectedEmployeesOf(*context().dm, ids), false, this);
+    dialog.exec();
+    search();
+}
+
+void TPersonnelPage::copyRights()
+{
+    const QStringList ids = selectedIds();
+    if (ids.isEmpty())
+        return;
+    TFrmCopyPower dialog(*context().op, SelectedEmployeesOf(*context().dm, ids), this);
+    dialog.exec();
     search();
 }
 

@@ -47,6 +47,8 @@ public:
     void modifyEmployee();
     void removeEmployees(bool deleting);
     void moveEmployees();
+    void setRights();
+    void copyRights();
     void sendToTerminals(bool remove);
     void importEmployees();
     void exportEmployees();

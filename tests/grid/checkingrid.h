@@ -19,6 +19,7 @@ protected:
     {
         DbTest::SetUp();
         OpenFreshDatabase();
+        m_query.setModule(DM);
         QString error;
         ASSERT_TRUE(FillCheckins(kind(), Rows, &error)) << error.toStdString();
         m_query.setSql(CheckinQuery);

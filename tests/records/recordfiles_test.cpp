@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         RecordsDbTest::SetUp();
+        records.setModule(DM);
         AddRecord("9", "2024-03-05 08:07:09", 3, 1, 0, 0);
         AddRecord("10", "2024-03-05 17:30:00", 3, 8, 1, 4);
         AddRecord("5", "2024-03-31 02:30:00", 7, 16, 1, 0);   // in Europe's daylight-saving gap
@@ -39,7 +40,7 @@ protected:
     }
 
     ScriptedOperator op;
-    TQuery records{DM};
+    TQuery records{nullptr};
     std::unique_ptr<RecordsTab> tab;
 };
 

@@ -12,6 +12,7 @@ protected:
     void SetUp() override
     {
         RecordsDbTest::SetUp();
+        records.setModule(DM);
         // The period is 2024-03-05; records of the day, its edges and an invalid record of no employee.
         ids = {
             {"10 attendance", AddRecord("10", "2024-03-05 08:00:00", 3)},
@@ -51,7 +52,7 @@ protected:
 
     QMap<QString, int> ids;
     ScriptedOperator op;
-    TQuery records{DM};
+    TQuery records{nullptr};
 };
 
 TEST_P(RecordQueryTest, QueriesOfThePeriod)

@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         RecordsDbTest::SetUp();
+        users.setModule(DM);
         Exec("update Userinfo set Cardnum='123456', Sex='F', Duty='Lead', Birthday='1990-05-06 00:00:00', "
              "Telephone='555', Address='1 Road', OtherInfo=:o where Userid='10'",
              {{"o", QByteArray("a,b")}});
@@ -34,7 +35,7 @@ protected:
 
     const QStringList captions = {"Code", "Id", "Card", "Name", "Dept", "Sex", "Duty", "Born", "Hired", "Phone", "Address", "Terminals"};
     TMemTable table;
-    TQuery users{DM};
+    TQuery users{nullptr};
     ScriptedOperator op;
 };
 

@@ -225,7 +225,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(m_window->ActiveTab(), Tab::Settings);
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
     EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Reports"));
-    EXPECT_EQ(Widget("Panel2")->findChild<QLabel *>()->text(), QStringLiteral("Personnel"));
+    EXPECT_NE(Widget("PersonnelPage"), nullptr);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
     EXPECT_EQ(Front(), GuideSheet);
@@ -274,7 +274,7 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
         return QTest::qWaitFor([&] { return browser->url().toString().contains(page); }, 10000);
     };
     tab(Tab::Devices);
-    EXPECT_EQ(Front(), QStringLiteral("Panel15"));
+    EXPECT_EQ(Front(), QStringLiteral("DevicePage"));
     EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
@@ -286,14 +286,14 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     const QUrl kanban = Widget<QWebEngineView>("WebBrowser2")->url();
 
     tab(Tab::Personnel);
-    EXPECT_EQ(Front(), QStringLiteral("Panel2"));
+    EXPECT_EQ(Front(), QStringLiteral("PersonnelPage"));
     tab(Tab::Records);
-    EXPECT_EQ(Front(), QStringLiteral("cxGrid3"));
+    EXPECT_EQ(Front(), QStringLiteral("RecordsPage"));
     tab(Tab::Data);
     EXPECT_EQ(Front(), GuideSheet);
     EXPECT_EQ(Widget<QWebEngineView>("WebBrowser2")->url(), kanban); // not reloaded
     m_window->RibbonButton("S_ForgetAtt")->click();
-    EXPECT_EQ(Front(), QStringLiteral("PageControl3Page1"));
+    EXPECT_EQ(Front(), QStringLiteral("TabSheet_ForgetAtt"));
     EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
     m_window->RibbonButton("S_GroupAtt")->click();
     EXPECT_FALSE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
