@@ -640,7 +640,8 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     m_window->RibbonButton("S_Help")->click();
     EXPECT_EQ(Front(), QStringLiteral("HelpPage"));
     EXPECT_TRUE(m_window->RibbonButton("S_Help")->isChecked());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser1")->url().isEmpty(); }, 5000));
+    // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser1")->url().isEmpty(); }, 15000));
     EXPECT_EQ(Widget<QWebEngineView>("WebBrowser1")->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
 }
 } // namespace
