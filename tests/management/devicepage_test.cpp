@@ -36,6 +36,10 @@ using namespace stlx;
 
 namespace {
 
+// The page holds a web engine view; as root the engine runs only without its sandbox (set before the
+// application is made).
+const bool sandboxOff = qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
 class DevicePageTest : public DeviceTabTest
 {
 protected:
