@@ -438,9 +438,9 @@ void DashboardBridge::UpdateDashboardDay()
 void DashboardBridge::ReloadCardsAndRun(int operation)
 {
     LoadDeviceCards();
-    if (DM->MemDeviceCard.isEmpty())
+    if (DM->MemDeviceCard.isEmpty() || !m_device)
         return;
-    m_host.RunDeviceOperation(operation);
+    m_device->RunDeviceOperation(operation);
     PushDeviceInfo();
 }
 
@@ -478,8 +478,8 @@ void DashboardBridge::HandleCommand(const QString &cmd, const QJsonObject &messa
         if (dataValue.isObject())
             SetTopFlag(text(data, "deviceno"), text(data, "topflag"));
     } else if (cmd == QLatin1String("send/opendoor")) {
-        if (SelectDeviceCard(text(message, "deviceno")))
-            m_host.OpenDoor();
+        if (m_device && SelectDeviceCard(text(message, "deviceno")))
+            m_device->OpenDoor();
     } else if (cmd == QLatin1String("send/correctionTime")) {
         ReloadCardsAndRun(SynchroniseClocks);
     } else if (cmd == QLatin1String("send/download")) {
@@ -495,12 +495,13 @@ void DashboardBridge::HandleCommand(const QString &cmd, const QJsonObject &messa
             DM->MemDeviceCard.setValue(QStringLiteral("checked"), text(data, "data") == QLatin1String("1"));
             DM->MemDeviceCard.post();
         }
-        m_host.RefreshDeviceButtons();
+        if (m_device)
+            m_device->RefreshDeviceButtons();
     } else if (cmd == QLatin1String("send/rightClick")) {
-        if (dataValue.isObject() && SelectDeviceCard(text(data, "id")))
-            m_host.ShowDevicePopupMenu();
+        if (m_device && dataValue.isObject() && SelectDeviceCard(text(data, "id")))
+            m_device->ShowTerminalMenu();
     } else if (cmd == QLatin1String("send/deviceInfo")) {
-        if (SelectDeviceCard(text(message, "id")))
-            m_host.ShowTerminalInformation();
+        if (m_device && SelectDeviceCard(text(message, "id")))
+            m_device->ShowTerminalInformation();
     }
 }

@@ -27,6 +27,9 @@ public:
     DashboardBridge(DashboardHost &host, OperatorInterface &op, QString programDir, QObject *parent = nullptr);
 
     DashboardServer &server() { return m_server; }
+    // The device tab that runs the terminal cards' commands; null (no device tab) leaves them unrun.
+    void SetDeviceCommands(DashboardDeviceCommands *commands) { m_device = commands; }
+    DashboardDeviceCommands *DeviceCommands() const { return m_device; }
     // Tests fix the day the figures are counted from; an invalid date means today.
     void setToday(QDate today) { m_today = today; }
 
@@ -106,6 +109,7 @@ private:
     void SetTopFlag(const QString &clientNumber, const QString &topflag);
 
     DashboardHost &m_host;
+    DashboardDeviceCommands *m_device = nullptr;
     OperatorInterface &m_op;
     QString m_programDir;
     DashboardServer m_server;

@@ -7,8 +7,8 @@
 // tree.
 enum class DashboardPage { Kanban, Device };
 
-// What the dashboard asks of the main window: its browsers and its commands (the progress window of a
-// long run goes through the operator interface the bridge is given).
+// What the dashboard asks of the main window: its browsers, the language shown and the frame's own
+// navigation (the progress window of a long run goes through the operator interface the bridge is given).
 // The bridge decides when; the main window does it with its own widgets.
 class DashboardHost
 {
@@ -22,14 +22,22 @@ public:
     // The text of the language list C_Language.
     virtual QString LanguageName() const = 0;
 
-    // Commands on the current row of DM.MemDeviceCard, which the bridge has just positioned.
+    // The data-management tab made active and its forgotten-punch command clicked.
+    virtual void ShowForgottenPunchPage() = 0;
+};
+
+// What the terminal cards ask of the device tab, which registers itself with the bridge. Commands
+// act on the current row of DM.MemDeviceCard, which the bridge has just positioned.
+class DashboardDeviceCommands
+{
+public:
+    virtual ~DashboardDeviceCommands() = default;
+
     virtual void OpenDoor() = 0;                 // the remote door-opening command S_OpenDoor
-    virtual void ShowDevicePopupMenu() = 0;      // the terminal popup menu at the mouse position
+    virtual void ShowTerminalMenu() = 0;         // the terminal popup menu at the mouse position
     virtual void ShowTerminalInformation() = 0;  // the terminal-information command S_UnitInfo
     // A batch operation over the ticked rows of DM.MemDeviceCard (8 new records, 30 clock).
     virtual void RunDeviceOperation(int operation) = 0;
-    // The data-management tab made active and its forgotten-punch command clicked.
-    virtual void ShowForgottenPunchPage() = 0;
     // The device buttons enabled by the number of ticked terminals.
     virtual void RefreshDeviceButtons() = 0;
 };

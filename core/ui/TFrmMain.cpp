@@ -1268,45 +1268,6 @@ void TFrmMain::ConnectDeviceOperations()
     };
 }
 
-// The terminal commands of the pages act on the current row of DM.MemDeviceCard.
-void TFrmMain::OpenDoor()
-{
-    QToolButton *button = RibbonButton(QStringLiteral("S_OpenDoor"));
-    if (button)
-        button->setEnabled(false);
-    const bool opened = ConnectForOperation(toOpenDoor, m_operator);
-    ResetCurrentDevice();
-    BusyFlag = false;
-    CurrentTerminal.IsLinked = false;
-    if (button)
-        button->setEnabled(true);
-    if (opened)
-        m_operator.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg6"), QStringLiteral("软件开门成功")));
-}
-
-void TFrmMain::ShowDevicePopupMenu()
-{
-    qCInfo(lcMainWindow) << "terminal menu asked for; no device page offers it";
-}
-
-void TFrmMain::ShowTerminalInformation()
-{
-    qCInfo(lcMainWindow) << "terminal information asked for; no device page offers it";
-}
-
-void TFrmMain::RunDeviceOperation(int operation)
-{
-    if (!FrmProcess)
-        return;
-    // A confirmation with its box ticked just before stands for the operation's own question.
-    ::RunDeviceOperation(operation, m_operator, SureChecked == 1);
-}
-
-void TFrmMain::RefreshDeviceButtons()
-{
-    qCInfo(lcMainWindow) << "terminal ticks changed; no device page keeps buttons by them";
-}
-
 void TFrmMain::ShowForgottenPunchPage()
 {
     SetActiveTab(Tab::Data);

@@ -115,12 +115,7 @@ public:
     void LoadPage(DashboardPage page, const QUrl &url) override;
     void BlankPage(DashboardPage page) override;
     QString LanguageName() const override;
-    void OpenDoor() override;
-    void ShowDevicePopupMenu() override;
-    void ShowTerminalInformation() override;
-    void RunDeviceOperation(int operation) override;
     void ShowForgottenPunchPage() override;
-    void RefreshDeviceButtons() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -135,9 +135,18 @@ int NextClientNumber()
 
 TDeviceTab::TDeviceTab(OperatorInterface &op, DashboardBridge *bridge) : m_op(op), m_bridge(bridge)
 {
+    if (m_bridge)
+        m_bridge->SetDeviceCommands(this);
     const QDate today = QDate::currentDate();
     m_filter.from = QDate(today.year(), today.month(), 1);
     m_filter.to = today;
+}
+
+TDeviceTab::~TDeviceTab()
+{
+    // The bridge may outlive the tab (the main window's pages go after its members) or go first.
+    if (m_bridge && m_bridge->DeviceCommands() == this)
+        m_bridge->SetDeviceCommands(nullptr);
 }
 
 QString TDeviceTab::TabText(const char *section, const char *key, const char *defaultText) const
@@ -424,4 +433,32 @@ bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void(
         return false;
     ::RunDeviceOperation(operation, m_op);
     return true;
+}
+
+void TDeviceTab::OpenDoor()
+{
+    RunTerminalCommand(QStringLiteral("S_OpenDoor"));
+}
+
+void TDeviceTab::ShowTerminalInformation()
+{
+    RunTerminalCommand(QStringLiteral("S_UnitInfo"));
+}
+
+void TDeviceTab::ShowTerminalMenu()
+{
+    if (terminalMenu)
+        terminalMenu();
+}
+
+void TDeviceTab::RunDeviceOperation(int operation)
+{
+    // As the ribbon's own command, where the ribbon has one: the same right and the same after-work.
+    const QHash<QString, int> &commands = BatchCommands();
+    for (auto command = commands.begin(); command != commands.end(); ++command)
+        if (command.value() == operation) {
+            RunBatchCommand(command.key());
+            return;
+        }
+    ::RunDeviceOperation(operation, m_op);
 }

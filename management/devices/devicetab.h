@@ -4,8 +4,11 @@
 // them, adding, changing and deleting terminals, the batch commands over the ticked terminals, the
 // single-terminal commands on the current row, and the device selection that other commands borrow.
 // Every command checks the operator's right where it runs, whoever sent it (ribbon, menu, device page).
+#include "core/dashboard/dashboardhost.h"
+
 #include <QDate>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,11 +54,14 @@ struct TRecordDownloadFilter
 // query fails.
 int NextClientNumber();
 
-class TDeviceTab
+// The device tab's logic. It runs the terminal cards' commands too: it registers itself with the
+// dashboard bridge for as long as it lives.
+class TDeviceTab : public DashboardDeviceCommands
 {
 public:
     // bridge: the dashboard's, which shows the list as cards; may be null (no device page).
     TDeviceTab(OperatorInterface &op, DashboardBridge *bridge);
+    ~TDeviceTab() override;
 
     // What the windows plug in. A dialog opener runs after the command's first step succeeded, with
     // CurrentTerminal still connected; the command resets the terminal when it returns.
@@ -66,11 +72,12 @@ public:
     std::function<void()> afterBackup;                        // the personnel page's detail refreshed
     std::function<void(const QHash<QString, bool> &enabled)> buttonsChanged;
     std::function<void(const QString &item, bool enabled)> setItemEnabled;
+    std::function<void()> terminalMenu;                       // the terminal menu at the mouse position
 
     // The terminal list of a group (nullopt: the root, every terminal of the operator), all ticked,
     // the device page reloaded with it.
     void LoadTerminalList(std::optional<int> groupId);
-    void RefreshDeviceButtons();
+    void RefreshDeviceButtons() override;
     QHash<QString, bool> ButtonStates() const;
     int TickedCount() const;
 
@@ -99,11 +106,17 @@ public:
     // SelectDeviceConfirmed on OK), and the batch operation run over the ticked terminals only then.
     bool RunOnSelectedTerminals(int operation, const std::function<void()> &showSelectionDialog);
 
+    // The terminal cards' commands (the rest of DashboardDeviceCommands is above).
+    void OpenDoor() override;
+    void ShowTerminalMenu() override;
+    void ShowTerminalInformation() override;
+    void RunDeviceOperation(int operation) override;
+
 private:
     QString TabText(const char *section, const char *key, const char *defaultText) const;
 
     OperatorInterface &m_op;
-    DashboardBridge *m_bridge;
+    QPointer<DashboardBridge> m_bridge;
     QHash<int, std::function<void()>> m_openers;
     TRecordDownloadFilter m_filter;
 };

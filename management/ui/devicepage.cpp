@@ -18,6 +18,7 @@
 #include "management/ui/devicedialogs.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,6 +89,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
             m_model->refresh();
     };
     m_tab->setItemEnabled = [this](const QString &item, bool enabled) { SetItemEnabled(item, enabled); };
+    m_tab->terminalMenu = [this] { ShowDevicePopupMenu(QCursor::pos()); };
     m_monitor->stateChanged = [this](bool running) { MonitorStateChanged(running); };
 
     auto *layout = new QVBoxLayout(this);
@@ -110,6 +112,7 @@ TDevicePage::~TDevicePage()
 {
     m_tab->buttonsChanged = nullptr;
     m_tab->setItemEnabled = nullptr;
+    m_tab->terminalMenu = nullptr;
     m_monitor->stateChanged = nullptr;
 }
 
@@ -477,25 +480,10 @@ bool TDevicePage::SelectTerminalsAndRun(int operation)
     });
 }
 
-void TDevicePage::OpenDoor()
-{
-    m_tab->RunTerminalCommand(QStringLiteral("S_OpenDoor"));
-}
-
-void TDevicePage::ShowTerminalInformation()
-{
-    m_tab->RunTerminalCommand(QStringLiteral("S_UnitInfo"));
-}
-
 void TDevicePage::ShowDevicePopupMenu(const QPoint &globalPosition)
 {
     m_model->refresh();
     dxPopupMenu1->popup(globalPosition);
-}
-
-void TDevicePage::RefreshDeviceButtons()
-{
-    m_tab->RefreshDeviceButtons();
 }
 
 void TDevicePage::GridClicked(const QModelIndex &index)

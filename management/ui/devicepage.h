@@ -36,12 +36,8 @@ public:
     void rightsChanged() override;
     void retranslate() override;
 
-    // What the dashboard's device page asks for, on the terminal the bridge has just made current
-    // (the main window, as the bridge's host, hands these on).
-    void OpenDoor();
-    void ShowTerminalInformation();
+    // The terminal menu on the current terminal (a right click on the grid or on a terminal card).
     void ShowDevicePopupMenu(const QPoint &globalPosition);
-    void RefreshDeviceButtons();
 
     // The device selection for another command: the terminals ticked in TFrmSelectDevice, the batch
     // operation run over them when the dialog was left with OK.

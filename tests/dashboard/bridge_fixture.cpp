@@ -78,6 +78,7 @@ void BridgeTest::SetUp()
     AddTerminal(7, "Store", "K10", 1, 0);
     LogInAs(AdminOperatorName, 1, true);
     bridge = std::make_unique<DashboardBridge>(host, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    bridge->SetDeviceCommands(&host);
 }
 
 void BridgeTest::TearDown()

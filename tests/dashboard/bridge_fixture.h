@@ -27,14 +27,14 @@ struct PageClient
 
 // The main window as the bridge sees it: each browser opens its page like the embedded browser does,
 // and each command is written down with the terminal that was current in DM.MemDeviceCard.
-class TestHost : public DashboardHost
+class TestHost : public DashboardHost, public DashboardDeviceCommands
 {
 public:
     void LoadPage(DashboardPage page, const QUrl &url) override;
     void BlankPage(DashboardPage page) override;
     QString LanguageName() const override { return language; }
     void OpenDoor() override { Record(QStringLiteral("OpenDoor")); }
-    void ShowDevicePopupMenu() override { Record(QStringLiteral("PopupMenu")); }
+    void ShowTerminalMenu() override { Record(QStringLiteral("PopupMenu")); }
     void ShowTerminalInformation() override { Record(QStringLiteral("TerminalInfo")); }
     void RunDeviceOperation(int operation) override;
     void ShowForgottenPunchPage() override { calls << QStringLiteral("ForgottenPunch"); }

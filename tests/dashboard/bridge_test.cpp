@@ -231,6 +231,7 @@ TEST_P(DashboardBridgeTest, PageReloadedDuringACommandsQuestion)
         ~DropBridgeFirst() { bridge.reset(); }
     } dropBridgeFirst{bridge};
     bridge = std::make_unique<DashboardBridge>(asking, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
+    bridge->SetDeviceCommands(&asking);
     bridge->setToday(QDate(2026, 12, 3));
     ASSERT_TRUE(bridge->Start(0));
     ASSERT_TRUE(WaitFor([&] { return asking.page(DashboardPage::Kanban)->received.size() >= 6; }));
@@ -297,6 +298,13 @@ TEST_P(DashboardBridgeTest, PageCommandsAndTheirEffects)
     EXPECT_EQ(pinned(), 0);
     CommandEffect(page, R"({"cmd":"send/topflag","data":{"deviceno":"3","topflag":"1; drop table FingerClient"}})");
     EXPECT_EQ(pinned(), 0);
+
+    // Without a device tab the terminal commands are left unrun (the frame's own command, which
+    // CommandEffect waits for, still runs).
+    bridge->SetDeviceCommands(nullptr);
+    for (const char *json : {R"({"cmd":"send/opendoor","deviceno":"5"})", R"({"cmd":"send/deviceInfo","id":7})",
+                             R"({"cmd":"send/rightClick","data":{"id":"3"}})", R"({"cmd":"send/download"})"})
+        EXPECT_EQ(CommandEffect(page, json), QStringList()) << json;
 }
 
 TEST_P(DashboardBridgeTest, CommandsRunOnlyForALoggedInOperatorWithTheRight)

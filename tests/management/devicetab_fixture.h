@@ -54,24 +54,18 @@ struct DevicePageClient
     QStringList received;
 };
 
-// The main window's part as the bridge's host: the device page's commands reach the device tab.
+// The main window's part as the bridge's host; the device page's commands reach the device tab, which
+// registers itself with the bridge.
 class DeviceTabHost : public DashboardHost
 {
 public:
-    TDeviceTab *tab = nullptr;
-    OperatorInterface *op = nullptr;
     std::map<DashboardPage, std::unique_ptr<DevicePageClient>> pages;
     QStringList calls;
 
     void LoadPage(DashboardPage page, const QUrl &url) override { pages[page] = std::make_unique<DevicePageClient>(url); }
     void BlankPage(DashboardPage page) override { pages.erase(page); }
     QString LanguageName() const override { return QStringLiteral("English"); }
-    void OpenDoor() override { tab->RunTerminalCommand(QStringLiteral("S_OpenDoor")); }
-    void ShowDevicePopupMenu() override { calls << QStringLiteral("menu ") + Current(); }
-    void ShowTerminalInformation() override { tab->RunTerminalCommand(QStringLiteral("S_UnitInfo")); }
-    void RunDeviceOperation(int operation) override { ::RunDeviceOperation(operation, *op); }
     void ShowForgottenPunchPage() override {}
-    void RefreshDeviceButtons() override { tab->RefreshDeviceButtons(); }
 
     QString Current() const { return DM->MemDeviceCard.fieldByName(QStringLiteral("clientnumber")).asString(); }
 };
@@ -92,8 +86,7 @@ protected:
         DeviceCommEvents.armDownloadTimer = [this](bool on) { arms.push_back(on); };
         bridge = std::make_unique<DashboardBridge>(host, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
         tab = std::make_unique<TDeviceTab>(op, bridge.get());
-        host.tab = tab.get();
-        host.op = &op;
+        tab->terminalMenu = [this] { host.calls << QStringLiteral("menu ") + host.Current(); };
         tab->buttonsChanged = [this](const QHash<QString, bool> &states) { buttons = states; };
         ASSERT_TRUE(bridge->Start(0));
         StartLibrary();
