@@ -1,16 +1,9 @@
 #include "core/db/datamodule.h"
+#include "core/programpages.h"
 #include "core/shell/startup.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
-#include "core/ui/shellpages.h"
-#include "attendance/ui/attendancepages.h"
-#include "attendance/ui/maintenancepages.h"
-#include "attendance/ui/recordspages.h"
-#include "management/ui/devicepage.h"
-#include "management/ui/personnelpage.h"
-#include "settings/ui/rulespages.h"
-#include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
 #include "platform/exitdeadline.h"
 #include "platform/filelimit.h"
@@ -56,14 +49,7 @@ int main(int argc, char *argv[])
 
     // The work area: the shell's own pages and those of each subsystem.
     TPageRegistry pages;
-    RegisterShellPages(pages);
-    RegisterSettingsPages(pages);
-    RegisterRulePages(pages);
-    RegisterPersonnelPages(pages);
-    RegisterDevicePages(pages);
-    RegisterAttendancePages(pages);
-    RegisterRecordsPages(pages);
-    RegisterMaintenancePages(pages);
+    RegisterProgramPages(pages);
     TFrmMain window(pages);
     FrmMain = &window;
     QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);

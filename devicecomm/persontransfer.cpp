@@ -238,6 +238,29 @@ bool UploadTemplates(qint64 id)
 
 } // namespace
 
+TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
+{
+    TPersonInput p;
+    p.id = id;
+    p.password = row.fieldByName(QStringLiteral("Pwd")).asString();
+    p.card = row.fieldByName(QStringLiteral("Cardnum")).asString();
+    p.name = row.fieldByName(QStringLiteral("Name")).asString();
+    p.powerflag = row.fieldByName(QStringLiteral("PowerFlag")).asInteger();
+    p.userFlag = row.fieldByName(QStringLiteral("UserFlag")).asString();
+    p.adminGroup = row.fieldByName(QStringLiteral("admingroupid")).asString();
+    p.administrator = row.fieldByName(QStringLiteral("MgFlag")).asInteger() == 3;
+    p.hasTemplate = HasStoredTemplate(id);
+    if (SchedulingTerminal()) {
+        const QDateTime from = row.fieldByName(QStringLiteral("accessfrom")).asDateTime();
+        const QDateTime to = row.fieldByName(QStringLiteral("accessto")).asDateTime();
+        if (from.isValid())
+            p.accessFrom = from.date();
+        if (to.isValid())
+            p.accessTo = to.date();
+    }
+    return p;
+}
+
 bool SchedulingTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0; }
 
 bool RemappedModeTerminal()
@@ -530,26 +553,10 @@ bool RestoreDeviceUsers(const QString &label, int withTemplates)
         if (Stopped())
             return false;
         ProcessMessages();
-        TPersonInput p;
-        p.id = q.fieldByName(QStringLiteral("Userid")).asString().toLongLong();
-        if (p.id < 0 || p.id > LargestWireId)
+        const qint64 id = q.fieldByName(QStringLiteral("Userid")).asString().toLongLong();
+        if (id < 0 || id > LargestWireId)
             continue; // five id bytes cannot carry him
-        p.password = q.fieldByName(QStringLiteral("Pwd")).asString();
-        p.card = q.fieldByName(QStringLiteral("Cardnum")).asString();
-        p.name = q.fieldByName(QStringLiteral("Name")).asString();
-        p.powerflag = q.fieldByName(QStringLiteral("PowerFlag")).asInteger();
-        p.userFlag = q.fieldByName(QStringLiteral("UserFlag")).asString();
-        p.adminGroup = q.fieldByName(QStringLiteral("admingroupid")).asString();
-        p.administrator = q.fieldByName(QStringLiteral("MgFlag")).asInteger() == 3;
-        p.hasTemplate = HasStoredTemplate(p.id);
-        if (SchedulingTerminal()) {
-            const QDateTime from = q.fieldByName(QStringLiteral("accessfrom")).asDateTime();
-            const QDateTime to = q.fieldByName(QStringLiteral("accessto")).asDateTime();
-            if (from.isValid())
-                p.accessFrom = from.date();
-            if (to.isValid())
-                p.accessTo = to.date();
-        }
+        const TPersonInput p = PersonInputFromRow(q, id);
         if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
             LogPlainLine(MessageText("Msg120", " 恢复人员资料失败"));
             return false;

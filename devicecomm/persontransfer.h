@@ -30,6 +30,11 @@ struct TPersonInput
     std::optional<QDate> accessFrom, accessTo;
 };
 
+class TQuery;
+// The person of the employee query's current row (Pwd, Cardnum, Name, PowerFlag, UserFlag, admingroupid,
+// MgFlag and, for scheduling terminals, accessfrom and accessto) under the given id.
+TPersonInput PersonInputFromRow(TQuery &row, qint64 id);
+
 // Record sizes: the ordinary person record and the one of scheduling terminals.
 inline constexpr int PersonRecordSize = 300;
 inline constexpr int SchedulingRecordSize = 76;

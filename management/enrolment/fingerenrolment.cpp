@@ -273,27 +273,7 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
     q.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
     if (!q.open() || q.isEmpty())
         return false; // no right on this terminal: he stays off it
-    TPersonInput p;
-    p.id = id;
-    p.password = q.fieldByName(QStringLiteral("Pwd")).asString();
-    p.card = q.fieldByName(QStringLiteral("Cardnum")).asString();
-    p.name = q.fieldByName(QStringLiteral("Name")).asString();
-    p.powerflag = q.fieldByName(QStringLiteral("PowerFlag")).asInteger();
-    p.userFlag = q.fieldByName(QStringLiteral("UserFlag")).asString();
-    p.adminGroup = q.fieldByName(QStringLiteral("admingroupid")).asString();
-    p.administrator = q.fieldByName(QStringLiteral("MgFlag")).asInteger() == 3;
-    TQuery templates(DM);
-    templates.setSql(QStringLiteral("select count(*) as n from UserFinger where Userid=:u"));
-    templates.setParam(QStringLiteral("u"), QString::number(id));
-    p.hasTemplate = templates.open() && templates.fieldByName(QStringLiteral("n")).asInteger() > 0;
-    if (SchedulingTerminal()) {
-        const QDateTime from = q.fieldByName(QStringLiteral("accessfrom")).asDateTime();
-        const QDateTime to = q.fieldByName(QStringLiteral("accessto")).asDateTime();
-        if (from.isValid())
-            p.accessFrom = from.date();
-        if (to.isValid())
-            p.accessTo = to.date();
-    }
+    const TPersonInput p = PersonInputFromRow(q, id);
     if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
         m_view.AppendLog(QString::number(id) + MessageText("Msg121", " 上传人员资料失败"));
         return false;

@@ -13,6 +13,7 @@
 #include "core/ui/TFrmAbout.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
+#include "core/programpages.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
@@ -151,17 +152,7 @@ protected:
     }
 
     // The pages of the program; a test of the registry gives its own.
-    virtual void RegisterPages(TPageRegistry &pages)
-    {
-        RegisterShellPages(pages);
-        RegisterSettingsPages(pages);
-        RegisterRulePages(pages);
-        RegisterPersonnelPages(pages);
-        RegisterDevicePages(pages);
-        RegisterAttendancePages(pages);
-        RegisterRecordsPages(pages);
-        RegisterMaintenancePages(pages);
-    }
+    virtual void RegisterPages(TPageRegistry &pages) { RegisterProgramPages(pages); }
 
     template <typename T = QWidget>
     T *Widget(const char *name) const
@@ -276,6 +267,10 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     tab(Tab::Devices);
     EXPECT_EQ(Front(), QStringLiteral("DevicePage"));
     EXPECT_TRUE(m_window->Bridge().DevicePageLoaded());
+    // The terminal cards' commands go to the device tab, not to the frame.
+    auto *devices = dynamic_cast<TDevicePage *>(m_window->Page(QStringLiteral("DevicePage")));
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(m_window->Bridge().DeviceCommands(), &devices->Tab());
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
 
