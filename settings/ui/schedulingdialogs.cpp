@@ -74,6 +74,7 @@ TSlotDaysDialog::TSlotDaysDialog(const QString &name, const QString &caption, TS
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(cxGrid1, 1, 0);
     CB_List = Named(new QListWidget(body), "CB_List");
+    CB_List->setProperty("checkList", true); // its items are the grid's days, not texts of the form
     // Two columns of days, as many rows as fit.
     CB_List->setFlow(QListView::TopToBottom);
     CB_List->setWrapping(true);
@@ -177,6 +178,7 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
     shifts->setContentsMargins(24, 0, 0, 0);
     shifts->addWidget(NamedLabel("Label1", "班次名称：", body), 0, 0);
     C_bc = Named(new QComboBox(body), "C_bc");
+    C_bc->setMinimumWidth(140);
     shifts->addWidget(C_bc, 0, 1);
     shifts->addWidget(NamedLabel("Label2", "启用日期：", body), 0, 2);
     Sdate = Named(new QDateEdit(body), "Sdate");
@@ -187,6 +189,7 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
     for (QDateEdit *date : {Sdate, Edate}) {
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         date->setCalendarPopup(true);
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
     C_Add = NamedButton("C_Add", "增加(&A)", body);
     C_Del = NamedButton("C_Del", "删除(&D)", body);
@@ -209,6 +212,7 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
     autoSlotForm->setContentsMargins(24, 0, 0, 0);
     autoSlotForm->addWidget(NamedLabel("Label5", "时段名称：", body), 0, 0);
     B_sd = Named(new QComboBox(body), "B_sd");
+    B_sd->setMinimumWidth(140);
     autoSlotForm->addWidget(B_sd, 0, 1);
     B_Add = NamedButton("B_Add", "增加(&A)", body);
     B_Del = NamedButton("B_Del", "删除(&D)", body);

@@ -113,6 +113,9 @@ void TSlotGridView::showGrid(const TSlotGrid &grid)
                 cell->setText(text);
         }
     }
+    // The labels are read whole ("05-06 Monday").
+    resizeColumnToContents(0);
+    setColumnWidth(0, std::max(columnWidth(0), horizontalHeader()->defaultSectionSize()));
     setUpdatesEnabled(true);
 }
 
@@ -226,7 +229,7 @@ QWidget *TSchedulingPage::buildTimeSlotTab()
     auto *form = new QGridLayout;
     T_Name4 = NamedEdit("T_Name4", TimeSlotNameLength, tab);
     form->addWidget(NamedLabel("LabelTs1", "时间段名称:", tab), 0, 0);
-    form->addWidget(T_Name4, 0, 1, 1, 4);
+    form->addWidget(T_Name4, 0, 1, 1, 5);
     T_intime = new TTimeEditor("T_intime", TTimeEditor::Places::Free, tab);
     T_outtime = new TTimeEditor("T_outtime", TTimeEditor::Places::Free, tab);
     T_in1 = new TTimeEditor("T_in1", TTimeEditor::Places::Free, tab);
@@ -267,7 +270,10 @@ QWidget *TSchedulingPage::buildTimeSlotTab()
         buttons->addWidget(button);
     form->addLayout(buttons, 7, 0, 1, 6);
     form->setRowStretch(8, 1);
-    form->setColumnStretch(2, 1);
+    form->setColumnMinimumWidth(2, 24);
+    form->setColumnStretch(6, 1);
+    for (QLineEdit *number : {T_late, T_early, T_Day, T_long})
+        number->setMaximumWidth(T_intime->maximumWidth());
     layout->addLayout(form, 3);
     showTimeSlot(TTimeSlotEditors());
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -110,6 +111,8 @@ TEST_P(SchedulingPageTest, ASlotAWeeklyShiftAnAssignmentTheViewAndATemporaryShif
     EXPECT_EQ(CellText(page->B_List, 9, 0), QString::fromUtf8("星期一"));
     WhenShown<TFrmClassTime>([](TFrmClassTime *dialog) {
         ASSERT_EQ(dialog->CB_List->count(), 14);
+        EXPECT_EQ(dialog->CB_List->item(8)->text(), QString::fromUtf8("星期一"));
+        EXPECT_TRUE(dialog->CB_List->item(8)->flags() & Qt::ItemIsUserCheckable); // still a check list once shown
         dialog->TickRows({2, 9});
         dialog->S_OKClick();
     });
@@ -274,6 +277,19 @@ TEST(SchedulingPageScreenshot, ThePageAndItsDialogs)
         page.shift.grid.SetCell(row, 1, "Day");
     page.Shift_Add->click();
     ASSERT_EQ(page.shiftModel.rowCount(), 1);
+    emit page.cxGridDBTableView10->clicked(page.shiftModel.index(0, 0));
+    EXPECT_EQ(page.B_List->item(1, 1)->text(), "Day");
+    // An employee with the shift since Monday 6 May 2024, viewed for that week.
+    dm.database().exec(QStringLiteral("insert into Userinfo (Userid, UserCode, Name, Deptid, ClassFlag, Isrest) "
+                                      "values ('1', 'A7', 'Ada', 1, 1, 0)"));
+    dm.database().exec(QStringLiteral("insert into Usershift (userid, Schid, BeginDate, EndDate) "
+                                      "select '1', Schid, '2024-05-06', '2024-12-31' from Schedule"));
+    page.T_Sel->click();
+    ASSERT_EQ(page.employeeModel.rowCount(), 1);
+    page.employeeModel.selectKeys({QStringLiteral("1")});
+    page.EDate->setDate(QDate(2024, 5, 12));
+    page.SDate->setDate(QDate(2024, 5, 6));
+    EXPECT_EQ(page.B_List2->item(0, 1)->text(), "Day");
 
     const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
     QDir().mkpath(folder);
