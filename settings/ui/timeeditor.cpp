@@ -24,6 +24,7 @@ void TTimeEditor::setTimeText(const QString &text)
 void TTimeEditor::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (onLeave)
+    // Another window or a menu taking the focus does not leave the editor.
+    if (onLeave && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         onLeave();
 }
