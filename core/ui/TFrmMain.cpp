@@ -457,6 +457,10 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         SaveMainState();
         EndProgram();
     };
+    context.operatorChanged = [this] {
+        EditedDeptFlag = true;
+        ApplyRights();
+    };
     context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
     context.dashboard = m_bridge.get();
     for (const TTabPageEntry &entry : pages.entries()) {

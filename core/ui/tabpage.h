@@ -30,6 +30,9 @@ struct TPageContext
     bool *editedDeptFlag = nullptr;
     // Ends the program in order (the window's state saved first), as a restored database requires.
     std::function<void()> endProgram;
+    // The logged-in operator's rights or departments were changed by a page: the window applies them
+    // at once (ribbon, pages, department pickers).
+    std::function<void()> operatorChanged;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
 };
