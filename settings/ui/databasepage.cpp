@@ -32,9 +32,9 @@ public:
         RB_A->setChecked(true);
         layout->addWidget(RB_A, 0, 0);
 
-        GroupBox28 = Named(new QGroupBox(this), "GroupBox28");
+        GroupBox28 = Named(new QGroupBox(QStringLiteral("SQLite 数据库文件"), this), "GroupBox28");
         auto *fileRow = new QHBoxLayout(GroupBox28);
-        fileRow->addWidget(NamedLabel("LabelDbFile", "SQLite File:", GroupBox28));
+        fileRow->addWidget(NamedLabel("LabelDbFile", "SQLite 文件：", GroupBox28));
         DB_1 = NamedEdit("DB_1", 0, GroupBox28);
         DB_1->setReadOnly(true);
         fileRow->addWidget(DB_1, 1);
@@ -43,11 +43,11 @@ public:
         layout->addWidget(GroupBox28, 1, 0, 1, 2);
 
         layout->addWidget(RB_S, 2, 0);
-        GroupBox29 = Named(new QGroupBox(this), "GroupBox29");
+        GroupBox29 = Named(new QGroupBox(QStringLiteral("PostgreSQL 服务器"), this), "GroupBox29");
         auto *form = new QFormLayout(GroupBox29);
         DB_6 = Named(new QComboBox(GroupBox29), "DB_6");
         DB_6->addItems(ServerProviderNames());
-        form->addRow(NamedLabel("LabelDbProvider", "Provider:", GroupBox29), DB_6);
+        form->addRow(NamedLabel("LabelDbProvider", "提供程序：", GroupBox29), DB_6);
         DB_2 = NamedEdit("DB_2", 0, GroupBox29);
         DB_2->setText(QStringLiteral("(local)"));
         form->addRow(NamedLabel("LabelDbServer", "服务器 IP:", GroupBox29), DB_2);

@@ -59,6 +59,9 @@ public:
         upper->addWidget(Button32, 4, 1);
         upper->addWidget(Button33, 4, 2);
         upper->addWidget(Button34, 4, 3);
+        upper->setColumnStretch(0, 2);
+        for (int column = 1; column <= 3; ++column)
+            upper->setColumnStretch(column, 1);
         layout->addLayout(upper, 1);
 
         auto *lower = new QGridLayout;
