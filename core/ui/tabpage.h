@@ -33,6 +33,8 @@ struct TPageContext
     // The logged-in operator's rights or departments were changed by a page: the window applies them
     // at once (ribbon, pages, department pickers).
     std::function<void()> operatorChanged;
+    // Moves the device library to another TCP port (false: it cannot listen there and keeps its port).
+    std::function<bool(int port)> changeLibraryPort;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
 };
