@@ -140,6 +140,40 @@ TEST_P(AccountPagesUi, PasswordAndDatabasePagesWorkThroughTheirControls)
     EXPECT_EQ(ends, 0);
 }
 
+TEST_P(AccountPagesUi, SystemParametersPageStoresPortsAndFields)
+{
+    LoginUser.Power[1] = SystemWord({2});
+    BaseSet = TBaseSet();
+    BaseSet.NetPort = 6000;
+    QList<int> moves;
+    context.changeLibraryPort = [&](int port) {
+        moves << port;
+        return true;
+    };
+    auto page = Open(CreateSystemParametersPage);
+    auto *port = Child<QLineEdit>(page.get(), "C_Port");
+    EXPECT_EQ(port->text(), "6000");
+    port->clear();
+    Child<QPushButton>(page.get(), "Button1")->click();
+    EXPECT_EQ(moves, QList<int>{5010});
+    EXPECT_EQ(port->text(), "5010");
+    EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), "5010");
+
+    auto *name = Child<QLineEdit>(page.get(), "E_NewField");
+    for (const char *field : {"A", "B", "C"}) {
+        name->setText(field);
+        Child<QPushButton>(page.get(), "S_AddField")->click();
+    }
+    auto *list = Child<QListWidget>(page.get(), "L_CustomField");
+    list->setCurrentRow(1);
+    Child<QPushButton>(page.get(), "S_DelField")->click();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), "C");
+    EXPECT_EQ(Scalar("select CustomField from BasePara").toString(), "A,C,");
+    EXPECT_FALSE(Child<QWidget>(page.get(), "GroupBox1")->isVisibleTo(page.get()));
+    BaseSet = TBaseSet();
+}
+
 STLX_BOTH_KINDS(AccountPagesUi);
 
 // Under a real X server: each page with its captions in both language files, kept in tests/artefacts/.
@@ -156,7 +190,7 @@ TEST(AccountPagesScreenshot, EveryPage)
     context.dm = &dm;
     context.op = &op;
     LoginUser = TLoginUser();
-    for (auto create : {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage}) {
+    for (auto create : {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage, CreateSystemParametersPage}) {
         std::unique_ptr<TTabPage> page(create(context));
         page->resize(1100, 700);
         page->pageShown();
