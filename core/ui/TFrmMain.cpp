@@ -461,6 +461,7 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         EditedDeptFlag = true;
         ApplyRights();
     };
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
     context.changeLibraryPort = [this](int port) {
         // Before the first show the library is not running: it starts on the stored port then.
         if (!m_servicesStarted || !m_services)

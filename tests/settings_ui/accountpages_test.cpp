@@ -174,6 +174,64 @@ TEST_P(AccountPagesUi, SystemParametersPageStoresPortsAndFields)
     BaseSet = TBaseSet();
 }
 
+TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
+{
+    LoginUser.Power[1] = SystemWord({9});
+    QList<int> sent;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+        sent << operation;
+        return true;
+    });
+    auto page = Open(CreateDoorSettingsPage);
+    auto *groups = Child<QListWidget>(page.get(), "T_xm3");
+    ASSERT_EQ(groups->count(), 17);
+    EXPECT_EQ(groups->currentRow(), 2);
+    EXPECT_FALSE(Child<QWidget>(page.get(), "GroupBox24")->isEnabled());
+
+    Child<QLineEdit>(page.get(), "T_Memo2")->setText("Day");
+    Child<QCheckBox>(page.get(), "CB_time1")->setChecked(true);
+    EXPECT_TRUE(Child<QWidget>(page.get(), "GroupBox24")->isEnabled());
+    Child<QLineEdit>(page.get(), "T_MonFrom1")->setText("08:00");
+    Child<QLineEdit>(page.get(), "T_MonTo1")->setText("18:00");
+    Child<QPushButton>(page.get(), "S_Save2")->click();
+    EXPECT_EQ(op.informed, QStringList{Box("设置成功！")});
+    EXPECT_EQ(groups->item(2)->text(), "2-Day");
+    // Group 3 with the same times (the editors keep them) shares the zone.
+    groups->setCurrentRow(3);
+    Child<QLineEdit>(page.get(), "T_Memo2")->setText("Also day");
+    Child<QCheckBox>(page.get(), "CB_time1")->setChecked(true);
+    Child<QPushButton>(page.get(), "S_Save2")->click();
+    EXPECT_EQ(Scalar("select count(*) from AccessTime").toInt(), 1);
+    const int zone = Scalar("select AccessTimeid1 from AccessGroup where AccessGroupid = 2").toInt();
+    EXPECT_GT(zone, 0);
+    EXPECT_EQ(Scalar("select AccessTimeid1 from AccessGroup where AccessGroupid = 3").toInt(), zone);
+
+    // With 24 zones stored a new combination is refused and group 4 is not written.
+    for (int id = 1; id <= 24; ++id)
+        if (id != zone)
+            Exec("insert into AccessTime (AccessTimeid, accesstimesn) values (:id, :sn)", {{"id", id}, {"sn", QStringLiteral("zone%1").arg(id)}});
+    groups->setCurrentRow(4);
+    Child<QCheckBox>(page.get(), "CB_time2")->setChecked(true);
+    Child<QLineEdit>(page.get(), "T_SunTo2")->setText("23:00");
+    op.informed.clear();
+    Child<QPushButton>(page.get(), "S_Save2")->click();
+    EXPECT_EQ(op.informed, QStringList{Box("设置失败，时间段超过限制！")});
+    EXPECT_EQ(Scalar("select count(*) from AccessGroup where AccessGroupid = 4").toInt(), 0);
+
+    Child<QPushButton>(page.get(), "S_UpdateAccess")->click();
+    EXPECT_EQ(sent, QList<int>{10});
+
+    // Without item 9 both buttons are refused by what they run.
+    LoginUser.Power[1] = SystemWord({1, 2, 10});
+    op.informed.clear();
+    groups->setCurrentRow(5);
+    Child<QPushButton>(page.get(), "S_Save2")->click();
+    Child<QPushButton>(page.get(), "S_UpdateAccess")->click();
+    EXPECT_EQ(op.informed, QStringList(2, Box("没有操作权限！")));
+    EXPECT_EQ(sent, QList<int>{10});
+    EXPECT_EQ(Scalar("select count(*) from AccessGroup").toInt(), 2);
+}
+
 STLX_BOTH_KINDS(AccountPagesUi);
 
 // Under a real X server: each page with its captions in both language files, kept in tests/artefacts/.
@@ -190,7 +248,7 @@ TEST(AccountPagesScreenshot, EveryPage)
     context.dm = &dm;
     context.op = &op;
     LoginUser = TLoginUser();
-    for (auto create : {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage, CreateSystemParametersPage}) {
+    for (auto create : {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage, CreateSystemParametersPage, CreateDoorSettingsPage}) {
         std::unique_ptr<TTabPage> page(create(context));
         page->resize(1100, 700);
         page->pageShown();
