@@ -457,6 +457,17 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         SaveMainState();
         EndProgram();
     };
+    context.operatorChanged = [this] {
+        EditedDeptFlag = true;
+        ApplyRights();
+    };
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.changeLibraryPort = [this](int port) {
+        // Before the first show the library is not running: it starts on the stored port then.
+        if (!m_servicesStarted || !m_services)
+            return true;
+        return m_services->changeDeviceLibraryPort(port, BaseSet.EnableLog);
+    };
     context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
     context.dashboard = m_bridge.get();
     for (const TTabPageEntry &entry : pages.entries()) {

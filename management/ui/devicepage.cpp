@@ -80,6 +80,8 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     setObjectName(QStringLiteral("DevicePage"));
     OperatorInterface &op = *context.op;
     m_tab = std::make_unique<TDeviceTab>(op, context.dashboard);
+    if (context.selectTerminalsAndRun)
+        *context.selectTerminalsAndRun = [this](int operation) { return SelectTerminalsAndRun(operation); };
     m_monitor = std::make_unique<TRealTimeMonitor>(op);
     m_tab->buttonsChanged = [this](const QHash<QString, bool> &states) {
         m_buttons = states;
