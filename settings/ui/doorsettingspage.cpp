@@ -4,6 +4,7 @@
 #include "settings/doorsettings.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/ui/settingspages.h"
+#include "settings/ui/timeeditor.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -62,10 +63,8 @@ public:
                 }
                 for (int end = 0; end < 2; ++end) {
                     const QByteArray name = "T_" + QByteArray(WeekDays[day]) + (end ? "To" : "From") + QByteArray::number(k);
-                    QLineEdit *edit = NamedEdit(name.constData(), 0, m_box[k - 1]);
-                    edit->setInputMask(QStringLiteral("90:00;_"));
+                    auto *edit = new TTimeEditor(name.constData(), TTimeEditor::Places::Digits, m_box[k - 1]);
                     edit->setText(QStringLiteral("00:00"));
-                    edit->setMaximumWidth(64);
                     m_times[k - 1][day * 2 + end] = edit;
                     grid->addWidget(edit, day + 1, end + 1);
                 }

@@ -7,6 +7,7 @@
 #include "settings/systemparameters.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/ui/settingspages.h"
+#include "settings/ui/timeeditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,15 +39,6 @@ QStringList Numbers(int from, int to, int step = 1)
     for (int n = from; n <= to; n += step)
         items << QString::number(n);
     return items;
-}
-
-// A time of day typed into a "  :  " mask.
-QLineEdit *AlarmEdit(const char *name, QWidget *parent)
-{
-    QLineEdit *edit = NamedEdit(name, 0, parent);
-    edit->setInputMask(QStringLiteral("99:99;_"));
-    edit->setMaximumWidth(70);
-    return edit;
 }
 
 // The system parameters: custom employee fields, communication, scheduled download and export, the
@@ -104,7 +96,7 @@ public:
         auto *alarms = new QHBoxLayout;
         for (int n = 0; n < 5; ++n) {
             const QByteArray name = "E_Alarm" + QByteArray::number(n + 1);
-            E_Alarm[n] = AlarmEdit(name.constData(), GroupBox4);
+            E_Alarm[n] = new TTimeEditor(name.constData(), TTimeEditor::Places::Free, GroupBox4);
             alarms->addWidget(E_Alarm[n]);
         }
         alarms->addStretch();
