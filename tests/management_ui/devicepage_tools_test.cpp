@@ -160,15 +160,16 @@ TEST_P(DevicePageToolsTest, TheSearchToggleAndAFoundTerminalAddedByItsModeByte)
 
     // The same terminal again: "Msg86", nothing added.
     page->pnl5->B_AddC->click();
-    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + TranslateText("Message", "Msg86", "?")));
+    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + QString::fromUtf8("机器编号或机器序号已经存在！")));
     EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 3);
 
     // Without the right to add terminals, nothing is added however the button is reached.
     LogIn("clerk", 2, 0);
+    LoginUser.Power.fill(0);
     op.informed.clear();
     Exec("delete from FingerClient where Clientid=178");
     page->pnl5->B_AddC->click();
-    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "?")));
+    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + QString::fromUtf8("没有操作权限！")));
     EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 2);
 }
 
@@ -181,7 +182,7 @@ TEST_P(DevicePageToolsTest, TheUsbDiskCommandsOnAFolderAsTheDrive)
 
     // Nothing to read: "Msg195".
     Item("U_Record")->click();
-    EXPECT_EQ(op.finished, QStringList(TranslateText("Message", "Msg195", "?")));
+    EXPECT_EQ(op.finished, QStringList(QString::fromUtf8("U盘中不存在考勤记录文件！")));
 
     // A disk with only a machine folder: its bak.kq is read (empty but readable counts as found),
     // here through the submenu.
@@ -191,7 +192,7 @@ TEST_P(DevicePageToolsTest, TheUsbDiskCommandsOnAFolderAsTheDrive)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Item("U_excute")->menu(), page->UDiskBar().U_excuteMenu());
     read->trigger();
-    EXPECT_EQ(op.finished, QStringList(TranslateText("Resource", "CommProcess2", "?")));
+    EXPECT_EQ(op.finished, QStringList(QString::fromUtf8("操作完成")));
     EXPECT_EQ(op.asked.size(), 1); // "Msg0"
 
     // The backup stopped during the second family leaves the others unwritten.
@@ -200,7 +201,7 @@ TEST_P(DevicePageToolsTest, TheUsbDiskCommandsOnAFolderAsTheDrive)
     op = ScriptedOperator();
     op.stopAfter = 3;
     Item("U_Backup")->click();
-    EXPECT_EQ(op.finished, QStringList(TranslateText("Resource", "CommProcess3", "?")));
+    EXPECT_EQ(op.finished, QStringList(QString::fromUtf8("操作被终止")));
     EXPECT_TRUE(QFile::exists(disk + "BAK.YG5"));
     for (const char *file : {"BAK.YG2", "BAK.ZW2", "BAK.FAC"})
         EXPECT_FALSE(QFile::exists(disk + file)) << file;
@@ -209,7 +210,7 @@ TEST_P(DevicePageToolsTest, TheUsbDiskCommandsOnAFolderAsTheDrive)
     Exec("delete from Userinfo");
     op = ScriptedOperator();
     Item("U_Restore")->click();
-    EXPECT_EQ(op.finished, QStringList(TranslateText("Resource", "CommProcess2", "?")));
+    EXPECT_EQ(op.finished, QStringList(QString::fromUtf8("操作完成")));
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 2);
 }
 

@@ -114,9 +114,9 @@ TEST_F(PhotoWindowsTest, TheListDownloadAndDeleteAllKeepOtherTerminalsPhotos)
     EXPECT_EQ(Cell(window, 0, 1), "2000-04-11 10:20:31");
     EXPECT_EQ(Cell(window, 0, 2), "36.5");
     EXPECT_EQ(Cell(window, 1, 2), "0");
-    EXPECT_EQ(Cell(window, 0, 3), TranslateText("Resource", "RecordType1", "?"));
-    EXPECT_EQ(Cell(window, 2, 3), TranslateText("Resource", "RecordType2", "?"));
-    EXPECT_EQ(Cell(window, 0, 4), TranslateText("Resource", "MaskType2", "?"));
+    EXPECT_EQ(Cell(window, 0, 3), QString::fromUtf8("正常"));
+    EXPECT_EQ(Cell(window, 2, 3), QString::fromUtf8("异常"));
+    EXPECT_EQ(Cell(window, 0, 4), QString::fromUtf8("戴了"));
     BaseSet.IsFahrenheit = true;
     EXPECT_EQ(Cell(window, 0, 2), "97.7");
     EXPECT_EQ(Cell(window, 1, 2), "32.0");
@@ -169,7 +169,7 @@ TEST_F(PhotoWindowsTest, DeleteSelectedTakesTheCurrentRowAndARefusalSaysSo)
     terminal.Locked([&] { return terminal.terminal->refuse.insert(0x2D); });
     MakeCurrent(window, 0);
     window.btnS_Delsel->click();
-    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + TranslateText("Message", "Msg26", "?")));
+    EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + QString::fromUtf8("|删除失败")));
     EXPECT_EQ(window.Model().rowCount(), 2);
 }
 

@@ -233,23 +233,24 @@ TEST_F(SearchWindowsTest, TheEditorsFilterKeysAndBadSettingsKeepTheDialogOpen)
     EXPECT_EQ(dialog.Edit5->text(), "255.255.0.0");
 
     // Machine number and port: digits only; numbers out of range are refused with the dialog open.
+    dialog.Edit4->setText("192.168.1.20");
     dialog.Edit3->setFocus();
     QTest::keyClicks(dialog.Edit3, "x9");
     EXPECT_EQ(dialog.Edit3->text(), "79");
     dialog.Edit3->setText("4294967296");
     dialog.B_Set->click();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "UdpMachineNumberRange", "?"));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + "The machine number must be a number from 0 to 4294967295.");
     dialog.Edit3->setText("7");
     dialog.Edit8->setText("65536");
     dialog.B_Set->click();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Message", "UdpPortRange", "?"));
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + "The port must be a number from 0 to 65535.");
     dialog.Edit8->setText("5010");
     dialog.Edit6->setText("10.0.0");
     dialog.B_Set->click();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(op.informed.size(), 3);
+    EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|'10.0.0' is not an IPv4 address of four numbers from 0 to 255.");
     dialog.Edit6->setText("10.0.0.1");
     segment.Start();
     dialog.B_Set->click();
