@@ -30,11 +30,6 @@ const QString SearchItem = QStringLiteral("S_SearchC");
 // The longest terminal name the add-terminal dialog takes.
 constexpr int TerminalNameLength = 20;
 
-QString Text(const char *section, const char *key, const char *defaultText)
-{
-    return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
-}
-
 // The terminal of the device list's current row: "<number>(<name>)".
 QString CurrentTerminalLabel()
 {
@@ -87,7 +82,8 @@ void TDevicePage::S_SearchCClick()
     }
     if (!DeviceCommandAllowed(SearchItem)) {
         ShowDevicePanel();
-        context().op->Inform(MsgBoxCaption, Text("Resource", "Information14", "没有操作权限！"));
+        context().op->Inform(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"),
+                                                          QString::fromUtf8("没有操作权限！")));
         return;
     }
     Front->setCurrentWidget(pnl5);
@@ -115,10 +111,13 @@ void TDevicePage::AddFoundTerminal(const TFoundTerminal &row, const TNewTerminal
     terminal.commPort = fields.port.toInt();
     switch (AddNewTerminal(terminal, LoginUser.ID)) {
     case NewTerminalResult::Exists:
-        context().op->Inform(MsgBoxCaption, Text("Message", "Msg86", "机器编号或机器序号已经存在！"));
+        context().op->Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg86"),
+                                                          QString::fromUtf8("机器编号或机器序号已经存在！")));
         return;
     case NewTerminalResult::Failed:
-        context().op->Inform(MsgBoxCaption, Text("Message", "UdpTerminalNotAdded", "The terminal could not be added."),
+        context().op->Inform(MsgBoxCaption,
+                             TranslateText(QStringLiteral("Message"), QStringLiteral("UdpTerminalNotAdded"),
+                                           QStringLiteral("The terminal could not be added.")),
                              InfoPicture::Failure);
         return;
     case NewTerminalResult::Added: break;

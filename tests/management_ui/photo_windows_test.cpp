@@ -3,6 +3,7 @@
 // column texts, and "delete all" keeping the photos of other terminals; with its picture under Xvfb.
 #include "artefacts.h"
 #include "captionkeys.h"
+#include "english_language.h"
 #include "event_wait.h"
 #include "test_application.h"
 
@@ -176,6 +177,7 @@ TEST_F(PhotoWindowsTest, DeleteSelectedTakesTheCurrentRowAndARefusalSaysSo)
 TEST_F(PhotoWindowsTest, Screenshot)
 {
     SimulatedUsbTerminal terminal(Holding(8));
+    const EnglishLanguage english;
     TFrmphotomang2 window(op, terminal, folder);
     window.logic.deviceid = Machine;
     window.show();

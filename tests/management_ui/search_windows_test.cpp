@@ -3,6 +3,7 @@
 // broadcast); with pictures of both under Xvfb.
 #include "artefacts.h"
 #include "captionkeys.h"
+#include "english_language.h"
 #include "event_wait.h"
 #include "modal_wait.h"
 #include "test_application.h"
@@ -269,6 +270,9 @@ TEST_F(SearchWindowsTest, Screenshot)
     panel->btn18->click();
     ASSERT_TRUE(WaitUntil([&] { return panel->ListView->topLevelItemCount() == 2; }));
     Select(0);
+    const EnglishLanguage english;
+    panel->retranslate();
+    EXPECT_EQ(panel->btn18->text(), "Search");
     panel->show();
     QTest::qWait(100);
     EXPECT_TRUE(SaveArtefact(panel->grab().toImage(), "udp-search-panel"));

@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "core/ui/gridview.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 
@@ -43,12 +44,21 @@ void Tfrmphotomang::ShowRows()
 {
     // The calculated columns: the employee's name and whether the photo is downloaded.
     const QList<TPhotoHead> &rows = logic.rows();
+    QHash<qint64, QString> names; // one look-up per employee, however many photos they have
+    const auto nameOf = [&](const TPhotoHead &head) {
+        const auto known = names.constFind(head.g_usercode);
+        if (known != names.constEnd())
+            return *known;
+        const QString name = DM ? logic.UserName(*DM, head) : QString();
+        names.insert(head.g_usercode, name);
+        return name;
+    };
     kbmtbl1.loadRows(static_cast<size_t>(rows.size()), [&](size_t index, DataRow &row) {
         const TPhotoHead &head = rows[static_cast<int>(index)];
         row[0] = head.id;
         row[1] = QString::number(head.g_usercode);
         row[2] = head.g_filename;
-        row[3] = DM ? logic.UserName(*DM, head) : QString();
+        row[3] = nameOf(head);
         row[4] = head.g_datetime;
         row[5] = logic.Saved(head);
     });

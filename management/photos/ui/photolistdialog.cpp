@@ -3,6 +3,7 @@
 #include "core/ui/gridview.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -21,7 +22,7 @@ TPhotoListDialog::TPhotoListDialog(const QString &name, const QString &caption, 
     m_model = std::make_unique<TGridModel>(&kbmtbl1);
     m_model->setKeyField(key);
 
-    auto *body = new QWidget(this);
+    auto *body = m_body = new QWidget(this);
     body->setObjectName(QStringLiteral("pnlBody"));
     body->setGeometry(8, 36, width() - 16, height() - 44);
     auto *layout = new QVBoxLayout(body);
@@ -69,8 +70,9 @@ TPhotoListDialog::TPhotoListDialog(const QString &name, const QString &caption, 
 
 void TPhotoListDialog::resizeEvent(QResizeEvent *event)
 {
-    if (QWidget *body = findChild<QWidget *>(QStringLiteral("pnlBody")))
-        body->setGeometry(8, 36, width() - 16, height() - 44);
+    // Below the caption bar, inside the one-pixel edges.
+    if (m_body)
+        m_body->setGeometry(8, 36, width() - 16, height() - 44);
     TCaptionDialog::resizeEvent(event);
 }
 

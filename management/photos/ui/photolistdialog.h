@@ -47,6 +47,7 @@ protected:
     std::unique_ptr<TGridModel> m_model;
 
 private:
+    QWidget *m_body = nullptr;
     QHBoxLayout *m_topRow = nullptr;
     QString m_shownPicture;
 };
