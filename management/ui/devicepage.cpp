@@ -15,6 +15,8 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
+#include "management/udisk/ui/udiskbar.h"
+#include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicedialogs.h"
 
 #include <QAction>
@@ -101,6 +103,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     layout->addWidget(Front);
     BuildDevicePanel();
     BuildMonitorPanel();
+    BuildSearchAndDiskTools();
     BuildMenus();
     Front->setCurrentWidget(Panel15);
 
@@ -332,6 +335,7 @@ QHash<QString, std::function<void()>> TDevicePage::ribbonHandlers()
     handlers.insert(QStringLiteral("S_Other"), [this] { m_tab->InvertTicks(); });
     handlers.insert(QStringLiteral("S_Start"), [this] { S_StartClick(); });
     handlers.insert(QStringLiteral("S_End"), [this] { S_EndClick(); });
+    AddSearchAndDiskHandlers(handlers);
     return handlers;
 }
 
@@ -354,6 +358,10 @@ void TDevicePage::pageShown()
     if (TryLogin && cxTreeView2->topLevelItemCount() == 0)
         FillDeviceGroupTree(cxTreeView2);
     cxTreeView2Click();
+    // Coming to the tab shows the device list and looks for USB disks again.
+    if (Front->currentWidget() == pnl5)
+        ShowDevicePanel();
+    UDiskBar().U_RefreshClick();
 }
 
 void TDevicePage::pageHidden()
@@ -374,6 +382,7 @@ void TDevicePage::retranslate()
 {
     TranslateControls(this, QStringLiteral("FrmMain"));
     m_model->translateCaptions(QStringLiteral("FrmMain"));
+    RetranslateSearchAndDiskTools();
     for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
         if (QTableWidgetItem *header = cxGrid1->horizontalHeaderItem(c))
             header->setText(FrmMainText(QStringLiteral("cxGrid1DBTableView1Column%1.Caption").arg(c), header->text()));
@@ -548,7 +557,7 @@ void TDevicePage::MonitorStateChanged(bool running)
         Timer2->start(std::max(1, BaseSet.RealTimeSecond) * 1000);
     } else {
         Timer2->stop();
-        Front->setCurrentWidget(Panel15);
+        ShowDevicePanel();
     }
 }
 
