@@ -9,6 +9,7 @@
 #include "attendance/ui/recordspages.h"
 #include "management/ui/devicepage.h"
 #include "management/ui/personnelpage.h"
+#include "settings/ui/guidewindow.h"
 #include "settings/ui/rulespages.h"
 #include "settings/ui/settingspages.h"
 #include "devicecomm/devicestate.h"
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
     RegisterAttendancePages(pages);
     RegisterRecordsPages(pages);
     RegisterMaintenancePages(pages);
+    // The first start's set-up, run by the start-up before the database is opened.
+    RegisterSetupWizard();
     TFrmMain window(pages);
     FrmMain = &window;
     QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);

@@ -7,8 +7,9 @@
 // The sheet is the personnel tab's employee sheet (its first eleven columns), read through the same
 // reader and the same bounds: a sheet that cannot be read, or a cell that does not fit its column,
 // stores nothing ("ErrorExcel"). Each row then updates the employee with the same id in any letter
-// case (his attendance flags untouched) or adds a new one; a department name that Dept does not hold
-// gives the head company.
+// case (his attendance flags untouched) or adds a new one, whose id must follow the suite's rule (1 to
+// 12 digits, no leading 0; a row that breaks it counts as wrong); a department name that Dept does not
+// hold gives the head company.
 #include "core/operatorinterface.h"
 #include "settings/wizard/guidemode.h"
 
