@@ -132,9 +132,12 @@ protected:
         WizardStepsTest::SetUp();
         m_departments->inReturn();
         Add(m_departments->root(), "Sales");
+        // Two passes (Next, Back, Next): the head company's id is not 1.
+        m_departments->outReturn();
         m_departments->outReturn();
         ASSERT_TRUE(m_result.canNext);
         m_head = Scalar("select Deptid from Dept where SupDeptid = 0").toInt();
+        ASSERT_NE(m_head, 1);
         m_sales = Scalar("select Deptid from Dept where DeptName = 'Sales'").toInt();
         Exec("insert into Userinfo(Userid, UserCode, Name, Deptid, IsAtt, Isovertime, Isrest, Cardnum) "
              "values('A7', 'X', 'Old', :d, 0, 0, 1, 'K')",
