@@ -661,7 +661,9 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         else
             C_Language->setCurrentIndex(index);
     };
-    hooks.runSetupWizard = [this](const QString &language) {
+    hooks.runSetupWizard = [this, dropSplash](const QString &language) {
+        // The splash would stand over the wizard's window.
+        dropSplash();
         if (!RunFirstStart(language))
             m_exitRequested = true;
     };
