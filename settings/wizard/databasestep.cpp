@@ -1,4 +1,5 @@
 #include "settings/wizard/databasestep.h"
+#include "core/db/connectionstring.h"
 
 #include "core/db/datamodule.h"
 #include "core/db/schema.h"
@@ -62,13 +63,21 @@ QString QuotedIdentifier(const QString &name)
 QString ServerDatabaseConnectionString(const QString &server, const QString &user, const QString &password,
                                        const QString &database)
 {
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
-        .arg(server, database, user, password);
+    TConnectionSettings settings;
+    settings.kind = DbKind::PostgreSQL;
+    settings.server = server;
+    settings.user = user;
+    settings.password = password;
+    settings.catalog = database;
+    return BuildConnectionString(settings);
 }
 
 QString FileConnectionString(const QString &path)
 {
-    return QStringLiteral("Provider=SQLite;Data Source=") + path;
+    TConnectionSettings settings;
+    settings.kind = DbKind::SQLite;
+    settings.file = path;
+    return BuildConnectionString(settings);
 }
 
 TFrmDataSet::TFrmDataSet(TDM &dm, OperatorInterface &op, const TWizardContext &context)
@@ -185,10 +194,6 @@ bool TFrmDataSet::ChooseServerDatabase(const QString &name)
 {
     if (name.isEmpty())
         return false;
-    if (name.contains(QLatin1Char(';'))) {
-        tellNotOurs();
-        return false;
-    }
     return openChosen(ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, name));
 }
 
@@ -198,12 +203,6 @@ bool TFrmDataSet::CreateServerDatabase(const QString &name, const std::function<
         return false;
     if (databases.contains(name, Qt::CaseInsensitive)) {
         m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg224", "已有数据库，重新选择"), InfoPicture::Failure);
-        return false;
-    }
-    // The connection string cannot carry a ";" inside a value: such a name would name another
-    // database when the string is read back.
-    if (name.contains(QLatin1Char(';'))) {
-        m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg226", "数据库名称不能包含“;”"), InfoPicture::Failure);
         return false;
     }
     const QString serverString = ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, ServerMaintenanceDatabase);
