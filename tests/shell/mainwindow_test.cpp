@@ -224,7 +224,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
     EXPECT_EQ(m_window->ActiveTab(), Tab::Settings);
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
-    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Reports"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Record analysis"));
     EXPECT_NE(Widget("PersonnelPage"), nullptr);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
@@ -397,7 +397,7 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
     }
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
     EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));
-    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("考勤报表"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("考勤记录分析"));
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
     EXPECT_EQ(FontSet.CodePage, 936);
     // The four record kinds, then the invalid records: an item's position is its kind.
