@@ -303,7 +303,7 @@ TEST_P(StatisticsTabTest, TheRowsOwnCheckinIsChangedThenTheNearest)
     ASSERT_EQ(out.size(), 1);
     ASSERT_EQ(tab->MarkRecords(out, 3, operatorUser), StatisticsResult::Done);
     ASSERT_EQ(tab->ApplyDisposals(out, operatorUser), StatisticsResult::Done);
-    EXPECT_EQ(Count("select CheckType from Checkinout where CheckTime = '2024-03-04 17:00:00'"), 3);
+    EXPECT_EQ(Count("select CheckType from Checkinout where Userid = '41' and CheckTime = '2024-03-04 17:00:00'"), 3);
     EXPECT_EQ(Count(QStringLiteral("select CheckType from Checkinout where Logid = %1").arg(neighbour)), 1);
 
     // Li's Monday check-in stored again under another number at 08:15:01: that one is taken.
