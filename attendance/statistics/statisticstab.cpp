@@ -93,6 +93,8 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
 
     const bool hadResults = m_hasResults;
     m_hasResults = false;
+    // The plans and verdicts of the run are in the language of the run.
+    m_texts = TDisposalTexts::FromLanguage();
     const int first = DayNumber(from), last = DayNumber(to);
     TStatisticsRun::Outcome outcome = TStatisticsRun::Outcome::Failed;
     QString failure;

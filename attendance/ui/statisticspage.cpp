@@ -183,9 +183,10 @@ void TStatisticsPage::buildTotalsColumns()
         {"Worktime", hours}, {"UWorktime", hours}, {"Attrate", {}}};
     std::vector<TGridColumn> columns;
     int k = 1;
-    const auto add = [&](const QString &field, const QString &builtIn, const QString &suffix) {
+    // levelCaption: the overtime levels are named by their own texts, not by the column's key.
+    const auto add = [&](const QString &field, const QString &builtIn, const QString &suffix, const QString &levelCaption = {}) {
         const QString name = QStringLiteral("cxGridDBTableView4Column%1").arg(k++);
-        QString caption = TranslateText(MainSection, name + QStringLiteral(".Caption"), builtIn);
+        QString caption = levelCaption.isEmpty() ? TranslateText(MainSection, name + QStringLiteral(".Caption"), builtIn) : levelCaption;
         if (!suffix.isEmpty())
             caption += QStringLiteral(" [%1]").arg(suffix);
         TGridColumn column(name, caption, field);
@@ -194,9 +195,7 @@ void TStatisticsPage::buildTotalsColumns()
     };
     for (const Fixed &f : fixed) {
         const QString field = QString::fromLatin1(f.field);
-        add(field, f.levelKey ? Resource(f.levelKey, f.field) : field, f.suffix);
-        if (f.levelKey)
-            columns.back().caption = Resource(f.levelKey, f.field) + QStringLiteral(" [%1]").arg(f.suffix);
+        add(field, field, f.suffix, f.levelKey ? Resource(f.levelKey, f.field) : QString());
     }
     for (const TStatColumn &c : m_tab.Tables().MemStat.Columns)
         add(c.FieldName, c.Name, {});

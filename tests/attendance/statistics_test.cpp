@@ -400,4 +400,52 @@ TEST_P(StatisticsTabTest, SaveStoresTheRunsRowsWithTheirCorrections)
     EXPECT_FALSE(BusyFlag);
 }
 
+// A failing step is told and gives back the ribbon and BusyFlag; half-made results are not offered
+// for saving.
+TEST_P(StatisticsTabTest, AFailingStepIsToldAndGivesTheRibbonBack)
+{
+    ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+    Exec("drop table if exists MemStat");
+    // A view no statement can write through, on either kind.
+    Exec("create view MemStat as select count(*) as n from Userinfo");
+    op.informed.clear();
+    EXPECT_EQ(RunWeek(), StatisticsResult::Failed);
+    EXPECT_EQ(op.informed.size(), 1);
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_FALSE(op.busy);
+    EXPECT_FALSE(op.inProgress);
+    EXPECT_FALSE(tab->HasResults());
+    EXPECT_EQ(m_dm->MemRecord2.recordCount(), 0);
+    EXPECT_EQ(tab->SaveResult(operatorUser), StatisticsResult::NothingToDo);
+
+    // A save that fails: told, the stored rows as they were, the ribbon given back.
+    Exec("drop view MemStat");
+    ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+    Exec("drop table Z_MemUClass");
+    op.informed.clear();
+    EXPECT_EQ(tab->SaveResult(operatorUser), StatisticsResult::Failed);
+    EXPECT_EQ(op.informed.size(), 1);
+    EXPECT_EQ(Count("select count(*) from Z_MemRecord"), 0);
+    EXPECT_FALSE(BusyFlag);
+    EXPECT_FALSE(op.inProgress);
+}
+
+// The query of saved results rebuilds the pages from what was saved; a period never saved has none.
+TEST_P(StatisticsTabTest, TheQueryReadsWhatWasSaved)
+{
+    ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+    const size_t slotCount = tab->Tables().MemUClass.size(), records = tab->Tables().MemRecord2.size();
+    ASSERT_EQ(tab->SaveResult(operatorUser), StatisticsResult::Done);
+    ASSERT_EQ(tab->Select(Monday(), Monday().addDays(2), TEmployeeSelection::FromDeptText("1"), operatorUser),
+              StatisticsResult::Done);
+    EXPECT_EQ(op.titles.last(), QString::fromUtf8("考勤结果查询"));
+    EXPECT_EQ(op.finished.last(), QString::fromUtf8("考勤结果查询完成！ "));
+    EXPECT_EQ(tab->Tables().MemUClass.size(), slotCount);
+    EXPECT_EQ(tab->Tables().MemRecord2.size(), records);
+    ASSERT_EQ(tab->Select(Monday().addDays(7), Monday().addDays(8), TEmployeeSelection::FromDeptText("1"), operatorUser),
+              StatisticsResult::Done);
+    EXPECT_TRUE(tab->Tables().MemUClass.empty());
+    EXPECT_TRUE(tab->Tables().MemRecord2.empty());
+}
+
 STLX_BOTH_KINDS(StatisticsTabTest);
