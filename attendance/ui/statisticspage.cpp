@@ -34,12 +34,12 @@ namespace {
 
 const QString MainSection = QStringLiteral("FrmMain");
 
-QString Caption(const QString &name, const char *builtIn)
+QString StatisticsCaption(const QString &name, const char *builtIn)
 {
     return TranslateText(MainSection, name + QStringLiteral(".Caption"), QString::fromUtf8(builtIn));
 }
 
-QString Resource(const char *key, const char *text)
+QString StatisticsText(const char *key, const char *text)
 {
     return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(text));
 }
@@ -97,7 +97,7 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
     m_pages->addTab(buildPlainSheet(AnalysisView::Totals, "Button46", "Button47", "Button48", "Button49"), QString());
     for (int i = 0; i < 4; ++i) {
         m_pages->widget(i)->setObjectName(QString::fromLatin1(SheetCaptions[i].name));
-        m_pages->setTabText(i, Caption(QString::fromLatin1(SheetCaptions[i].name), SheetCaptions[i].caption));
+        m_pages->setTabText(i, StatisticsCaption(QString::fromLatin1(SheetCaptions[i].name), SheetCaptions[i].caption));
     }
     layout->addWidget(m_pages);
 
@@ -165,20 +165,22 @@ void TStatisticsPage::addColumns(AnalysisView view)
 void TStatisticsPage::buildTotalsColumns()
 {
     const auto unit = [](int item) { return StatItemUnitText(StatRules[size_t(item)]); };
-    const QString times = Resource("Times", "次");
-    const QString hours = Resource("Hour", "小时");
+    const QString times = StatisticsText("Times", "次");
+    const QString hours = StatisticsText("Hour", "小时");
+    const QString levels[] = {StatisticsText("OTLevel1", "Overtime1"), StatisticsText("OTLevel2", "Overtime2"),
+                              StatisticsText("OTLevel3", "Overtime3")};
     struct Fixed
     {
         const char *field;
         QString suffix;
-        const char *levelKey = nullptr;
+        int level = 0; // 1 to 3: an overtime level, named by its own text
     };
     const std::vector<Fixed> fixed = {
         {"Udept", {}}, {"Ucode", {}}, {"Uid", {}}, {"Uname", {}},
         {"Normal", unit(ItemNormal)}, {"Actual", unit(ItemNormal)}, {"Latetime", unit(ItemLate)},
         {"Earlytime", unit(ItemEarly)}, {"Absenttime", unit(ItemAbsent)}, {"Overtime", unit(ItemOvertime)},
-        {"Overtime1", unit(ItemOvertime), "OTLevel1"}, {"Overtime2", unit(ItemOvertime), "OTLevel2"},
-        {"Overtime3", unit(ItemOvertime), "OTLevel3"}, {"Freeovertime", unit(ItemFreeOT)}, {"Noin", times},
+        {"Overtime1", unit(ItemOvertime), 1}, {"Overtime2", unit(ItemOvertime), 2},
+        {"Overtime3", unit(ItemOvertime), 3}, {"Freeovertime", unit(ItemFreeOT)}, {"Noin", times},
         {"Noout", times}, {"Awaytime", unit(ItemOut)}, {"Busyleave", unit(ItemBLeave)}, {"Leave", unit(ItemLeave)},
         {"Worktime", hours}, {"UWorktime", hours}, {"Attrate", {}}};
     std::vector<TGridColumn> columns;
@@ -195,7 +197,7 @@ void TStatisticsPage::buildTotalsColumns()
     };
     for (const Fixed &f : fixed) {
         const QString field = QString::fromLatin1(f.field);
-        add(field, field, f.suffix, f.levelKey ? Resource(f.levelKey, f.field) : QString());
+        add(field, field, f.suffix, f.level > 0 ? levels[f.level - 1] : QString());
     }
     for (const TStatColumn &c : m_tab.Tables().MemStat.Columns)
         add(c.FieldName, c.Name, {});
@@ -220,7 +222,7 @@ QWidget *TStatisticsPage::buildRecordSheet()
     auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
     for (size_t i = 0; i < m_recordBoxes.size(); ++i) {
-        auto *box = new QCheckBox(Caption(QString::fromLatin1(RecordBoxes[i].name), RecordBoxes[i].caption), sheet);
+        auto *box = new QCheckBox(StatisticsCaption(QString::fromLatin1(RecordBoxes[i].name), RecordBoxes[i].caption), sheet);
         box->setObjectName(QString::fromLatin1(RecordBoxes[i].name));
         box->setChecked(true);
         connect(box, &QCheckBox::clicked, this, [this, i] { recordBoxClicked(RecordBox(i)); });
@@ -230,21 +232,21 @@ QWidget *TStatisticsPage::buildRecordSheet()
             panel->addSpacing(12);
     }
     panel->addSpacing(12);
-    const auto button = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(Caption(QString::fromLatin1(name), caption), sheet);
+    const auto panelButton = [&](const char *name, const char *caption) {
+        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
         b->setObjectName(QString::fromLatin1(name));
         m_buttons.insert(b->objectName(), b);
         panel->addWidget(b);
         return b;
     };
-    connect(button("Button13", "修改考勤状态为"), &QPushButton::clicked, this, [this] { openStateMenu(); });
-    connect(button("Button14", "删除选择的记录"), &QPushButton::clicked, this, [this] { markSelected(DisposalDelete); });
-    connect(button("Button15", "取消本记录的处理"), &QPushButton::clicked, this, [this] { markSelected(DisposalClear); });
-    connect(button("Button16", "执行处理方法"), &QPushButton::clicked, this, [this] { applySelected(); });
-    connect(button("Button17", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(button("Button18", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Records); });
-    button("Button19", "导出记录");
-    button("Button20", "打印预览");
+    connect(panelButton("Button13", "修改考勤状态为"), &QPushButton::clicked, this, [this] { openStateMenu(); });
+    connect(panelButton("Button14", "删除选择的记录"), &QPushButton::clicked, this, [this] { markSelected(DisposalDelete); });
+    connect(panelButton("Button15", "取消本记录的处理"), &QPushButton::clicked, this, [this] { markSelected(DisposalClear); });
+    connect(panelButton("Button16", "执行处理方法"), &QPushButton::clicked, this, [this] { applySelected(); });
+    connect(panelButton("Button17", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
+    connect(panelButton("Button18", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Records); });
+    panelButton("Button19", "导出记录");
+    panelButton("Button20", "打印预览");
     panel->addStretch(1);
     layout->addLayout(panel);
     layout->addWidget(addGrid(AnalysisView::Records, sheet));
@@ -265,7 +267,7 @@ QWidget *TStatisticsPage::buildSlotSheet()
     auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
     for (size_t i = 0; i < m_slotBoxes.size(); ++i) {
-        auto *box = new QCheckBox(Caption(QString::fromLatin1(SlotBoxes[i].name), SlotBoxes[i].caption), sheet);
+        auto *box = new QCheckBox(StatisticsCaption(QString::fromLatin1(SlotBoxes[i].name), SlotBoxes[i].caption), sheet);
         box->setObjectName(QString::fromLatin1(SlotBoxes[i].name));
         box->setChecked(true);
         connect(box, &QCheckBox::clicked, this, [this] {
@@ -276,18 +278,18 @@ QWidget *TStatisticsPage::buildSlotSheet()
         panel->addWidget(box);
     }
     panel->addSpacing(12);
-    const auto button = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(Caption(QString::fromLatin1(name), caption), sheet);
+    const auto panelButton = [&](const char *name, const char *caption) {
+        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
         b->setObjectName(QString::fromLatin1(name));
         m_buttons.insert(b->objectName(), b);
         panel->addWidget(b);
         return b;
     };
-    connect(button("Button21", "修改为正常考勤"), &QPushButton::clicked, this, [this] { setSlotNormal(); });
-    connect(button("Button23", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(button("Button24", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Slots); });
-    button("Button29", "导出记录");
-    button("Button41", "打印预览");
+    connect(panelButton("Button21", "修改为正常考勤"), &QPushButton::clicked, this, [this] { setSlotNormal(); });
+    connect(panelButton("Button23", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
+    connect(panelButton("Button24", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Slots); });
+    panelButton("Button29", "导出记录");
+    panelButton("Button41", "打印预览");
     panel->addStretch(1);
     layout->addLayout(panel);
     TGridView *grid = addGrid(AnalysisView::Slots, sheet);
@@ -304,17 +306,17 @@ QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser
     auto *sheet = new QWidget;
     auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
-    const auto button = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(Caption(QString::fromLatin1(name), caption), sheet);
+    const auto panelButton = [&](const char *name, const char *caption) {
+        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
         b->setObjectName(QString::fromLatin1(name));
         m_buttons.insert(b->objectName(), b);
         panel->addWidget(b);
         return b;
     };
-    connect(button(chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(button(showAll, "显示全部数据列"), &QPushButton::clicked, this, [this, view] { showAllColumns(view); });
-    button(exportButton, "导出记录");
-    button(print, "打印预览");
+    connect(panelButton(chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
+    connect(panelButton(showAll, "显示全部数据列"), &QPushButton::clicked, this, [this, view] { showAllColumns(view); });
+    panelButton(exportButton, "导出记录");
+    panelButton(print, "打印预览");
     panel->addStretch(1);
     layout->addLayout(panel);
     layout->addWidget(addGrid(view, sheet));
@@ -407,7 +409,7 @@ QWidget *TStatisticsPage::buildEditorBar()
     grid->setContentsMargins(6, 4, 6, 4);
     const auto label = [&](const char *editor, const char *caption) {
         // The label carries no name of its own: it shows its editor's caption.
-        grid->addWidget(new QLabel(Caption(QString::fromLatin1(editor), caption), bar));
+        grid->addWidget(new QLabel(StatisticsCaption(QString::fromLatin1(editor), caption), bar));
     };
     auto *from = new QDateEdit(QDate::currentDate(), bar);
     auto *to = new QDateEdit(QDate::currentDate(), bar);
@@ -449,7 +451,7 @@ QWidget *TStatisticsPage::buildEditorBar()
     grid->addWidget(user);
     for (const NamedCaption &b : {NamedCaption{"S_Check", "考勤计算"}, NamedCaption{"S_Select", "查询结果"},
                                   NamedCaption{"S_SaveResult", "保存结果"}}) {
-        auto *button = new QPushButton(Caption(QString::fromLatin1(b.name), b.caption), bar);
+        auto *button = new QPushButton(StatisticsCaption(QString::fromLatin1(b.name), b.caption), bar);
         button->setObjectName(QString::fromLatin1(b.name));
         grid->addWidget(button);
     }
