@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -211,6 +212,59 @@ TEST_P(StatisticsPageTest, SavedLayoutsOfAnyTextAreApplied)
     page->button("Button24")->click();
     EXPECT_EQ(page->model(AnalysisView::Slots).visibilityText(), all);
     EXPECT_EQ(AttIni().readString("FormSetting", "ClassTableView"), "11111111111111111111111111111111111111110");
+}
+
+// The state menu offers the named states only; its items mark the selected records.
+TEST_P(StatisticsPageTest, TheStateMenuOffersTheNamedStates)
+{
+    ed.check->click();
+    TGridModel &records = page->model(AnalysisView::Records);
+    ASSERT_GT(records.rowCount(), 0);
+    page->openStateMenu(); // nothing selected: no menu
+    EXPECT_FALSE(page->stateMenu()->isVisible());
+    page->grid(AnalysisView::Records)->selectRow(0);
+    const QVariant key = records.keyOf(0);
+    page->openStateMenu();
+    const QList<QAction *> items = page->stateMenu()->actions();
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_TRUE(items[0]->isVisible());
+    EXPECT_EQ(items[1]->text(), StatusTexts[1].Text);
+    EXPECT_FALSE(items[2]->isVisible()); // state 2 still reads "2"
+    page->stateMenu()->hide();
+    items[1]->trigger();
+    const int row = records.rowOfKey(key);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(records.index(row, records.columnOfField("Disposeplan")).data().toString(), StatusTexts[1].Text);
+    // A planned record's plan is shown silver.
+    EXPECT_EQ(records.index(row, records.columnOfField("Disposeplan")).data(TGridModel::ColourRole).toInt(), clSilver);
+}
+
+// A slot whose exception names a leave class shows the class's colour, read once for the run.
+TEST_P(StatisticsPageTest, ExceptionCellsShowTheirLeaveClassColour)
+{
+    Exec("insert into LeaveClass(Classname,ViewColor,Units,MinUnit,SRControl,ISaddup,IsTimes,Showas,IsLeave) "
+         "values('Sick',255,0,1,2,1,0,'S',1)");
+    const int classId = Scalar("select max(Classid) from LeaveClass").toInt();
+    Exec("insert into UserLeave(userid,BeginTime,EndTime,LeaveClassid,Whys,Checked) "
+         "values('43','2024-03-05 08:00:00','2024-03-05 17:00:00',:c,'flu',1)", {{"c", classId}});
+    ed.check->click();
+    TGridModel &slotRows = page->model(AnalysisView::Slots);
+    const int memo = slotRows.columnOfField("Memo");
+    int coloured = 0;
+    for (int row = 0; row < slotRows.rowCount(); ++row) {
+        const QModelIndex cell = slotRows.index(row, memo);
+        EXPECT_EQ(cell.data(TGridModel::ColourRole).toInt(), cell.data().toString() == "Sick" ? 255 : int(clWhite));
+        coloured += cell.data().toString() == "Sick";
+    }
+    EXPECT_EQ(coloured, 1);
+    TGridModel &absences = page->model(AnalysisView::Absences);
+    ASSERT_GT(absences.rowCount(), 0);
+    EXPECT_EQ(absences.index(0, absences.columnOfField("Abnorshow")).data(TGridModel::ColourRole).toInt(), 255);
+    // The colour is the run's: a change of the class shows with the next run.
+    Exec("update LeaveClass set ViewColor = 65280");
+    EXPECT_EQ(absences.index(0, absences.columnOfField("Abnorshow")).data(TGridModel::ColourRole).toInt(), 255);
+    ed.check->click();
+    EXPECT_EQ(absences.index(0, absences.columnOfField("Abnorshow")).data(TGridModel::ColourRole).toInt(), 65280);
 }
 
 TEST_P(StatisticsPageTest, EveryCaptionIsInBothLanguageFiles)
