@@ -753,6 +753,24 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
 } // namespace
 
 namespace {
+// The statistics tab's page takes the ribbon's pickers and commands instead of a bar of its own: the
+// employee list is filled from the department picker, and the save waits for a run.
+TEST_F(MainWindow, TheStatisticsPageTakesTheRibbonsPickers)
+{
+    StartLoggedIn();
+    m_window->SetActiveTab(Tab::Statistics);
+    EXPECT_EQ(Widget("StatisticsEditorBar"), nullptr);
+    EXPECT_NE(Widget("PageControl1"), nullptr);
+    auto *users = qobject_cast<QComboBox *>(m_window->RibbonItem("E_User2"));
+    ASSERT_NE(users, nullptr);
+    ASSERT_GE(users->count(), 1);
+    EXPECT_EQ(users->currentIndex(), 0);
+    EXPECT_FALSE(m_window->RibbonButton("S_SaveResult")->isEnabled());
+    EXPECT_TRUE(m_window->RibbonButton("S_Check")->isEnabled());
+}
+} // namespace
+
+namespace {
 // At 1366 pixels every tab's ribbon fits in both languages: bars that do not fit collapse, from the
 // right, to drop-down buttons whose menus hold them, and nothing runs off the window.
 TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
