@@ -323,7 +323,7 @@ QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser
     return sheet;
 }
 
-QPushButton *TStatisticsPage::button(const QString &name) const
+QPushButton *TStatisticsPage::commandButton(const QString &name) const
 {
     return m_buttons.value(name);
 }
@@ -576,7 +576,7 @@ void TStatisticsPage::updateCommands()
 {
     const bool results = m_tab.HasResults();
     for (const char *name : ResultButtons)
-        if (QPushButton *b = button(QString::fromLatin1(name)))
+        if (QPushButton *b = commandButton(QString::fromLatin1(name)))
             b->setEnabled(results);
     for (QAbstractButton *b : {m_ed.save, m_ed.report, m_ed.exportData})
         if (b)
@@ -591,7 +591,7 @@ void TStatisticsPage::updateSetNormal()
     TGridModel &slotRows = model(AnalysisView::Slots);
     const QVariantList keys = slotRows.selectedKeys();
     const TUClassRow *slot = keys.size() == 1 ? m_tab.Slot(keys.first().toInt()) : nullptr;
-    if (QPushButton *b = button(QStringLiteral("Button21")))
+    if (QPushButton *b = commandButton(QStringLiteral("Button21")))
         b->setEnabled(CanSetSlotNormal(int(keys.size()), slot));
 }
 

@@ -70,7 +70,7 @@ public:
     QTabWidget *pages() const { return m_pages; }
     QCheckBox *recordBox(RecordBox box) const { return m_recordBoxes[size_t(box)]; }
     QCheckBox *slotBox(int i) const { return m_slotBoxes[size_t(i)]; }
-    QPushButton *button(const QString &name) const;
+    QPushButton *commandButton(const QString &name) const;
     QMenu *stateMenu() const { return m_stateMenu; }
     // The three monthly report commands, enabled after a run of at most 31 days.
     const std::array<QAction *, 3> &monthlyReports() const { return m_monthlyReports; }

@@ -55,7 +55,7 @@ protected:
     {
         bool all = ed.save->isEnabled();
         for (const char *name : {"Button19", "Button20", "Button29", "Button41", "Button44", "Button45", "Button48", "Button49"})
-            all = all && page->button(name)->isEnabled();
+            all = all && page->commandButton(name)->isEnabled();
         return all;
     }
     bool MonthlyReportsEnabled()
@@ -160,7 +160,7 @@ TEST_P(StatisticsPageTest, SetNormalFollowsTheSelection)
 {
     ed.check->click();
     page->pages()->setCurrentIndex(1);
-    QPushButton *setNormal = page->button("Button21");
+    QPushButton *setNormal = page->commandButton("Button21");
     EXPECT_FALSE(setNormal->isEnabled());
     // Li's late Monday slot only; then also another row: two rows disable it.
     page->slotBox(0)->click(); // "正常记录" off
@@ -209,7 +209,7 @@ TEST_P(StatisticsPageTest, SavedLayoutsOfAnyTextAreApplied)
             EXPECT_EQ(page->grid(AnalysisView::Slots)->isColumnHidden(column), c.visible[column] != '1');
     }
     // "显示全部数据列" shows every column again, without saving.
-    page->button("Button24")->click();
+    page->commandButton("Button24")->click();
     EXPECT_EQ(page->model(AnalysisView::Slots).visibilityText(), all);
     EXPECT_EQ(AttIni().readString("FormSetting", "ClassTableView"), "11111111111111111111111111111111111111110");
 }
