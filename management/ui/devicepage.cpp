@@ -16,6 +16,7 @@
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
 #include "management/ui/devicedialogs.h"
+#include "management/ui/terminaldialogs.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -89,6 +90,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     };
     m_tab->setItemEnabled = [this](const QString &item, bool enabled) { SetItemEnabled(item, enabled); };
     m_monitor->stateChanged = [this](bool running) { MonitorStateChanged(running); };
+    InstallTerminalDialogs(*m_tab, op, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
