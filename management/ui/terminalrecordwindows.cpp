@@ -46,7 +46,7 @@ void SetIndex(QComboBox *combo, int index) { combo->setCurrentIndex(index >= 0 &
 // ---- TFrmNew ---------------------------------------------------------------------------------------
 
 TFrmNew::TFrmNew(OperatorInterface &op, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmNew"), QString::fromUtf8("终端管理"), QSize(460, 470), true, parent), logic(op)
+    : TCaptionDialog(QStringLiteral("FrmNew"), QString::fromUtf8("终端管理"), QSize(460, 410), true, parent), logic(op)
 {
     QGridLayout *grid = Body(this);
     QWidget *body = grid->parentWidget();
