@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,6 @@ namespace dialogparts {
 inline QGridLayout *Body(TCaptionDialog *dialog)
 {
     auto *body = new QWidget(dialog);
-    body->setObjectName(QString());
     body->setGeometry(1, 30, dialog->width() - 2, dialog->height() - 31);
     auto *grid = new QGridLayout(body);
     grid->setContentsMargins(14, 10, 14, 10);
@@ -75,6 +75,21 @@ inline QPushButton *Button(QWidget *parent, const char *name, const QString &tex
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
+
+// A list's index, or no selection for one it does not have.
+inline void SetIndex(QComboBox *combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
+
+// Texts written in the source as UTF-8.
+inline QStringList Texts(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *t : texts)
+        list << QString::fromUtf8(t);
+    return list;
+}
+
+// The key these dialogs swallow (it would open the window menu of the frame they do not have).
+inline bool IsAltKey(const QKeyEvent *event) { return event->key() == Qt::Key_Alt; }
 
 // A row of buttons aligned to the right.
 inline QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)

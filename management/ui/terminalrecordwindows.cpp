@@ -22,24 +22,12 @@ using namespace dialogparts;
 
 namespace {
 
-QStringList Utf8(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *t : texts)
-        list << QString::fromUtf8(t);
-    return list;
-}
-
-bool IsAlt(QKeyEvent *event) { return event->key() == Qt::Key_Alt; }
-
 QRadioButton *Radio(QWidget *parent, const char *name, const char *text)
 {
     auto *radio = new QRadioButton(QString::fromUtf8(text), parent);
     radio->setObjectName(QString::fromLatin1(name));
     return radio;
 }
-
-void SetIndex(QComboBox *combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
 
 } // namespace
 
@@ -71,8 +59,8 @@ TFrmNew::TFrmNew(OperatorInterface &op, QWidget *parent)
         menu->hide();
     });
     connect(menu, &QMenu::aboutToShow, this, [this] { ExpandTreeEdit(E_group); });
-    E_ZT = Combo(body, "E_ZT", Utf8({"实际状态", "上班", "下班"}));
-    E_BS = Combo(body, "E_BS", Utf8({"考勤", "门禁", "考勤和门禁"}));
+    E_ZT = Combo(body, "E_ZT", Texts({"实际状态", "上班", "下班"}));
+    E_BS = Combo(body, "E_BS", Texts({"考勤", "门禁", "考勤和门禁"}));
 
     const struct
     {
@@ -89,7 +77,7 @@ TFrmNew::TFrmNew(OperatorInterface &op, QWidget *parent)
     GroupBox3 = new QGroupBox(QString::fromUtf8("设备类型"), body);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     auto *typeLayout = new QHBoxLayout(GroupBox3);
-    E_Type = Combo(GroupBox3, "E_Type", Utf8({"指纹和卡 识别", "面部 识别"}));
+    E_Type = Combo(GroupBox3, "E_Type", Texts({"指纹和卡 识别", "面部 识别"}));
     typeLayout->addWidget(E_Type);
     GroupBox3->hide();
     grid->addWidget(GroupBox3, row++, 0, 1, 2);
@@ -162,9 +150,9 @@ void TFrmNew::FormShow()
     TCaptionDialog::FormShow();
     const QString section = QStringLiteral("FrmNew");
     TakeRecord();
-    SetItems(E_Type, TranslatedItems(section, QStringLiteral("E_Type.Items.Text"), Utf8({"指纹和卡 识别", "面部 识别"})));
-    SetItems(E_BS, TranslatedItems(section, QStringLiteral("E_BS.Items.Text"), Utf8({"考勤", "门禁", "考勤和门禁"})));
-    SetItems(E_ZT, TranslatedItems(section, QStringLiteral("E_ZT.Items.Text"), Utf8({"实际状态", "上班", "下班"})));
+    SetItems(E_Type, TranslatedItems(section, QStringLiteral("E_Type.Items.Text"), Texts({"指纹和卡 识别", "面部 识别"})));
+    SetItems(E_BS, TranslatedItems(section, QStringLiteral("E_BS.Items.Text"), Texts({"考勤", "门禁", "考勤和门禁"})));
+    SetItems(E_ZT, TranslatedItems(section, QStringLiteral("E_ZT.Items.Text"), Texts({"实际状态", "上班", "下班"})));
     ShowRecord();
 }
 
@@ -218,7 +206,7 @@ void TFrmNew::TakeRecord()
     r.timeZone = cbb1->currentText();
 }
 
-bool TFrmNew::FormKeyDown(QKeyEvent *event) { return IsAlt(event); }
+bool TFrmNew::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
 
 void TFrmNew::RB2Click()
 {
@@ -372,7 +360,7 @@ void TFrmNetinfo::CB6_FlagChange(int index)
     ShowState();
 }
 
-bool TFrmNetinfo::FormKeyDown(QKeyEvent *event) { return IsAlt(event); }
+bool TFrmNetinfo::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
 
 bool TFrmNetinfo::eventFilter(QObject *watched, QEvent *event)
 {
@@ -599,7 +587,7 @@ void Tfrmgprs::TakeForm()
     f.format = GPRSName->maxLength() == 16 ? 1 : 2;
 }
 
-bool Tfrmgprs::FormKeyDown(QKeyEvent *event) { return IsAlt(event); }
+bool Tfrmgprs::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
 
 void Tfrmgprs::BOKClick()
 {

@@ -21,22 +21,10 @@ using namespace dialogparts;
 
 namespace {
 
-QStringList Utf8(std::initializer_list<const char *> texts)
-{
-    QStringList list;
-    for (const char *t : texts)
-        list << QString::fromUtf8(t);
-    return list;
-}
-
-const QStringList OffOn = Utf8({"禁用", "启用"});
+const QStringList OffOn = Texts({"禁用", "启用"});
 const QStringList CardModes = {QStringLiteral("Disable"), QStringLiteral("big endian wiegand 26"),
                                QStringLiteral("little endian wiegand 26"), QStringLiteral("big endian wiegand 34"),
                                QStringLiteral("little endian wiegand 34")};
-
-bool IsAlt(QKeyEvent *event) { return event->key() == Qt::Key_Alt; }
-
-void SetIndex(QComboBox *combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
 
 // Runs while the hourglass shows.
 template <class F>
@@ -67,15 +55,15 @@ TFrmSet::TFrmSet(OperatorInterface &op, const QString &label, QWidget *parent)
     E_wghead = Edit(body, "E_wghead", 3, digits);
     E_Locktime = Edit(body, "E_Locktime", 2, digits);
     EdtMagnetic = Edit(body, "EdtMagnetic", 3, digits);
-    E_language = Combo(body, "E_language", Utf8({"中文简体", "中文繁体", "英语", "法语", "西班牙语", "葡萄牙语"}));
+    E_language = Combo(body, "E_language", Texts({"中文简体", "中文繁体", "英语", "法语", "西班牙语", "葡萄牙语"}));
     E_DTFormat = Combo(body, "E_DTFormat", {QStringLiteral("yy-mm-dd"), QStringLiteral("mm/dd/yy"), QStringLiteral("dd/mm/yy")});
-    E_TTFormat = Combo(body, "E_TTFormat", Utf8({"24 小时制", "12 小时制"}));
-    E_ver = Combo(body, "E_ver", Utf8({"普通", "良好", "精确"}));
+    E_TTFormat = Combo(body, "E_TTFormat", Texts({"24 小时制", "12 小时制"}));
+    E_ver = Combo(body, "E_ver", Texts({"普通", "良好", "精确"}));
     E_Workcode = Combo(body, "E_Workcode", OffOn);
     E_RealTime = Combo(body, "E_RealTime", OffOn);
     E_Ring = Combo(body, "E_Ring", OffOn);
     E_Update = Combo(body, "E_Update", OffOn);
-    E_Wiegand = Combo(body, "E_Wiegand", Utf8({"韦根26", "Orvan 韦根", "固定韦根区号 韦根"}));
+    E_Wiegand = Combo(body, "E_Wiegand", Texts({"韦根26", "Orvan 韦根", "固定韦根区号 韦根"}));
     cbb1 = Combo(body, "cbb1", CardModes);
     cbb2 = Combo(body, "cbb2", {QStringLiteral("Disable"), QStringLiteral("Out"), QStringLiteral("In")});
     cbb3 = Combo(body, "cbb3", {QStringLiteral("Input"), QStringLiteral("Output")});
@@ -201,7 +189,7 @@ void TFrmSet::FormShow()
         ShowValues();
 }
 
-bool TFrmSet::FormKeyDown(QKeyEvent *event) { return IsAlt(event); }
+bool TFrmSet::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
 
 void TFrmSet::ShowValues()
 {
@@ -431,8 +419,11 @@ void TFrmSetRing::ListView1Click()
 void TFrmSetRing::S_AddClick()
 {
     TakeEditors();
-    if (logic.Add())
-        ShowRows();
+    if (!logic.Add())
+        return;
+    ShowRows();
+    // The new bell becomes the selected one, so that OK keeps it as added.
+    ListView1->selectRow(static_cast<int>(logic.rows.size()) - 1);
 }
 
 void TFrmSetRing::S_DelClick()
@@ -534,7 +525,7 @@ TFrmMessage::TFrmMessage(OperatorInterface &op, const QString &label, QWidget *p
 
 TFrmMessage::~TFrmMessage() = default;
 
-bool TFrmMessage::FormKeyDown(QKeyEvent *event) { return IsAlt(event); }
+bool TFrmMessage::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
 
 void TFrmMessage::FormShow()
 {

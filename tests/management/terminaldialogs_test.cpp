@@ -445,6 +445,32 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     EXPECT_TRUE(op.informed.last().endsWith(QString::fromUtf8("该机型无此功能")));
 }
 
+TEST_P(TerminalDialogsTest, TheInformationDialogShowsCountsAddressesAndNoStrayPicture)
+{
+    auto state = State(9371, "J8QEX");
+    state.users = 12;
+    state.cards = 3;
+    sim::Terminal &t = Connected(1, state);
+    std::array<std::uint8_t, 27> net{};
+    net[0] = 10, net[1] = 0, net[2] = 0, net[3] = 7;
+    net[8] = 0x00, net[9] = 0x1B, net[10] = 0xC9, net[11] = 0x01, net[12] = 0x02, net[13] = 0xAB;
+    ASSERT_TRUE(SetDeviceNetConfig("1(T1)", net));
+    TUnitInfoDialog dialog(op, "1(T1)");
+    ASSERT_TRUE(dialog.Get());
+    EXPECT_EQ(dialog.info.Edit[0], "12");
+    EXPECT_EQ(dialog.info.Edit[3], "3");
+    EXPECT_EQ(dialog.info.L_mtype, "J8QEX");
+    EXPECT_FALSE(dialog.info.Edit[7].isEmpty()); // the serial number
+    EXPECT_EQ(dialog.info.Edit[8], "10.0.0.7");
+    EXPECT_EQ(dialog.info.Edit[9], "00-1b-c9-01-02-ab");
+    EXPECT_EQ(dialog.info.picture, QString()); // no picture delivered for it here
+
+    Silence(t, 0x3A);
+    ClearBoxes();
+    EXPECT_FALSE(dialog.Get());
+    EXPECT_TRUE(Boxes().contains("2:获取终端信息失败！"));
+}
+
 STLX_BOTH_KINDS(TerminalDialogsTest);
 
 } // namespace

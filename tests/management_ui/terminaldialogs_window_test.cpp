@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +119,28 @@ TEST_P(TerminalWindowsTest, TheTerminalWindowAddsWithTheNumberAsANumber)
     EXPECT_EQ(modify.E_Name->text(), "Gate");
 }
 
+TEST_P(TerminalWindowsTest, BellsAddedInTheWindowAreKeptAtOkAndSent)
+{
+    sim::Terminal &t = ListedTerminal(1, State(9531));
+    TFrmSetRing dialog(op, AppDir() + "MachineInfo.dat");
+    dialog.show(); // loads the (missing) file: an empty list
+    EXPECT_EQ(dialog.ListView1->rowCount(), 0);
+    EXPECT_TRUE(dialog.CB[0]->isChecked()); // Monday to Friday at start
+    EXPECT_FALSE(dialog.CB[6]->isChecked());
+    dialog.T_Ringtime->setText("08:15");
+    dialog.S_Add->click();
+    dialog.T_Ringtime->setText("12:00");
+    dialog.CB[6]->setChecked(true); // and Sunday
+    dialog.S_Add->click();
+    ASSERT_EQ(dialog.ListView1->rowCount(), 2);
+    dialog.S_OK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const auto sent = Bodies(t, 0x55);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (sim::Bytes{1, 8, 15, 0x3E}));
+    EXPECT_EQ(sent[1], (sim::Bytes{2, 12, 0, 0x3F}));
+}
+
 // The device tab opens each dialog from its command table once the command's first step succeeded.
 TEST_P(TerminalWindowsTest, TheDeviceTabOpensTheDialogs)
 {
@@ -169,7 +192,9 @@ TEST_P(TerminalWindowsTest, Screenshot)
     TfrmChSid machine(op, "1(T1)");
     TfrmChCard cards(op, "1(T1)");
     Tfrmgprs gprs(op, "1(T1)");
-    for (QDialog *dialog : std::initializer_list<QDialog *>{&set, &add, &bells, &messages, &status, &status2, &network, &machine, &cards, &gprs})
+    TFrmUnitInfo information(op, "1(T1)");
+    for (QDialog *dialog :
+         std::initializer_list<QDialog *>{&set, &add, &bells, &messages, &status, &status2, &network, &machine, &cards, &gprs, &information})
         CheckCaptionsAndShoot(dialog, dialog->objectName());
 }
 
