@@ -22,7 +22,7 @@ void ResetMessages()
     messages.setIndexName(QStringLiteral("PrimaryKey"));
 }
 
-void Tell(OperatorInterface &op, bool ok, const char *okKey, const char *okText, const char *failKey, const char *failText,
+void TellOutcome(OperatorInterface &op, bool ok, const char *okKey, const char *okText, const char *failKey, const char *failText,
           InfoPicture failPicture = InfoPicture::Information)
 {
     op.Inform(MsgBoxCaption, ok ? MessageText(okKey, okText) : MessageText(failKey, failText),
@@ -74,7 +74,7 @@ TMessageDialog::Focus TMessageDialog::Add()
     }
     TDeviceOperatorScope scope(m_op);
     const bool ok = AddDeviceMessage(m_label, TFrmMessageValues{E_Userid, S_Date, E_Date, E_Text});
-    Tell(m_op, ok, "Msg141", "增加消息成功！", "Msg140", "增加消息失败！");
+    TellOutcome(m_op, ok, "Msg141", "增加消息成功！", "Msg140", "增加消息失败！");
     return Focus::None;
 }
 
@@ -135,7 +135,7 @@ bool TMessageDialog::DeleteSelected(const QList<int> &messageIds)
             messages.deleteRecord();
         Step(k + 1, messageIds.size());
     }
-    Tell(m_op, ok, "Msg147", "删除消息完成！", "Msg146", "删除消息失败！", InfoPicture::Failure);
+    TellOutcome(m_op, ok, "Msg147", "删除消息完成！", "Msg146", "删除消息失败！", InfoPicture::Failure);
     return ok;
 }
 
@@ -148,7 +148,7 @@ bool TMessageDialog::DeleteAll()
     // A refused delete leaves the terminal's messages where they are, so the list stays.
     if (ok)
         ResetMessages();
-    Tell(m_op, ok, "Msg147", "删除消息完成！", "Msg146", "删除消息失败！");
+    TellOutcome(m_op, ok, "Msg147", "删除消息完成！", "Msg146", "删除消息失败！");
     return ok;
 }
 
@@ -169,7 +169,7 @@ bool TStatusSwitchDialog::Get()
     values.C_sn = C_sn;
     TDeviceOperatorScope scope(m_op);
     const bool ok = ReadStatusSwitch(m_label, values);
-    Tell(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
+    TellOutcome(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
     return ok;
 }
 
@@ -180,7 +180,7 @@ bool TStatusSwitchDialog::Set()
     values.C_sn = C_sn;
     TDeviceOperatorScope scope(m_op);
     const bool ok = WriteStatusSwitch(m_label, values);
-    Tell(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
+    TellOutcome(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
     return ok;
 }
 
@@ -199,7 +199,7 @@ bool TWeekStatusSwitchDialog::Get()
     values.C_sn = C_sn;
     TDeviceOperatorScope scope(m_op);
     const bool ok = ReadStatusSwitchWeek(m_label, values);
-    Tell(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
+    TellOutcome(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
     return ok;
 }
 
@@ -210,6 +210,6 @@ bool TWeekStatusSwitchDialog::Set()
     values.C_sn = C_sn;
     TDeviceOperatorScope scope(m_op);
     const bool ok = WriteStatusSwitchWeek(m_label, values);
-    Tell(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
+    TellOutcome(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
     return ok;
 }

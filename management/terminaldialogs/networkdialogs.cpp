@@ -107,7 +107,7 @@ void TNetworkDialog::ModeChanged(int mode)
     }
 }
 
-bool TNetworkDialog::Refuse(const char *key, const char *text, Field field)
+bool TNetworkDialog::RefuseField(const char *key, const char *text, Field field)
 {
     m_op.Inform(MsgBoxCaption, MessageText(key, text));
     focus = field;
@@ -135,19 +135,19 @@ bool TNetworkDialog::Save()
         return true;
     };
     if (!address(CB1, Edit1, 0))
-        return Refuse("Msg124", "输入的IP不合法！", Field::Edit1);
+        return RefuseField("Msg124", "输入的IP不合法！", Field::Edit1);
     if (!address(CB2, Edit2, 14))
-        return Refuse("Msg127", "输入的默认网关不合法！", Field::Edit2);
+        return RefuseField("Msg127", "输入的默认网关不合法！", Field::Edit2);
     if (!address(CB3, Edit3, 4))
-        return Refuse("Msg130", "输入的子网掩码不合法！", Field::Edit3);
+        return RefuseField("Msg130", "输入的子网掩码不合法！", Field::Edit3);
     if (CB4) {
         const auto mac = ParseMac(Edit4);
         if (!mac)
-            return Refuse("Msg133", "输入的MAC地址不合法！", Field::Edit4);
+            return RefuseField("Msg133", "输入的MAC地址不合法！", Field::Edit4);
         std::copy(mac->begin(), mac->end(), config.begin() + 8);
     }
     if (!address(CB5, Edit5, 18))
-        return Refuse("Msg136", "输入的服务器IP不合法！", Field::Edit5);
+        return RefuseField("Msg136", "输入的服务器IP不合法！", Field::Edit5);
     if (CB7) {
         const auto port = ParsePort(Edit7);
         if (!port) {

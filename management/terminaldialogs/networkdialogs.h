@@ -42,7 +42,7 @@ public:
     Field focus = Field::None;
 
 private:
-    bool Refuse(const char *key, const char *text, Field field);
+    bool RefuseField(const char *key, const char *text, Field field);
 
     OperatorInterface &m_op;
     QString m_label;

@@ -124,7 +124,7 @@ void TTerminalEditor::ServerModeChosen()
     }
 }
 
-bool TTerminalEditor::Refuse(const char *key, const char *text, Focus where)
+bool TTerminalEditor::RefuseInput(const char *key, const char *text, Focus where)
 {
     m_op.Inform(MsgBoxCaption, MessageText(key, text));
     focus = where;
@@ -154,7 +154,7 @@ bool TTerminalEditor::Save()
         record.E_SID.clear();
     }
     if (record.E_ID.isEmpty() || record.E_SID.isEmpty() || record.E_Name.isEmpty())
-        return Refuse("Msg85", "终端信息输入不完整！", Focus::E_ID);
+        return RefuseInput("Msg85", "终端信息输入不完整！", Focus::E_ID);
     if (record.E_Type == 0 && !ParsePort(record.edt1)) {
         m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("TerminalInput"), QStringLiteral("PortInvalid"),
                                                  QString::fromUtf8("端口必须是 1 到 65535 之间的数字！")));
@@ -172,7 +172,7 @@ bool TTerminalEditor::Add(int number, int machineId)
             DatabaseFailed(QStringLiteral("the terminal numbers could not be checked"));
             return false;
         }
-        return Refuse("Msg86", "机器编号或机器序号已经存在！", Focus::E_ID);
+        return RefuseInput("Msg86", "机器编号或机器序号已经存在！", Focus::E_ID);
     }
     const bool terminal = record.E_Type == 0;
     const int linkMode = record.linkMode == 1 ? 1 : 4;
@@ -261,7 +261,7 @@ bool TTerminalEditor::Modify(int number, int machineId)
             DatabaseFailed(QStringLiteral("the terminal numbers could not be checked"));
             return false;
         }
-        return Refuse("Msg86", "机器编号或机器序号已经存在！", Focus::E_SID);
+        return RefuseInput("Msg86", "机器编号或机器序号已经存在！", Focus::E_SID);
     }
     TQuery old(DM);
     old.setSql(QStringLiteral("select Clientid from FingerClient where ClientNumber=:n"));

@@ -60,7 +60,7 @@ public:
 private:
     bool Add(int number, int machineId);
     bool Modify(int number, int machineId);
-    bool Refuse(const char *key, const char *text, Focus where);
+    bool RefuseInput(const char *key, const char *text, Focus where);
     void DatabaseFailed(const QString &error);
 
     OperatorInterface &m_op;
