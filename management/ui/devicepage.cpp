@@ -18,6 +18,7 @@
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicedialogs.h"
+#include "management/ui/terminaldialogs.h"
 
 #include <QAction>
 #include <QCursor>
@@ -95,6 +96,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     m_tab->setItemEnabled = [this](const QString &item, bool enabled) { SetItemEnabled(item, enabled); };
     m_tab->terminalMenu = [this] { ShowDevicePopupMenu(QCursor::pos()); };
     m_monitor->stateChanged = [this](bool running) { MonitorStateChanged(running); };
+    InstallTerminalDialogs(*m_tab, op, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
