@@ -22,8 +22,7 @@
 
 namespace {
 
-template <class T>
-T *Named(T *widget, const char *name)
+template <class T> T *Named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -46,7 +45,10 @@ QComboBox *Combo(const char *name, const QStringList &items, bool editable = fal
     return box;
 }
 
-QDate DateOf(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
+QDate DateOf(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
 
 } // namespace
 
@@ -67,7 +69,8 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     for (int i = 0; i <= 16; ++i)
         groups << QString::number(i);
     L_glyz = Combo("L_glyz", groups);
-    L_bdfs = Combo("L_bdfs", {QString::fromUtf8("独立"), QString::fromUtf8("卡+指纹"), QString::fromUtf8("密码+指纹"), QString::fromUtf8("卡+密码")});
+    L_bdfs = Combo("L_bdfs", {QString::fromUtf8("独立"), QString::fromUtf8("卡+指纹"), QString::fromUtf8("密码+指纹"),
+                              QString::fromUtf8("卡+密码")});
     L_gzzw = Combo("L_gzzw", {}, true);
     L_xl = Combo("L_xl", {}, true);
     L_zy = Combo("L_zy", {}, true);
@@ -184,14 +187,17 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
 void TFrmEditUser::FormShow()
 {
     TranslateForm(this);
-    V_CustomField->setHorizontalHeaderLabels({EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
+    V_CustomField->setHorizontalHeaderLabels(
+        {EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
 }
 
 void TFrmEditUser::fillRemembered()
 {
-    const std::pair<QComboBox *, TRememberedField> boxes[] = {
-        {L_gzzw, TRememberedField::Duty}, {L_xl, TRememberedField::Educated}, {L_zy, TRememberedField::Specialty},
-        {L_mz, TRememberedField::Nation}, {L_zzmm, TRememberedField::Polity}};
+    const std::pair<QComboBox *, TRememberedField> boxes[] = {{L_gzzw, TRememberedField::Duty},
+                                                              {L_xl, TRememberedField::Educated},
+                                                              {L_zy, TRememberedField::Specialty},
+                                                              {L_mz, TRememberedField::Nation},
+                                                              {L_zzmm, TRememberedField::Polity}};
     for (const auto &[box, field] : boxes) {
         box->clear();
         box->addItems(m_editor.RememberedValues(field));
