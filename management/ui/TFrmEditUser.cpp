@@ -586,18 +586,24 @@ void TFrmEditUser::tmr1Timer()
     S_Enroll2->setEnabled(ready);
 }
 
+bool TFrmEditUser::haveNumber()
+{
+    // A template without a number would be saved under nobody, and a terminal would enrol employee 0.
+    if (!L_bh->text().trimmed().isEmpty())
+        return true;
+    m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg83"),
+                                             QString::fromUtf8("人员编号不能为空，请输入！")));
+    PageControl1->setCurrentIndex(0);
+    L_bh->setFocus();
+    return false;
+}
+
 void TFrmEditUser::S_EnrollClick(int button)
 {
     tmr1->stop();
-    const QString userId = L_bh->text().trimmed();
-    // A template without a number would be saved under nobody, and a terminal would enrol employee 0.
-    if (userId.isEmpty()) {
-        m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg83"),
-                                                 QString::fromUtf8("人员编号不能为空，请输入！")));
-        PageControl1->setCurrentIndex(0);
-        L_bh->setFocus();
+    if (!haveNumber())
         return;
-    }
+    const QString userId = L_bh->text().trimmed();
     if (rb5->isChecked()) {
         if (!cbb1->currentText().isEmpty())
             fingers().EnrolOnTerminal(button + 1, userId, cbb1->currentText(), m_op);
@@ -662,7 +668,7 @@ void TFrmEditUser::SpeedButton3Click()
 
 void TFrmEditUser::S_EnrollFaceClick()
 {
-    if (cbb2->currentText().isEmpty())
+    if (cbb2->currentText().isEmpty() || !haveNumber())
         return;
     S_EnrollFace->setEnabled(false);
     EnrollFaceOnline(cbb2->currentText(), L_bh->text().trimmed(), *m_faceView, m_editor.flags, m_op);

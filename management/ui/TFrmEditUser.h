@@ -98,7 +98,8 @@ private:
     void showPhoto();
     void pageChanged(int index);
     void fingerModeChanged();
-    void finishEnrolment();
+    // False (after "Msg83", on the basic page) when there is no employee number to enrol for.
+    bool haveNumber();
     EnrolmentDevices &devices();
     FingerprintEnrolment &fingers();
     CardCommands &cards();
