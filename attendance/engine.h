@@ -80,6 +80,10 @@ public:
     void CopyDayList();
     void FillDayHours(TDayHourRow &hourRow);
     void CalcSavedAttendance(const TEmployee &emp, TDayHourRow *statDayHour);
+    // Makes an abnormal slot of the results normal and takes its lateness, early leave, overtime,
+    // absence and missing punches back out of its employee's summary row; false (nothing changed)
+    // when the employee has no summary row.
+    bool SetSlotNormal(TUClassRow &slot);
     // The reload of one employee from saved rows (already read for the period, in order).
     void LoadSavedSlots(const std::vector<TUClassRow> &saved);
     void LoadSavedAbsences(const std::vector<TAbnorRow> &saved);

@@ -52,10 +52,20 @@ void SetNumbered(DataRow &values, const std::vector<int> &index, const Array &nu
 
 } // namespace
 
-void PublishResults(const TAttendanceTables &tables, TDM &dm)
+void PublishRecordRows(const TAttendanceTables &tables, TDM &dm)
 {
     Fill(dm.MemRecord2, RecordFields(), tables.MemRecord2, QStringLiteral("Lsh"));
+}
+
+void PublishSlotRows(const TAttendanceTables &tables, TDM &dm)
+{
     Fill(dm.MemUClass, UClassFields(), tables.MemUClass, QStringLiteral("Udept;Uid;OnTime"));
+}
+
+void PublishResults(const TAttendanceTables &tables, TDM &dm)
+{
+    PublishRecordRows(tables, dm);
+    PublishSlotRows(tables, dm);
     Fill(dm.MemAbnor, AbnorFields(), tables.MemAbnor, QStringLiteral("Udept;Uid;Begintime"));
     Fill(dm.MemRec2, DayRecordFields(), tables.MemRec2, QStringLiteral("Lsh"));
     const std::vector<int> slotNames = NumberedFields(dm.MemDayList2, QStringLiteral("TimeTable"), 4);
@@ -85,6 +95,11 @@ void PublishResults(const TAttendanceTables &tables, TDM &dm)
         SetNumbered(values, overHours, r.Over);
     });
 
+    PublishStatRows(tables, dm);
+}
+
+void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
+{
     // The summary's fields follow the run's leave classes, time slots, work codes and states.
     using S = TStatRow;
     static const std::vector<TRowField<S>> statFields = {

@@ -8,3 +8,8 @@ class TDM;
 // MemDayHour, and MemStat, whose fields are defined anew from the run's columns. Each table is left in
 // the order that the statistics run gives it.
 void PublishResults(const TAttendanceTables &tables, TDM &dm);
+
+// One table again after the results were changed by hand: MemRecord2, MemUClass, MemStat.
+void PublishRecordRows(const TAttendanceTables &tables, TDM &dm);
+void PublishSlotRows(const TAttendanceTables &tables, TDM &dm);
+void PublishStatRows(const TAttendanceTables &tables, TDM &dm);

@@ -182,6 +182,17 @@ SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString
     return outcome;
 }
 
+bool TStatisticsRun::SetSlotNormal(int slotLsh)
+{
+    for (TUClassRow &slot : Tables.MemUClass)
+        if (slot.Lsh == slotLsh) {
+            TAttendanceEngine engine(BasePar, StatRules, StatusTexts, Reference, Texts, Tables);
+            engine.SetPeriod(FirstDay, LastDay);
+            return engine.SetSlotNormal(slot);
+        }
+    return false;
+}
+
 namespace {
 
 // The run appends the rows mostly in their final order already; sort only what is not.

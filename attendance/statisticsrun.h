@@ -29,6 +29,13 @@ public:
     // own, which must leave the statistics command's stored summary alone).
     void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
 
+    // The slot of the results with that running number made normal, its employee's totals corrected
+    // (the rules and calendar of the last run apply). False when there is no such slot or no totals.
+    bool SetSlotNormal(int slotLsh);
+
+    // The period of the last run or query.
+    int PeriodFirst() const { return FirstDay; }
+    int PeriodLast() const { return LastDay; }
     bool IsLongPeriod() const { return LastDay - FirstDay > 30; }
     const QStringList &RunUids() const { return Uids; }
 

@@ -4,6 +4,7 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"
+#include "settings/ui/guidewindow.h"
 #include "devicecomm/devicestate.h"
 #include "platform/exitdeadline.h"
 #include "platform/filelimit.h"
@@ -50,6 +51,8 @@ int main(int argc, char *argv[])
     // The work area: the shell's own pages and those of each subsystem.
     TPageRegistry pages;
     RegisterProgramPages(pages);
+    // The first start's set-up, run by the start-up before the database is opened.
+    RegisterSetupWizard();
     TFrmMain window(pages);
     FrmMain = &window;
     QObject::connect(&instance, &InstanceLock::quitRequested, &window, &TFrmMain::QuitRequested);

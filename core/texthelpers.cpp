@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 
@@ -106,4 +107,21 @@ QString IntToBin(std::int64_t value, int digits)
     if (out.size() < digits)
         out = QString(digits - out.size(), QChar('0')) + out;
     return out;
+}
+
+QString QtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString description = parts[i].trimmed();
+        const QString patterns = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')'))
+                        ? description.left(description.lastIndexOf(QLatin1Char('('))).trimmed()
+                        : description) +
+                       QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    if (filters.isEmpty())
+        filters << filter;
+    return filters.join(QStringLiteral(";;"));
 }

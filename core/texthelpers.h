@@ -22,3 +22,8 @@ QByteArray Utf8ToCodePage(int codePage, const QByteArray &bytes);
 
 // Binary digits of value, most significant first, padded with "0" on the left to `digits` (never cut).
 QString IntToBin(std::int64_t value, int digits);
+
+// A file filter of the language files in their "description|patterns|description|patterns" form, in
+// Qt's "description (patterns);;..." form (patterns separated by ";" become blanks). A filter without
+// "|" is already Qt's and comes back as it is.
+QString QtFileFilter(const QString &filter);

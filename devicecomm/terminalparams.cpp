@@ -257,11 +257,16 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
         return false;
     }
 
+    // The company texts and the third block count as much as the first two: a terminal that refused
+    // them does not have the settings the operator sees, so the write is reported as failed.
     if (f.grp1Enabled) {
         CurrentExtInfo.Name = CodePageEncode(f.edt1, FontSet.CodePage);
         CurrentExtInfo.Address = CodePageEncode(f.edt2, FontSet.CodePage);
         CurrentExtInfo.TaxNumber = CodePageEncode(f.edt3, FontSet.CodePage);
-        SetDeviceExtInfo(label);
+        if (!SetDeviceExtInfo(label)) {
+            ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+            return false;
+        }
     }
     if (f.cbb1Enabled) {
         BasicConfig3[0] = static_cast<std::uint8_t>(f.cbb1);
@@ -270,7 +275,10 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
         BasicConfig3[5] = static_cast<std::uint8_t>(f.cbb5);
         BasicConfig3[4] = static_cast<std::uint8_t>(f.cbb6);
         BasicConfig3[2] = D9Model() && f.cbb3 >= 0 ? static_cast<std::uint8_t>(f.cbb3) : NotSet;
-        SetBasicConfig3(label);
+        if (!SetBasicConfig3(label)) {
+            ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+            return false;
+        }
     }
     WriteParameterInfo(f);
     ShowDeviceInfo(MessageText("Msg14", "设置考勤机参数成功"), 1);
@@ -279,22 +287,24 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
 
 void WriteParameterInfo(const TFrmSetValues &f)
 {
+    // In the order the section has always had; the communication password is not kept here, as
+    // nothing reads it back and a stored secret would only wait to be found.
     IniFile ini(AppDir() + QStringLiteral("MachineInfo.dat"));
     const QString s = QStringLiteral("TCParam");
+    ini.removeKey(s, QStringLiteral("CommPassword"));
     ini.writeString(s, QStringLiteral("SleepTime"), f.E_Sleep);
     ini.writeString(s, QStringLiteral("Volume"), f.E_vol);
-    ini.writeString(s, QStringLiteral("RecordAlarm"), f.E_Record);
-    ini.writeString(s, QStringLiteral("RepeatAtt"), f.E_Space);
-    ini.writeString(s, QStringLiteral("WiegandHead"), f.E_wghead);
-    ini.writeString(s, QStringLiteral("LockTime"), f.E_Locktime);
     ini.writeInteger(s, QStringLiteral("Language"), f.E_language);
     ini.writeInteger(s, QStringLiteral("DTFormat"), f.E_DTFormat);
     ini.writeInteger(s, QStringLiteral("TTFormat"), f.E_TTFormat);
     ini.writeInteger(s, QStringLiteral("VerPrecision"), f.E_ver);
+    ini.writeString(s, QStringLiteral("RecordAlarm"), f.E_Record);
+    ini.writeString(s, QStringLiteral("RepeatAtt"), f.E_Space);
     ini.writeInteger(s, QStringLiteral("WorkCode"), f.E_Workcode);
     ini.writeInteger(s, QStringLiteral("RealTime"), f.E_RealTime);
     ini.writeInteger(s, QStringLiteral("Ring"), f.E_Ring);
     ini.writeInteger(s, QStringLiteral("UpdateFP"), f.E_Update);
     ini.writeInteger(s, QStringLiteral("WiegandMode"), f.E_Wiegand);
-    ini.writeString(s, QStringLiteral("CommPassword"), ScrambleText(f.E_pass, TerminalPasswordKey));
+    ini.writeString(s, QStringLiteral("WiegandHead"), f.E_wghead);
+    ini.writeString(s, QStringLiteral("LockTime"), f.E_Locktime);
 }

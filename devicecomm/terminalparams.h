@@ -36,7 +36,8 @@ bool SetDeviceExtInfo(const QString &label);
 // when block 1 or 2 did not arrive.
 bool ReadDeviceParameters(const QString &label, TFrmSetValues &values);
 // Builds the blocks from the values with their clamps (formats without a selection become 1 in the
-// values too), sends them and saves the values to MachineInfo.dat; boxes "Msg13" / "Msg14". Throws
+// values too), sends them and saves the values to MachineInfo.dat; boxes "Msg13" (any block or the
+// company texts refused) / "Msg14". Throws
 // std::invalid_argument for an editor text that is no number.
 bool WriteDeviceParameters(const QString &label, TFrmSetValues &values);
 
@@ -48,5 +49,5 @@ QString AnsiToWide(const QByteArray &text);
 void PasswordTextBytes(const QString &text, std::uint8_t out[3]);
 QString PasswordBytesText(const std::uint8_t bytes[3]);
 
-// Saves the dialog's values to MachineInfo.dat, section TCParam (the password only scrambled).
+// Saves the dialog's values to MachineInfo.dat, section TCParam, in its key order (no password).
 void WriteParameterInfo(const TFrmSetValues &values);

@@ -1,9 +1,10 @@
 #include "migration/readonlydatabase.h"
 
+#include "core/db/connectionstring.h"
+
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <atomic>
 
 ReadOnlyDatabase::ReadOnlyDatabase()
@@ -57,15 +58,16 @@ bool ReadOnlyDatabase::open(const QString &connectionString, QString *error)
         }
     } else if (m_kind == DbKind::PostgreSQL) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        QUrl server;
-        server.setAuthority(ConnectionValue(connectionString, QStringLiteral("Data Source")));
-        db.setHostName(server.host());
-        if (server.port() > 0)
-            db.setPort(server.port());
+        QString host;
+        int port = -1;
+        ServerHostPort(ConnectionValue(connectionString, QStringLiteral("Data Source")), &host, &port);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
         db.setDatabaseName(ServerCatalog(connectionString));
         db.setUserName(ConnectionValue(connectionString, QStringLiteral("User ID")));
         db.setPassword(ConnectionValue(connectionString, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(ServerConnectOptions(connectionString));
         if (!db.open()) {
             why = db.lastError().text();
         } else {

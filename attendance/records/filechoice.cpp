@@ -6,23 +6,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-QString QtFileFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
-        const QString patterns = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')'))
-                        ? description.left(description.lastIndexOf(QLatin1Char('('))).trimmed()
-                        : description) +
-                       QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    if (filters.isEmpty())
-        filters << filter;
-    return filters.join(QStringLiteral(";;"));
-}
-
 QString WithExtension(const QString &path, const QString &extension)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

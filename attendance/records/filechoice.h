@@ -1,11 +1,10 @@
 #pragma once
 // The save and open dialogs of the record and employee files, through the operator interface.
 #include "core/operatorinterface.h"
+#include "core/texthelpers.h"
 
 #include <QString>
 
-// A filter of the language file in its "description|patterns" form, in Qt's "description (patterns)".
-QString QtFileFilter(const QString &filter);
 
 // The name with the extension (".txt") in place of any other one; a name without one gets it.
 QString WithExtension(const QString &path, const QString &extension);

@@ -57,31 +57,6 @@ QTimeEdit *TimePicker(const char *name, const QTime &time, QWidget *parent)
     return edit;
 }
 
-// A press on a node's tick picture ticks or unticks it with its subtree, before the picker's click
-// handler reads the ticks.
-class TickToggler : public QObject
-{
-public:
-    explicit TickToggler(QTreeWidget *tree) : QObject(tree), m_tree(tree) { tree->viewport()->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress)
-            return false;
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        QTreeWidgetItem *node = m_tree->itemAt(at);
-        const int icon = m_tree->iconSize().isValid() ? m_tree->iconSize().width()
-                                                      : m_tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_tree);
-        if (node && at.x() < m_tree->visualItemRect(node).left() + icon + 4)
-            ToggleNodeState(node, NodeUnchecked, NodeChecked, NodeRadioOff, NodeRadioOn);
-        return false;
-    }
-
-private:
-    QTreeWidget *m_tree;
-};
-
 // A department picker: the department tree with the operator's departments ticked.
 QTreeWidget *DeptPicker(const char *name, QWidget *parent)
 {
@@ -96,7 +71,7 @@ QTreeWidget *DeptPicker(const char *name, QWidget *parent)
         if (NodeImage(node) >= 0)
             SetNodeState(node, granted.contains(NodeImage(node)) ? NodeChecked : NodeUnchecked);
     tree->expandAll();
-    new TickToggler(tree);
+    TickNodesOnClick(tree);
     return tree;
 }
 

@@ -1,4 +1,5 @@
 #include "core/db/datamodule.h"
+#include "core/db/connectionstring.h"
 
 #include "core/db/fieldtext.h"
 
@@ -45,27 +46,6 @@ QString SqliteWriteProblem(const QString &path)
         return QStringLiteral("the folder %1 cannot be written: %2")
             .arg(QDir::toNativeSeparators(file.absolutePath()), QString::fromLocal8Bit(std::strerror(errno)));
     return {};
-}
-
-// "host", "host:port" or "[v6 address]:port".
-void SplitHostPort(const QString &source, QString *host, int *port)
-{
-    *port = -1;
-    *host = source;
-    if (source.startsWith('[')) {
-        const qsizetype close = source.indexOf(']');
-        if (close > 0) {
-            *host = source.mid(1, close - 1);
-            if (source.mid(close + 1).startsWith(':'))
-                *port = source.mid(close + 2).toInt();
-        }
-        return;
-    }
-    if (source.count(':') == 1) {
-        const qsizetype colon = source.indexOf(':');
-        *host = source.left(colon);
-        *port = source.mid(colon + 1).toInt();
-    }
 }
 
 // Opens a connection by name to the database a connection string of the given kind names, with the
@@ -123,7 +103,7 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
     } else if (kind == DbKind::PostgreSQL) {
         QString host;
         int port = -1;
-        SplitHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
+        ServerHostPort(ConnectionValue(cs, QStringLiteral("Data Source")), &host, &port);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(host);
         if (port > 0)
@@ -131,7 +111,7 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
         db.setDatabaseName(ServerCatalog(cs));
         db.setUserName(ConnectionValue(cs, QStringLiteral("User ID")));
         db.setPassword(ConnectionValue(cs, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        db.setConnectOptions(ServerConnectOptions(cs));
         ok = db.open();
         if (!ok) {
             *reason = db.lastError().text();

@@ -17,10 +17,48 @@ DbKind DatabaseKind(const QString &connectionString)
 
 QString ConnectionValue(const QString &connectionString, const QString &key)
 {
-    for (const QString &part : connectionString.split(';')) {
-        const qsizetype eq = part.indexOf('=');
-        if (eq > 0 && part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1).trimmed();
+    // Parts split at ";" outside quotes; a value in double (or single) quotes runs to its closing
+    // quote, a doubled quote inside standing for one.
+    const QString &s = connectionString;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype eq = s.indexOf('=', i);
+        const qsizetype semi = s.indexOf(';', i);
+        if (eq < 0)
+            break;
+        if (semi >= 0 && semi < eq) { // a part without "="
+            i = semi + 1;
+            continue;
+        }
+        const QString name = s.mid(i, eq - i).trimmed();
+        qsizetype j = eq + 1;
+        while (j < s.size() && s.at(j) == ' ')
+            ++j;
+        QString value;
+        if (j < s.size() && (s.at(j) == '"' || s.at(j) == '\'')) {
+            const QChar quote = s.at(j);
+            ++j;
+            while (j < s.size()) {
+                if (s.at(j) == quote) {
+                    if (j + 1 < s.size() && s.at(j + 1) == quote) {
+                        value += quote;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += s.at(j++);
+            }
+            const qsizetype end = s.indexOf(';', j);
+            i = end < 0 ? s.size() : end + 1;
+        } else {
+            const qsizetype end = s.indexOf(';', j);
+            value = s.mid(j, (end < 0 ? s.size() : end) - j).trimmed();
+            i = end < 0 ? s.size() : end + 1;
+        }
+        if (!name.isEmpty() && name.compare(key, Qt::CaseInsensitive) == 0)
+            return value;
     }
     return {};
 }

@@ -49,25 +49,19 @@ Tupdate *TMainServices::startUpdateCheck(const QString &appDir)
     return m_update;
 }
 
-void TMainServices::startDeviceLibrary(int port, bool enableLog)
+void TMainServices::markTerminalsOffline()
 {
     // Whatever the table says, no terminal is connected before the library has heard from it.
     TQuery query(&m_dm);
     query.setSql(QStringLiteral("update fingerclient set linkstatus=0"));
     if (!query.execSql())
         qCWarning(lcStartup) << "terminal link states not reset:" << query.lastError();
+}
 
-    Stlx_Init();
-    if (!m_dm.MemDeviceList.isOpen())
-        m_dm.MemDeviceList.open();
-    m_pump->start();
-    LibraryHandle = Stlx_Start_With_Param(0, port);
-    if (!LibraryHandle) {
-        qCWarning(lcStartup) << "device library did not start on port" << port;
-        return;
-    }
+void TMainServices::configureLibrary(bool enableLog)
+{
     Stlx_SetSdkConfig(LibraryHandle, 0, 0, enableLog ? 1 : 0);
-
+    TQuery query(&m_dm);
     query.setSql(QStringLiteral("select * from fingerclient where commpwd<>''"));
     if (query.open() && !query.isEmpty()) {
         query.first();
@@ -77,7 +71,42 @@ void TMainServices::startDeviceLibrary(int port, bool enableLog)
         else
             qCWarning(lcStartup) << "terminal password longer than 12 characters: no authentication set";
     }
+}
+
+void TMainServices::startDeviceLibrary(int port, bool enableLog)
+{
+    markTerminalsOffline();
+    Stlx_Init();
+    if (!m_dm.MemDeviceList.isOpen())
+        m_dm.MemDeviceList.open();
+    m_pump->start();
+    LibraryHandle = Stlx_Start_With_Param(0, port);
+    if (!LibraryHandle) {
+        qCWarning(lcStartup) << "device library did not start on port" << port;
+        return;
+    }
+    configureLibrary(enableLog);
     qCInfo(lcStartup) << "device library started on port" << port;
+}
+
+bool TMainServices::changeDeviceLibraryPort(int port, bool enableLog)
+{
+    STLX_HANDLE fresh = Stlx_Start_With_Param(0, port);
+    if (!fresh) {
+        qCWarning(lcStartup) << "device library cannot listen on port" << port << "- it stays where it is";
+        return false;
+    }
+    // Nobody may reach the old manager while it is torn down; its undelivered results go with it.
+    if (STLX_HANDLE old = std::exchange(LibraryHandle, nullptr))
+        Stlx_Stop(old);
+    m_dm.MemDeviceList.close();
+    markTerminalsOffline();
+    m_dm.MemDeviceList.open();
+    LibraryHandle = fresh;
+    configureLibrary(enableLog);
+    connectTerminals({});
+    qCInfo(lcStartup) << "device library moved to port" << port;
+    return true;
 }
 
 void TMainServices::connectTerminals(const std::function<void(const std::optional<TerminalCall> &)> &row)

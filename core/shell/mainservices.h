@@ -51,6 +51,11 @@ public:
     // one. A library that cannot start leaves the handle 0 and says nothing: every later call is then
     // refused.
     void startDeviceLibrary(int port, bool enableLog);
+    // Moves the running library to another port: a new manager listens there first, and only then is
+    // the old one stopped, every terminal marked offline, the library configured as at the start and
+    // the terminals of link mode 1 called again. False when the new port cannot be opened: the library
+    // then goes on where it was.
+    bool changeDeviceLibraryPort(int port, bool enableLog);
     TResultPump &resultPump() { return *m_pump; }
 
     // Calls the terminals of link mode 1 from the device query; `row` runs for every row (with the
@@ -64,6 +69,9 @@ public:
     bool stopped() const { return m_stopped; }
 
 private:
+    void markTerminalsOffline();
+    void configureLibrary(bool enableLog);
+
     TDM &m_dm;
     std::unique_ptr<TResultPump> m_pump;
     QPointer<Tupdate> m_update;

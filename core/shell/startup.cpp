@@ -77,12 +77,8 @@ void FillCodeTables()
     FillCodeConversionTable();
 }
 
-bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error)
+void UpgradeProgramDatabase(TDM &dm)
 {
-    dm.closeConnection();
-    if (!dm.openConnection(connectionString, error))
-        return false;
-    qCInfo(lcStartup) << "database open";
     QString upgradeError;
     const UpgradeHooks hooks{[&dm] {
         QString error;
@@ -91,6 +87,15 @@ bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *erro
     }};
     if (!UpgradeDatabase(hooks, &upgradeError))
         qCWarning(lcStartup) << "database upgrade:" << upgradeError;
+}
+
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error)
+{
+    dm.closeConnection();
+    if (!dm.openConnection(connectionString, error))
+        return false;
+    qCInfo(lcStartup) << "database open";
+    UpgradeProgramDatabase(dm);
     RunUpgradeScripts();
     // The attendance states and the calculation's parameters and rules, each repaired when missing.
     LoadStatusTable(dm.database());

@@ -35,6 +35,10 @@ bool PrepareProgramFolder(const QString &appDir, QString *error = nullptr, QStri
 // The code conversion tables, filled once before the database is opened.
 void FillCodeTables();
 
+// Brings the open database of dm (the global DM) to the current schema, with the door-access part's
+// recomputation when its column is added: the start-up and the set-up wizard's departments step.
+void UpgradeProgramDatabase(TDM &dm);
+
 // Opens the database a connection string names and brings it to the current schema: the upgrade, the
 // delivered upgrade scripts, the attendance states and parameters loaded, then the fingerprint view
 // the pages share. False when the connection

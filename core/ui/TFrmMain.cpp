@@ -107,7 +107,7 @@ const QHash<QString, QString> &BuiltInCaptions()
         {"E_DTFormat", "时间格式"}, {"E_Space", "分隔符"}, {"E_SLength", "状态长度"}, {"E_ULength", "工号长度"},
         {"S_Export", "导出记录"}, {"S_ClearInvalid", "清除无效记录"},
         {"E_From2", "从"}, {"E_To2", "到"}, {"E_Dept2", "部门"}, {"E_User2", "人员"}, {"S_Check", "考勤计算"},
-        {"S_Select", "选择列"}, {"S_Report", "考勤报表"}, {"S_ExportData", "导出数据"}, {"S_SaveResult", "保存结果"},
+        {"S_Select", "查询结果"}, {"S_Report", "考勤报表"}, {"S_ExportData", "导出数据"}, {"S_SaveResult", "保存结果"},
         {"S_Leave", "请假登记"}, {"S_ForgetAtt", "忘签到"}, {"S_GroupAtt", "集体迟到早退"}, {"S_ExportRecord", "导出记录"},
         {"S_ImportRecord", "导入记录"}, {"S_BackupToDB", "备份数据库"}, {"S_RestoreFromDB", "恢复数据库"},
         {"S_DeleteDB", "清理数据"}, {"S_ManagerLog", "操作日志"}, {"S_ModifyLog", "修改日志"}, {"s_cloud", "云迁移"},
@@ -457,6 +457,17 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         SaveMainState();
         EndProgram();
     };
+    context.operatorChanged = [this] {
+        EditedDeptFlag = true;
+        ApplyRights();
+    };
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.changeLibraryPort = [this](int port) {
+        // Before the first show the library is not running: it starts on the stored port then.
+        if (!m_servicesStarted || !m_services)
+            return true;
+        return m_services->changeDeviceLibraryPort(port, BaseSet.EnableLog);
+    };
     context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
     context.dashboard = m_bridge.get();
     for (const TTabPageEntry &entry : pages.entries()) {
@@ -650,7 +661,9 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         else
             C_Language->setCurrentIndex(index);
     };
-    hooks.runSetupWizard = [this](const QString &language) {
+    hooks.runSetupWizard = [this, dropSplash](const QString &language) {
+        // The splash would stand over the wizard's window.
+        dropSplash();
         if (!RunFirstStart(language))
             m_exitRequested = true;
     };

@@ -10,6 +10,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class DashboardBridge;
 class OperatorInterface;
@@ -30,6 +31,15 @@ struct TPageContext
     bool *editedDeptFlag = nullptr;
     // Ends the program in order (the window's state saved first), as a restored database requires.
     std::function<void()> endProgram;
+    // The logged-in operator's rights or departments were changed by a page: the window applies them
+    // at once (ribbon, pages, department pickers).
+    std::function<void()> operatorChanged;
+    // Moves the device library to another TCP port (false: it cannot listen there and keeps its port).
+    std::function<bool(int port)> changeLibraryPort;
+    // The device selection other pages borrow: the page that owns it (the device page) fills the slot
+    // when it is made; a caller runs a batch operation (DeviceOperation) over the terminals the operator
+    // ticks there, and gets false when he cancelled or no page offers the selection.
+    std::shared_ptr<std::function<bool(int operation)>> selectTerminalsAndRun;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
 };

@@ -2,6 +2,8 @@
 #include "core/ui/standardicons.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -107,6 +109,47 @@ void ToggleNodeState(QTreeWidgetItem *node, int unchecked, int checked, int radi
         }
         SetNodeState(node, radioOn);
     }
+}
+
+namespace {
+class TickToggler : public QObject
+{
+public:
+    explicit TickToggler(QTreeWidget *tree) : QObject(tree), m_tree(tree)
+    {
+        tree->viewport()->installEventFilter(this);
+        tree->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && target == m_tree) {
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && m_tree->currentItem()) {
+                ToggleNodeState(m_tree->currentItem(), NodeUnchecked, NodeChecked, NodeRadioOff, NodeRadioOn);
+                return true;
+            }
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress || target != m_tree->viewport())
+            return false;
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        QTreeWidgetItem *node = m_tree->itemAt(at);
+        const int icon = m_tree->iconSize().isValid() ? m_tree->iconSize().width()
+                                                      : m_tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_tree);
+        if (node && at.x() < m_tree->visualItemRect(node).left() + icon + 4)
+            ToggleNodeState(node, NodeUnchecked, NodeChecked, NodeRadioOff, NodeRadioOn);
+        return false;
+    }
+
+private:
+    QTreeWidget *m_tree;
+};
+} // namespace
+
+void TickNodesOnClick(QTreeWidget *tree)
+{
+    new TickToggler(tree);
 }
 
 void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start)

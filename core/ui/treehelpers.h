@@ -33,6 +33,9 @@ QList<QTreeWidgetItem *> TreeNodes(const QTreeWidget *tree);
 // one unticked with its subtree; a radio item that is off turns on and its siblings off. The callers
 // name the four states.
 void ToggleNodeState(QTreeWidgetItem *node, int unchecked, int checked, int radioOff, int radioOn);
+// A press on a node's tick picture, or Space on the selected node, toggles it with ToggleNodeState
+// (states 1, 2, 3, 4) before the tree's own click handlers read the ticks.
+void TickNodesOnClick(QTreeWidget *tree);
 
 // A comma list of ids that callers start ("0" or an id) and the collectors extend by "," + id per
 // ticked node; built from node ids only, so it is safe inside "in (...)".

@@ -4,6 +4,7 @@
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/texthelpers.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -33,12 +34,12 @@ SureAnswer TWindowOperator::AskSure(const QString &caption, const QString &text,
 
 QString TWindowOperator::ChooseOpenFile(const QString &caption, const QString &filter, const QString &startPath)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, startPath, filter);
+    return QFileDialog::getOpenFileName(m_parent, caption, startPath, QtFileFilter(filter));
 }
 
 QString TWindowOperator::ChooseSaveFile(const QString &caption, const QString &filter, const QString &startPath)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, startPath, filter);
+    return QFileDialog::getSaveFileName(m_parent, caption, startPath, QtFileFilter(filter));
 }
 
 QString TWindowOperator::ChooseFolder(const QString &caption, const QString &startPath)

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <limits>
 
 namespace {
 
@@ -36,17 +37,6 @@ QString ErrorExcelText()
     return PersonnelResource("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
 }
 
-// A date cell as "yyyy-MM-dd"; empty for an empty cell; a null string for a text that is no date.
-QString SheetDate(const QString &cell)
-{
-    const QString text = cell.trimmed();
-    if (text.isEmpty())
-        return QStringLiteral("");
-    const QString formatted = FormatDateText(text);
-    const QDate date = QDate::fromString(formatted.left(10), QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 // The rows the import reads: up to the first empty id.
 int LastRow(const WorkbookSheet &sheet)
 {
@@ -57,11 +47,11 @@ int LastRow(const WorkbookSheet &sheet)
 }
 
 // Whether every cell the import reads fits its column and every date is a date.
-bool SheetFits(const WorkbookSheet &sheet, int lastRow)
+bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
 {
     for (int row = 1; row <= lastRow; ++row) {
         const QStringList &cells = sheet.rows.at(row);
-        for (int c = 0; c < cells.size(); ++c) {
+        for (int c = 0; c < qMin(int(cells.size()), columns); ++c) {
             const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
             if (limit > 0 && cells.at(c).trimmed().size() > limit)
                 return false;
@@ -73,6 +63,27 @@ bool SheetFits(const WorkbookSheet &sheet, int lastRow)
 }
 
 } // namespace
+
+QString SheetDate(const QString &cell)
+{
+    const QString text = cell.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("");
+    const QString formatted = FormatDateText(text);
+    const QDate date = QDate::fromString(formatted.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+TEmployeeRows ReadEmployeeRows(const QString &path, int columns)
+{
+    TEmployeeRows rows;
+    rows.sheet = ReadWorkbookSheet(path, 0);
+    if (!rows.sheet.error.isEmpty())
+        return rows;
+    rows.lastRow = LastRow(rows.sheet);
+    rows.ok = SheetFits(rows.sheet, rows.lastRow, columns);
+    return rows;
+}
 
 QVariant DateOrNull(const QString &date)
 {
@@ -104,9 +115,10 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     TImportOutcome outcome;
     if (BusyFlag)
         return outcome;
-    const WorkbookSheet sheet = ReadWorkbookSheet(path, 0);
-    const int lastRow = sheet.error.isEmpty() ? LastRow(sheet) : 0;
-    if (!sheet.error.isEmpty() || !SheetFits(sheet, lastRow)) {
+    const TEmployeeRows rows = ReadEmployeeRows(path, std::numeric_limits<int>::max());
+    const WorkbookSheet &sheet = rows.sheet;
+    const int lastRow = rows.lastRow;
+    if (!rows.ok) {
         outcome.result = TImportOutcome::Result::Unreadable;
         op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
         return outcome;

@@ -14,6 +14,7 @@
 // digits without a leading 0, or whose custom value holds a comma, is refused and logged.
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
+#include "platform/workbookreader.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,20 @@ struct TImportOutcome
     int total = 0;
     int succeeded = 0;
 };
+
+// The employee rows of a sheet, read no further than its data: rows 1 up to the first empty id, every
+// cell of the first `columns` columns within its column's size and every date a date. ok is false
+// when the sheet cannot be read or a cell does not fit: nothing of it may be stored ("ErrorExcel").
+struct TEmployeeRows
+{
+    WorkbookSheet sheet;
+    int lastRow = 0;
+    bool ok = false;
+};
+TEmployeeRows ReadEmployeeRows(const QString &path, int columns);
+
+// A date cell as "yyyy-MM-dd"; "" for an empty cell; a null string for a text that is no date.
+QString SheetDate(const QString &cell);
 
 // A "yyyy-MM-dd" date as a statement value; an empty text is no date (null).
 QVariant DateOrNull(const QString &date);

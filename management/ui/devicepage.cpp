@@ -15,7 +15,10 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
+#include "management/udisk/ui/udiskbar.h"
+#include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicedialogs.h"
+#include "management/ui/terminaldialogs.h"
 
 #include <QAction>
 #include <QCursor>
@@ -80,6 +83,8 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     setObjectName(QStringLiteral("DevicePage"));
     OperatorInterface &op = *context.op;
     m_tab = std::make_unique<TDeviceTab>(op, context.dashboard);
+    if (context.selectTerminalsAndRun)
+        *context.selectTerminalsAndRun = [this](int operation) { return SelectTerminalsAndRun(operation); };
     m_monitor = std::make_unique<TRealTimeMonitor>(op);
     m_tab->buttonsChanged = [this](const QHash<QString, bool> &states) {
         m_buttons = states;
@@ -91,6 +96,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     m_tab->setItemEnabled = [this](const QString &item, bool enabled) { SetItemEnabled(item, enabled); };
     m_tab->terminalMenu = [this] { ShowDevicePopupMenu(QCursor::pos()); };
     m_monitor->stateChanged = [this](bool running) { MonitorStateChanged(running); };
+    InstallTerminalDialogs(*m_tab, op, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +105,7 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     layout->addWidget(Front);
     BuildDevicePanel();
     BuildMonitorPanel();
+    BuildSearchAndDiskTools();
     BuildMenus();
     Front->setCurrentWidget(Panel15);
 
@@ -330,6 +337,7 @@ QHash<QString, std::function<void()>> TDevicePage::ribbonHandlers()
     handlers.insert(QStringLiteral("S_Other"), [this] { m_tab->InvertTicks(); });
     handlers.insert(QStringLiteral("S_Start"), [this] { S_StartClick(); });
     handlers.insert(QStringLiteral("S_End"), [this] { S_EndClick(); });
+    AddSearchAndDiskHandlers(handlers);
     return handlers;
 }
 
@@ -352,6 +360,10 @@ void TDevicePage::pageShown()
     if (TryLogin && cxTreeView2->topLevelItemCount() == 0)
         FillDeviceGroupTree(cxTreeView2);
     cxTreeView2Click();
+    // Coming to the tab shows the device list and looks for USB disks again.
+    if (Front->currentWidget() == pnl5)
+        ShowDevicePanel();
+    UDiskBar().U_RefreshClick();
 }
 
 void TDevicePage::pageHidden()
@@ -372,6 +384,7 @@ void TDevicePage::retranslate()
 {
     TranslateControls(this, QStringLiteral("FrmMain"));
     m_model->translateCaptions(QStringLiteral("FrmMain"));
+    RetranslateSearchAndDiskTools();
     for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
         if (QTableWidgetItem *header = cxGrid1->horizontalHeaderItem(c))
             header->setText(FrmMainText(QStringLiteral("cxGrid1DBTableView1Column%1.Caption").arg(c), header->text()));
@@ -546,7 +559,7 @@ void TDevicePage::MonitorStateChanged(bool running)
         Timer2->start(std::max(1, BaseSet.RealTimeSecond) * 1000);
     } else {
         Timer2->stop();
-        Front->setCurrentWidget(Panel15);
+        ShowDevicePanel();
     }
 }
 

@@ -22,6 +22,10 @@ class QTimer;
 class QTreeWidget;
 class TGridModel;
 class TGridView;
+class TUDiskBar;
+class TUdpSearchPanel;
+struct TFoundTerminal;
+struct TNewTerminalFromSearch;
 
 class TDevicePage : public TTabPage
 {
@@ -64,6 +68,15 @@ public:
     QTableWidget *cxGrid1 = nullptr;
     QTimer *Timer2 = nullptr;
 
+    // The terminal search (S_SearchC), the USB-disk bar and the photo windows (devicepagetools.cpp).
+    TUdpSearchPanel *pnl5 = nullptr;
+    TUDiskBar &UDiskBar() { return *m_udisk; }
+    void S_SearchCClick();
+    void ShowDevicePanel();
+    void AddFoundTerminal(const TFoundTerminal &row, const TNewTerminalFromSearch &fields);
+    void OpenComparePhotos();
+    void OpenTemperaturePhotos();
+
     // Handlers.
     void cxTreeView2Click();
     void S_newgroupClick();
@@ -89,7 +102,12 @@ private:
     void GridClicked(const QModelIndex &index);
     void GridMenu(const QPoint &position);
 
+    void BuildSearchAndDiskTools();
+    void AddSearchAndDiskHandlers(QHash<QString, std::function<void()>> &handlers);
+    void RetranslateSearchAndDiskTools();
+
     std::unique_ptr<TDeviceTab> m_tab;
+    std::unique_ptr<TUDiskBar> m_udisk;
     std::unique_ptr<TRealTimeMonitor> m_monitor;
     std::unique_ptr<TGridModel> m_model;
     QHash<QString, QAction *> m_menuActions;

@@ -129,3 +129,19 @@ TEST(DateHelpers, FormatDateTextUsesTheOperatorsFormat)
     EXPECT_EQ(FormatDateText("31/12/2024"), "31/12/2024");
     UserFormatSettings = saved;
 }
+
+TEST(QtFileFilter, LanguageFileFiltersBecomeQtsAndQtsStayAsTheyAre)
+{
+    const struct
+    {
+        const char *given, *expected;
+    } cases[] = {
+        {"Excel (*.xls)|*.xls", "Excel (*.xls)"},
+        {"Excel|*.xlsx;*.xls|All files|*.*", "Excel (*.xlsx *.xls);;All files (*.*)"},
+        {"Text files (*.txt)|*.txt|CSV|*.csv", "Text files (*.txt);;CSV (*.csv)"},
+        {"SQLite (*.db)", "SQLite (*.db)"},
+        {"Images (*.png *.jpg);;All (*)", "Images (*.png *.jpg);;All (*)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtFileFilter(QString::fromUtf8(c.given)), QString::fromUtf8(c.expected)) << c.given;
+}

@@ -1,5 +1,6 @@
 #include "dbtest.h"
 
+#include "core/db/connectionstring.h"
 #include "core/db/dbkind.h"
 #include "core/settings.h"
 #include "platform/appdir.h"
@@ -42,6 +43,63 @@ TEST(ConnectionString, KindAndValues)
     EXPECT_EQ(SqliteFilePath(QStringLiteral("Provider=SQLite;Data Source=DB/Stellanox.db")), "/opt/stlx/DB/Stellanox.db");
     EXPECT_EQ(SqliteFilePath(QStringLiteral("Provider=SQLite;Data Source=/var/a.db")), "/var/a.db");
     EXPECT_EQ(DatabaseKind(DefaultConnectionString()), DbKind::SQLite);
+}
+
+// Whatever the operator types comes back whole: values with ";", "=", quotes or outer blanks are
+// quoted, and each provider entry, an empty server and an empty password survive the round trip.
+TEST(ConnectionString, BuildAndParseRoundTrip)
+{
+    const auto server = [](int provider, const char *host, const char *user, const char *password, const char *catalog) {
+        TConnectionSettings s;
+        s.kind = DbKind::PostgreSQL;
+        s.provider = provider;
+        s.server = QString::fromUtf8(host);
+        s.user = QString::fromUtf8(user);
+        s.password = QString::fromUtf8(password);
+        s.catalog = QString::fromUtf8(catalog);
+        return s;
+    };
+    TConnectionSettings file;
+    file.kind = DbKind::SQLite;
+    file.file = QStringLiteral("/data/a;b=c/Stellanox.db");
+    const TConnectionSettings cases[] = {
+        file,
+        server(0, "db.local:5433", "att", "p", "Tallyra2012"),
+        server(1, "", "att", "p", "x"),
+        server(2, "10.0.0.1", "att", "", "x"),
+        server(3, "[::1]:5432", "att", "se;cr=et", "x"),
+        server(0, ".", "o'neil", "a\"b'c;", "cat=1"),
+        server(0, "h", "u", " padded ", "x"),
+    };
+    for (const TConnectionSettings &c : cases) {
+        const QString text = BuildConnectionString(c);
+        EXPECT_EQ(ParseConnectionString(text), c) << text.toStdString();
+        EXPECT_EQ(DatabaseKind(text), c.kind) << text.toStdString();
+    }
+    // The shapes the other programs read.
+    EXPECT_EQ(BuildConnectionString(server(0, "h:1", "u", "p", "att")),
+              "Provider=PostgreSQL;Data Source=h:1;User ID=u;Password=p;Persist Security Info=True;Initial Catalog=att");
+    EXPECT_EQ(BuildConnectionString(server(0, "h", "u", "", "att")),
+              "Provider=PostgreSQL;Data Source=h;User ID=u;Persist Security Info=False;Initial Catalog=att");
+    EXPECT_EQ(BuildConnectionString(server(0, "h", "u", "a;b", "att")),
+              "Provider=PostgreSQL;Data Source=h;User ID=u;Password=\"a;b\";Persist Security Info=True;Initial Catalog=att");
+    // Each entry of the provider list is its own.
+    QStringList built;
+    for (int entry = 0; entry < ServerProviderCount; ++entry)
+        built << BuildConnectionString(server(entry, "h", "u", "p", "x"));
+    EXPECT_EQ(built.removeDuplicates(), 0);
+    // Only the encrypted entry asks for a verified certificate and host name.
+    EXPECT_TRUE(ServerConnectOptions(built[3]).contains("sslmode=verify-full"));
+    EXPECT_FALSE(ServerConnectOptions(built[0]).contains("sslmode"));
+
+    QString host;
+    int port = 0;
+    ServerHostPort(QStringLiteral("."), &host, &port);
+    EXPECT_EQ(host, "localhost");
+    EXPECT_EQ(port, -1);
+    ServerHostPort(QStringLiteral("[::1]:6543"), &host, &port);
+    EXPECT_EQ(host, "::1");
+    EXPECT_EQ(port, 6543);
 }
 
 class ConnectionTest : public DbTest

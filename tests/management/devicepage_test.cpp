@@ -11,6 +11,7 @@
 #include "platform/appdir.h"
 #include "core/ribbonmodel.h"
 #include "core/settings.h"
+#include "core/tabids.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "management/devices/devicegroups.h"
@@ -66,7 +67,7 @@ protected:
         context.dashboard = bridge.get();
         TPageRegistry registry;
         RegisterDevicePages(registry);
-        ASSERT_EQ(registry.pagesOfTab("dxRibbon1Tab6").size(), 1);
+        ASSERT_EQ(registry.pagesOfTab(Tab::Devices).size(), 1);
         page.reset(static_cast<TDevicePage *>(registry.entries().front().create(context)));
         page->resize(1100, 560);
         page->rightsChanged();

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -247,8 +248,10 @@ TEST(SchedulingPageScreenshot, ThePageAndItsDialogs)
 {
     TestApplication();
     TDM dm;
-    const QString file = QDir::tempPath() + QStringLiteral("/scheduling_page_shot.db");
-    QFile::remove(file);
+    // A folder of its own: the offscreen run and the X server's run of this test go at the same time.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("scheduling_page_shot.db"));
     ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file));
     ASSERT_TRUE(UpgradeDatabase());
     LoginUser = TLoginUser();

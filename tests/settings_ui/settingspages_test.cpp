@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,8 +236,10 @@ TEST(SettingsPagesScreenshot, EveryPage)
 {
     TestApplication();
     TDM dm;
-    const QString file = QDir::tempPath() + QStringLiteral("/settings_pages_shot.db");
-    QFile::remove(file);
+    // A folder of its own: the offscreen run and the X server's run of this test go at the same time.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("settings_pages_shot.db"));
     ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file));
     ASSERT_EQ(DM, &dm);
     ASSERT_TRUE(UpgradeDatabase());

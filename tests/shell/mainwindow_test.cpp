@@ -215,7 +215,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_TRUE(m_window->SB_Panels[3]->text().startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
     EXPECT_EQ(m_window->ActiveTab(), Tab::Settings);
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("Database"));
-    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Reports"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("Record analysis"));
     EXPECT_NE(Widget("PersonnelPage"), nullptr);
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
@@ -392,7 +392,7 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
     }
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
     EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));
-    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("考勤报表"));
+    EXPECT_EQ(Widget<QTabWidget>("PageControl1")->tabText(0), QStringLiteral("考勤记录分析"));
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("登录用户[ADMIN]"));
     EXPECT_EQ(FontSet.CodePage, 936);
     // The four record kinds, then the invalid records: an item's position is its kind.
@@ -744,6 +744,24 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
     EXPECT_FALSE(*m_probe->mayAdd);
     m_window->RibbonButton("S_AddU")->click();
     EXPECT_EQ(m_probe->added, 1);
+}
+} // namespace
+
+namespace {
+// The statistics tab's page takes the ribbon's pickers and commands instead of a bar of its own: the
+// employee list is filled from the department picker, and the save waits for a run.
+TEST_F(MainWindow, TheStatisticsPageTakesTheRibbonsPickers)
+{
+    StartLoggedIn();
+    m_window->SetActiveTab(Tab::Statistics);
+    EXPECT_EQ(Widget("StatisticsEditorBar"), nullptr);
+    EXPECT_NE(Widget("PageControl1"), nullptr);
+    auto *users = qobject_cast<QComboBox *>(m_window->RibbonItem("E_User2"));
+    ASSERT_NE(users, nullptr);
+    ASSERT_GE(users->count(), 1);
+    EXPECT_EQ(users->currentIndex(), 0);
+    EXPECT_FALSE(m_window->RibbonButton("S_SaveResult")->isEnabled());
+    EXPECT_TRUE(m_window->RibbonButton("S_Check")->isEnabled());
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "attendance/rules.h"
 #include "core/shell/mainservices.h"
 #include "core/shell/startup.h"
+#include "settings/systemparameters.h"
+#include "tests/support/scriptedoperator.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/inifile.h"
@@ -131,6 +133,64 @@ TEST_P(Services, OnlyTheFirstTerminalPasswordReachesTheLibrary)
     EXPECT_EQ(host.Locked([&] { return passwordsSent(b); }), std::vector<std::string>{"first"});
     services.saveMainState({"English", {}, {}});
     host.Stop();
+}
+
+// A new port on the system parameters page: the library moves there and the link-mode-1 terminal is
+// called again; a port another program holds leaves the library where it was, and Att.ini says so.
+TEST_P(Services, ANewPortMovesTheLibraryAndAPortInUseKeepsTheOldOne)
+{
+    stlx::sim::SimHost host;
+    std::uint16_t terminalPort = 0;
+    stlx::sim::TerminalState state;
+    state.machineId = 21;
+    state.authPassword = "pw";
+    stlx::sim::Terminal &terminal = host.AddListening(terminalPort, state);
+    host.Start();
+    AddTerminal(1, 1, "127.0.0.1", terminalPort, "pw");
+
+    TMainServices services(*DM);
+    services.startDeviceLibrary(0, false);
+    ASSERT_NE(LibraryHandle, nullptr);
+    ASSERT_TRUE(DM->QryDevice.open());
+    services.connectTerminals({});
+    ASSERT_TRUE(host.WaitFor([&] { return terminal.CountReceived(0x04) >= 1; }, 5000));
+    const int oldPort = Stlx_Get_Service_Port(LibraryHandle);
+    BaseSet.NetPort = oldPort;
+    LoginUser = TLoginUser();
+    LoginUser.ID = 1;
+    LoginUser.Power[1] = 1 | (1 << 2);
+    ScriptedOperator op;
+    const TPortChange move = [&](int port) { return services.changeDeviceLibraryPort(port, false); };
+
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::Any));
+    const int freePort = probe.serverPort();
+    probe.close();
+    TCommParameters values = CommParametersFromSettings();
+    values.port = QString::number(freePort);
+    Exec("update fingerclient set linkstatus = 1");
+    ASSERT_EQ(ApplyCommParameters(op, LoginUser, values, "comm", move), TActionOutcome::Done);
+    EXPECT_EQ(Stlx_Get_Service_Port(LibraryHandle), freePort);
+    EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), QString::number(freePort));
+    EXPECT_TRUE(host.WaitFor([&] { return terminal.CountReceived(0x04) >= 2; }, 5000)); // called again
+    QTcpSocket oldListener;
+    oldListener.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(oldPort));
+    EXPECT_FALSE(oldListener.waitForConnected(1000));
+
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::Any));
+    values.port = QString::number(blocker.serverPort());
+    op.informed.clear();
+    EXPECT_EQ(ApplyCommParameters(op, LoginUser, values, "comm", move), TActionOutcome::Failed);
+    EXPECT_EQ(Stlx_Get_Service_Port(LibraryHandle), freePort);
+    EXPECT_EQ(BaseSet.NetPort, freePort);
+    EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), QString::number(freePort));
+    ASSERT_EQ(op.informed.size(), 1);
+    EXPECT_TRUE(op.informed.first().contains(QString::number(blocker.serverPort())));
+
+    services.saveMainState({"English", {}, {}});
+    host.Stop();
+    LoginUser = TLoginUser();
 }
 
 // The start-up's database step leaves the attendance states and parameters loaded from the database,

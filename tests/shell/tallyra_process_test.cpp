@@ -63,10 +63,10 @@ TEST_F(TallyraProcess, FreshFolderReachesLoginSecondInstanceIsRefusedQuitRequest
     Start(m_first);
     ASSERT_TRUE(WaitForLine(m_first, m_firstLog, "login window shown")) << m_firstLog.constData();
 
-    // The first start made its settings file (owner only), its folders and the embedded database.
+    // The first start kept its settings file owner-only and made its folders and the embedded database
+    // (the set-up's own record of the first start is the wizard's tests').
     const QString attIni = m_program + QStringLiteral("/Att.ini");
     EXPECT_EQ(QFileInfo(attIni).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    EXPECT_FALSE(IniFile(attIni).readString("System", "firstTime").isEmpty());
     for (const char *folder : {"Log", "DB", "Text"})
         EXPECT_TRUE(QFileInfo(m_program + QLatin1Char('/') + QLatin1String(folder)).isDir()) << folder;
     EXPECT_TRUE(QFileInfo(m_program + QStringLiteral("/DB/Stellanox.db")).size() > 0);

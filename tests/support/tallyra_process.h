@@ -2,6 +2,7 @@
 // Starting Tallyra as the operator does, shared by the process tests and the start-up benchmark: a
 // copy of the program folder, the off-screen platform, a temporary folder of its own (so that its
 // single-instance lock and socket belong to the caller alone) and its start-up lines on stderr.
+#include "platform/inifile.h"
 #include "platform/instancelock.h"
 
 #include <QDir>
@@ -22,6 +23,15 @@ inline bool CopyFolder(const QString &from, const QString &to)
 
 inline bool StartTallyra(QProcess &process, const QString &programDir, const QString &tempDir)
 {
+    // These starts drive the program after its set-up: the first start's wizard, a modal window that
+    // no one here would answer, has tests of its own. The folder is left as that first start leaves it
+    // under this locale: the set-up done, the language English.
+    IniFile settings(programDir + QStringLiteral("/Att.ini"), IniFile::SecretMode);
+    if (settings.readString(QStringLiteral("System"), QStringLiteral("firstTime")).isEmpty()) {
+        settings.writeString(QStringLiteral("System"), QStringLiteral("firstTime"), QStringLiteral("2024-01-01 00:00:00"));
+        if (settings.readString(QStringLiteral("System"), QStringLiteral("Language")).isEmpty())
+            settings.writeString(QStringLiteral("System"), QStringLiteral("Language"), QStringLiteral("English"));
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), tempDir);

@@ -1,0 +1,10 @@
+#include "settings/wizard/guidemode.h"
+
+void TFrmGuideMode::csh(PStepResult p)
+{
+    psr = p;
+    psr->canNext = false;
+    psr->canExit = false;
+    psr->resultStr.clear();
+    psr->errStr.clear();
+}

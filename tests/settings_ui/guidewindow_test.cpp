@@ -1,0 +1,158 @@
+// The set-up wizard's window driven as the operator drives it (on the embedded file), its pages'
+// texts in both language files, and a screenshot of each step's page.
+#include "core/db/datamodule.h"
+#include "core/settings.h"
+#include "dbtest.h"
+#include "platform/appdir.h"
+#include "platform/inifile.h"
+#include "settings/ui/guidewindow.h"
+#include "tests/support/captionkeys.h"
+#include "tests/support/test_application.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+// Handles events until the condition holds; false when it does not within the time.
+template <class Condition> bool WaitFor(Condition condition, int milliseconds = 10000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class GuideWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestApplication();
+        ASSERT_TRUE(m_dir.isValid());
+        SetAppDir(m_dir.path());
+        DM = &m_dm;
+        m_window = std::make_unique<TFrmGuid>(m_dm);
+        m_window->csh(QStringLiteral("English"));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_dm.closeConnection();
+        DM = nullptr;
+    }
+    // Next pressed and the run to the following marker waited for.
+    bool Next()
+    {
+        const int target = m_window->host().stepnum() + 1;
+        m_window->btn1->click();
+        return WaitFor([&] { return m_window->host().stepnum() == target && m_window->btn1->isEnabled(); });
+    }
+    template <class T> T *Control(int step, const char *name)
+    {
+        QWidget *page = m_window->pageWidget(step);
+        return page ? page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void Shoot(int step)
+    {
+        const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        const QImage shot = m_window->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/FrmGuid-step%1-%2.png").arg(step).arg(QGuiApplication::platformName())));
+    }
+    // Steps 1 to 3 as the operator goes through them, a screenshot of each.
+    void WalkToDepartments(bool shoot)
+    {
+        m_window->show();
+        ASSERT_TRUE(WaitFor([&] { return m_window->host().stepnum() == 1 && m_window->btn1->isEnabled(); }));
+        EXPECT_FALSE(m_window->btn3->isEnabled());
+        const std::pair<const char *, const char *> fields[] = {
+            {"edt1", "Ann"}, {"edt3", "Acme"}, {"edt9", "NZ"}, {"edt6", "ann@acme.test"}, {"edt4", "555"}};
+        for (const auto &[name, text] : fields) {
+            auto *edit = Control<QLineEdit>(1, name);
+            ASSERT_TRUE(edit) << name;
+            edit->setText(QString::fromUtf8(text));
+        }
+        if (shoot)
+            Shoot(1);
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(Control<QLineEdit>(2, "edtDB_1")->text(), SqliteFilePath(DefaultConnectionString()));
+        EXPECT_EQ(m_window->pnl2->height(), 400);
+        if (shoot)
+            Shoot(2);
+        ASSERT_TRUE(Next());
+        auto *tree = Control<QTreeWidget>(3, "cxTreeView3");
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Acme"));
+        Control<QPushButton>(3, "btn1")->click();
+        Control<QLineEdit>(3, "edt1")->setText(QStringLiteral("Sales"));
+        Control<QPushButton>(3, "btn3")->click();
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1);
+        if (shoot)
+            Shoot(3);
+    }
+
+    QTemporaryDir m_dir;
+    TDM m_dm;
+    std::unique_ptr<TFrmGuid> m_window;
+};
+
+TEST_F(GuideWindowTest, StepsThroughTheDepartmentsAndEndsTheProgramWhenClosed)
+{
+    WalkToDepartments(false);
+    ASSERT_TRUE(Next());
+    QSqlQuery q(m_dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Dept where DeptName = 'Sales'")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_TRUE(m_window->btn3->isEnabled());
+    m_window->close();
+    EXPECT_FALSE(m_window->startUpGoesOn());
+    EXPECT_FALSE(AttIni().readString(QStringLiteral("System"), QStringLiteral("firstTime")).isEmpty());
+    EXPECT_EQ(AttIni().readString(QStringLiteral("System"), QStringLiteral("DBConnection")).isEmpty(), false);
+}
+
+TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
+{
+    WalkToDepartments(false);
+    ASSERT_TRUE(Next());
+    const std::pair<int, const char *> sections[] = {{1, "FrmGSset"}, {2, "FrmDataSet"}, {3, "FrmBMset"}, {4, "FrmYGset"}};
+    for (const char *file : {"English.lng", "Chinese.lng"}) {
+        const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
+        for (const auto &[step, section] : sections) {
+            QWidget *page = m_window->pageWidget(step);
+            ASSERT_TRUE(page) << step;
+            EXPECT_EQ(page->objectName(), QString::fromLatin1(section));
+            EXPECT_EQ(MissingCaptionKeys(page, language, QString::fromLatin1(section)), QStringList()) << file << " " << section;
+        }
+        // The window's own controls (the pages' have their sections).
+        QStringList missing;
+        for (QWidget *control : {static_cast<QWidget *>(m_window->btn1), static_cast<QWidget *>(m_window->btn3)})
+            if (language.readString(QStringLiteral("FrmGuid"), control->objectName() + QStringLiteral(".Caption")).isEmpty())
+                missing << control->objectName();
+        for (QLabel *name : m_window->steplbl)
+            if (language.readString(QStringLiteral("FrmGuid"), name->objectName() + QStringLiteral(".Caption")).isEmpty())
+                missing << name->objectName();
+        EXPECT_EQ(missing, QStringList()) << file;
+    }
+}
+
+// On a real X server (the xvfb test): the window at each of the first four steps.
+TEST_F(GuideWindowTest, Screenshot)
+{
+    WalkToDepartments(true);
+    ASSERT_TRUE(Next());
+    Shoot(4);
+}
+
+} // namespace
