@@ -24,16 +24,13 @@ long double SafeMinUnit(long double m)
 long double RoundQuotient(long double v, long double m, int c)
 {
     switch (c) {
-    case 0:
-        return std::truncl(v) * m;
+    case 0: return std::truncl(v) * m;
     case 1: {
         const long double t = std::truncl(v);
         return (v - t == 0 ? t : t + 1) * m;
     }
-    case 2:
-        return RoundHalfEven(v + 0.00001L) * m;
-    default:
-        return 0;
+    case 2: return RoundHalfEven(v + 0.00001L) * m;
+    default: return 0;
     }
 }
 
@@ -109,9 +106,21 @@ std::array<long double, 3> TAttendanceMath::SplitOvertimeLevels(long double x, i
 {
     double a = 0, b = 0, c = 0;
     switch (dayKind) {
-    case 1: a = Par.gw_leave1; b = Par.gw_leave2; c = Par.gw_leave3; break;
-    case 2: a = Par.gr_leave1; b = Par.gr_leave2; c = Par.gr_leave3; break;
-    case 3: a = Par.gh_leave1; b = Par.gh_leave2; c = Par.gh_leave3; break;
+    case 1:
+        a = Par.gw_leave1;
+        b = Par.gw_leave2;
+        c = Par.gw_leave3;
+        break;
+    case 2:
+        a = Par.gr_leave1;
+        b = Par.gr_leave2;
+        c = Par.gr_leave3;
+        break;
+    case 3:
+        a = Par.gh_leave1;
+        b = Par.gh_leave2;
+        c = Par.gh_leave3;
+        break;
     default: break;
     }
     // The bounds are cumulative limits; a bound below an earlier one leaves its level empty instead

@@ -12,8 +12,8 @@
 // Unit and rounding of a leave class or a work code.
 struct TUnitRule
 {
-    int Units = 0;            // 0 minutes, 1 hours, 2 workdays
-    int SRControl = 0;        // 0 down, 1 up, 2 nearest
+    int Units = 0;     // 0 minutes, 1 hours, 2 workdays
+    int SRControl = 0; // 0 down, 1 up, 2 nearest
     long double MinUnit = 1;
 };
 

@@ -96,8 +96,7 @@ void TAttendanceEngine::BookAwayInterval(TStatRow &stat, int state, long double 
         Chstat.OutTime += Math.DurationAmount(ItemOut, d);
         return;
     }
-    AddToColumn(stat, StatColumnKind::State, StateName(state),
-                Rules[ItemOut].Times ? 1 : Math.ConvertByStatItem(1, ItemOut, d));
+    AddToColumn(stat, StatColumnKind::State, StateName(state), Rules[ItemOut].Times ? 1 : Math.ConvertByStatItem(1, ItemOut, d));
 }
 
 void TAttendanceEngine::BookUnscheduledWork(TStatRow &stat, TDayHourRow *hours, TDateTimeValue begin, long double d,
@@ -235,8 +234,9 @@ void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStat
     const long double early = slot.TEarly.isEmpty() ? 0 : TimeOfText(slot.TEarly);
     if (!slot.UWorkname.isEmpty())
         if (const TWorkCode *code = Reference.FindWorkCodeByName(slot.UWorkname))
-            BookWorkCode(stat, *code, slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay +
-                                          (slot.TAdd.isEmpty() ? 0 : TimeOfText(slot.TAdd)) * kMinutesPerDay);
+            BookWorkCode(stat, *code,
+                         slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay
+                             + (slot.TAdd.isEmpty() ? 0 : TimeOfText(slot.TAdd)) * kMinutesPerDay);
     if (!slot.IsOverTime) {
         long double w = slot.WorkLong;
         if (!slot.TLate.isEmpty()) {
@@ -255,8 +255,8 @@ void TAttendanceEngine::EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStat
         Chstat.Worktime += w / 60;
         slot.AWorktime = DurationText(w / kMinutesPerDay);
     } else {
-        const long double w = slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay +
-                              (slot.TAdd.isEmpty() ? 0 : TimeOfText(slot.TAdd)) * kMinutesPerDay;
+        const long double w = slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay
+                              + (slot.TAdd.isEmpty() ? 0 : TimeOfText(slot.TAdd)) * kMinutesPerDay;
         if (emp.Isovertime)
             slot.TAdd = DurationText(w / kMinutesPerDay);
     }
@@ -461,7 +461,9 @@ void TAttendanceEngine::ApplyPunchedIntervals(const TEmployee &emp, TStatRow &st
             const TWorkCode *workCode = code != 0 ? Reference.FindWorkCode(code) : nullptr;
             BookUnscheduledWork(stat, statDayHour, t1, d, workCode);
             intervalRow(c, t1, d, Texts.ScheduleType1,
-                        code == 0 ? QString() : workCode ? workCode->WorkName : QString::number(code));
+                        code == 0  ? QString()
+                        : workCode ? workCode->WorkName
+                                   : QString::number(code));
         } else if (openState == 3) {
             if (c.Utype != 3)
                 continue;
@@ -512,7 +514,8 @@ void TAttendanceEngine::FinishTotals(const TEmployee &emp, TStatRow &stat, long 
     stat.Latetime = double(Chstat.LateTime);
     stat.Earlytime = double(Chstat.EarlyTime);
     stat.Absenttime = double(Chstat.AbsentTime);
-    stat.Overtime = double(Chstat.OverTime1 * Par.WOvertime + Chstat.OverTime2 * Par.HOvertime + Chstat.OverTime3 * Par.FOvertime);
+    stat.Overtime =
+        double(Chstat.OverTime1 * Par.WOvertime + Chstat.OverTime2 * Par.HOvertime + Chstat.OverTime3 * Par.FOvertime);
     stat.Overtime1 = double(Chstat.OverTime1);
     stat.Overtime2 = double(Chstat.OverTime2);
     stat.Overtime3 = double(Chstat.OverTime3);

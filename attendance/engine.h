@@ -18,12 +18,12 @@ bool SlotOrder(const TSlotRow &a, const TSlotRow &b);
 // The language texts the calculation writes into its tables, looked up once per run.
 struct TAttendanceTexts
 {
-    QString DisposeRecord;                 // the delete mark of a disposal plan
+    QString DisposeRecord;                  // the delete mark of a disposal plan
     std::array<QString, 6> RecordErrorType; // index 1 to 5
     std::array<QString, 7> AttFlag;         // index 0 to 6
-    QString Beaway;                        // the business-trip text
-    QString ScheduleType1;                 // unscheduled work
-    std::array<QString, 7> Week;           // Sunday first
+    QString Beaway;                         // the business-trip text
+    QString ScheduleType1;                  // unscheduled work
+    std::array<QString, 7> Week;            // Sunday first
 
     static TAttendanceTexts FromLanguage();
 };
@@ -35,8 +35,8 @@ class TAttendanceEngine
 {
 public:
     TAttendanceEngine(const TBasePar &par, const std::array<TRULE, StatItemCount> &rules,
-                      const std::array<TStatusText, 16> &states, const TReferenceData &reference,
-                      const TAttendanceTexts &texts, TAttendanceTables &tables);
+                      const std::array<TStatusText, 16> &states, const TReferenceData &reference, const TAttendanceTexts &texts,
+                      TAttendanceTables &tables);
 
     // The period of the run (whole days, day numbers).
     void SetPeriod(int firstDay, int lastDay);
@@ -126,8 +126,8 @@ private:
     template <class Emit>
     void ExpandAssignments(const std::vector<TShiftAssignment> &assignments, int first, int last, Emit addSlot) const;
     template <class Row, class AddSlot>
-    void ApplyDaysOff(std::vector<Row> &rows, const std::vector<TTempShift> &tempShifts, bool holidaysOff, int first,
-                      int last, AddSlot addSlot) const;
+    void ApplyDaysOff(std::vector<Row> &rows, const std::vector<TTempShift> &tempShifts, bool holidaysOff, int first, int last,
+                      AddSlot addSlot) const;
     void FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day, bool roundWorkday) const;
 
     // Calculation helpers.
@@ -135,12 +135,12 @@ private:
     // parameters do not turn into lateness or early leave).
     bool AbsentByPunches(const TSlotRow &slot) const;
     void EvaluateSlot(const TEmployee &emp, TSlotRow &slot, TStatRow &stat, long double &scheduled, long double &attended);
-    void ApplyLeaves(const TEmployee &emp, const std::vector<TLeaveEntry> &leaves, TStatRow &stat,
-                     long double &attended, long double &trips);
+    void ApplyLeaves(const TEmployee &emp, const std::vector<TLeaveEntry> &leaves, TStatRow &stat, long double &attended,
+                     long double &trips);
     void ApplyPunchedIntervals(const TEmployee &emp, TStatRow &stat, TDayHourRow *statDayHour);
     TStatRow &InsertStatRow(const TEmployee &emp);
-    void FinishTotals(const TEmployee &emp, TStatRow &stat, long double scheduled, long double attended,
-                      long double trips, bool writeDbRow);
+    void FinishTotals(const TEmployee &emp, TStatRow &stat, long double scheduled, long double attended, long double trips,
+                      bool writeDbRow);
     QString ItemSymbol(int item) const { return Rules[size_t(item)].Symbol(); }
     TDayListRow *FindDayListRow(const QString &day);
     void AddToColumn(TStatRow &stat, StatColumnKind kind, const QString &name, long double amount);

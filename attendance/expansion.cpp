@@ -16,8 +16,7 @@ int CycleDayIndex(int units, int cycles, int startDay, int day)
     const int c = std::max(1, cycles);
     const int n = day - startDay + 1;
     switch (units) {
-    case 0:
-        return ((n - 1) % c + c) % c;
+    case 0: return ((n - 1) % c + c) % c;
     case 1: {
         int w = 1;
         if (c > 1) {
@@ -37,8 +36,7 @@ int CycleDayIndex(int units, int cycles, int startDay, int day)
         }
         return 31 * (m - 1) + d.day() - 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -48,7 +46,8 @@ TAttendanceTexts TAttendanceTexts::FromLanguage()
     t.DisposeRecord = TranslateText("Resource", "DisposeRecord", "删除");
     const char *errors[] = {"", "正常记录", "重复记录", "无效记录", "状态错误", "手工处理"};
     for (int i = 1; i <= 5; ++i)
-        t.RecordErrorType[i] = TranslateText("Resource", QStringLiteral("RecordErrorType%1").arg(i), QString::fromUtf8(errors[i]));
+        t.RecordErrorType[i] =
+            TranslateText("Resource", QStringLiteral("RecordErrorType%1").arg(i), QString::fromUtf8(errors[i]));
     const char *flags[] = {"指纹", "指纹1", "指纹2", "密码", "卡", "面部", "虹膜"};
     for (int i = 0; i <= 6; ++i)
         t.AttFlag[i] = TranslateText("Resource", QStringLiteral("AttFlag%1").arg(i), QString::fromUtf8(flags[i]));
@@ -121,8 +120,7 @@ void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int
     row.EOfftime = field(eOff, clock.EOut);
 }
 
-void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day,
-                                    bool roundWorkday) const
+void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day, bool roundWorkday) const
 {
     row.Uid = emp.Uid();
     row.Ucode = emp.Code();
@@ -187,8 +185,8 @@ void TAttendanceEngine::ExpandAssignments(const std::vector<TShiftAssignment> &a
 // then replace the slots of their dates, holidays included. A date whose temporary rows name no
 // existing slot (or -1) is left without slots.
 template <class Row, class AddSlot>
-void TAttendanceEngine::ApplyDaysOff(std::vector<Row> &rows, const std::vector<TTempShift> &tempShifts,
-                                     bool holidaysOff, int first, int last, AddSlot addSlot) const
+void TAttendanceEngine::ApplyDaysOff(std::vector<Row> &rows, const std::vector<TTempShift> &tempShifts, bool holidaysOff,
+                                     int first, int last, AddSlot addSlot) const
 {
     if (!rows.empty() && holidaysOff)
         std::erase_if(rows, [&](const Row &r) { return Reference.Holidays.IsHoliday(DayOfText(r.UDate)); });
@@ -196,7 +194,8 @@ void TAttendanceEngine::ApplyDaysOff(std::vector<Row> &rows, const std::vector<T
     for (const TTempShift &t : tempShifts)
         if (t.WorkDate >= first && t.WorkDate <= last)
             temps.push_back(t);
-    std::stable_sort(temps.begin(), temps.end(), [](const TTempShift &a, const TTempShift &b) { return a.WorkDate < b.WorkDate; });
+    std::stable_sort(temps.begin(), temps.end(),
+                     [](const TTempShift &a, const TTempShift &b) { return a.WorkDate < b.WorkDate; });
     int handled = INT_MIN;
     for (const TTempShift &t : temps) {
         if (t.WorkDate != handled) {
@@ -237,8 +236,8 @@ void TAttendanceEngine::ExpandAutoShifts(const TEmployee &emp, const std::vector
 }
 
 void TAttendanceEngine::ExpandUserShiftsToClassView(const TEmployee &emp, const std::vector<TShiftAssignment> &assignments,
-                                                    const std::vector<TTempShift> &tempShifts, bool holidaysOff,
-                                                    int first, int last)
+                                                    const std::vector<TTempShift> &tempShifts, bool holidaysOff, int first,
+                                                    int last)
 {
     std::vector<TClassViewRow> &view = Tables.MemClass;
     view.clear();

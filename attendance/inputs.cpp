@@ -7,7 +7,9 @@ TSlotClock SlotClockOf(const TTimeSlot &slot)
     const auto hhmm = [](const QString &clock) {
         const int minutes = MinutesOfClockText(clock);
         return minutes < 0 ? clock
-                           : QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+                           : QStringLiteral("%1:%2")
+                                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
     };
     TSlotClock c;
     c.In = hhmm(slot.Intime);

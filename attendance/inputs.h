@@ -44,8 +44,8 @@ struct TShiftSlot
     int Schid = 0;
     QString Schname;
     int Cycles = 1;
-    int Units = 0;     // 0 days, 1 weeks, 2 months
-    int BeginDay = 0;  // 0-based day entry of the cycle
+    int Units = 0;    // 0 days, 1 weeks, 2 months
+    int BeginDay = 0; // 0-based day entry of the cycle
     TTimeSlot Slot;
 };
 
@@ -144,11 +144,11 @@ struct TWorkCode
 // The slots, shifts, holidays, leave classes and work codes shared by every employee of a run.
 struct TReferenceData
 {
-    std::vector<TTimeSlot> TimeSlots;                 // ordered by Timeid
-    QHash<int, std::vector<TShiftSlot>> ShiftSlots;   // V_Class rows by Schid
+    std::vector<TTimeSlot> TimeSlots;               // ordered by Timeid
+    QHash<int, std::vector<TShiftSlot>> ShiftSlots; // V_Class rows by Schid
     THolidayCalendar Holidays;
-    std::vector<TLeaveClass> LeaveClasses;            // table order
-    std::vector<TWorkCode> WorkCodes;                 // table order
+    std::vector<TLeaveClass> LeaveClasses; // table order
+    std::vector<TWorkCode> WorkCodes;      // table order
 
     const TTimeSlot *FindTimeSlot(int timeid) const;
     const TLeaveClass *FindLeaveClass(int classid) const;
@@ -163,7 +163,7 @@ struct TEmployeeData
     TEmployee Employee;
     std::vector<TShiftAssignment> Assignments;
     std::vector<TTempShift> TempShifts;
-    std::vector<TTimeSlot> AutoSlots; // UserAutoClass joined with TimeTable, in Lsh order
+    std::vector<TTimeSlot> AutoSlots;  // UserAutoClass joined with TimeTable, in Lsh order
     std::vector<TCheckRecord> Records; // the record window, by time
     std::vector<TLeaveEntry> Leaves;   // entries overlapping the period
 };

@@ -79,9 +79,8 @@ void TAttendanceEngine::AppendDayTime(const TCheckRecord &rec)
     ++row->Times;
 }
 
-TRecordRow &TAttendanceEngine::AddRecordRow(const TEmployee &emp, const TCheckRecord &rec, int state,
-                                            const QString &slotName, const QString &plan, const QString &verdict,
-                                            bool manual)
+TRecordRow &TAttendanceEngine::AddRecordRow(const TEmployee &emp, const TCheckRecord &rec, int state, const QString &slotName,
+                                            const QString &plan, const QString &verdict, bool manual)
 {
     TRecordRow r;
     r.Lsh = int(Tables.MemRecord.size()) + 1;
@@ -240,7 +239,8 @@ void TAttendanceEngine::MatchRecordToShift(const TEmployee &emp, const TCheckRec
                 AddNormal(emp, rec, 0, name, true);
         } else if (own == 1) {
             // Slot begun, check-out window not closed: the latest such slot.
-            auto it = std::find_if(tab.rbegin(), tab.rend(), [&](const TSlotRow &s) { return s.OnTime < tt && tt <= s.EOfftime; });
+            auto it =
+                std::find_if(tab.rbegin(), tab.rend(), [&](const TSlotRow &s) { return s.OnTime < tt && tt <= s.EOfftime; });
             QString name;
             if (it != tab.rend()) {
                 if (!it->AOfftime.isEmpty())

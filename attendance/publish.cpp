@@ -42,8 +42,7 @@ std::vector<int> NumberedFields(const TMemTable &table, const QString &prefix, s
     return index;
 }
 
-template <class Array>
-void SetNumbered(DataRow &values, const std::vector<int> &index, const Array &numbered)
+template <class Array> void SetNumbered(DataRow &values, const std::vector<int> &index, const Array &numbered)
 {
     for (size_t i = 0; i < numbered.size() && i < index.size(); ++i)
         if (index[i] >= 0)
@@ -77,10 +76,14 @@ void PublishResults(const TAttendanceTables &tables, TDM &dm)
          });
 
     using D = TDayRow;
-    static const std::vector<TRowField<D>> dayFields = {
-        Field("Uid", &D::Uid), Field("Ucode", &D::Ucode), Field("Uname", &D::Uname), Field("Udept", &D::Udept),
-        Field("LateTimes", &D::LateTimes), Field("EarlyTimes", &D::EarlyTimes), Field("AbsentDays", &D::AbsentDays),
-        Field("ActualDays", &D::ActualDays)};
+    static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
+                                                        Field("Ucode", &D::Ucode),
+                                                        Field("Uname", &D::Uname),
+                                                        Field("Udept", &D::Udept),
+                                                        Field("LateTimes", &D::LateTimes),
+                                                        Field("EarlyTimes", &D::EarlyTimes),
+                                                        Field("AbsentDays", &D::AbsentDays),
+                                                        Field("ActualDays", &D::ActualDays)};
     const std::vector<int> dayCells = NumberedFields(dm.MemDay, QStringLiteral("Day"), 31);
     Fill(dm.MemDay, dayFields, tables.MemDay, QStringLiteral("Udept;Uid"),
          [&](DataRow &values, const TDayRow &r) { SetNumbered(values, dayCells, r.Day); });
@@ -102,18 +105,37 @@ void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
 {
     // The summary's fields follow the run's leave classes, time slots, work codes and states.
     using S = TStatRow;
-    static const std::vector<TRowField<S>> statFields = {
-        Field("Lsh", &S::Lsh), Field("Udept", &S::Udept), Field("Ucode", &S::Ucode), Field("Uid", &S::Uid),
-        Field("Uname", &S::Uname), Field("Normal", &S::Normal), Field("Actual", &S::Actual), Field("Latetime", &S::Latetime),
-        Field("Earlytime", &S::Earlytime), Field("Absenttime", &S::Absenttime), Field("Overtime", &S::Overtime),
-        Field("Overtime1", &S::Overtime1), Field("Overtime2", &S::Overtime2), Field("Overtime3", &S::Overtime3),
-        Field("Freeovertime", &S::Freeovertime), Field("Noin", &S::Noin), Field("Noout", &S::Noout),
-        Field("Awaytime", &S::Awaytime), Field("Busyleave", &S::Busyleave), Field("Leave", &S::Leave),
-        Field("Worktime", &S::Worktime), Field("UWorktime", &S::UWorktime), Field("Attrate", &S::Attrate),
-        Field("UidS", &S::UidS)};
+    static const std::vector<TRowField<S>> statFields = {Field("Lsh", &S::Lsh),
+                                                         Field("Udept", &S::Udept),
+                                                         Field("Ucode", &S::Ucode),
+                                                         Field("Uid", &S::Uid),
+                                                         Field("Uname", &S::Uname),
+                                                         Field("Normal", &S::Normal),
+                                                         Field("Actual", &S::Actual),
+                                                         Field("Latetime", &S::Latetime),
+                                                         Field("Earlytime", &S::Earlytime),
+                                                         Field("Absenttime", &S::Absenttime),
+                                                         Field("Overtime", &S::Overtime),
+                                                         Field("Overtime1", &S::Overtime1),
+                                                         Field("Overtime2", &S::Overtime2),
+                                                         Field("Overtime3", &S::Overtime3),
+                                                         Field("Freeovertime", &S::Freeovertime),
+                                                         Field("Noin", &S::Noin),
+                                                         Field("Noout", &S::Noout),
+                                                         Field("Awaytime", &S::Awaytime),
+                                                         Field("Busyleave", &S::Busyleave),
+                                                         Field("Leave", &S::Leave),
+                                                         Field("Worktime", &S::Worktime),
+                                                         Field("UWorktime", &S::UWorktime),
+                                                         Field("Attrate", &S::Attrate),
+                                                         Field("UidS", &S::UidS)};
     std::vector<FieldDef> defs;
     for (const TRowField<S> &f : statFields) {
-        FieldDef def{QString::fromLatin1(f.name), f.text ? FieldType::String : f.integer ? FieldType::Integer : FieldType::Float, 0};
+        FieldDef def{QString::fromLatin1(f.name),
+                     f.text      ? FieldType::String
+                     : f.integer ? FieldType::Integer
+                                 : FieldType::Float,
+                     0};
         if (def.name == QLatin1String("Lsh"))
             def.type = FieldType::Auto;
         else if (f.text)
@@ -130,7 +152,6 @@ void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
     std::vector<int> extraIndex;
     for (const TStatColumn &c : tables.MemStat.Columns)
         extraIndex.push_back(dm.MemStat.fieldIndex(c.FieldName));
-    Fill(dm.MemStat, statFields, tables.MemStat.Rows, QStringLiteral("Udept;Uid"), [&](DataRow &values, const TStatRow &r) {
-        SetNumbered(values, extraIndex, r.Extra);
-    });
+    Fill(dm.MemStat, statFields, tables.MemStat.Rows, QStringLiteral("Udept;Uid"),
+         [&](DataRow &values, const TStatRow &r) { SetNumbered(values, extraIndex, r.Extra); });
 }

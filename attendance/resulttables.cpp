@@ -18,8 +18,7 @@ void AppendSymbol(QString &s, const QString &symbol)
 }
 
 // The fields a working slot and a shift-analysis row share, copied either way.
-template <class From, class To>
-void CopySharedSlotFields(const From &f, To &t)
+template <class From, class To> void CopySharedSlotFields(const From &f, To &t)
 {
     t.Uid = f.Uid;
     t.Ucode = f.Ucode;
@@ -309,7 +308,8 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
                 AddToColumn(stat, StatColumnKind::TimeSlot, slot.TimeName, 1);
             if (!slot.UWorkname.isEmpty())
                 if (const TWorkCode *code = Reference.FindWorkCodeByName(slot.UWorkname))
-                    BookWorkCode(stat, *code, slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay + over * kMinutesPerDay);
+                    BookWorkCode(stat, *code,
+                                 slot.WorkLong - late * kMinutesPerDay - early * kMinutesPerDay + over * kMinutesPerDay);
         }
         if (slot.IsNoIn)
             ++Chstat.Noin;
@@ -338,7 +338,9 @@ void TAttendanceEngine::CalcSavedAttendance(const TEmployee &emp, TDayHourRow *s
                 else
                     Chstat.Worktime += m / 60; // a class that is no leave counts as work
                 AddToColumn(stat, StatColumnKind::LeaveClass, cls->Classname,
-                            cls->IsTimes ? 1 : Math.RoundLeaveTime(cls->Unit, cls->Unit.Units == 2 ? 2 : 0, cls->Unit.Units == 2 ? w : m));
+                            cls->IsTimes
+                                ? 1
+                                : Math.RoundLeaveTime(cls->Unit, cls->Unit.Units == 2 ? 2 : 0, cls->Unit.Units == 2 ? w : m));
             } else {
                 Chstat.LeaveTime += Math.ItemAmount(ItemLeave, m, w);
             }

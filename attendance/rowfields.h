@@ -6,8 +6,7 @@
 
 // The named fields of a result row, for the tables that hold such rows by field name: the saved
 // results in the database and the data module's in-memory tables.
-template <class Row>
-struct TRowField
+template <class Row> struct TRowField
 {
     const char *name;
     QString Row::*text = nullptr;
@@ -40,14 +39,34 @@ struct TRowField
     }
 };
 
-template <class Row>
-TRowField<Row> Field(const char *name, QString Row::*m, bool saved = true) { TRowField<Row> f{name}; f.text = m; f.saved = saved; return f; }
-template <class Row>
-TRowField<Row> Field(const char *name, int Row::*m, bool saved = true) { TRowField<Row> f{name}; f.integer = m; f.saved = saved; return f; }
-template <class Row>
-TRowField<Row> Field(const char *name, double Row::*m, bool saved = true) { TRowField<Row> f{name}; f.number = m; f.saved = saved; return f; }
-template <class Row>
-TRowField<Row> Field(const char *name, bool Row::*m, bool saved = true) { TRowField<Row> f{name}; f.flag = m; f.saved = saved; return f; }
+template <class Row> TRowField<Row> Field(const char *name, QString Row::*m, bool saved = true)
+{
+    TRowField<Row> f{name};
+    f.text = m;
+    f.saved = saved;
+    return f;
+}
+template <class Row> TRowField<Row> Field(const char *name, int Row::*m, bool saved = true)
+{
+    TRowField<Row> f{name};
+    f.integer = m;
+    f.saved = saved;
+    return f;
+}
+template <class Row> TRowField<Row> Field(const char *name, double Row::*m, bool saved = true)
+{
+    TRowField<Row> f{name};
+    f.number = m;
+    f.saved = saved;
+    return f;
+}
+template <class Row> TRowField<Row> Field(const char *name, bool Row::*m, bool saved = true)
+{
+    TRowField<Row> f{name};
+    f.flag = m;
+    f.saved = saved;
+    return f;
+}
 
 // The fields of MemRecord2, MemUClass, MemAbnor and MemRec2 in their tables' order; the fields that a
 // save keeps are marked saved.

@@ -9,10 +9,10 @@ TBasePar BasePar;
 std::array<TRULE, StatItemCount> StatRules;
 std::array<TStatusText, 16> StatusTexts;
 
-const std::array<const char *, StatItemCount> StatItemKeys = {
-    "Normal", "Late", "Early", "BLeave", "Leave", "Absent", "Out", "Overtime", "FreeOT"};
-const std::array<const char *, StatItemCount> StatItemCaptions = {
-    "正常", "迟到", "早退", "公出", "请假", "旷工", "外出", "加班", "自由加班"};
+const std::array<const char *, StatItemCount> StatItemKeys = {"Normal", "Late", "Early",    "BLeave", "Leave",
+                                                              "Absent", "Out",  "Overtime", "FreeOT"};
+const std::array<const char *, StatItemCount> StatItemCaptions = {"正常", "迟到", "早退", "公出",    "请假",
+                                                                  "旷工", "外出", "加班", "自由加班"};
 
 QString SymbolText(const QByteArray &bytes)
 {

@@ -8,13 +8,13 @@
 // One statistics item: how an amount of it is expressed and rounded.
 struct TRULE
 {
-    QString Name;          // Statitems.Itemname
-    int Dname = 0;         // unit: 0 minutes, 1 hours, 2 workdays
+    QString Name;           // Statitems.Itemname
+    int Dname = 0;          // unit: 0 minutes, 1 hours, 2 workdays
     long double Dcount = 0; // minimum unit, a count of the unit
-    int Scontrol = 0;      // rounding: 0 down, 1 up, 2 nearest
-    bool AddAll = false;   // rounded once as a period total
-    bool Times = false;    // counted in occurrences
-    QByteArray Showas;     // report symbol, at most 2 bytes of the ANSI code page
+    int Scontrol = 0;       // rounding: 0 down, 1 up, 2 nearest
+    bool AddAll = false;    // rounded once as a period total
+    bool Times = false;     // counted in occurrences
+    QByteArray Showas;      // report symbol, at most 2 bytes of the ANSI code page
 
     QString Symbol() const;
 };
@@ -81,13 +81,13 @@ int MonthIndex(const QDate &start, const QDate &day);
 // The editors of the attendance-parameter page for one statistics item, as SaveStatItem reads them.
 struct TStatItemEditors
 {
-    int unitIndex = 0;       // T_name
-    QString count;           // T_count
-    bool roundDown = true;   // T_sr1
-    bool roundUp = false;    // T_sr2
-    bool addAll = false;     // T_lj
-    bool times = false;      // T_ac
-    QString symbol;          // T_zf
+    int unitIndex = 0;     // T_name
+    QString count;         // T_count
+    bool roundDown = true; // T_sr1
+    bool roundUp = false;  // T_sr2
+    bool addAll = false;   // T_lj
+    bool times = false;    // T_ac
+    QString symbol;        // T_zf
 };
 
 // Takes the editors into the rule; returns false (rule unchanged) when the count is no number. A count
@@ -108,5 +108,4 @@ QString ChooseNextDownloadTime(const std::array<QString, 5> &times, const std::f
 
 // Sets BaseSet.NextDownloadTime from BaseSet's download times; `arm` (the download timer's switch) is
 // called with true when a time was chosen, false otherwise.
-void ScheduleNextDownload(const std::function<void(bool)> &arm = {},
-                          const std::function<QString()> &now = {});
+void ScheduleNextDownload(const std::function<void(bool)> &arm = {}, const std::function<QString()> &now = {});

@@ -100,7 +100,8 @@ bool TAttendanceEngine::SetSlotNormal(TUClassRow &slot)
     stat->Latetime = double(Chstat.LateTime);
     stat->Earlytime = double(Chstat.EarlyTime);
     stat->Absenttime = double(Chstat.AbsentTime);
-    stat->Overtime = double(Chstat.OverTime1 * Par.WOvertime + Chstat.OverTime2 * Par.HOvertime + Chstat.OverTime3 * Par.FOvertime);
+    stat->Overtime =
+        double(Chstat.OverTime1 * Par.WOvertime + Chstat.OverTime2 * Par.HOvertime + Chstat.OverTime3 * Par.FOvertime);
     stat->Overtime1 = double(Chstat.OverTime1);
     stat->Overtime2 = double(Chstat.OverTime2);
     stat->Overtime3 = double(Chstat.OverTime3);

@@ -66,7 +66,7 @@ void TStatisticsRun::FinishEmployee(TAttendanceEngine &engine, const TEmployee &
 }
 
 TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TEmployeeSelection &selection,
-                                            const Progress &progress, const Prepare &prepare, const Work &work)
+                                             const Progress &progress, const Prepare &prepare, const Work &work)
 {
     std::vector<TEmployee> employees;
     const Outcome start = Start(firstDay, lastDay, selection, employees);
@@ -110,7 +110,7 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
 }
 
 TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
-                                           const Progress &progress)
+                                            const Progress &progress)
 {
     std::vector<TEmployeeData> data;
     const auto load = [&](const std::vector<TEmployee> &employees) {
@@ -124,61 +124,61 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
     };
     return Walk(firstDay, lastDay, selection, progress, load,
                 [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
-        const TEmployeeData &d = data[index];
-        Tables.MemTab.clear();
-        if (emp.ClassFlag == 2) {
-            Tables.MemTabTemp.clear();
-            engine.ExpandAutoShifts(emp, d.AutoSlots, firstDay, lastDay);
-        } else if (emp.ClassFlag == 1) {
-            engine.ExpandUserShifts(emp, d.Assignments, d.TempShifts, emp.Isrest, firstDay, lastDay);
-        }
-        Tables.MemRec.clear();
-        engine.AddDayRecordRows(emp);
-        if (emp.ClassFlag != 0 && !IsLongPeriod())
-            engine.AddDayListRows(emp);
-        Tables.MemRecord.clear();
-        if (!d.Records.empty()) {
-            for (const TCheckRecord &rec : d.Records) {
-                if (emp.ClassFlag == 2)
-                    engine.MatchRecordToAutoShift(emp, rec);
-                else if (emp.ClassFlag == 1)
-                    engine.MatchRecordToShift(emp, rec);
-                else
-                    engine.MatchRecordUnscheduled(emp, rec);
-            }
-            engine.ApplyBreakTimes();
-            engine.CopyRecordRows();
-        }
-        engine.CopyDayRecords();
-        engine.CalcAttendance(emp, d.Leaves, !WriteMemStatTable, hourRow);
-        FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
-    });
+                    const TEmployeeData &d = data[index];
+                    Tables.MemTab.clear();
+                    if (emp.ClassFlag == 2) {
+                        Tables.MemTabTemp.clear();
+                        engine.ExpandAutoShifts(emp, d.AutoSlots, firstDay, lastDay);
+                    } else if (emp.ClassFlag == 1) {
+                        engine.ExpandUserShifts(emp, d.Assignments, d.TempShifts, emp.Isrest, firstDay, lastDay);
+                    }
+                    Tables.MemRec.clear();
+                    engine.AddDayRecordRows(emp);
+                    if (emp.ClassFlag != 0 && !IsLongPeriod())
+                        engine.AddDayListRows(emp);
+                    Tables.MemRecord.clear();
+                    if (!d.Records.empty()) {
+                        for (const TCheckRecord &rec : d.Records) {
+                            if (emp.ClassFlag == 2)
+                                engine.MatchRecordToAutoShift(emp, rec);
+                            else if (emp.ClassFlag == 1)
+                                engine.MatchRecordToShift(emp, rec);
+                            else
+                                engine.MatchRecordUnscheduled(emp, rec);
+                        }
+                        engine.ApplyBreakTimes();
+                        engine.CopyRecordRows();
+                    }
+                    engine.CopyDayRecords();
+                    engine.CalcAttendance(emp, d.Leaves, !WriteMemStatTable, hourRow);
+                    FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
+                });
 }
 
 TStatisticsRun::Outcome TStatisticsRun::QuerySaved(int firstDay, int lastDay, const TEmployeeSelection &selection,
-                                                  const Progress &progress)
+                                                   const Progress &progress)
 {
     return Walk(firstDay, lastDay, selection, progress, {},
                 [&](TAttendanceEngine &engine, size_t, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
-        const QString uid = emp.UidKey();
-        engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
-        engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
-        engine.LoadSavedRecords(emp, ReadSavedRecords(Db, uid, firstDay, lastDay));
-        if (emp.ClassFlag != 0 && !IsLongPeriod())
-            engine.AddDayListRows(emp);
-        engine.CopyRecordRows();
-        engine.CopyDayRecords();
-        engine.CalcSavedAttendance(emp, hourRow);
-        FinishEmployee(engine, emp, dayRow, hourRow, true);
-    });
+                    const QString uid = emp.UidKey();
+                    engine.LoadSavedSlots(ReadSavedSlots(Db, uid, firstDay, lastDay));
+                    engine.LoadSavedAbsences(ReadSavedAbsences(Db, uid, firstDay, lastDay));
+                    engine.LoadSavedRecords(emp, ReadSavedRecords(Db, uid, firstDay, lastDay));
+                    if (emp.ClassFlag != 0 && !IsLongPeriod())
+                        engine.AddDayListRows(emp);
+                    engine.CopyRecordRows();
+                    engine.CopyDayRecords();
+                    engine.CalcSavedAttendance(emp, hourRow);
+                    FinishEmployee(engine, emp, dayRow, hourRow, true);
+                });
 }
 
 SaveOutcome TStatisticsRun::Save(const std::function<bool()> &keepGoing, QString *error, int operatorId)
 {
     const SaveOutcome outcome = SaveResults(Db, Tables, Uids, FirstDay, LastDay, keepGoing, error);
     if (outcome == SaveOutcome::Saved && operatorId >= 0)
-        WriteOperatorLog(operatorId, TranslateText("Resource", "WriteOPLog8", "保存考勤统计结果") +
-                                         QStringLiteral(" [%1 - %2]").arg(DayText(FirstDay), DayText(LastDay + 1)));
+        WriteOperatorLog(operatorId, TranslateText("Resource", "WriteOPLog8", "保存考勤统计结果")
+                                         + QStringLiteral(" [%1 - %2]").arg(DayText(FirstDay), DayText(LastDay + 1)));
     return outcome;
 }
 
@@ -196,8 +196,7 @@ bool TStatisticsRun::SetSlotNormal(int slotLsh)
 namespace {
 
 // The run appends the rows mostly in their final order already; sort only what is not.
-template <class Rows, class Less>
-void SortStable(Rows &rows, Less less)
+template <class Rows, class Less> void SortStable(Rows &rows, Less less)
 {
     if (!std::is_sorted(rows.begin(), rows.end(), less))
         std::stable_sort(rows.begin(), rows.end(), less);

@@ -41,16 +41,15 @@ public:
 
 private:
     using Prepare = std::function<void(const std::vector<TEmployee> &employees)>;
-    using Work = std::function<void(TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow,
-                                    TDayHourRow *hourRow)>;
+    using Work =
+        std::function<void(TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow)>;
     // The employee loop of both commands: selection, tables, progress, the monthly rows, the summary
     // table and the final order.
-    Outcome Walk(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress,
-                 const Prepare &prepare, const Work &work);
+    Outcome Walk(int firstDay, int lastDay, const TEmployeeSelection &selection, const Progress &progress, const Prepare &prepare,
+                 const Work &work);
     Outcome Start(int firstDay, int lastDay, const TEmployeeSelection &selection, std::vector<TEmployee> &employees);
     void BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow);
-    void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow,
-                        bool fillHours);
+    void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow, bool fillHours);
     void SortResults();
 
     QSqlDatabase Db;

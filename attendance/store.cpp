@@ -84,14 +84,11 @@ public:
         if (!Stmt || index < 0 || index >= sqlite3_column_count(Stmt))
             return {};
         switch (sqlite3_column_type(Stmt, index)) {
-        case SQLITE_INTEGER:
-            return qint64(sqlite3_column_int64(Stmt, index));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(Stmt, index);
+        case SQLITE_INTEGER: return qint64(sqlite3_column_int64(Stmt, index));
+        case SQLITE_FLOAT: return sqlite3_column_double(Stmt, index);
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(Stmt, index)), sqlite3_column_bytes(Stmt, index));
-        case SQLITE_NULL:
-            return {};
+        case SQLITE_NULL: return {};
         default:
             return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(Stmt, index)),
                                      sqlite3_column_bytes(Stmt, index));
@@ -124,20 +121,14 @@ private:
             const QVariant &v = values[i];
             int rc;
             switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-            case QMetaType::UnknownType:
-                rc = sqlite3_bind_null(Stmt, i + 1);
-                break;
+            case QMetaType::UnknownType: rc = sqlite3_bind_null(Stmt, i + 1); break;
             case QMetaType::Int:
             case QMetaType::UInt:
             case QMetaType::LongLong:
             case QMetaType::ULongLong:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(Stmt, i + 1, v.toLongLong());
-                break;
+            case QMetaType::Bool: rc = sqlite3_bind_int64(Stmt, i + 1, v.toLongLong()); break;
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(Stmt, i + 1, v.toDouble());
-                break;
+            case QMetaType::Float: rc = sqlite3_bind_double(Stmt, i + 1, v.toDouble()); break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = v.toByteArray();
                 rc = sqlite3_bind_blob(Stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -247,7 +238,8 @@ void LoadStatusTable(QSqlDatabase db, std::array<TStatusText, 16> &states)
 void LoadStatItem(QSqlDatabase db, int index, const QString &key, std::array<TRULE, StatItemCount> &rules)
 {
     TSql q(db);
-    const QString select = QStringLiteral("select Units, MinUnit, SRControl, Isaddup, Istimes, Showas from Statitems where Itemname = ?");
+    const QString select =
+        QStringLiteral("select Units, MinUnit, SRControl, Isaddup, Istimes, Showas from Statitems where Itemname = ?");
     Exec(q, select, {key});
     if (!q.next()) {
         Exec(q, QStringLiteral("insert into Statitems (Itemname) values (?)"), {key});
@@ -453,20 +445,27 @@ std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &
             .arg(condition, NumericIdOrder(kind, QStringLiteral("u.Userid"))),
         selectionValues};
     queries[InputAssignments] = {QStringLiteral("select userid, Schid, BeginDate, EndDate from Usershift "
-                                                "where BeginDate <= ? and EndDate >= ? and userid in %1").arg(selected),
+                                                "where BeginDate <= ? and EndDate >= ? and userid in %1")
+                                     .arg(selected),
                                  QVariantList{DayText(lastDay), DayText(firstDay)} + selectionValues};
     queries[InputTempShifts] = {QStringLiteral("select Userid, Timeid, Workdate from UserTempshift "
-                                               "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate").arg(selected),
+                                               "where Workdate >= ? and Workdate <= ? and Userid in %1 order by Workdate")
+                                    .arg(selected),
                                 QVariantList{DayText(firstDay), DayText(lastDay)} + selectionValues};
-    queries[InputAutoSlots] = {QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
-                                              "where a.userid in %1 order by a.Lsh").arg(selected),
-                               selectionValues};
-    queries[InputRecords] = {QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
-                                            "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                                            "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime").arg(selected),
-                             QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
+    queries[InputAutoSlots] = {
+        QStringLiteral("select a.userid, t.* from UserAutoClass a inner join TimeTable t on a.Timeid = t.Timeid "
+                       "where a.userid in %1 order by a.Lsh")
+            .arg(selected),
+        selectionValues};
+    queries[InputRecords] = {
+        QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
+                       "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
+                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime")
+            .arg(selected),
+        QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
     queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
-                                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime").arg(selected),
+                                           "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime")
+                                .arg(selected),
                             QVariantList{DayStart(lastDay + 1), DayStart(firstDay)} + selectionValues};
     return queries;
 }
@@ -527,7 +526,8 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const 
     run(InputLeaves);
     while (q.next())
         if (TEmployeeData *d = owner(Text(q, "userid")))
-            d->Leaves.push_back({d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
+            d->Leaves.push_back(
+                {d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
     return data;
 }
 
@@ -591,12 +591,13 @@ bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows)
 {
     db.transaction();
     TBatchInsert insert(db, QStringLiteral("MemStat"),
-                         {"Userid", "Udept", "Uname", "Normal", "Actual", "Latetime", "Earlytime", "Absenttime", "Overtime",
-                          "Noin", "Noout", "Awaytime", "BLeave", "Leave", "Freeovertime", "Worktime", "Attrate"});
+                        {"Userid", "Udept", "Uname", "Normal", "Actual", "Latetime", "Earlytime", "Absenttime", "Overtime",
+                         "Noin", "Noout", "Awaytime", "BLeave", "Leave", "Freeovertime", "Worktime", "Attrate"});
     bool ok = true;
     for (const TStatDbRow &r : rows)
-        ok = ok && insert.Add({r.Userid, r.Udept, r.Uname, r.Normal, r.Actual, r.Latetime, r.Earlytime, r.Absenttime,
-                               r.Overtime, r.Noin, r.Noout, r.Awaytime, r.BLeave, r.Leave, r.Freeovertime, r.Worktime, r.Attrate});
+        ok = ok
+             && insert.Add({r.Userid, r.Udept, r.Uname, r.Normal, r.Actual, r.Latetime, r.Earlytime, r.Absenttime, r.Overtime,
+                            r.Noin, r.Noout, r.Awaytime, r.BLeave, r.Leave, r.Freeovertime, r.Worktime, r.Attrate});
     ok = ok && insert.Flush();
     return ok ? db.commit() : (db.rollback(), false);
 }
@@ -605,8 +606,7 @@ namespace {
 
 // The columns of a saved table: the saved fields of its rows; the employee id is stored as the
 // number-keyed text of Uid in the column uid.
-template <class Row>
-std::vector<TRowField<Row>> SavedFields(const std::vector<TRowField<Row>> &fields)
+template <class Row> std::vector<TRowField<Row>> SavedFields(const std::vector<TRowField<Row>> &fields)
 {
     std::vector<TRowField<Row>> saved;
     for (const TRowField<Row> &f : fields)
@@ -620,8 +620,7 @@ bool IsUidField(const char *name)
     return qstrcmp(name, "Uid") == 0;
 }
 
-template <class Row>
-QVariant SavedValue(const TRowField<Row> &f, const Row &row)
+template <class Row> QVariant SavedValue(const TRowField<Row> &f, const Row &row)
 {
     if (IsUidField(f.name))
         return UidText(row.*(f.number));
@@ -629,8 +628,7 @@ QVariant SavedValue(const TRowField<Row> &f, const Row &row)
     return f.flag ? QVariant(int(row.*(f.flag))) : f.Value(row);
 }
 
-template <class Row>
-QStringList ColumnNames(const std::vector<TRowField<Row>> &columns)
+template <class Row> QStringList ColumnNames(const std::vector<TRowField<Row>> &columns)
 {
     QStringList names;
     for (const TRowField<Row> &c : columns)
@@ -669,8 +667,8 @@ bool WriteSaved(QSqlDatabase db, const QString &table, const std::vector<TRowFie
     QStringList keyConditions;
     for (const QString &k : keyColumns)
         keyConditions << k + QStringLiteral(" = ?");
-    const QString update = QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")),
-                                                                          keyConditions.join(QStringLiteral(" and ")));
+    const QString update = QStringLiteral("update %1 set %2 where %3")
+                               .arg(table, assignments.join(QStringLiteral(", ")), keyConditions.join(QStringLiteral(" and ")));
     TBatchInsert insert(db, table, columns);
     for (const Row &row : rows) {
         if (keepGoing && !keepGoing()) {
@@ -727,8 +725,8 @@ std::vector<Row> ReadSaved(QSqlDatabase db, const std::vector<TRowField<Row>> &c
 
 } // namespace
 
-SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay,
-                        int lastDay, const std::function<bool()> &keepGoing, QString *error)
+SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay, int lastDay,
+                        const std::function<bool()> &keepGoing, QString *error)
 {
     const QString from = DayText(firstDay), to = DayText(lastDay), after = DayText(lastDay + 1);
     db.transaction();
@@ -740,13 +738,14 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
     }
     bool stopped = false;
     QString message;
-    const bool ok =
-        WriteSaved(db, QStringLiteral("Z_MemRecord"), SavedFields(RecordFields()), {"uid", "Checktime"}, tables.MemRecord2, uids,
-                   keepGoing, stopped, message) &&
-        (stopped || WriteSaved(db, QStringLiteral("Z_MemUClass"), SavedFields(UClassFields()), {"uid", "Udate", "TimeName"}, tables.MemUClass,
-                               uids, keepGoing, stopped, message)) &&
-        (stopped || WriteSaved(db, QStringLiteral("Z_MemAbnor"), SavedFields(AbnorFields()), {"uid", "Begintime"}, tables.MemAbnor,
-                               uids, keepGoing, stopped, message));
+    const bool ok = WriteSaved(db, QStringLiteral("Z_MemRecord"), SavedFields(RecordFields()), {"uid", "Checktime"},
+                               tables.MemRecord2, uids, keepGoing, stopped, message)
+                    && (stopped
+                        || WriteSaved(db, QStringLiteral("Z_MemUClass"), SavedFields(UClassFields()),
+                                      {"uid", "Udate", "TimeName"}, tables.MemUClass, uids, keepGoing, stopped, message))
+                    && (stopped
+                        || WriteSaved(db, QStringLiteral("Z_MemAbnor"), SavedFields(AbnorFields()), {"uid", "Begintime"},
+                                      tables.MemAbnor, uids, keepGoing, stopped, message));
     if (!ok) {
         db.rollback();
         if (error)
@@ -759,16 +758,18 @@ SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const 
 
 std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    return ReadSaved(db, SavedFields(UClassFields()),
-                     QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
-                     {uid, DayText(firstDay), DayText(lastDay)});
+    return ReadSaved(
+        db, SavedFields(UClassFields()),
+        QStringLiteral("select * from Z_MemUClass where uid = ? and Udate >= ? and Udate <= ? order by Udate, OnTime"),
+        {uid, DayText(firstDay), DayText(lastDay)});
 }
 
 std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    std::vector<TAbnorRow> rows = ReadSaved(
-        db, SavedFields(AbnorFields()), QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
-        {uid, DayText(lastDay + 1), DayText(firstDay)});
+    std::vector<TAbnorRow> rows =
+        ReadSaved(db, SavedFields(AbnorFields()),
+                  QStringLiteral("select * from Z_MemAbnor where uid = ? and Begintime < ? and Endtime > ? order by Begintime"),
+                  {uid, DayText(lastDay + 1), DayText(firstDay)});
     for (TAbnorRow &a : rows)
         a.UidS = UidText(a.Uid);
     return rows;
@@ -776,7 +777,8 @@ std::vector<TAbnorRow> ReadSavedAbsences(QSqlDatabase db, const QString &uid, in
 
 std::vector<TRecordRow> ReadSavedRecords(QSqlDatabase db, const QString &uid, int firstDay, int lastDay)
 {
-    return ReadSaved(db, SavedFields(RecordFields()),
-                     QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
-                     {uid, DayText(firstDay), DayText(lastDay + 1)});
+    return ReadSaved(
+        db, SavedFields(RecordFields()),
+        QStringLiteral("select * from Z_MemRecord where uid = ? and Checktime >= ? and Checktime <= ? order by Checktime"),
+        {uid, DayText(firstDay), DayText(lastDay + 1)});
 }

@@ -23,8 +23,8 @@ bool SaveStatItem(QSqlDatabase db, int index, TStatItemEditors &editors, std::ar
 // Which employees a command works on: one employee, or the employees of a list of departments.
 struct TEmployeeSelection
 {
-    QString userid;     // non-empty: this employee alone
-    QList<int> deptIds; // otherwise these departments (-1: departed staff)
+    QString userid;        // non-empty: this employee alone
+    QList<int> deptIds;    // otherwise these departments (-1: departed staff)
     bool everyone = false; // every employee, whatever his department
 
     // The selection of a department picker's id text ("0,3,7"); parts that are no integer are dropped.
@@ -85,8 +85,8 @@ bool WriteMemStatRows(QSqlDatabase db, const std::vector<TStatDbRow> &rows);
 // by the run's rows; a run row that is already stored (a check-in of the evening before the period
 // saved with the previous period) is updated in place. keepGoing is asked between rows.
 enum class SaveOutcome { Saved, Stopped, Failed };
-SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay,
-                        int lastDay, const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
+SaveOutcome SaveResults(QSqlDatabase db, const TAttendanceTables &tables, const QStringList &uids, int firstDay, int lastDay,
+                        const std::function<bool()> &keepGoing = {}, QString *error = nullptr);
 
 // The saved rows of one employee (by UidText) for a period, in the order the reload takes them.
 std::vector<TUClassRow> ReadSavedSlots(QSqlDatabase db, const QString &uid, int firstDay, int lastDay);

@@ -10,10 +10,10 @@ int TMemStat::ColumnIndex(StatColumnKind kind, const QString &name) const
 
 const QStringList &TMemStat::FixedFields()
 {
-    static const QStringList fields = {"Lsh", "Udept", "Ucode", "Uid", "Uname", "Normal", "Actual", "Latetime",
-                                       "Earlytime", "Absenttime", "Overtime", "Overtime1", "Overtime2", "Overtime3",
-                                       "Freeovertime", "Noin", "Noout", "Awaytime", "Busyleave", "Leave", "Worktime",
-                                       "UWorktime", "Attrate", "UidS"};
+    static const QStringList fields = {"Lsh",       "Udept",     "Ucode",        "Uid",        "Uname",    "Normal",
+                                       "Actual",    "Latetime",  "Earlytime",    "Absenttime", "Overtime", "Overtime1",
+                                       "Overtime2", "Overtime3", "Freeovertime", "Noin",       "Noout",    "Awaytime",
+                                       "Busyleave", "Leave",     "Worktime",     "UWorktime",  "Attrate",  "UidS"};
     return fields;
 }
 

@@ -65,7 +65,7 @@ struct TDayRecordRow
     QString Udept, Uname;
     QString Udate;
     QString Uweek;
-    QString Utime;   // the day's check times "HH:mm:ss" joined by " - "
+    QString Utime; // the day's check times "HH:mm:ss" joined by " - "
     int Times = 0;
     double Worktime = 0; // hours; only in MemRec2
 };
@@ -193,7 +193,7 @@ enum class StatColumnKind { LeaveClass, TimeSlot, WorkCode, State };
 struct TStatColumn
 {
     StatColumnKind Kind = StatColumnKind::LeaveClass;
-    QString Name;      // the operator's name: caption in the grid, key of the lookups
+    QString Name; // the operator's name: caption in the grid, key of the lookups
     bool IsInteger = false;
     QString FieldName; // the field in the data module's table: the name, or with its kind before it
                        // when a fixed field or an earlier column already has that name

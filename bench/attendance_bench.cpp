@@ -33,7 +33,8 @@ namespace {
 bool Fill(QSqlDatabase db, int employees, int firstDay, int days)
 {
     QSqlQuery q(db);
-    for (const char *table : {"Checkinout", "Userinfo", "Usershift", "Schedule", "SchTime", "TimeTable", "UserLeave", "Holiday", "Dept"})
+    for (const char *table :
+         {"Checkinout", "Userinfo", "Usershift", "Schedule", "SchTime", "TimeTable", "UserLeave", "Holiday", "Dept"})
         q.exec(QStringLiteral("delete from %1").arg(table));
     db.transaction();
     q.exec("insert into Dept (Deptid, DeptName, SupDeptid) values (1, 'Works', 0)");
@@ -48,23 +49,25 @@ bool Fill(QSqlDatabase db, int employees, int firstDay, int days)
     TBatchInsert users(db, "Userinfo", {"Userid", "Name", "Deptid", "IsAtt", "Isrest", "Isovertime", "ClassFlag"});
     TBatchInsert shifts(db, "Usershift", {"userid", "Schid", "BeginDate", "EndDate"});
     TBatchInsert leaves(db, "UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"});
-    TBatchInsert checks(db, "Checkinout", {"Userid", "CheckTime", "CheckType", "Sensorid", "WorkType", "AttFlag", "Checked"}, 200);
+    TBatchInsert checks(db, "Checkinout", {"Userid", "CheckTime", "CheckType", "Sensorid", "WorkType", "AttFlag", "Checked"},
+                        200);
     QRandomGenerator random(42);
     const int clocks[4][2] = {{7 * 60 + 45, 30}, {12 * 60, 10}, {12 * 60 + 50, 15}, {17 * 60, 40}};
     for (int e = 1; e <= employees; ++e) {
         const QString id = QString::number(1000 + e);
-        if (!users.Add({id, QStringLiteral("Employee %1").arg(e), 1, 1, 1, 1, 1}) ||
-            !shifts.Add({id, 1, DayText(firstDay - 40), DayText(firstDay + 400)}))
+        if (!users.Add({id, QStringLiteral("Employee %1").arg(e), 1, 1, 1, 1, 1})
+            || !shifts.Add({id, 1, DayText(firstDay - 40), DayText(firstDay + 400)}))
             return false;
         if (e % 10 == 0)
             leaves.Add({id, DayText(firstDay + 3) + " 08:00:00", DayText(firstDay + 3) + " 12:00:00", 0, "visit"});
         for (int d = 0; d < days; ++d) {
             for (int c = 0; c < 4; ++c) {
                 const int minute = clocks[c][0] + int(random.bounded(clocks[c][1]));
-                const QString time = DayText(firstDay + d) + QStringLiteral(" %1:%2:%3")
-                                                                .arg(minute / 60, 2, 10, QChar('0'))
-                                                                .arg(minute % 60, 2, 10, QChar('0'))
-                                                                .arg(int(random.bounded(60)), 2, 10, QChar('0'));
+                const QString time = DayText(firstDay + d)
+                                     + QStringLiteral(" %1:%2:%3")
+                                           .arg(minute / 60, 2, 10, QChar('0'))
+                                           .arg(minute % 60, 2, 10, QChar('0'))
+                                           .arg(int(random.bounded(60)), 2, 10, QChar('0'));
                 if (!checks.Add({id, time, c % 2, 1, 0, 1, 0}))
                     return false;
             }
@@ -180,8 +183,8 @@ bool ReadWithLibpq(const QString &connection, const std::vector<TInputQuery> &qu
             texts.push_back(ParamText(v));
         for (const QByteArray &t : texts)
             params.push_back(t.constData());
-        PGresult *res = PQexecParams(conn, NumberedParameters(q.sql).constData(), int(params.size()), nullptr,
-                                     params.data(), nullptr, nullptr, 0);
+        PGresult *res = PQexecParams(conn, NumberedParameters(q.sql).constData(), int(params.size()), nullptr, params.data(),
+                                     nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
             std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
             ok = false;
@@ -265,7 +268,8 @@ int main(int argc, char **argv)
         RawRows raw;
         timer.start();
         double cpu = CpuMs();
-        const bool read = server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
+        const bool read =
+            server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
         const double clientMs = double(timer.nsecsElapsed()) / 1e6;
         const double clientCpu = CpuMs() - cpu;
         if (!read) {

@@ -49,8 +49,14 @@ constexpr int Employees = 500;
 
 // The k-th record of a terminal: 500 employees, one record a second; first gives each terminal ids of
 // its own.
-std::uint64_t EmployeeOf(int k, std::uint64_t first) { return first + static_cast<std::uint64_t>(k % Employees); }
-std::uint32_t SecondOf(int k) { return FirstSecond + static_cast<std::uint32_t>(k); }
+std::uint64_t EmployeeOf(int k, std::uint64_t first)
+{
+    return first + static_cast<std::uint64_t>(k % Employees);
+}
+std::uint32_t SecondOf(int k)
+{
+    return FirstSecond + static_cast<std::uint32_t>(k);
+}
 
 stlx::sim::TerminalState BenchTerminal(std::uint32_t machineId, int count, std::uint64_t first = 10000)
 {
@@ -178,8 +184,7 @@ int Scalar(TDM &dm, const QString &sql)
 // time, the rows, how far the process's memory grew above what it held before the download (the
 // simulated terminal's records are in it already), whether the download was complete, SQLite's cache
 // and the process's peak resident memory.
-int RoadChild(const QString &connection, const QString &folder, int count, std::uint32_t machine, std::uint64_t first,
-              bool fresh)
+int RoadChild(const QString &connection, const QString &folder, int count, std::uint32_t machine, std::uint64_t first, bool fresh)
 {
     SetAppDir(folder);
     TDM dm;
@@ -195,7 +200,9 @@ int RoadChild(const QString &connection, const QString &folder, int count, std::
     bool ok = false;
     {
         Road road(std::move(states), dm, !fresh);
-        if (!road.Connect(dm, fresh ? 1 : Scalar(dm, QStringLiteral("select ClientNumber from FingerClient where Clientid=%1").arg(machine)))) {
+        if (!road.Connect(
+                dm,
+                fresh ? 1 : Scalar(dm, QStringLiteral("select ClientNumber from FingerClient where Clientid=%1").arg(machine)))) {
             std::fprintf(stderr, "the simulated terminal could not be connected\n");
             return 3;
         }
@@ -336,11 +343,12 @@ double LibpqInsert(TDM &dm, const QString &connection, int count)
     if (!EmptyServerTables(dm))
         return 0;
     const QString host = ConnectionValue(connection, QStringLiteral("Data Source"));
-    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                .arg(host.section(':', 0, 0), host.section(':', 1, 1).isEmpty() ? QStringLiteral("5432") : host.section(':', 1, 1),
-                                     ServerCatalog(connection), ConnectionValue(connection, QStringLiteral("User ID")),
-                                     ConnectionValue(connection, QStringLiteral("Password")))
-                                .toUtf8();
+    const QByteArray info =
+        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+            .arg(host.section(':', 0, 0), host.section(':', 1, 1).isEmpty() ? QStringLiteral("5432") : host.section(':', 1, 1),
+                 ServerCatalog(connection), ConnectionValue(connection, QStringLiteral("User ID")),
+                 ConnectionValue(connection, QStringLiteral("Password")))
+            .toUtf8();
     PGconn *pg = PQconnectdb(info.constData());
     if (PQstatus(pg) != CONNECTION_OK) {
         std::fprintf(stderr, "libpq: %s", PQerrorMessage(pg));
@@ -479,13 +487,14 @@ std::vector<double> OneRecord(const QString &folder, int runs)
         if (road.Connect(dm, 1)) {
             for (int run = 0; run < runs; ++run) {
                 road.sim.Locked([&] {
-                    road.terminals[0]->state.records.push_back(stlx::sim::MakeRecord(30000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
+                    road.terminals[0]->state.records.push_back(
+                        stlx::sim::MakeRecord(30000 + static_cast<std::uint64_t>(run), SecondOf(run), 1));
                     road.terminals[0]->state.newRecords = 1;
                 });
                 QElapsedTimer clock;
                 clock.start();
                 const bool ok = DownloadNewRecords(QStringLiteral("1(Bench)")) && ReceivedCount == 1
-                    && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
+                                && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
                 if (ok)
                     times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             }
@@ -599,10 +608,11 @@ AtOnce TenAtOnce(TDM &dm, const QString &connection, const QString &folder, int 
     // Each process runs its own library and terminal; their FingerClient rows are made here.
     for (int k = 1; k <= 10; ++k)
         QSqlQuery(dm.database())
-            .exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,DeviceType)"
-                                 " values(%1,%2,'Bench',1,'127.0.0.1',0,0)")
-                      .arg(9100 + k)
-                      .arg(k));
+            .exec(
+                QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,DeviceType)"
+                               " values(%1,%2,'Bench',1,'127.0.0.1',0,0)")
+                    .arg(9100 + k)
+                    .arg(k));
     std::vector<std::unique_ptr<QProcess>> children;
     QElapsedTimer clock;
     clock.start();
@@ -657,8 +667,9 @@ int main(int argc, char **argv)
             capi.push_back(SqliteCApi(dir.path() + QStringLiteral("/c%1.db").arg(run), args.value(2).toInt()));
             capiCpu.push_back(cpu() - c0);
             c0 = cpu();
-            store.push_back(StoreAlone(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/s%1.db").arg(run),
-                                       args.value(2).toInt()));
+            store.push_back(
+                StoreAlone(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/s%1.db").arg(run),
+                           args.value(2).toInt()));
             storeCpu.push_back(cpu() - c0);
         }
         PrintStats("the program's check-in store alone", store, "s");
@@ -673,14 +684,17 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString folder = dir.path();
     SetAppDir(folder + QLatin1Char('/'));
-    const auto sqlite = [&](const QString &name) { return QStringLiteral("Provider=SQLite;Data Source=") + folder + QLatin1Char('/') + name; };
+    const auto sqlite = [&](const QString &name) {
+        return QStringLiteral("Provider=SQLite;Data Source=") + folder + QLatin1Char('/') + name;
+    };
 
     // SQLite: the road, ten times as many records, the C API (both sizes), the library alone.
     std::vector<double> road, roadTen, capi, capiTen, store, library;
     ChildResult firstPeak, tenPeak;
     bool allStored = true;
     for (int run = 0; run < runs; ++run) {
-        const ChildResult r = RunChild({QStringLiteral("--road"), folder, QString::number(count)}, sqlite(QStringLiteral("road%1.db").arg(run)));
+        const ChildResult r =
+            RunChild({QStringLiteral("--road"), folder, QString::number(count)}, sqlite(QStringLiteral("road%1.db").arg(run)));
         allStored = allStored && r.ok && r.stored == count;
         road.push_back(r.seconds);
         if (r.growthKb > firstPeak.growthKb)
@@ -703,7 +717,8 @@ int main(int argc, char **argv)
         QFile::remove(folder + QStringLiteral("/roadten%1.db").arg(run));
         QFile::remove(folder + QStringLiteral("/capiten%1.db").arg(run));
     }
-    std::printf("SQLite, %d records from one terminal, every one stored and the mark cleared: %s\n", count, allStored ? "yes" : "NO");
+    std::printf("SQLite, %d records from one terminal, every one stored and the mark cleared: %s\n", count,
+                allStored ? "yes" : "NO");
     PrintStats("terminal -> Checkinout (program)", road, "s");
     PrintStats("same rows, same duplicate check, sqlite3 C API", capi, "s");
     PrintStats("the program's check-in store alone, same rows", store, "s");

@@ -45,8 +45,14 @@ long StatusKb(const char *key)
             return std::atol(line.c_str() + std::strlen(key));
     return 0;
 }
-long RssKb() { return StatusKb("VmRSS:"); }
-long VirtualKb() { return StatusKb("VmSize:"); }
+long RssKb()
+{
+    return StatusKb("VmRSS:");
+}
+long VirtualKb()
+{
+    return StatusKb("VmSize:");
+}
 
 double CpuSeconds()
 {
@@ -113,7 +119,8 @@ using TerminalSetup = std::function<void(int k, stlx::sim::Terminal &t)>;
     std::_Exit(0);
 }
 
-struct Child {
+struct Child
+{
     pid_t pid = -1;
     int writeFd = -1;
 };
@@ -192,8 +199,7 @@ int BenchTerminals(int count)
 
     std::printf("terminals online: %d of %d\n", online, count);
     std::printf("time until all online: %.2f s\n", onlineSeconds);
-    std::printf("manager thread while idle and polled (20 s, 4-second counter polls): %.2f %% of one core\n",
-                managerShare * 100);
+    std::printf("manager thread while idle and polled (20 s, 4-second counter polls): %.2f %% of one core\n", managerShare * 100);
     std::printf("whole process meanwhile (manager, workers, the caller taking results every 20 ms): %.2f %% of one core\n",
                 cpuShare * 100);
     std::printf("resident memory: %ld kB before, %ld kB with all terminals: %.1f kB per terminal\n", rssBefore, rssAfter,
@@ -206,7 +212,8 @@ int BenchTerminals(int count)
 }
 
 // What a download benchmark moves: the terminals' holding, the export that starts it, the result type.
-struct DownloadKind {
+struct DownloadKind
+{
     const char *what;
     int (*start)(STLX_HANDLE h, int i);
     int resultType;
@@ -214,7 +221,8 @@ struct DownloadKind {
 
 // A manager with the child's terminals online and their first counters read (so that downloads
 // know their totals); online holds their indexes by machine id order of arrival.
-struct Bench {
+struct Bench
+{
     Child child;
     STLX_HANDLE h = nullptr;
     std::vector<int> online;
@@ -374,8 +382,8 @@ int BenchLatency(int rounds)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::sort(micros.begin(), micros.end());
-    std::printf("one record, command queued -> result available (%d rounds): min %.0f us, median %.0f us, 99th %.0f us\n",
-                rounds, micros.front(), micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
+    std::printf("one record, command queued -> result available (%d rounds): min %.0f us, median %.0f us, 99th %.0f us\n", rounds,
+                micros.front(), micros[micros.size() / 2], micros[micros.size() * 99 / 100]);
     b.Stop();
     return 0;
 }

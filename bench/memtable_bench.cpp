@@ -35,7 +35,8 @@ int main(int argc, char *argv[])
         t.append();
         t.setValue(1, i % users);
         t.setValue(2, QString::number(i % users));
-        t.setValue(3, QStringLiteral("2024-05-%1 08:%2:00").arg(1 + (i / users) % 28, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
+        t.setValue(
+            3, QStringLiteral("2024-05-%1 08:%2:00").arg(1 + (i / users) % 28, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
         t.setValue(6, i % 16);
         t.post();
     }
@@ -109,8 +110,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     SetAppDir(dir.path());
-    if (!dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/bench.db")) ||
-        !UpgradeDatabase()) {
+    if (!dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/bench.db"))
+        || !UpgradeDatabase()) {
         std::fprintf(stderr, "cannot create the benchmark database\n");
         return 1;
     }

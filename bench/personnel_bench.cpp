@@ -120,9 +120,15 @@ bool Fill(int employees)
             return false;
     bool ok = Exec(QStringLiteral("update BasePara set CustomField = 'Blood,Shoe,'"));
     for (int d = 1; d <= 5; ++d)
-        ok = ok && Exec(QStringLiteral("insert into Dept(Deptid,DeptName,SupDeptid) values(%1,'Department %1',%2)").arg(d).arg(d == 1 ? 0 : 1));
+        ok = ok
+             && Exec(QStringLiteral("insert into Dept(Deptid,DeptName,SupDeptid) values(%1,'Department %1',%2)")
+                         .arg(d)
+                         .arg(d == 1 ? 0 : 1));
     for (int t = 1; t <= 2; ++t)
-        ok = ok && Exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,deviceflag) values(%1,%1,'Gate %1',0)").arg(t));
+        ok = ok
+             && Exec(
+                 QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,deviceflag) values(%1,%1,'Gate %1',0)")
+                     .arg(t));
     QSqlDatabase db = DM->database();
     db.transaction();
     QSqlQuery user(db), finger(db), power(db);
@@ -133,10 +139,11 @@ bool Fill(int employees)
     QByteArray templ(TemplateBytes, '\0');
     for (int e = 1; ok && e <= employees; ++e) {
         const QString id = QString::number(e);
-        for (const QVariant &v : {QVariant(id), QVariant(QStringLiteral("C") + id), QVariant(QStringLiteral("Employee %1").arg(e)),
-                                  QVariant(e % 5 + 1), QVariant(QString::fromUtf8(e % 2 ? "男" : "女")),
-                                  QVariant(QStringLiteral("Clerk")), QVariant(QStringLiteral("555-%1").arg(e)),
-                                  QVariant(QString::number(1000000 + e)), QVariant(QStringLiteral("A,%1,").arg(e % 47))})
+        for (const QVariant &v :
+             {QVariant(id), QVariant(QStringLiteral("C") + id), QVariant(QStringLiteral("Employee %1").arg(e)),
+              QVariant(e % 5 + 1), QVariant(QString::fromUtf8(e % 2 ? "男" : "女")), QVariant(QStringLiteral("Clerk")),
+              QVariant(QStringLiteral("555-%1").arg(e)), QVariant(QString::number(1000000 + e)),
+              QVariant(QStringLiteral("A,%1,").arg(e % 47))})
             user.addBindValue(v);
         ok = user.exec();
         for (int f = 0; ok && f < 2; ++f) {
@@ -219,21 +226,25 @@ int BenchKind(const QString &connection, const QString &folder, int employees, i
             return true;
         });
         Line("scroll one page on (read it, format a screen)", onePage);
-        const Stats toEnd = Measure(runs, [&] { page.search(); }, [&] {
-            while (model.canFetchMore({})) {
-                model.fetchMore({});
-                sink += FormatScreen(model, std::max(0, model.rowCount() - ScreenRows));
-            }
-            return model.rowCount() == employees;
-        });
+        const Stats toEnd = Measure(
+            runs, [&] { page.search(); },
+            [&] {
+                while (model.canFetchMore({})) {
+                    model.fetchMore({});
+                    sink += FormatScreen(model, std::max(0, model.rowCount() - ScreenRows));
+                }
+                return model.rowCount() == employees;
+            });
         Line("scroll the whole grid to its end", toEnd);
 
         const auto handlers = page.ribbonHandlers();
         op.file = folder + QStringLiteral("/employees.xlsx");
-        const Stats exported = Measure(runs, [&] { QFile::remove(op.file); }, [&] {
-            handlers.value(QStringLiteral("S_ExportUser"))();
-            return QFile::exists(op.file) && QFile(op.file).size() > 0;
-        });
+        const Stats exported = Measure(
+            runs, [&] { QFile::remove(op.file); },
+            [&] {
+                handlers.value(QStringLiteral("S_ExportUser"))();
+                return QFile::exists(op.file) && QFile(op.file).size() > 0;
+            });
         Line("export to a workbook", exported);
         std::printf("    workbook: %lld bytes\n", static_cast<long long>(QFile(op.file).size()));
 

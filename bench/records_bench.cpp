@@ -139,7 +139,8 @@ bool Fill(int rows)
     for (int d = 1; d <= 5; ++d)
         Exec(QStringLiteral("insert into Dept(Deptid,DeptName,SupDeptid) values(%1,'Department %1',0)").arg(d));
     for (int t = 1; t <= 3; ++t)
-        Exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,deviceflag) values(%1,%1,'Gate %1',0)").arg(t));
+        Exec(QStringLiteral("insert into FingerClient(Clientid,ClientNumber,ClientName,deviceflag) values(%1,%1,'Gate %1',0)")
+                 .arg(t));
     Exec(QStringLiteral("insert into Status(Statusid,StatusChar,StatusText) values(0,'I','In')"));
     Exec(QStringLiteral("insert into Status(Statusid,StatusChar,StatusText) values(1,'O','Out')"));
     q.prepare(QStringLiteral("insert into Userinfo(Userid,UserCode,Name,Deptid) values(?,?,?,?)"));
@@ -242,8 +243,8 @@ long RawReadPg(const QString &connection, const RecordStatement &s)
     std::vector<const char *> params;
     for (const QByteArray &v : values)
         params.push_back(v.constData());
-    PGresult *res = PQexecParams(pg, sql.constData(), static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                                 nullptr, 0);
+    PGresult *res =
+        PQexecParams(pg, sql.constData(), static_cast<int>(params.size()), nullptr, params.data(), nullptr, nullptr, 0);
     long rows = -1;
     if (PQresultStatus(res) == PGRES_TUPLES_OK) {
         rows = PQntuples(res);
@@ -341,8 +342,8 @@ bool RawInsertPg(const QString &connection, const std::vector<ExchangeRow> &rows
         PQclear(found);
         if (exists)
             continue;
-        const char *values[] = {r.user.constData(), r.time.constData(), type.constData(), sensor.constData(),
-                                work.constData(), flags.constData()};
+        const char *values[] = {r.user.constData(), r.time.constData(), type.constData(),
+                                sensor.constData(), work.constData(),   flags.constData()};
         ok = run(PQexecPrepared(pg, "i", 6, values, nullptr, nullptr, 0), PGRES_COMMAND_OK);
     }
     ok = ok && run(PQexec(pg, "commit"), PGRES_COMMAND_OK);
@@ -352,8 +353,8 @@ bool RawInsertPg(const QString &connection, const std::vector<ExchangeRow> &rows
 
 void Line(const char *what, const Stats &ours, const Stats &raw)
 {
-    std::printf("  %-34s min %7.3f s  median %7.3f s   raw min %7.3f s  median %7.3f s   ratio (median) %5.1f\n", what,
-                ours.min, ours.median, raw.min, raw.median, raw.median > 0 ? ours.median / raw.median : 0.0);
+    std::printf("  %-34s min %7.3f s  median %7.3f s   raw min %7.3f s  median %7.3f s   ratio (median) %5.1f\n", what, ours.min,
+                ours.median, raw.min, raw.median, raw.median > 0 ? ours.median / raw.median : 0.0);
 }
 
 int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
@@ -361,7 +362,8 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
     const DbKind kind = DatabaseKind(connection);
     double load[1] = {0};
     getloadavg(load, 1);
-    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs, load[0]);
+    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs,
+                load[0]);
     TDM dm;
     DM = &dm;
     QString error;
@@ -385,10 +387,18 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
 
     const auto [listed, raw] = MeasureInTurns(
         runs, {}, [&] { return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == rows; },
-        [&] { return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement)) == rows; });
+        [&] {
+            return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement)) == rows;
+        });
     Line("listed (record query loaded)", listed, raw);
 
-    const struct { const char *what; int format; int fields; const char *file; } exports[] = {
+    const struct
+    {
+        const char *what;
+        int format;
+        int fields;
+        const char *file;
+    } exports[] = {
         {"export text (mask 89)", 0, 89, "/out.txt"},
         {"export CSV (mask 89 + name)", 1, 93, "/out.csv"},
         {"export workbook, text cells", 2, 89 | 16384, "/texts.xlsx"},
@@ -403,16 +413,18 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
     }
 
     const QString exchange = folder + QStringLiteral("/exchange.txt");
-    const Stats written = Measure(runs, [&] { Exec(QStringLiteral("update Checkinout set Exported=0")); }, [&] {
-        return WriteExchangeFile(dm, ExchangeSelection{}, exchange, op, 936).written == rows;
-    });
+    const Stats written = Measure(
+        runs, [&] { Exec(QStringLiteral("update Checkinout set Exported=0")); },
+        [&] { return WriteExchangeFile(dm, ExchangeSelection{}, exchange, op, 936).written == rows; });
     Line("exchange file written and marked", written, raw);
 
     const std::vector<ExchangeRow> exchangeRows = ReadExchangeRows(exchange);
     const auto empty = [&] { Exec(QStringLiteral("delete from Checkinout")); };
     const auto [imported, inserted] = MeasureInTurns(
         runs, empty, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == rows; },
-        [&] { return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows); });
+        [&] {
+            return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows);
+        });
     Line("import of the exchange file", imported, inserted);
     const Stats again = Measure(runs, {}, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == 0; });
     Line("import again (all duplicates)", again, inserted);

@@ -133,8 +133,10 @@ int main(int argc, char *argv[])
         r.UidS = r.Ucode = QString::number(emp + 1);
         r.Uname = QStringLiteral("Employee %1").arg(emp + 1);
         r.Udept = QStringLiteral("Dept %1").arg(emp % 10);
-        r.Checktime = QStringLiteral("2024-03-%1 %2:%3:00").arg(1 + (i % perEmployee) / 2, 2, 10, QChar('0'))
-                          .arg(i % 2 ? 17 : 8, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'));
+        r.Checktime = QStringLiteral("2024-03-%1 %2:%3:00")
+                          .arg(1 + (i % perEmployee) / 2, 2, 10, QChar('0'))
+                          .arg(i % 2 ? 17 : 8, 2, 10, QChar('0'))
+                          .arg(i % 60, 2, 10, QChar('0'));
         r.Utypename = i % 2 ? QStringLiteral("Out") : QStringLiteral("In");
     }
     for (int e = 0; e < employees; ++e) {

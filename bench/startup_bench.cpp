@@ -101,8 +101,8 @@ int main(int argc, char *argv[])
     std::printf("start to login window, median of %d runs (min..max):\n", runs);
     std::printf("  fresh folder:           %7.1f ms (%.1f..%.1f)\n", Median(fresh), *std::min_element(fresh.begin(), fresh.end()),
                 *std::max_element(fresh.begin(), fresh.end()));
-    std::printf("  10,000 employees:       %7.1f ms (%.1f..%.1f)\n", Median(filled), *std::min_element(filled.begin(), filled.end()),
-                *std::max_element(filled.begin(), filled.end()));
+    std::printf("  10,000 employees:       %7.1f ms (%.1f..%.1f)\n", Median(filled),
+                *std::min_element(filled.begin(), filled.end()), *std::max_element(filled.begin(), filled.end()));
     std::printf("\nsteps of the last fresh start (seconds since the process began):\n%s", freshSteps.constData());
     std::printf("steps of the last start with 10,000 employees:\n%s", filledSteps.constData());
     return 0;

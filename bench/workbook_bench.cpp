@@ -49,9 +49,10 @@ void WriteOurs(const QString &path, int rows)
         cells << WorkbookCell::Text(IdText(row)) << WorkbookCell::Text(QStringLiteral("员工%1").arg(row % 5000))
               << WorkbookCell::Text(QStringLiteral("生产部")) << WorkbookCell::DateTime(Punch(row))
               << WorkbookCell::Text(QString::number(row % 40 + 1)) << WorkbookCell::Text(QStringLiteral("上班"))
-              << WorkbookCell::Text(QStringLiteral("指纹")) << WorkbookCell::Number(36.5 + (row % 10) / 10.0, QStringLiteral("0.0"))
-              << WorkbookCell::Text(QStringLiteral("正常")) << WorkbookCell::Number(row % 3)
-              << WorkbookCell::Text(QString()) << WorkbookCell::Text(QStringLiteral("备注 %1").arg(row));
+              << WorkbookCell::Text(QStringLiteral("指纹"))
+              << WorkbookCell::Number(36.5 + (row % 10) / 10.0, QStringLiteral("0.0"))
+              << WorkbookCell::Text(QStringLiteral("正常")) << WorkbookCell::Number(row % 3) << WorkbookCell::Text(QString())
+              << WorkbookCell::Text(QStringLiteral("备注 %1").arg(row));
         writer.WriteRow(cells);
     }
     const QString error = writer.Close();
@@ -75,8 +76,8 @@ void WriteRaw(const QString &path, int rows)
     format_set_num_format(decimal, "0.0");
     for (int row = 0; row < rows; ++row) {
         const QDateTime punch = Punch(row);
-        lxw_datetime when = {punch.date().year(), punch.date().month(), punch.date().day(), punch.time().hour(),
-                             punch.time().minute(), double(punch.time().second())};
+        lxw_datetime when = {punch.date().year(), punch.date().month(),  punch.date().day(),
+                             punch.time().hour(), punch.time().minute(), double(punch.time().second())};
         worksheet_write_string(sheet, row, 0, IdText(row).toUtf8().constData(), text);
         worksheet_write_string(sheet, row, 1, QStringLiteral("员工%1").arg(row % 5000).toUtf8().constData(), text);
         worksheet_write_string(sheet, row, 2, "生产部", text);

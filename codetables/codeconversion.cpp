@@ -8,8 +8,7 @@ namespace {
 } // namespace
 
 const int CodeConversionRunSize[4] = {CodeRun1Size, CodeRun2Size, CodeRun3Size, CodeRun4Size};
-const int CodeConversionRunStart[4] = {0, CodeRun1Size, CodeRun1Size + CodeRun2Size,
-                                       CodeRun1Size + CodeRun2Size + CodeRun3Size};
+const int CodeConversionRunStart[4] = {0, CodeRun1Size, CodeRun1Size + CodeRun2Size, CodeRun1Size + CodeRun2Size + CodeRun3Size};
 const int CodeConversionTableSize = CodeRun1Size + CodeRun2Size + CodeRun3Size + CodeRun4Size;
 CodePair CodeConversionTable[std::size(CodeConversionData)];
 int SystemCodePage = 0;

@@ -24,8 +24,7 @@ public:
     virtual ~OperatorInterface() = default;
 
     // Messages and questions.
-    virtual void Inform(const QString &caption, const QString &text,
-                        InfoPicture picture = InfoPicture::Information) = 0;
+    virtual void Inform(const QString &caption, const QString &text, InfoPicture picture = InfoPicture::Information) = 0;
     // The confirmation box (OK / Cancel). With an empty checkBoxText no check box of the caller's is
     // shown.
     virtual SureAnswer AskSure(const QString &caption, const QString &text, const QString &checkBoxText = {}) = 0;

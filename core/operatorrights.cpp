@@ -38,11 +38,13 @@ QVector<int> BarBits(const TRibbonModel &ribbon, const QString &bar)
 const QVector<TRightsArea> &RightsAreas()
 {
     static const QVector<TRightsArea> areas = {
-        {1, S("系统参数"),
+        {1,
+         S("系统参数"),
          {S("数据库设置"), S("基本参数"), S("考勤参数"), S("部门管理"), S("考勤状态"), S("假类设置"), S("工种设置"),
           S("节假日设置"), S("门禁管理"), S("用户管理")}},
         {2, S("排班管理"), {S("时间段设置"), S("班次设置"), S("人员排班")}},
-        {4, S("人员管理"),
+        {4,
+         S("人员管理"),
          {S("增加"), S("修改"), S("删除"), S("调动"), S("设置权限"), S("复制权限"), S("查询"), S("离职管理"),
           S("Show Password")}},
         {5, S("人员通讯管理"), {S("下载人员"), S("下载指纹"), S("上传人员"), S("上传指纹"), S("从设备删除")}},
@@ -50,12 +52,14 @@ const QVector<TRightsArea> &RightsAreas()
         {7, S("考勤异常处理"), {S("公出/请假"), S("忘记签到/签退"), S("集体迟到/早退")}},
         {8, S("考勤统计"), {S("统计分析"), S("查询结果"), S("报表预览打印"), S("导出数据"), S("保存结果")}},
         {9, S("设备管理"), {S("增加"), S("修改"), S("删除")}},
-        {10, S("设备通讯"),
-         {S("同步时间"), S("初始化"), S("考勤机参数"), S("打铃设置"), S("读取记录"), S("备份人员"), S("恢复人员"),
-          S("扩展功能"), S("实时监控"), S("U 盘管理")}},
-        {13, S("数据管理"),
-         {S("导出记录"), S("导入记录"), S("导出人员"), S("导入人员"), S("清除过期数据"), S("备份数据库"),
-          S("恢复数据库"), S("管理日志"), S("记录修改日志")}},
+        {10,
+         S("设备通讯"),
+         {S("同步时间"), S("初始化"), S("考勤机参数"), S("打铃设置"), S("读取记录"), S("备份人员"), S("恢复人员"), S("扩展功能"),
+          S("实时监控"), S("U 盘管理")}},
+        {13,
+         S("数据管理"),
+         {S("导出记录"), S("导入记录"), S("导出人员"), S("导入人员"), S("清除过期数据"), S("备份数据库"), S("恢复数据库"),
+          S("管理日志"), S("记录修改日志")}},
         {14, S("系统帮助"), {S("在线升级"), S("在线提交问题"), S("常见问题"), S("关于软件"), S("帮助文件")}},
     };
     return areas;
@@ -99,9 +103,7 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     // A word whose area is not granted counts as 0: the operators page shows such a word with nothing
     // ticked, so none of its item bits may show anything either.
     const auto word = [&user](int n) { return RightsAreaGranted(user.Power[n]) ? user.Power[n] : 0; };
-    const auto show = [&ribbon](const char *item, bool visible) {
-        ribbon.setItemVisible(QString::fromLatin1(item), visible);
-    };
+    const auto show = [&ribbon](const char *item, bool visible) { ribbon.setItemVisible(QString::fromLatin1(item), visible); };
     const QString bar4 = Bar::Settings;
 
     // System management.
@@ -127,9 +129,8 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     ApplyBarRights(ribbon, Bar::Employees, word(4));
     ribbon.setBarVisible(Bar::EmployeeSearch, Bit(word(4), 7));
     ApplyBarRights(ribbon, Bar::EmployeeTransfers, word(5));
-    ribbon.setTabVisible(Tab::Personnel, ribbon.barVisible(Bar::Employees)
-                                                              || ribbon.barVisible(Bar::EmployeeTransfers)
-                                                              || ribbon.barVisible(Bar::EmployeeSearch));
+    ribbon.setTabVisible(Tab::Personnel, ribbon.barVisible(Bar::Employees) || ribbon.barVisible(Bar::EmployeeTransfers)
+                                             || ribbon.barVisible(Bar::EmployeeSearch));
 
     // Records.
     if (Bit(word(6), 0)) {
@@ -172,18 +173,15 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     for (int bit : {1, 3, 4, 5, 6, 7})
         bar18 = bar18 || Bit(w10, bit);
     ribbon.setBarVisible(Bar::TerminalOperations, bar18);
-    ribbon.setTabVisible(Tab::Devices, ribbon.barVisible(Bar::Terminals)
-                                                              || ribbon.barVisible(Bar::TerminalOperations)
-                                                              || ribbon.barVisible(Bar::Monitor)
-                                                              || ribbon.barVisible(Bar::UsbDisk));
+    ribbon.setTabVisible(Tab::Devices, ribbon.barVisible(Bar::Terminals) || ribbon.barVisible(Bar::TerminalOperations)
+                                           || ribbon.barVisible(Bar::Monitor) || ribbon.barVisible(Bar::UsbDisk));
 
     // Data management. The employee export and import buttons sit on the personnel bar but belong
     // to this word's items 3 and 4.
     ApplyBarRights(ribbon, Bar::DataMaintenance, word(13));
     show("S_ExportUser", Bit(word(13), 3));
     show("S_ImportUser", Bit(word(13), 4));
-    ribbon.setTabVisible(Tab::Data, ribbon.barVisible(Bar::AttendanceEntries)
-                                                              || ribbon.barVisible(Bar::DataMaintenance));
+    ribbon.setTabVisible(Tab::Data, ribbon.barVisible(Bar::AttendanceEntries) || ribbon.barVisible(Bar::DataMaintenance));
 
     // Help.
     ApplyBarRights(ribbon, Bar::Help, word(14));

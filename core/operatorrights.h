@@ -15,8 +15,8 @@ using TRightsWords = std::array<std::int32_t, 15>;
 struct TLoginUser
 {
     int ID = 0;
-    QString Name;                       // the login name as typed, in upper case
-    TRightsWords Power{};               // rights words of his group; 0 without a group
+    QString Name;                        // the login name as typed, in upper case
+    TRightsWords Power{};                // rights words of his group; 0 without a group
     QString DeptS = QStringLiteral("0"); // "0" and ",<Deptid>" per department he may see
 };
 extern TLoginUser LoginUser;
@@ -28,8 +28,8 @@ inline const QString AdminOperatorName = QStringLiteral("ADMIN");
 struct TRightsArea
 {
     int word;
-    QString caption;     // the area check box C_Power<word>
-    QStringList items;   // item k is items[k - 1], check box C_Power<word>_<k>
+    QString caption;   // the area check box C_Power<word>
+    QStringList items; // item k is items[k - 1], check box C_Power<word>_<k>
 };
 // The areas that have check boxes, in page order (words 3, 11 and 12 have none and stay 0).
 const QVector<TRightsArea> &RightsAreas();

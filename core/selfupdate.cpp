@@ -36,8 +36,8 @@ UpdaterSwap SwapInUpdater(const QString &programDir)
     if (info.isSymLink() || !info.isFile()) {
         swap.outcome = UpdaterSwap::Refused;
         const QString aside = MoveAside(pending);
-        swap.detail = (info.isSymLink() ? QStringLiteral("Update.tmp is a link") : QStringLiteral("Update.tmp is not a file")) +
-                      (aside.isEmpty() ? QString() : QStringLiteral("; moved to ") + aside);
+        swap.detail = (info.isSymLink() ? QStringLiteral("Update.tmp is a link") : QStringLiteral("Update.tmp is not a file"))
+                      + (aside.isEmpty() ? QString() : QStringLiteral("; moved to ") + aside);
         qCWarning(lcSelfUpdate) << "updater not replaced:" << swap.detail;
         return swap;
     }

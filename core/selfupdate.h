@@ -7,10 +7,10 @@
 struct UpdaterSwap
 {
     enum Outcome {
-        None,     // no Update.tmp
-        Swapped,  // Update.tmp is now Update
-        Failed,   // it could not be renamed: the old updater stays
-        Refused,  // Update.tmp is no regular file (a folder, a link): moved aside, the old updater stays
+        None,    // no Update.tmp
+        Swapped, // Update.tmp is now Update
+        Failed,  // it could not be renamed: the old updater stays
+        Refused, // Update.tmp is no regular file (a folder, a link): moved aside, the old updater stays
     } outcome = None;
     QString detail; // why, and where a refused one went
 };
@@ -19,11 +19,11 @@ UpdaterSwap SwapInUpdater(const QString &programDir);
 
 struct UnpackResult
 {
-    bool unpacked = false;   // every entry was written
-    bool refused = false;    // the archive cannot be used at all: unreadable, or an entry would leave the folder
+    bool unpacked = false; // every entry was written
+    bool refused = false;  // the archive cannot be used at all: unreadable, or an entry would leave the folder
     int files = 0;
-    QString error;           // why the archive was not unpacked completely
-    QString movedTo;         // where a refused upgrade.zip was put aside
+    QString error;   // why the archive was not unpacked completely
+    QString movedTo; // where a refused upgrade.zip was put aside
 };
 
 // Unpacks archive into targetDir with libzip. An entry whose path would leave targetDir (absolute

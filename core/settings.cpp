@@ -48,19 +48,16 @@ int WindowsLanguageId(const QString &posixLocale)
     QString name = posixLocale.section('.', 0, 0).section('@', 0, 0);
     name.replace('-', '_');
     static const QHash<QString, int> byLocale = {
-        {"zh_CN", 2052}, {"zh_SG", 4100}, {"zh_TW", 1028}, {"zh_HK", 3076}, {"zh_MO", 5124},
-        {"en_US", 1033}, {"en_GB", 2057}, {"en_AU", 3081}, {"en_CA", 4105}, {"en_NZ", 5129}, {"en_IE", 6153},
-        {"en_ZA", 7177}, {"en_IN", 16393}, {"en_SG", 18441}, {"en_PH", 13321},
-        {"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084}, {"fr_CH", 4108},
-        {"de_DE", 1031}, {"de_CH", 2055}, {"de_AT", 3079},
-        {"es_ES", 3082}, {"es_MX", 2058}, {"es_AR", 11274}, {"es_CO", 9226}, {"es_CL", 13322},
-        {"pt_BR", 1046}, {"pt_PT", 2070}, {"it_IT", 1040}, {"nl_NL", 1043}, {"nl_BE", 2067},
-        {"ru_RU", 1049}, {"uk_UA", 1058}, {"pl_PL", 1045}, {"cs_CZ", 1029}, {"sk_SK", 1051}, {"hu_HU", 1038},
-        {"ro_RO", 1048}, {"bg_BG", 1026}, {"el_GR", 1032}, {"tr_TR", 1055}, {"he_IL", 1037}, {"ar_SA", 1025},
-        {"ar_EG", 3073}, {"ar_AE", 14337}, {"fa_IR", 1065}, {"ja_JP", 1041}, {"ko_KR", 1042}, {"th_TH", 1054},
-        {"vi_VN", 1066}, {"id_ID", 1057}, {"ms_MY", 1086}, {"hi_IN", 1081}, {"bn_BD", 2117}, {"ur_PK", 1056},
-        {"sv_SE", 1053}, {"da_DK", 1030}, {"nb_NO", 1044}, {"fi_FI", 1035}, {"et_EE", 1061}, {"lv_LV", 1062},
-        {"lt_LT", 1063}, {"sr_RS", 9242}, {"hr_HR", 1050}, {"sl_SI", 1060}, {"km_KH", 1107}, {"my_MM", 1109},
+        {"zh_CN", 2052},  {"zh_SG", 4100}, {"zh_TW", 1028}, {"zh_HK", 3076},  {"zh_MO", 5124}, {"en_US", 1033},  {"en_GB", 2057},
+        {"en_AU", 3081},  {"en_CA", 4105}, {"en_NZ", 5129}, {"en_IE", 6153},  {"en_ZA", 7177}, {"en_IN", 16393}, {"en_SG", 18441},
+        {"en_PH", 13321}, {"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084},  {"fr_CH", 4108}, {"de_DE", 1031},  {"de_CH", 2055},
+        {"de_AT", 3079},  {"es_ES", 3082}, {"es_MX", 2058}, {"es_AR", 11274}, {"es_CO", 9226}, {"es_CL", 13322}, {"pt_BR", 1046},
+        {"pt_PT", 2070},  {"it_IT", 1040}, {"nl_NL", 1043}, {"nl_BE", 2067},  {"ru_RU", 1049}, {"uk_UA", 1058},  {"pl_PL", 1045},
+        {"cs_CZ", 1029},  {"sk_SK", 1051}, {"hu_HU", 1038}, {"ro_RO", 1048},  {"bg_BG", 1026}, {"el_GR", 1032},  {"tr_TR", 1055},
+        {"he_IL", 1037},  {"ar_SA", 1025}, {"ar_EG", 3073}, {"ar_AE", 14337}, {"fa_IR", 1065}, {"ja_JP", 1041},  {"ko_KR", 1042},
+        {"th_TH", 1054},  {"vi_VN", 1066}, {"id_ID", 1057}, {"ms_MY", 1086},  {"hi_IN", 1081}, {"bn_BD", 2117},  {"ur_PK", 1056},
+        {"sv_SE", 1053},  {"da_DK", 1030}, {"nb_NO", 1044}, {"fi_FI", 1035},  {"et_EE", 1061}, {"lv_LV", 1062},  {"lt_LT", 1063},
+        {"sr_RS", 9242},  {"hr_HR", 1050}, {"sl_SI", 1060}, {"km_KH", 1107},  {"my_MM", 1109},
     };
     if (const auto it = byLocale.constFind(name); it != byLocale.constEnd())
         return *it;
@@ -102,7 +99,8 @@ LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks
         loaded.firstRun = true;
         // The installation language stands in the operator's locale here.
         const int languageId = WindowsLanguageId(hooks.localeName.isEmpty() ? SystemLocaleName() : hooks.localeName);
-        const QString chosen = ini.readString(QStringLiteral("LanguageId"), QString::number(languageId), QStringLiteral("English"));
+        const QString chosen =
+            ini.readString(QStringLiteral("LanguageId"), QString::number(languageId), QStringLiteral("English"));
         ini.writeString(System, QStringLiteral("Language"), chosen);
         loaded.language = chosen;
         BaseSet.LanguageIndex = static_cast<int>(languageList.indexOf(chosen));
@@ -125,8 +123,8 @@ LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks
     BaseSet.EnableLog = ini.readBool(Comm, QStringLiteral("EnableLog"), false);
     BaseSet.NetPort = ini.readInteger(Comm, QStringLiteral("NETPort"), 5010);
     BaseSet.FACENETPORT = ini.readInteger(Comm, QStringLiteral("FACENETPort"), 33302);
-    QString *downloadTimes[] = {&BaseSet.DownloadTime1, &BaseSet.DownloadTime2, &BaseSet.DownloadTime3,
-                                &BaseSet.DownloadTime4, &BaseSet.DownloadTime5};
+    QString *downloadTimes[] = {&BaseSet.DownloadTime1, &BaseSet.DownloadTime2, &BaseSet.DownloadTime3, &BaseSet.DownloadTime4,
+                                &BaseSet.DownloadTime5};
     for (int i = 0; i < 5; ++i)
         *downloadTimes[i] = ini.readString(Comm, QStringLiteral("DownloadTime%1").arg(i + 1));
     BaseSet.FormatTime = ini.readString(Comm, QStringLiteral("FormatTime"));

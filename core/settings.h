@@ -77,10 +77,10 @@ struct SettingsHooks
 struct LoadedSettings
 {
     bool firstRun = false;
-    bool minimiseOnClose = false;       // the tray check box
-    int realTimeIntervalMs = 5000;      // the real-time monitor's timer
-    QString language;                   // [System] Language after the first-run choice
-    QString dbConnection;               // the connection string in use (clear text)
+    bool minimiseOnClose = false;  // the tray check box
+    int realTimeIntervalMs = 5000; // the real-time monitor's timer
+    QString language;              // [System] Language after the first-run choice
+    QString dbConnection;          // the connection string in use (clear text)
     // Att.ini exists but cannot be read: why. Its settings then take their defaults for this run and
     // the start does not count as a first start.
     QString unreadable;

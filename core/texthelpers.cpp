@@ -118,8 +118,8 @@ QString QtFileFilter(const QString &filter)
         const QString patterns = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << (description.contains(QLatin1Char('(')) && description.endsWith(QLatin1Char(')'))
                         ? description.left(description.lastIndexOf(QLatin1Char('('))).trimmed()
-                        : description) +
-                       QStringLiteral(" (") + patterns + QLatin1Char(')');
+                        : description)
+                       + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     if (filters.isEmpty())
         filters << filter;

@@ -21,7 +21,8 @@ constexpr qint64 MaxAnswerBytes = 1024 * 1024;
 
 QString GetClientVersion()
 {
-    return IniFile(AppDir() + ClientIni).readString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), QStringLiteral("1.0.0.0"));
+    return IniFile(AppDir() + ClientIni)
+        .readString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), QStringLiteral("1.0.0.0"));
 }
 
 std::optional<qint64> ParseInt64(const QString &text)
@@ -68,11 +69,13 @@ bool UpdateCheck::execute()
         return false;
 
     const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
-    const auto promptDate = ParseInt64(client.readString(QStringLiteral("Server"), QStringLiteral("PromptDate"), QStringLiteral("20000101")));
+    const auto promptDate =
+        ParseInt64(client.readString(QStringLiteral("Server"), QStringLiteral("PromptDate"), QStringLiteral("20000101")));
     if (!promptDate || today.toString(QStringLiteral("yyyyMMdd")).toLongLong() < *promptDate)
         return false;
 
-    const auto installed = ParseInt64(client.readString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QStringLiteral("0")));
+    const auto installed =
+        ParseInt64(client.readString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QStringLiteral("0")));
     if (!installed)
         return false;
 
@@ -90,7 +93,8 @@ bool UpdateCheck::execute()
     if (!answer.open(QIODevice::WriteOnly) || answer.write(*body) != body->size() || !answer.commit())
         return false;
 
-    const auto offered = ParseInt64(IniFile(answerPath).readString(QStringLiteral("NewVersion"), QStringLiteral("VerNumber"), QStringLiteral("0")));
+    const auto offered = ParseInt64(
+        IniFile(answerPath).readString(QStringLiteral("NewVersion"), QStringLiteral("VerNumber"), QStringLiteral("0")));
     return offered && *offered > *installed;
 }
 

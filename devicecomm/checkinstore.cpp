@@ -75,7 +75,10 @@ struct StoreState
 };
 StoreState S;
 
-QSqlDatabase Db() { return DM->database(); }
+QSqlDatabase Db()
+{
+    return DM->database();
+}
 
 bool Exec(const QString &sql, QString *error = nullptr)
 {
@@ -180,7 +183,10 @@ CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
 
 } // namespace
 
-CheckinBatch::CheckinBatch() { ++S.batchDepth; }
+CheckinBatch::CheckinBatch()
+{
+    ++S.batchDepth;
+}
 
 CheckinBatch::~CheckinBatch()
 {
@@ -245,7 +251,10 @@ bool CheckinDownload::commit()
     return true;
 }
 
-CheckinDownload *CheckinDownload::running() { return S.download; }
+CheckinDownload *CheckinDownload::running()
+{
+    return S.download;
+}
 
 void CheckinDownload::fail(const QString &error)
 {
@@ -322,9 +331,13 @@ CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row)
     return result;
 }
 
-QString LastCheckinStoreError() { return S.lastError; }
+QString LastCheckinStoreError()
+{
+    return S.lastError;
+}
 
 QString CheckTimeTextExpression(DbKind kind)
 {
-    return kind == DbKind::PostgreSQL ? QStringLiteral("to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')") : QStringLiteral("CheckTime");
+    return kind == DbKind::PostgreSQL ? QStringLiteral("to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')")
+                                      : QStringLiteral("CheckTime");
 }

@@ -38,7 +38,10 @@ void WakeWaitingRequest()
         WaitStep->quit();
 }
 
-std::uint32_t RequestTimeoutMs() { return BaseSet.NET_RespTimeout * 1000u; }
+std::uint32_t RequestTimeoutMs()
+{
+    return BaseSet.NET_RespTimeout * 1000u;
+}
 
 bool RunRequest(std::initializer_list<int> resultTypes, const std::function<int()> &call, std::uint32_t timeoutMs)
 {

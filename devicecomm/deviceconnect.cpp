@@ -23,7 +23,8 @@ std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock()
 
 void SetUnicodeFlag()
 {
-    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree) || ModelSupports(CurrentTerminal.MType, ModelFeature::NoUtf16Texts));
+    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree)
+                                  || ModelSupports(CurrentTerminal.MType, ModelFeature::NoUtf16Texts));
 }
 
 // Takes the connection of a terminal the library already reported online; false when it did not.
@@ -85,9 +86,9 @@ bool ConnectCurrentDevice()
         return false;
     }
     const int port = TerminalConnectPort(CurrentTerminal.CommPort);
-    const bool online = RunRequest({STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
-                                   [&] { return STlx_ClientConnect(LibraryHandle, address.constData(), port); },
-                                   ConnectTimeoutMs);
+    const bool online = RunRequest(
+        {STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
+        [&] { return STlx_ClientConnect(LibraryHandle, address.constData(), port); }, ConnectTimeoutMs);
     if (online) {
         SetUnicodeFlag();
         CurrentTerminal.IsLinked = true;
@@ -103,16 +104,15 @@ bool ConnectCurrentDevice()
 bool AuthenticateDevice()
 {
     if (const auto block = CurrentTerminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock()) {
-        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
-                return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &*block);
-            }))
+        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION},
+                       [&] { return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &*block); }))
             return true;
     }
     // The counters are asked for here, so their answer proves the terminal answers also on the models
     // that send counters unasked (where only an asked-for answer ends a wait).
     CountsRequested = true;
-    const bool answered = RunRequest({STLX_RES_RECORD_INFO},
-                                     [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    const bool answered =
+        RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
     CountsRequested = false;
     return answered;
 }
@@ -143,8 +143,8 @@ void SaveDeviceCounts()
 bool ReadDeviceCounts(const QString &label)
 {
     CountsRequested = true;
-    const bool ok = RunRequest({STLX_RES_RECORD_INFO},
-                               [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    const bool ok =
+        RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
     CountsRequested = false;
     if (!ok) {
         if (!RealTimeStarted)
@@ -153,7 +153,8 @@ bool ReadDeviceCounts(const QString &label)
         return false;
     }
     // Card-only terminals count cards where the others count fingerprints.
-    const int templates = ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
+    const int templates =
+        ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
     WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), CurrentCounts.Usercount},
                                            {QStringLiteral("tmpcount"), templates},
                                            {QStringLiteral("recordcount"), CurrentCounts.RecCount},

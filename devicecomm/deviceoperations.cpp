@@ -47,7 +47,10 @@ bool MTypeContainsAny(std::initializer_list<const char *> parts)
     return false;
 }
 
-bool Supports(ModelFeature feature) { return ModelSupports(CurrentTerminal.MType, feature); }
+bool Supports(ModelFeature feature)
+{
+    return ModelSupports(CurrentTerminal.MType, feature);
+}
 
 // Real-time sending of records switched on through the second basic configuration.
 bool StartRealTimeSending(const QString &label)
@@ -64,8 +67,7 @@ bool StartRealTimeSending(const QString &label)
 }
 
 // A routine of the batch that takes no dialog values.
-template <bool (*Routine)(const QString &)>
-bool Plain(const QString &label, const TBatchValues &)
+template <bool (*Routine)(const QString &)> bool Plain(const QString &label, const TBatchValues &)
 {
     return Routine(label);
 }
@@ -82,29 +84,63 @@ struct BatchOperation
 const std::vector<BatchOperation> &BatchOperations()
 {
     static const std::vector<BatchOperation> ops = {
-        {doBackupUsers, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); }, {}},
+        {doBackupUsers,
+         "BackupUser",
+         "备份人员信息",
+         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); },
+         {}},
         {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
-        {doUploadUsers, "UploadUser", "上传人员资料", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); }, {}},
-        {doUploadUsersWithTemplates, "UploadFP", "上传人员及指纹", [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); }, {}},
+        {doUploadUsers,
+         "UploadUser",
+         "上传人员资料",
+         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); },
+         {}},
+        {doUploadUsersWithTemplates,
+         "UploadFP",
+         "上传人员及指纹",
+         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); },
+         {}},
         {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
-        {doBackupUsersWithTemplates, "BackupUser", "备份人员信息", [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); }, {}},
-        {doRestoreUsers, "RestoreUser", "恢复人员信息", [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); }, {}},
+        {doBackupUsersWithTemplates,
+         "BackupUser",
+         "备份人员信息",
+         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); },
+         {}},
+        {doRestoreUsers,
+         "RestoreUser",
+         "恢复人员信息",
+         [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); },
+         {}},
         {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
-         [] { return Supports(ModelFeature::AccessBellsMessages) || MTypeContainsAny({"J8LUMA", "KO-E6"}); }},
+         [] {
+             return Supports(ModelFeature::AccessBellsMessages) || MTypeContainsAny({"J8LUMA", "KO-E6"});
+         }},
         {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
         {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
-        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>, [] { return Supports(ModelFeature::FirmwareUpload); }},
-        {doSyncTime, "SyncTime", "同步考勤机时间", [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); }, {}},
+        {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>,
+         [] { return Supports(ModelFeature::FirmwareUpload); }},
+        {doSyncTime,
+         "SyncTime",
+         "同步考勤机时间",
+         [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); },
+         {}},
         {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
-        {doSetParameters, "SetDevicePara", "设置考勤机参数", [](const QString &label, const TBatchValues &values) {
+        {doSetParameters,
+         "SetDevicePara",
+         "设置考勤机参数",
+         [](const QString &label, const TBatchValues &values) {
              TFrmSetValues parameters = values.parameters;
              return WriteDeviceParameters(label, parameters);
-         }, {}},
-        {doSetBells, "SetRingPara", "设置打铃时间", [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
+         },
+         {}},
+        {doSetBells, "SetRingPara", "设置打铃时间",
+         [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
          [] { return Supports(ModelFeature::AccessBellsMessages) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
         {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
         {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
-         [] { return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(ModelFeature::NoMessagesNoStatusTable)); }},
+         [] {
+             return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(ModelFeature::NoMessagesNoStatusTable));
+         }},
         {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
     return ops;
@@ -123,14 +159,16 @@ QString OperationTitle(const BatchOperation *b)
     if (!b)
         return {};
     if (b->op == doStartRealTime)
-        return RibbonCaption(QStringLiteral("S_Start")).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return RibbonCaption(QStringLiteral("S_Start"))
+            .replace(QLatin1String("\r\n"), QLatin1String(" "))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
     return Resource(b->titleKey, b->titleDefault);
 }
 
 QString TerminalLabel(TDataSet &row, QChar open, QChar close)
 {
-    return row.fieldByName(QStringLiteral("clientnumber")).asString() + open + row.fieldByName(QStringLiteral("clientname")).asString()
-        + close;
+    return row.fieldByName(QStringLiteral("clientnumber")).asString() + open
+           + row.fieldByName(QStringLiteral("clientname")).asString() + close;
 }
 
 void ForgetTerminal()
@@ -139,7 +177,10 @@ void ForgetTerminal()
     CurrentTerminal.IsLinked = false;
 }
 
-QString EndText() { return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止"); }
+QString EndText()
+{
+    return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止");
+}
 
 void PushCounters()
 {
@@ -195,8 +236,10 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         SaveDeviceCounts();
         PushCounters();
     } else if (op == doInitDevice) {
-        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), 0}, {QStringLiteral("tmpcount"), 0},
-                                               {QStringLiteral("recordcount"), 0}, {QStringLiteral("passwordcount"), 0},
+        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), 0},
+                                               {QStringLiteral("tmpcount"), 0},
+                                               {QStringLiteral("recordcount"), 0},
+                                               {QStringLiteral("passwordcount"), 0},
                                                {QStringLiteral("cardcount"), 0}});
         PushCounters();
         // These models restart after an initialisation; give them time before the next terminal.
@@ -253,8 +296,8 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
         for (cards.first(); !cards.eof() && labels.size() <= 10; cards.next())
             if (cards.fieldByName(QStringLiteral("checked")).asBoolean())
                 labels << TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
-        const QString question = FormatText(MessageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
-                                            {CheckedTerminalList(labels, n)});
+        const QString question =
+            FormatText(MessageText("Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"), {CheckedTerminalList(labels, n)});
         if (!op.Confirm(SureBoxCaption, question))
             return;
     }
@@ -291,7 +334,8 @@ bool TerminalOperationCapable(int op)
     switch (op) {
     case toOpenDoor: return Supports(ModelFeature::RemoteDoorOpening);
     case toMessages: return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable);
-    case toClearAdmins: return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+    case toClearAdmins:
+        return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
     case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
     case toAdminCard: return Supports(ModelFeature::AdminCard);
     case toComparePhotos: return Supports(ModelFeature::ComparisonPhotos);

@@ -71,7 +71,9 @@ OperatorInterface &DeviceOperator()
     return ScopedOperator ? *ScopedOperator : NoOperator;
 }
 
-TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(ScopedOperator, &op)) {}
+TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(ScopedOperator, &op))
+{
+}
 
 TDeviceOperatorScope::~TDeviceOperatorScope()
 {
@@ -141,7 +143,8 @@ void LogMessageLine(const QString &label, const char *key, const char *defaultTe
 
 void ShowDeviceInfo(const QString &text, int icon)
 {
-    DeviceOperator().Inform(MsgBoxCaption, text, icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
+    DeviceOperator().Inform(MsgBoxCaption, text,
+                            icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
 }
 
 QString RibbonCaption(const QString &item)

@@ -21,20 +21,20 @@ enum : int { CommPending = 0, CommSuccess = 1, CommFailure = 9 };
 // The terminal being worked on.
 struct TMachineInfo
 {
-    int ID = 0;          // the program's device number (FingerClient.ClientNumber)
-    qint64 SID = -1;     // the terminal's machine id (FingerClient.Clientid); -1 = forgotten
+    int ID = 0;      // the program's device number (FingerClient.ClientNumber)
+    qint64 SID = -1; // the terminal's machine id (FingerClient.Clientid); -1 = forgotten
     QString Name;
-    int Mode = 0;        // 1: the program dials the terminal; 4: the terminal dials the program
-    QString Text;        // IP address
+    int Mode = 0; // 1: the program dials the terminal; 4: the terminal dials the program
+    QString Text; // IP address
     bool IsLinked = false;
-    QString MType;       // model designation as the library reported it
+    QString MType; // model designation as the library reported it
     QString FirmwareVersion;
     bool IsUnicode = false;
-    int DeviceType = 0;  // only 0 is a terminal the record and person operations talk to
-    QString CommPWD;     // communication password in clear; never logged or shown
+    int DeviceType = 0; // only 0 is a terminal the record and person operations talk to
+    QString CommPWD;    // communication password in clear; never logged or shown
     int CommPort = 0;
     QString SN;
-    int devIndex = 0;    // the library's client index; 0 = not connected
+    int devIndex = 0; // the library's client index; 0 = not connected
     std::uint32_t devFlag = 0;
     int commRet = CommPending;
 };
@@ -107,11 +107,11 @@ struct TDeviceCommEvents
 {
     std::function<void(qint64 machineId)> pushDeviceUpdate; // dashboard: that terminal's row changed
     std::function<void(int kind, const QString &terminalNumber, const QString &checked)> pushCardDeviceChange;
-    std::function<bool()> deviceTabActive;           // the device tab is the active ribbon tab
+    std::function<bool()> deviceTabActive;                // the device tab is the active ribbon tab
     std::function<void(const QString &message)> logError; // a dispatch that failed
-    std::function<void()> refreshEmployees;          // re-run the personnel grid's query
-    std::function<bool()> realTimeMonitorRunning;    // the ribbon's S_Start is disabled
-    std::function<void(bool on)> armDownloadTimer;   // Timer3
+    std::function<void()> refreshEmployees;               // re-run the personnel grid's query
+    std::function<bool()> realTimeMonitorRunning;         // the ribbon's S_Start is disabled
+    std::function<void(bool on)> armDownloadTimer;        // Timer3
 };
 extern TDeviceCommEvents DeviceCommEvents;
 

@@ -36,7 +36,10 @@ void CompleteByResultCode(int resultType, const ResultPayload &p)
     Complete(resultType, p.resultField() == 0 ? CommSuccess : CommFailure);
 }
 
-bool IsCurrent(int devIndex) { return devIndex == CurrentTerminal.devIndex; }
+bool IsCurrent(int devIndex)
+{
+    return devIndex == CurrentTerminal.devIndex;
+}
 
 // The gauge as the results of this pump turn leave it; shown once per turn (ShowPendingProgress), not
 // once per record.
@@ -51,7 +54,10 @@ void Gauge(int position, int maximum)
     Pending = {true, position, maximum};
 }
 
-QString FixedText(const ResultPayload &p, int offset, int size) { return QString::fromLatin1(p.zeroText(offset, size)); }
+QString FixedText(const ResultPayload &p, int offset, int size)
+{
+    return QString::fromLatin1(p.zeroText(offset, size));
+}
 
 // UTF-16 text stored high byte first, cut at the first zero character.
 QString BigEndianUtf16(const ResultPayload &p, int offset, int chars)
@@ -357,13 +363,42 @@ void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
 bool AnsweredByResultCode(int t)
 {
     switch (t) {
-    case 6: case 7: case 8: case 31: case 72: case 15:
-    case 16: case 18: case 24: case 43: case 45: case 47: case 53: case 56: case 57: case 60: case 78: case 80: case 82:
-    case 21: case 30: case 38: case 41: case 64: case 66: case 67:
-    case 33: case 42: case 44: case 52: case 55: case 58: case 85: case 94: case 160:
-        return true;
-    default:
-        return false;
+    case 6:
+    case 7:
+    case 8:
+    case 31:
+    case 72:
+    case 15:
+    case 16:
+    case 18:
+    case 24:
+    case 43:
+    case 45:
+    case 47:
+    case 53:
+    case 56:
+    case 57:
+    case 60:
+    case 78:
+    case 80:
+    case 82:
+    case 21:
+    case 30:
+    case 38:
+    case 41:
+    case 64:
+    case 66:
+    case 67:
+    case 33:
+    case 42:
+    case 44:
+    case 52:
+    case 55:
+    case 58:
+    case 85:
+    case 94:
+    case 160: return true;
+    default: return false;
     }
 }
 
@@ -398,32 +433,18 @@ void ShowPendingProgress()
 void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
 {
     switch (resultType) {
-    case STLX_RES_DEV_ONLINE:
-        TerminalOnline(p);
-        return;
-    case STLX_RES_DEV_OFFLINE:
-        TerminalOffline(p);
-        return;
+    case STLX_RES_DEV_ONLINE: TerminalOnline(p); return;
+    case STLX_RES_DEV_OFFLINE: TerminalOffline(p); return;
     case STLX_RES_CONNECT_FAIL:
         if (CurrentTerminal.devIndex == 0)
             Complete(resultType, CommFailure);
         return;
-    case STLX_RES_LIVE_SEND_ATTENDANCE:
-        LiveRecord(p, false);
-        return;
-    case STLX_RES_TM_LIVE_SEND_ATTENDANCE:
-        LiveRecord(p, true);
-        return;
+    case STLX_RES_LIVE_SEND_ATTENDANCE: LiveRecord(p, false); return;
+    case STLX_RES_TM_LIVE_SEND_ATTENDANCE: LiveRecord(p, true); return;
     case STLX_RES_DLFINGERPRT:
-    case STLX_RES_ULFINGERPRT:
-        FingerprintResult = p.bytes(0, 15380);
-        break;
-    case STLX_RES_ADD_FINGERPRINT_ONLINE:
-        EnrollResult = p.bytes(0, 15380);
-        break;
-    case STLX_RES_MSGGETALLHEAD_UTF16:
-        MessageHeads = p.bytes(0, 564);
-        break;
+    case STLX_RES_ULFINGERPRT: FingerprintResult = p.bytes(0, 15380); break;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE: EnrollResult = p.bytes(0, 15380); break;
+    case STLX_RES_MSGGETALLHEAD_UTF16: MessageHeads = p.bytes(0, 564); break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
         if (p.resultField() == 0)
             DeviceOperator().Inform(QStringLiteral("System"),
@@ -431,8 +452,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
                                                   QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")),
                                     InfoPicture::Failure);
         return;
-    default:
-        break;
+    default: break;
     }
     if (!IsCurrent(devIndex))
         return;
@@ -442,37 +462,21 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_DLRECORD:
     case STLX_RES_DLRECORD_NEW:
     case STLX_RES_TM_DLRECORD:
-    case STLX_RES_TM_DLRECORD_NEW:
-        DownloadedRecord(resultType, p);
-        return;
+    case STLX_RES_TM_DLRECORD_NEW: DownloadedRecord(resultType, p); return;
     case STLX_RES_GET_RECORD_NUMBER:
         if (ok)
             QueriedRecordCount = p.i32(8);
         Complete(resultType, ok ? CommSuccess : CommFailure);
         return;
-    case STLX_RES_GET_RECORD_BY_TIME:
-        QueriedRecord(resultType, p, false);
-        return;
-    case STLX_RES_TM_DLRECORD_BY_TIME:
-        QueriedRecord(resultType, p, true);
-        return;
-    case STLX_RES_RECORD_INFO:
-        Counters(p);
-        return;
-    case STLX_RES_DLEMPLOYEE:
-        ListedPerson(resultType, p, false);
-        return;
-    case STLX_RES_PICTURE_GET_ALL_HEAD:
-        PictureHead(resultType, p);
-        return;
-    case STLX_RES_DLEMPLOYEE_SCHEDULING:
-        ListedPerson(resultType, p, true);
-        return;
+    case STLX_RES_GET_RECORD_BY_TIME: QueriedRecord(resultType, p, false); return;
+    case STLX_RES_TM_DLRECORD_BY_TIME: QueriedRecord(resultType, p, true); return;
+    case STLX_RES_RECORD_INFO: Counters(p); return;
+    case STLX_RES_DLEMPLOYEE: ListedPerson(resultType, p, false); return;
+    case STLX_RES_PICTURE_GET_ALL_HEAD: PictureHead(resultType, p); return;
+    case STLX_RES_DLEMPLOYEE_SCHEDULING: ListedPerson(resultType, p, true); return;
     case STLX_RES_DLFINGERPRT:
     case STLX_RES_ULFINGERPRT:
-    case STLX_RES_ADD_FINGERPRINT_ONLINE:
-        CompleteByResultCode(resultType, p);
-        return;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE: CompleteByResultCode(resultType, p); return;
     case STLX_RES_UPLOADFILE:
         WaitStartTick = TickCount();
         if (!ok) {
@@ -483,8 +487,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         if (p.i32(12) == p.i32(8))
             Complete(resultType, CommSuccess);
         return;
-    default:
-        break;
+    default: break;
     }
 
     if (AnsweredByResultCode(resultType)) {
@@ -570,8 +573,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         if (ok)
             PictureFile(p);
         break;
-    default:
-        return;
+    default: return;
     }
     Complete(resultType, ok ? CommSuccess : CommFailure);
 }

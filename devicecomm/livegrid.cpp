@@ -32,8 +32,7 @@ QString WhyNotOpened(int bits)
 } // namespace
 
 void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag,
-                                  bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen,
-                                  int mask)
+                                  bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask)
 {
     if (startEnabled && startEnabled() && mode != 2)
         return;

@@ -15,7 +15,7 @@ public:
     std::deque<QVariantList> rows; // oldest first, at most BaseSet.RealTimeRecordCount
     // The employee panel beside the grid.
     QString R_Userid, R_Name, R_Dept;
-    QByteArray picture;            // JPEG bytes of the employee, or of Images/NoPhoto.jpg
+    QByteArray picture; // JPEG bytes of the employee, or of Images/NoPhoto.jpg
     bool pictureVisible = false;
 
     // The text of an attendance state (the state table's third text); empty without one.
@@ -25,6 +25,6 @@ public:
 
     // One record of the monitor's poll (mode 2) or of the current terminal (any other mode). A record
     // that cannot be shown is left out; the grid stays consistent.
-    void ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag,
-                           bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask);
+    void ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag, bool openDoorFlag,
+                           int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask);
 };

@@ -45,8 +45,14 @@ bool StartsWithAny(const QString &text, std::initializer_list<const char *> pref
     return false;
 }
 
-bool FaceVariant() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0; }
-int PersonFamily() { return static_cast<int>(CurrentTerminal.devFlag & 0xFF); }
+bool FaceVariant()
+{
+    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0;
+}
+int PersonFamily()
+{
+    return static_cast<int>(CurrentTerminal.devFlag & 0xFF);
+}
 
 void PutId(std::uint8_t *out, qint64 id)
 {
@@ -62,7 +68,10 @@ STLX_EMPLOYEE_KEY_STRU Key(qint64 id, std::uint8_t code)
     return key;
 }
 
-void PutU32(QByteArray &rec, int offset, std::uint32_t v) { std::memcpy(rec.data() + offset, &v, 4); }
+void PutU32(QByteArray &rec, int offset, std::uint32_t v)
+{
+    std::memcpy(rec.data() + offset, &v, 4);
+}
 void PutBigEndian32(QByteArray &rec, int offset, std::uint32_t v)
 {
     for (int k = 0; k < 4; ++k)
@@ -153,7 +162,10 @@ void StorePerson(const ResultPayload &p, const PersonLayout &f, bool wideName, b
         users.cancel();
 }
 
-bool Stopped() { return !BusyFlag; }
+bool Stopped()
+{
+    return !BusyFlag;
+}
 
 // The employee's access group on the current terminal; nothing when he has no right on it.
 std::optional<int> PowerFlag(qint64 id)
@@ -261,12 +273,15 @@ TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
     return p;
 }
 
-bool SchedulingTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0; }
+bool SchedulingTerminal()
+{
+    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0;
+}
 
 bool RemappedModeTerminal()
 {
     return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser)
-        || StartsWithAny(CurrentTerminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
+           || StartsWithAny(CurrentTerminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
 }
 
 int TerminalFingerNumber(int n)
@@ -369,7 +384,8 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
         if (person.accessFrom)
             PutBigEndian32(rec, StartDateOffset, static_cast<std::uint32_t>(TerminalEpoch.daysTo(*person.accessFrom) * 86400));
         if (person.accessTo)
-            PutBigEndian32(rec, EndDateOffset, static_cast<std::uint32_t>((TerminalEpoch.daysTo(*person.accessTo) + 1) * 86400 - 10));
+            PutBigEndian32(rec, EndDateOffset,
+                           static_cast<std::uint32_t>((TerminalEpoch.daysTo(*person.accessTo) + 1) * 86400 - 10));
     }
     return rec;
 }
@@ -412,9 +428,8 @@ bool WritePersonRecords(const QByteArray &records, int count)
         return RunRequest({STLX_RES_ULEMPLOYEE_SCHEDULING}, [&] {
             return Stlx_ModifyPersonInfoEx(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count);
         });
-    return RunRequest({STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE}, [&] {
-        return Stlx_ModifyPersonInfo(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count);
-    });
+    return RunRequest({STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE},
+                      [&] { return Stlx_ModifyPersonInfo(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count); });
 }
 
 bool BackupDeviceUsers(const QString &label, int withTemplates)
@@ -444,8 +459,9 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
             // ordinary record would invent employees, so none is stored.
             DM->MemUser.close();
             DM->MemUser.open();
-            LogProgressLine(label, FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
-                                              {QString::number(UnreadPersonLength)}));
+            LogProgressLine(
+                label, FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
+                                  {QString::number(UnreadPersonLength)}));
         }
         LogMessageLine(label, "Msg17", "备份人员失败");
         return false;
@@ -508,8 +524,8 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
                  v);
         }
 
-        const QVariantMap power{{QStringLiteral("u"), id}, {QStringLiteral("c"), CurrentClientNumber.toInt()},
-                                {QStringLiteral("p"), group}};
+        const QVariantMap power{
+            {QStringLiteral("u"), id}, {QStringLiteral("c"), CurrentClientNumber.toInt()}, {QStringLiteral("p"), group}};
         TQuery right(DM);
         right.setSql(QStringLiteral("select Userid from UserPower where Userid=:u and ClientNumber=:c"));
         right.setParam(QStringLiteral("u"), id);
@@ -521,7 +537,7 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
 
         if (templates) {
             const int status = users.fieldByName(QStringLiteral("UFP1")).asInteger() * 256
-                + users.fieldByName(QStringLiteral("UFP2")).asInteger();
+                               + users.fieldByName(QStringLiteral("UFP2")).asInteger();
             // The character at position 17 - n from the left: for a 16-bit status, bit n - 1.
             const QString bits = IntToBin(status, 16);
             for (int n = 1; n <= 15; ++n) {
@@ -664,8 +680,8 @@ int DownloadUserTemplate(int n, qint64 id)
     }
     if (templ.isEmpty())
         return 6;
-    const QVariantMap key{{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(n)},
-                          {QStringLiteral("t"), templ}};
+    const QVariantMap key{
+        {QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(n)}, {QStringLiteral("t"), templ}};
     TQuery q(DM);
     q.setSql(QStringLiteral("Select Userid from UserFinger where Userid=:u and Fingerid=:f"));
     q.setParam(QStringLiteral("u"), key.value(QStringLiteral("u")));
@@ -715,14 +731,15 @@ int EnrollOnline(int finger, qint64 id)
 {
     const STLX_EMPLOYEE_KEY_STRU key = Key(id, static_cast<std::uint8_t>(finger));
     if (FaceVariant()) {
-        const bool ok = RunRequest({STLX_RES_PORTRAIT_MODULE_ONLINE}, [&] {
-            return STlx_AddFingerprintOnline_FacePicture(LibraryHandle, CurrentTerminal.devIndex, &key);
-        }, EnrollTimeoutMs);
+        const bool ok = RunRequest(
+            {STLX_RES_PORTRAIT_MODULE_ONLINE},
+            [&] { return STlx_AddFingerprintOnline_FacePicture(LibraryHandle, CurrentTerminal.devIndex, &key); },
+            EnrollTimeoutMs);
         return ok && FaceTemplateLength != 0 ? 0 : 1;
     }
-    const bool ok = RunRequest({STLX_RES_ADD_FINGERPRINT_ONLINE},
-                               [&] { return STlx_AddFingerprintOnline(LibraryHandle, CurrentTerminal.devIndex, &key); },
-                               EnrollTimeoutMs);
+    const bool ok = RunRequest(
+        {STLX_RES_ADD_FINGERPRINT_ONLINE},
+        [&] { return STlx_AddFingerprintOnline(LibraryHandle, CurrentTerminal.devIndex, &key); }, EnrollTimeoutMs);
     const ResultPayload r(EnrollResult.constData(), EnrollResult.size());
     return ok && r.i32(16) != 0 ? 0 : 1;
 }
@@ -783,6 +800,7 @@ bool UploadAccessSettings(const QString &label)
             SetProgressGauge(++position, 16);
         }
     SetProgressGauge(16, 16);
-    LogProgressLine(label, TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessOK"), QString::fromUtf8("更新门禁设置完成")));
+    LogProgressLine(label, TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessOK"),
+                                         QString::fromUtf8("更新门禁设置完成")));
     return true;
 }

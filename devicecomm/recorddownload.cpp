@@ -24,9 +24,15 @@ void LogTotals(const QString &label)
                                       {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
 }
 
-void ResetGauge(int maximum) { SetProgressGauge(0, maximum); }
+void ResetGauge(int maximum)
+{
+    SetProgressGauge(0, maximum);
+}
 
-bool TRecordTerminal() { return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
+bool TRecordTerminal()
+{
+    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
+}
 
 // How one download ended: whether the terminal delivered it, and whether its rows are committed.
 struct DownloadEnd
@@ -82,7 +88,8 @@ void LogDownloadFailure(const QString &label, const DownloadEnd &end, bool quiet
     if (end.stored)
         return;
     const QString text = FormatText(MessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {end.error})
-        + QLatin1Char(' ') + MessageText("RecordDownloadUndone", "本次读取已撤销，终端仍把这些记录作为新记录保留。");
+                         + QLatin1Char(' ')
+                         + MessageText("RecordDownloadUndone", "本次读取已撤销，终端仍把这些记录作为新记录保留。");
     LogProgressLine(label, text);
     WriteOperatorLog(LoginUser.ID, (label + QLatin1Char(' ') + text).left(250));
     WriteErrorLog(QStringLiteral("Checkinout"), label + QStringLiteral(": ") + end.error);
@@ -176,10 +183,11 @@ bool DownloadRecordsByUserAndTime(const QString &label)
     const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
     ResetGauge(QueriedRecordCount);
     const bool tRecords = TRecordTerminal();
-    const DownloadEnd end = RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
-        return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
-                        : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
-    });
+    const DownloadEnd end =
+        RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
+            return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
+                            : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
+        });
     if (!end.answered) {
         LogDownloadFailure(label, end, false);
         return false;
@@ -206,4 +214,7 @@ bool ClearDeviceRecords(const QString &)
     return ok;
 }
 
-bool UsbTerminalExchange(const QByteArray &, int, int, QByteArray &) { return false; }
+bool UsbTerminalExchange(const QByteArray &, int, int, QByteArray &)
+{
+    return false;
+}

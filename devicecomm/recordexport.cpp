@@ -104,8 +104,7 @@ QString FormatDelphiDateTime(const QString &format, const QDateTime &time)
     return out;
 }
 
-QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId,
-                         const QString &statusChar)
+QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId, const QString &statusChar)
 {
     QString id = userId;
     if (BaseSet.LenNumber != 0)

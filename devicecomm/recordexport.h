@@ -6,8 +6,7 @@
 
 // The line of one record under the export settings of BaseSet (id padding, time format, order and
 // lengths of the terminal and status fields, separator), without its line end.
-QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId,
-                         const QString &statusChar);
+QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId, const QString &statusChar);
 
 // A date-time written with a format of the settings' kind ("yyyy-mm-dd hh:nn:ss", "yyyy/MM/dd HH:mm"):
 // letters in any case, "m" after an hour meaning minutes, "/" the date separator, quoted literals.

@@ -49,7 +49,10 @@ bool LocateTerminalRow(qint64 machineId)
 
 // Models without long-id support (features 14 and 22) split ids of 0xFF000 and more into the id and
 // the work code.
-bool SplitsLongIds(const QString &model) { return !ModelSupports(model, ModelFeature::KeepsLongIds) && !ModelSupports(model, ModelFeature::AdminCard); }
+bool SplitsLongIds(const QString &model)
+{
+    return !ModelSupports(model, ModelFeature::KeepsLongIds) && !ModelSupports(model, ModelFeature::AdminCard);
+}
 
 // The model of a terminal that pushed a record: the one the library reported when it came online.
 QString PusherModel(qint64 machineId)
@@ -96,9 +99,8 @@ const TerminalFacts &CurrentFacts()
 // code in hex digits (at least 5). Smaller ids are kept as sent: there is nothing to take apart.
 std::uint64_t JoinLongId(std::uint64_t id, std::uint32_t workCode)
 {
-    const QString digits = QStringLiteral("%1%2")
-                               .arg(id - LongIdBase, 3, 16, QLatin1Char('0'))
-                               .arg(workCode, 5, 16, QLatin1Char('0'));
+    const QString digits =
+        QStringLiteral("%1%2").arg(id - LongIdBase, 3, 16, QLatin1Char('0')).arg(workCode, 5, 16, QLatin1Char('0'));
     return digits.toULongLong(nullptr, 16);
 }
 
@@ -135,7 +137,8 @@ RecordStoreOutcome StoreRecord(const ResultPayload &payload, const StoreRule &ru
     if (rule.form == RecordForm::Plain14)
         row.OpenDoorFlag = (status & 0x80) != 0;
 
-    const TerminalFacts pushed = rule.terminal == TerminalOf::Pusher ? Facts(payload.u32(0), TerminalOf::Pusher) : TerminalFacts();
+    const TerminalFacts pushed =
+        rule.terminal == TerminalOf::Pusher ? Facts(payload.u32(0), TerminalOf::Pusher) : TerminalFacts();
     const TerminalFacts &facts = rule.terminal == TerminalOf::Current ? CurrentFacts() : pushed;
     if (facts.recStatus == 1)
         row.CheckType = 0;

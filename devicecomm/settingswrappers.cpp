@@ -30,7 +30,10 @@ namespace {
 constexpr std::uint32_t InitTimeoutMs = 20000;
 
 // Hour and minute of an "HH:MM" text: characters 1-2 and 4-5 in decimal.
-std::uint8_t TimePart(const QString &text, int from) { return static_cast<std::uint8_t>(text.mid(from, 2).toInt()); }
+std::uint8_t TimePart(const QString &text, int from)
+{
+    return static_cast<std::uint8_t>(text.mid(from, 2).toInt());
+}
 
 // A decimal text as four big-endian bytes; an empty text is FF FF FF FF.
 void PutDecimal32(std::uint8_t *out, const QString &text)
@@ -187,9 +190,8 @@ std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &text
 bool SetDeviceAdminCard(const QString &)
 {
     const auto block = AdminCardBlock(CurrentAdminCard, CurrentAdminPassword);
-    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD}, [&] {
-        return Stlx_SetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex, block.data(), 13);
-    });
+    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD},
+                      [&] { return Stlx_SetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex, block.data(), 13); });
 }
 
 bool GetDeviceAdminCard(const QString &)
@@ -228,10 +230,13 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     op.BeginProgress(RibbonCaption(QStringLiteral("S_updatever")), size + 1);
     op.ProgressLine(MessageText("Msg260", "Starting..."));
     auto finish = [&op](const char *key, const char *text) { op.EndProgress(MessageText(key, text)); };
-    const bool sent = RunRequest({STLX_RES_UPLOADFILE}, [&] {
-        return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
-                               reinterpret_cast<const std::uint8_t *>(data.constData()), size);
-    }, 60000);
+    const bool sent = RunRequest(
+        {STLX_RES_UPLOADFILE},
+        [&] {
+            return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
+                                   reinterpret_cast<const std::uint8_t *>(data.constData()), size);
+        },
+        60000);
     if (!sent) {
         finish("Msg262", "Update failed.");
         return false;
@@ -291,7 +296,8 @@ bool SyncDeviceTime(const QString &label, qint64 machineId)
     const QDate d = t.date();
     const QTime tm = t.time();
     const bool ok = RunRequest({STLX_RES_SETTIME}, [&] {
-        return Stlx_SetTime(LibraryHandle, CurrentTerminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second());
+        return Stlx_SetTime(LibraryHandle, CurrentTerminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(),
+                            tm.second());
     });
     if (ok)
         LogMessageLine(label, "Msg2", "同步时间成功");
@@ -302,8 +308,8 @@ bool SyncDeviceTime(const QString &label, qint64 machineId)
 
 bool InitializeDevice(const QString &label)
 {
-    const bool ok = RunRequest({STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(LibraryHandle, CurrentTerminal.devIndex); },
-                               InitTimeoutMs);
+    const bool ok = RunRequest(
+        {STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(LibraryHandle, CurrentTerminal.devIndex); }, InitTimeoutMs);
     if (ok)
         LogMessageLine(label, "Msg4", "初始化成功");
     else
@@ -371,7 +377,8 @@ bool SetAccessPeriod(const QString &, const TAccessPeriod &period)
 bool SetAccessGroup(const QString &, const TAccessGroup &group)
 {
     const auto block = AccessGroupBlock(group);
-    return RunRequest({STLX_RES_SET_TEAM_INFO}, [&] { return Stlx_SetTeamInfo(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_TEAM_INFO},
+                      [&] { return Stlx_SetTeamInfo(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
 }
 
 bool GetDeviceServiceUrl(const QString &)
@@ -387,7 +394,8 @@ bool SetDeviceServiceUrl(const QString &)
     std::array<std::uint8_t, 104> block{};
     if (!ServiceUrlBlock(CurrentDdns.dns, CurrentDdns.serverurl, block))
         return false;
-    return RunRequest({STLX_RES_SET_URL}, [&] { return Stlx_SetServiceURL(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_URL},
+                      [&] { return Stlx_SetServiceURL(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
 }
 
 bool GetDeviceNetConfig(const QString &)
@@ -407,7 +415,8 @@ bool SetDeviceNetConfig(const QString &, const std::array<std::uint8_t, 27> &con
 
 bool OpenDeviceDoor(const QString &label)
 {
-    if (!RunRequest({STLX_RES_FORCED_UNLOCK}, [] { return STlx_ForcedUnlock(LibraryHandle, CurrentTerminal.devIndex, nullptr); })) {
+    if (!RunRequest({STLX_RES_FORCED_UNLOCK},
+                    [] { return STlx_ForcedUnlock(LibraryHandle, CurrentTerminal.devIndex, nullptr); })) {
         ShowDeviceInfo(MessageText("Msg5", "软件开门失败"), 2);
         return false;
     }
@@ -417,7 +426,8 @@ bool OpenDeviceDoor(const QString &label)
 
 bool ClearDeviceAdmins(const QString &)
 {
-    if (RunRequest({STLX_RES_CLEAR_ADMINISTRAT_FLAG}, [] { return Stlx_ClearAdministratFlag(LibraryHandle, CurrentTerminal.devIndex); }))
+    if (RunRequest({STLX_RES_CLEAR_ADMINISTRAT_FLAG},
+                   [] { return Stlx_ClearAdministratFlag(LibraryHandle, CurrentTerminal.devIndex); }))
         return true;
     ShowDeviceInfo(MessageText("Msg163", "清除管理员失败"), 2);
     return false;
@@ -450,7 +460,8 @@ bool ReadMessageHeads(const QString &)
 
 bool DeleteDeviceMessage(const QString &, int index)
 {
-    return RunRequest({STLX_RES_MSGDELBYIDX}, [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+    return RunRequest({STLX_RES_MSGDELBYIDX},
+                      [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
 }
 
 bool ReadDeviceMessage(const QString &, int index)
@@ -461,7 +472,8 @@ bool ReadDeviceMessage(const QString &, int index)
 
 bool GetDevicePictureCount(const QString &)
 {
-    return RunRequest({STLX_RES_PICTURE_GET_NUMBER}, [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest({STLX_RES_PICTURE_GET_NUMBER},
+                      [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
 }
 
 bool GetDevicePictureHeads(const QString &)
@@ -487,7 +499,8 @@ bool DeleteDevicePicture(const QString &key)
 bool ReadStatusSwitch(const QString &, TFrmSetStatusValues &values)
 {
     const int slot = values.C_sn + 1;
-    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH}, [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); }))
+    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH},
+                    [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); }))
         return false;
     ReadStatusSwitchAnswer(StatusSwitchAnswer, values);
     return true;
@@ -550,10 +563,22 @@ void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values 
     }
 }
 
-bool GetDeviceWifi(const QString &, QString &, QString &) { return false; }
-bool SetDeviceWifi(const QString &, const QString &, const QString &) { return false; }
-bool GetDeviceGprs(std::array<std::uint8_t, 128> &, const QString &) { return false; }
-bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &) { return false; }
+bool GetDeviceWifi(const QString &, QString &, QString &)
+{
+    return false;
+}
+bool SetDeviceWifi(const QString &, const QString &, const QString &)
+{
+    return false;
+}
+bool GetDeviceGprs(std::array<std::uint8_t, 128> &, const QString &)
+{
+    return false;
+}
+bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &)
+{
+    return false;
+}
 
 void AddMessageHead()
 {
@@ -579,7 +604,8 @@ void AddMessageHead()
         messages.setValue(QStringLiteral("Message_id"), i);
         messages.setValue(QStringLiteral("Message_SDate"), date(at + 5));
         messages.setValue(QStringLiteral("Message_EDate"), date(at + 8));
-        messages.setValue(QStringLiteral("Message_Flag"), id != 0 ? MessageText("Msg144", "私人消息") : MessageText("Msg143", "公共消息"));
+        messages.setValue(QStringLiteral("Message_Flag"),
+                          id != 0 ? MessageText("Msg144", "私人消息") : MessageText("Msg143", "公共消息"));
         if (!messages.post())
             messages.cancel();
     }

@@ -21,7 +21,7 @@ struct TFrmSetRingValues
 {
     struct Bell
     {
-        QString time; // "HH:MM"
+        QString time;     // "HH:MM"
         int weekdays = 0; // bit 0 Sunday ... bit 6 Saturday
     };
     QList<Bell> rows;
@@ -60,7 +60,7 @@ struct TPhotoHead
     int id = 0;
     qint64 g_usercode = 0;
     QDateTime g_datetime; // the terminal's wall-clock time, carried in UTC (terminaltime.h)
-    QString g_filename; // the 18-hex-digit picture key
+    QString g_filename;   // the 18-hex-digit picture key
     bool g_saved = false;
 };
 struct TPhotoDialogValues

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-
 namespace {
 
 constexpr std::uint8_t NotSet = 0xFF;
@@ -39,7 +38,10 @@ std::uint8_t EditorByte(const QString &text, int highest)
     return static_cast<std::uint8_t>(highest < 0 ? v : std::min<qlonglong>(v, highest));
 }
 
-QString ByteText(std::uint8_t b) { return b == NotSet ? QString() : QString::number(b); }
+QString ByteText(std::uint8_t b)
+{
+    return b == NotSet ? QString() : QString::number(b);
+}
 
 // A UTF-16 text, high byte first, into at most maxChars characters from out.
 void PutBigEndianUtf16(std::uint8_t *out, const QString &text, int maxChars)
@@ -51,11 +53,17 @@ void PutBigEndianUtf16(std::uint8_t *out, const QString &text, int maxChars)
     }
 }
 
-bool D9Model() { return CurrentTerminal.MType.startsWith(QStringLiteral("D9")); }
+bool D9Model()
+{
+    return CurrentTerminal.MType.startsWith(QStringLiteral("D9"));
+}
 
 } // namespace
 
-QString AnsiToWide(const QByteArray &text) { return CodePageDecode(text, FontSet.CodePage); }
+QString AnsiToWide(const QByteArray &text)
+{
+    return CodePageDecode(text, FontSet.CodePage);
+}
 
 void PasswordTextBytes(const QString &text, std::uint8_t out[3])
 {
@@ -67,7 +75,8 @@ void PasswordTextBytes(const QString &text, std::uint8_t out[3])
     const qlonglong v = text.toLongLong(&ok);
     if (!ok)
         throw std::invalid_argument("not a number: " + text.toStdString());
-    const std::uint32_t packed = ((static_cast<std::uint32_t>(text.size()) & 0xF) << 20) | (static_cast<std::uint32_t>(v) & 0xFFFFF);
+    const std::uint32_t packed =
+        ((static_cast<std::uint32_t>(text.size()) & 0xF) << 20) | (static_cast<std::uint32_t>(v) & 0xFFFFF);
     out[0] = static_cast<std::uint8_t>(packed >> 16);
     out[1] = static_cast<std::uint8_t>(packed >> 8);
     out[2] = static_cast<std::uint8_t>(packed);
@@ -83,10 +92,22 @@ QString PasswordBytesText(const std::uint8_t bytes[3])
     return digits.right(n).rightJustified(n, QLatin1Char('0'));
 }
 
-bool GetBasicConfig(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG, Stlx_GetBasicConfigInfo); }
-bool GetBasicConfig2(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG2, Stlx_GetBasicConfigInfo2); }
-bool GetBasicConfig3(const QString &label) { return ReadBlock(label, STLX_RES_GET_BASIC_CFG3, Stlx_GetBasicConfigInfo3); }
-bool GetDeviceExtInfo(const QString &label) { return ReadBlock(label, STLX_RES_GET_DEV_EXT_INFO, Stlx_GetDevExtInfo); }
+bool GetBasicConfig(const QString &label)
+{
+    return ReadBlock(label, STLX_RES_GET_BASIC_CFG, Stlx_GetBasicConfigInfo);
+}
+bool GetBasicConfig2(const QString &label)
+{
+    return ReadBlock(label, STLX_RES_GET_BASIC_CFG2, Stlx_GetBasicConfigInfo2);
+}
+bool GetBasicConfig3(const QString &label)
+{
+    return ReadBlock(label, STLX_RES_GET_BASIC_CFG3, Stlx_GetBasicConfigInfo3);
+}
+bool GetDeviceExtInfo(const QString &label)
+{
+    return ReadBlock(label, STLX_RES_GET_DEV_EXT_INFO, Stlx_GetDevExtInfo);
+}
 
 bool SetBasicConfig(const QString &)
 {
@@ -100,7 +121,8 @@ bool SetBasicConfig(const QString &)
     block.DateFormat = BasicConfig1[14] >> 4;
     block.TimeFormat = BasicConfig1[14] & 0x0F;
     block.Setting12 = 0;
-    return RunRequest({STLX_RES_SET_BASIC_CFG}, [&] { return Stlx_SetBasicConfigInfo(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest({STLX_RES_SET_BASIC_CFG},
+                      [&] { return Stlx_SetBasicConfigInfo(LibraryHandle, CurrentTerminal.devIndex, &block); });
 }
 
 bool SetBasicConfig2(const QString &)
@@ -112,7 +134,8 @@ bool SetBasicConfig2(const QString &)
     block.Settings2[1] = BasicConfig2[13];
     block.Settings2[2] = BasicConfig2[14];
     block.Settings2[3] = BasicConfig2[15];
-    return RunRequest({STLX_RES_SET_BASIC_CFG2}, [&] { return Stlx_SetBasicConfigInfo2(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest({STLX_RES_SET_BASIC_CFG2},
+                      [&] { return Stlx_SetBasicConfigInfo2(LibraryHandle, CurrentTerminal.devIndex, &block); });
 }
 
 bool SetBasicConfig3(const QString &)
@@ -126,7 +149,8 @@ bool SetBasicConfig3(const QString &)
     block.Bytes[12] = BasicConfig3[3];
     block.Bytes[13] = BasicConfig3[4];
     block.Bytes[14] = BasicConfig3[1];
-    return RunRequest({STLX_RES_SET_BASIC_CFG3}, [&] { return Stlx_SetBasicConfigInfo3(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest({STLX_RES_SET_BASIC_CFG3},
+                      [&] { return Stlx_SetBasicConfigInfo3(LibraryHandle, CurrentTerminal.devIndex, &block); });
 }
 
 bool SetDeviceExtInfo(const QString &)
@@ -136,7 +160,8 @@ bool SetDeviceExtInfo(const QString &)
     PutBigEndianUtf16(block.Address, AnsiToWide(CurrentExtInfo.Address.left(50)), 50);
     const QByteArray tax = CurrentExtInfo.TaxNumber.left(15);
     std::memcpy(block.TaxNumber, tax.constData(), static_cast<std::size_t>(tax.size()));
-    return RunRequest({STLX_RES_SET_DEV_EXT_INFO}, [&] { return Stlx_SetDevExtInfo(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest({STLX_RES_SET_DEV_EXT_INFO},
+                      [&] { return Stlx_SetDevExtInfo(LibraryHandle, CurrentTerminal.devIndex, &block); });
 }
 
 bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)

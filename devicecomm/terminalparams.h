@@ -12,8 +12,8 @@
 struct TFrmSetValues
 {
     QString E_pass, E_Sleep, E_vol, E_wghead, E_Locktime, EdtMagnetic, E_Record, E_Space;
-    int E_DTFormat = -1, E_TTFormat = -1, E_ver = -1, E_Wiegand = -1, E_Workcode = -1, E_RealTime = -1,
-        E_Update = -1, E_Ring = -1, E_language = -1;
+    int E_DTFormat = -1, E_TTFormat = -1, E_ver = -1, E_Wiegand = -1, E_Workcode = -1, E_RealTime = -1, E_Update = -1,
+        E_Ring = -1, E_language = -1;
     bool grp1Enabled = false; // disabled when the dialog is created
     QString edt1, edt2, edt3; // company name, address, tax number
     int cbb1 = -1, cbb2 = -1, cbb3 = -1, cbb4 = -1, cbb5 = -1, cbb6 = -1;

@@ -28,8 +28,8 @@ bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns)
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         assignments << it.key() + QStringLiteral("=:") + it.key();
     TQuery q(DM);
-    q.setSql(QStringLiteral("update FingerClient set ") + assignments.join(QLatin1Char(',')) +
-             QStringLiteral(" where Clientid=:clientid_key"));
+    q.setSql(QStringLiteral("update FingerClient set ") + assignments.join(QLatin1Char(','))
+             + QStringLiteral(" where Clientid=:clientid_key"));
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         q.setParam(it.key(), it.value());
     q.setParam(QStringLiteral("clientid_key"), machineId);
@@ -79,8 +79,9 @@ NewTerminalResult AddNewTerminal(const TNewTerminalRow &row, int operatorId)
     if (!insert.execSql())
         return NewTerminalResult::Failed;
 
-    WriteOperatorLog(operatorId, TranslateText(QStringLiteral("Resource"), QStringLiteral("WriteOPLog16"), QString::fromUtf8("增加终端")) +
-                                     QLatin1Char(' ') + QString::number(row.clientNumber));
+    WriteOperatorLog(operatorId,
+                     TranslateText(QStringLiteral("Resource"), QStringLiteral("WriteOPLog16"), QString::fromUtf8("增加终端"))
+                         + QLatin1Char(' ') + QString::number(row.clientNumber));
     TQuery grant(DM);
     grant.setSql(QStringLiteral("insert into OpClient (OPid, ClientNumber) values (:op, :number)"));
     grant.setParam(QStringLiteral("op"), operatorId);

@@ -175,7 +175,8 @@ QDateTime AsUtc(const QDateTime &t)
 // The zone file of an IANA id in the system's time-zone database, when there is one.
 QString ZoneFile(const QByteArray &ianaId)
 {
-    const QString dir = qEnvironmentVariableIsEmpty("TZDIR") ? QStringLiteral("/usr/share/zoneinfo") : qEnvironmentVariable("TZDIR");
+    const QString dir =
+        qEnvironmentVariableIsEmpty("TZDIR") ? QStringLiteral("/usr/share/zoneinfo") : qEnvironmentVariable("TZDIR");
     const QFileInfo file(dir + QLatin1Char('/') + QString::fromLatin1(ianaId));
     return file.exists() ? file.canonicalFilePath() : QString();
 }

@@ -44,8 +44,7 @@ void StartGauge(OperatorInterface &progress, int count)
 
 // Stores the entries one by one, handling events before each so that Stop is seen; ends early when
 // the operator stopped or the store asks to (returns false).
-template <typename Entries, typename Store>
-void StoreEach(const Entries &entries, OperatorInterface &progress, Store store)
+template <typename Entries, typename Store> void StoreEach(const Entries &entries, OperatorInterface &progress, Store store)
 {
     StartGauge(progress, static_cast<int>(entries.size()));
     for (const auto &entry : entries) {
@@ -184,8 +183,8 @@ void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringLis
     static const QStringList backups = {QStringLiteral("BAK.KQ"), QStringLiteral("BAK.YG"), QStringLiteral("BAK.YG5"),
                                         QStringLiteral("BAK.ZW")};
     const QLatin1String mark = kind == UDiskFileKind::Records ? QLatin1String("KQ")
-                               : kind == UDiskFileKind::Users  ? QLatin1String("YG")
-                                                               : QLatin1String("ZW");
+                               : kind == UDiskFileKind::Users ? QLatin1String("YG")
+                                                              : QLatin1String("ZW");
     const QDir dir(folder);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files, QDir::Name)) {
         const QString upper = info.fileName().toUpper();
@@ -220,10 +219,9 @@ bool ImportUDiskRecords(const QString &path, OperatorInterface &progress)
         return false;
     }
     if (file->strayBytes > 0)
-        progress.ProgressLine(FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
-    StoreEach(file->records, progress, [&progress](const UDiskAttRecord &record) {
-        return InsertUDiskRecord(record, progress);
-    });
+        progress.ProgressLine(
+            FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
+    StoreEach(file->records, progress, [&progress](const UDiskAttRecord &record) { return InsertUDiskRecord(record, progress); });
     progress.ProgressLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
     return true;
 }
@@ -248,14 +246,11 @@ bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress
     row.WhyNoOpen = record.WhyNoOpen;
     row.Mask = record.Mask;
     switch (StoreCheckin(row)) {
-    case CheckinStoreResult::Stored:
-        ++ImportSucceeded;
-        return true;
+    case CheckinStoreResult::Stored: ++ImportSucceeded; return true;
     case CheckinStoreResult::Duplicate:
         progress.ProgressLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
         return true;
-    case CheckinStoreResult::Failed:
-        break;
+    case CheckinStoreResult::Failed: break;
     }
     // The database takes no rows (a full disk, another writer's lock): the rest of the file would fare
     // no better. The file stays on the disk and can be read again; its stored records come as repeats.
@@ -337,7 +332,7 @@ bool ExportUDiskUsers(int family, const QString &diskRoot, TQuery &users, Operat
 {
     const UDiskUserLayout layout = family == 1 ? UDiskUserLayout::Yg5 : family == 2 ? UDiskUserLayout::Yg : UDiskUserLayout::Yg2;
     const QString root = diskRoot.endsWith('/') ? diskRoot : diskRoot + '/';
-    const QString path = family == 1 ? root + QStringLiteral("BAK.YG5")
+    const QString path = family == 1   ? root + QStringLiteral("BAK.YG5")
                          : family == 2 ? ExportFolderPath(root) + QStringLiteral("YG")
                                        : root + QStringLiteral("BAK.YG2");
     DiskFile file(path);
@@ -425,8 +420,8 @@ bool ExportUDiskFingerprints(int family, const QString &diskRoot, OperatorInterf
             QByteArray entry;
             AppendBigEndian(entry, id, 5);
             if (family == 4) {
-                const bool known = std::find(std::begin(UDiskFaceLengths), std::end(UDiskFaceLengths), tpl.size()) !=
-                                   std::end(UDiskFaceLengths);
+                const bool known =
+                    std::find(std::begin(UDiskFaceLengths), std::end(UDiskFaceLengths), tpl.size()) != std::end(UDiskFaceLengths);
                 if (known && faceLength == 0)
                     faceLength = static_cast<int>(tpl.size());
                 if (known && tpl.size() == faceLength) {

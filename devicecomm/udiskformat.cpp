@@ -67,10 +67,8 @@ QString DecodeName(UDiskUserLayout layout, const QByteArray &record, int codePag
             chars[i] = static_cast<char16_t>(ReadBigEndian(record, 13 + 2 * i, 2));
         return CodePageDecode(WideToCodePage(chars, 10, codePage), codePage);
     }
-    case UDiskUserLayout::Yg:
-        return CodePageDecode(Utf8ToCodePage(codePage, UpToZero(record.mid(12, 64))), codePage);
-    case UDiskUserLayout::Yg2:
-        return CodePageDecode(UpToZero(record.mid(12, 10)), SystemAnsiCodePage);
+    case UDiskUserLayout::Yg: return CodePageDecode(Utf8ToCodePage(codePage, UpToZero(record.mid(12, 64))), codePage);
+    case UDiskUserLayout::Yg2: return CodePageDecode(UpToZero(record.mid(12, 10)), SystemAnsiCodePage);
     }
     return {};
 }
@@ -81,19 +79,14 @@ void AppendName(QByteArray &out, UDiskUserLayout layout, const QString &name, in
     switch (layout) {
     case UDiskUserLayout::Yg5: {
         // The terminal reads the name as text of the language's code page.
-        const QString wide = EffectiveCodePage(codePage) == EffectiveCodePage(SystemAnsiCodePage)
-                                 ? name
-                                 : CodePageDecode(ansi, codePage);
+        const QString wide =
+            EffectiveCodePage(codePage) == EffectiveCodePage(SystemAnsiCodePage) ? name : CodePageDecode(ansi, codePage);
         for (int i = 0; i < 10; ++i)
             AppendBigEndian(out, i < wide.size() ? wide[i].unicode() : 0, 2);
         return;
     }
-    case UDiskUserLayout::Yg:
-        AppendField(out, CutUtf8(CodePageToUtf8(codePage, ansi), 64), 64);
-        return;
-    case UDiskUserLayout::Yg2:
-        AppendField(out, ansi, 10);
-        return;
+    case UDiskUserLayout::Yg: AppendField(out, CutUtf8(CodePageToUtf8(codePage, ansi), 64), 64); return;
+    case UDiskUserLayout::Yg2: AppendField(out, ansi, 10); return;
     }
 }
 } // namespace
@@ -262,7 +255,7 @@ std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout l
 
 namespace {
 std::optional<std::vector<UDiskTemplate>> ParseTemplates(const QByteArray &file, std::uint64_t count, qsizetype templateLength,
-                                                        bool withFingerNumber, int fixedFinger)
+                                                         bool withFingerNumber, int fixedFinger)
 {
     const qsizetype entry = IdWidth + (withFingerNumber ? 1 : 0) + templateLength;
     if (count > static_cast<std::uint64_t>((file.size() - CountWidth) / entry))

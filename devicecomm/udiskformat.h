@@ -51,8 +51,7 @@ struct UDiskUserRow
     std::int32_t UserFlag = 0;
 };
 
-enum class UDiskUserLayout
-{
+enum class UDiskUserLayout {
     Yg5, // BAK.YG5: 39-byte records, UTF-16 names
     Yg,  // ORVAN-C/YG: 6-byte header, 82-byte records, UTF-8 names
     Yg2, // BAK.YG2: 28-byte records, ANSI names

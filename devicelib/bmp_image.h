@@ -12,7 +12,7 @@ struct BmpImage {
     std::vector<std::uint8_t> head; // file head, information head and colour table, up to the pixels
     int width = 0;
     int height = 0;
-    std::size_t rowBytes = 0;       // stored row size, a multiple of 4
+    std::size_t rowBytes = 0;         // stored row size, a multiple of 4
     std::vector<std::uint8_t> pixels; // height stored rows of rowBytes
 };
 

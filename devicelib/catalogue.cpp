@@ -104,6 +104,9 @@ Parser FindParser(std::uint8_t answerCode)
     return ConfigParser(answerCode);
 }
 
-bool CommandBuilt(int code) { return FindBuilder(code) != nullptr; }
+bool CommandBuilt(int code)
+{
+    return FindBuilder(code) != nullptr;
+}
 
 } // namespace stlx

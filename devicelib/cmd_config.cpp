@@ -102,11 +102,11 @@ void PostOnline(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type)
     char version[9] = {}, type8[9] = {};
     std::memcpy(version, d->version, 8);
     std::memcpy(type8, d->devType, 8);
-    std::snprintf(d->description, sizeof d->description, "[Mid:%08x,Type:%8s,Ver:%8s,Addr:%s]", d->machineId, type8,
-                  version, d->address);
+    std::snprintf(d->description, sizeof d->description, "[Mid:%08x,Type:%8s,Ver:%8s,Addr:%s]", d->machineId, type8, version,
+                  d->address);
     if (m->LogFile.load() == 1)
-        m->traffic.Write(true, "MachineId = %u ~~~~~~Cliidx = %d Is Devtype=%s   DevFlag = %06x,Ver:%s", d->machineId,
-                         d->devIdx, type8, d->DevTypeFlag, version);
+        m->traffic.Write(true, "MachineId = %u ~~~~~~Cliidx = %d Is Devtype=%s   DevFlag = %06x,Ver:%s", d->machineId, d->devIdx,
+                         type8, d->DevTypeFlag, version);
 }
 
 } // namespace

@@ -17,8 +17,8 @@ enum class Out {
 };
 
 enum class In {
-    Common, // MachineId and Result only (payloadSize may add zeros behind)
-    Copy,   // the answer body behind MachineId and Result, cut to the payload, zero-filled
+    Common,     // MachineId and Result only (payloadSize may add zeros behind)
+    Copy,       // the answer body behind MachineId and Result, cut to the payload, zero-filled
     CopyAlways, // the same, also when refused
 };
 
@@ -31,8 +31,8 @@ struct Row {
     std::size_t sendBytes;
     In in;
     std::size_t payloadSize;
-    std::size_t layout;       // answer body an accepted read needs
-    std::uint32_t needFlag;   // capability bit the terminal must have, else done without a frame
+    std::size_t layout;     // answer body an accepted read needs
+    std::uint32_t needFlag; // capability bit the terminal must have, else done without a frame
 };
 
 constexpr std::uint32_t kTRecordBit = DEV_TYPE_FLAG_T_RECORD;
@@ -46,7 +46,8 @@ const Row kRows[] = {
     {0x1C, "get_admin_num_pwd", Slot::AdminGet, STLX_RES_GET_ADMIN_NUM_PWD, Out::Empty, 0, In::Copy, 24, 0, 0},
     {0x1D, "set_admin_num_pwd", Slot::AdminSet, STLX_RES_SET_ADMIN_NUM_PWD, Out::Node, 0, In::Common, 8, 0, 0},
     {0x20, "get_status_switch", Slot::StatusSwitchGet, STLX_RES_GET_STATUS_SWITCH, Out::Node, 0, In::Copy, 40, 0, kTRecordBit},
-    {0x21, "set_status_switch", Slot::StatusSwitchSet, STLX_RES_SET_STATUS_SWITCH, Out::NodeFirst, 30, In::Common, 8, 0, kTRecordBit},
+    {0x21, "set_status_switch", Slot::StatusSwitchSet, STLX_RES_SET_STATUS_SWITCH, Out::NodeFirst, 30, In::Common, 8, 0,
+     kTRecordBit},
     {0x24, "get_sn", Slot::SerialNumber, STLX_RES_GET_SN, Out::Empty, 0, In::Copy, 24, 16, 0},
     {0x25, "set_sn", Slot::SerialNumber, STLX_RES_SET_SN, Out::Node, 0, In::Common, 24, 0, 0},
     {0x34, "get_basic_cfg3", Slot::BasicCfg3Get, STLX_RES_GET_BASIC_CFG3, Out::Empty, 0, In::Copy, 24, 15, 0},
@@ -64,12 +65,15 @@ const Row kRows[] = {
     {0x61, "get_basic_cfg5", Slot::BasicCfg5Get, STLX_RES_GET_BASIC_CFG5, Out::Empty, 0, In::Copy, 104, 96, 0},
     {0x62, "set_basic_cfg5", Slot::BasicCfg5Set, STLX_RES_SET_BASIC_CFG5, Out::Node, 0, In::Common, 8, 0, 0},
     {0x63, "set_dev_status", Slot::DevStatus, STLX_RES_SET_DEV_STATUS, Out::Node, 0, In::Common, 8, 0, 0},
-    {0x68, "get_status_switch_ext", Slot::StatusSwitchExtGet, STLX_RES_GET_STATUS_SWITCH_EXT, Out::Node, 0, In::Copy, 52, 0, kRecordBit},
-    {0x69, "set_status_switch_ext", Slot::StatusSwitchExtSet, STLX_RES_SET_STATUS_SWITCH_EXT, Out::NodeFirst, 41, In::Common, 8, 0, kRecordBit},
+    {0x68, "get_status_switch_ext", Slot::StatusSwitchExtGet, STLX_RES_GET_STATUS_SWITCH_EXT, Out::Node, 0, In::Copy, 52, 0,
+     kRecordBit},
+    {0x69, "set_status_switch_ext", Slot::StatusSwitchExtSet, STLX_RES_SET_STATUS_SWITCH_EXT, Out::NodeFirst, 41, In::Common, 8,
+     0, kRecordBit},
     {0x6E, "get_wifi_info", Slot::WifiGet, STLX_RES_GET_WIFI_INFO, Out::Node, 0, In::CopyAlways, 136, 0, 0},
     {0x6F, "set_wifi_info", Slot::WifiSet, STLX_RES_SET_WIFI_INFO, Out::Node, 0, In::Common, 8, 0, 0},
     {0x17, "set_gprs_info", Slot::GprsSet, STLX_RES_SET_GPRS_INFO, Out::Node, 0, In::Common, 8, 0, 0},
-    {0x71, "set_user_attenance_status", Slot::AttStatusSet, STLX_RES_SET_USER_ATTENDANCE_STATUS, Out::Node, 0, In::Common, 8, 0, 0},
+    {0x71, "set_user_attenance_status", Slot::AttStatusSet, STLX_RES_SET_USER_ATTENDANCE_STATUS, Out::Node, 0, In::Common, 8, 0,
+     0},
     {0x7A, "get_dev_ext_info", Slot::ExtInfoGet, STLX_RES_GET_DEV_EXT_INFO, Out::Empty, 0, In::Copy, 328, 320, 0},
     {0x7B, "set_dev_ext_info", Slot::ExtInfoSet, STLX_RES_SET_DEV_EXT_INFO, Out::Node, 0, In::Common, 8, 0, 0},
     {0x31, "set_basic_cfg", Slot::BasicCfgSet, STLX_RES_SET_BASIC_CFG, Out::Node, 0, In::Common, 8, 0, 0},
@@ -81,7 +85,8 @@ const Row kRows[] = {
     {0x32, "get_basic_cfg2", Slot::BasicCfg2Get, STLX_RES_GET_BASIC_CFG2, Out::Empty, 0, In::Common, 8, 0, 0},
     {0x38, "gettime", Slot::TimeGet, STLX_RES_GETTIME, Out::Empty, 0, In::Common, 8, 0, 0},
     {0x4A, "get_infomationcode", Slot::InfoCodeGet, STLX_RES_GET_INFOMATIONCODE, Out::Empty, 0, In::Common, 8, 0, 0},
-    {0x70, "get_user_attenance_status", Slot::AttStatusGet, STLX_RES_GET_USER_ATTENDANCE_STATUS, Out::Empty, 0, In::Common, 8, 0, 0},
+    {0x70, "get_user_attenance_status", Slot::AttStatusGet, STLX_RES_GET_USER_ATTENDANCE_STATUS, Out::Empty, 0, In::Common, 8, 0,
+     0},
     {0x7E, "get_card_no", Slot::CardNo, STLX_RES_GET_CARD_NO, Out::Empty, 0, In::Common, 8, 0, 0},
     {0x2F, "get_special_status", Slot::SpecialStatus, STLX_RES_GET_SPECIAL_STATUS, Out::Empty, 0, In::Common, 8, 0, 0},
     {0x16, "get_gprs_info", Slot::GprsGet, STLX_RES_GET_GPRS_INFO, Out::Empty, 0, In::Common, 8, 0, 0},
@@ -106,8 +111,14 @@ std::vector<std::uint8_t> BodyFor(const Row &row, const CmdNode &cmd)
         STLX_BASIC_CFG_STRU c;
         std::memcpy(&c, n.data(), sizeof c);
         return {static_cast<std::uint8_t>(c.PasswordDigits * 16 + ((c.Password >> 16) & 0x0F)),
-                static_cast<std::uint8_t>(c.Password >> 8), static_cast<std::uint8_t>(c.Password), c.SleepTime, c.Volume,
-                c.Language, static_cast<std::uint8_t>(c.DateFormat * 16 + c.TimeFormat), c.Setting10, c.Setting11,
+                static_cast<std::uint8_t>(c.Password >> 8),
+                static_cast<std::uint8_t>(c.Password),
+                c.SleepTime,
+                c.Volume,
+                c.Language,
+                static_cast<std::uint8_t>(c.DateFormat * 16 + c.TimeFormat),
+                c.Setting10,
+                c.Setting11,
                 c.Setting12};
     }
     case 0x33: { // basic configuration 2: the threshold as 24 bits big-endian
@@ -127,7 +138,7 @@ std::vector<std::uint8_t> BodyFor(const Row &row, const CmdNode &cmd)
         std::int32_t v[7];
         std::memcpy(v, n.data(), sizeof v);
         return {static_cast<std::uint8_t>(v[1] - 2000), static_cast<std::uint8_t>(v[2]), static_cast<std::uint8_t>(v[3]),
-                static_cast<std::uint8_t>(v[4]), static_cast<std::uint8_t>(v[5]), static_cast<std::uint8_t>(v[6])};
+                static_cast<std::uint8_t>(v[4]),        static_cast<std::uint8_t>(v[5]), static_cast<std::uint8_t>(v[6])};
     }
     case 0x71: { // attendance-status list: its n + 1 bytes, then n zero bytes
         if (n.size() < 168)
@@ -142,8 +153,7 @@ std::vector<std::uint8_t> BodyFor(const Row &row, const CmdNode &cmd)
     }
     case 0x5E: // door opening: the stored index means "no block"
         return n.size() == 6 ? n : std::vector<std::uint8_t>{};
-    default:
-        break;
+    default: break;
     }
     switch (row.out) {
     case Out::Empty: return {};
@@ -317,8 +327,9 @@ int ParseGprs(STLX_MNG_STRU *m, int idx, const frame::FrameView &f)
         return -1;
     }
     TakeAnswer(d);
-    return PostCommon(m, d, n == 108 ? STLX_RES_GET_GPRS_INFO : STLX_RES_GET_GPRS_INFO2, ResultOf(f), f.body.data(), n,
-                      8 + n) ? 0 : -1;
+    return PostCommon(m, d, n == 108 ? STLX_RES_GET_GPRS_INFO : STLX_RES_GET_GPRS_INFO2, ResultOf(f), f.body.data(), n, 8 + n)
+               ? 0
+               : -1;
 }
 
 } // namespace
@@ -469,8 +480,10 @@ int stlx_parse_exfunction_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView 
 Builder ConfigBuilder(int code)
 {
     switch (code) {
-    case 0x46: case 0x47: return stlx_start_machine_id_req;
-    case 0x52: case 0x53: return stlx_start_team_info_req;
+    case 0x46:
+    case 0x47: return stlx_start_machine_id_req;
+    case 0x52:
+    case 0x53: return stlx_start_team_info_req;
     case 0x2E: return stlx_start_exfunction_req;
     default: return code < 256 && RowOf(static_cast<std::uint8_t>(code)) ? SimpleBuilder : nullptr;
     }
@@ -479,8 +492,10 @@ Builder ConfigBuilder(int code)
 Parser ConfigParser(std::uint8_t answerCode)
 {
     switch (answerCode) {
-    case 0xC6: case 0xF4: return stlx_parse_get_machine_id_rsp;
-    case 0xC7: case 0xF5: return stlx_parse_set_machine_id_rsp;
+    case 0xC6:
+    case 0xF4: return stlx_parse_get_machine_id_rsp;
+    case 0xC7:
+    case 0xF5: return stlx_parse_set_machine_id_rsp;
     case 0xD2: return stlx_parse_get_team_info_rsp;
     case 0xD3: return stlx_parse_set_team_info_rsp;
     case 0xAE: return stlx_parse_exfunction_rsp;

@@ -9,11 +9,16 @@ namespace {
 
 constexpr std::uint32_t kOwnTemplateBits = 0xF0000; // terminals that keep one template per person
 
-
-Slot EnrolSlot(const STLX_DEV_STRU *d) { return IsVer4(d) ? Slot::AddFpOnlineVer4 : Slot::AddFpOnline; }
+Slot EnrolSlot(const STLX_DEV_STRU *d)
+{
+    return IsVer4(d) ? Slot::AddFpOnlineVer4 : Slot::AddFpOnline;
+}
 
 // data: the caller's key (id or key, then one byte); value[0] finger, value[1] step flag.
-std::vector<std::uint8_t> IdOf(const PendingState *s) { return {s->data.begin(), s->data.end() - 1}; }
+std::vector<std::uint8_t> IdOf(const PendingState *s)
+{
+    return {s->data.begin(), s->data.end() - 1};
+}
 
 bool SendEnrolStep(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
 {
@@ -80,8 +85,7 @@ int EnrolIdentificationAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::F
 {
     TakeAnswer(d);
     const PendingState *s = EnrolmentState(d);
-    const bool sent = f.result == 0
-                      && ((d->DevTypeFlag & kOwnTemplateBits) ? SendEnrolStep(m, d, s) : SendEnrolDelete(m, d, s));
+    const bool sent = f.result == 0 && ((d->DevTypeFlag & kOwnTemplateBits) ? SendEnrolStep(m, d, s) : SendEnrolDelete(m, d, s));
     if (!sent)
         stlx_insert_fail_for_addfp(m, d->devIdx);
     return 0;

@@ -50,7 +50,10 @@ int SendExtended(STLX_MNG_STRU *m, STLX_DEV_STRU *d, std::vector<std::uint8_t> b
 }
 
 // Keys and record ids of up to 8 bytes are kept in value[at] and value[at + 1].
-void KeepBytes(PendingState *s, int at, const std::uint8_t *p, std::size_t n) { std::memcpy(&s->value[at], p, n); }
+void KeepBytes(PendingState *s, int at, const std::uint8_t *p, std::size_t n)
+{
+    std::memcpy(&s->value[at], p, n);
+}
 std::vector<std::uint8_t> KeptBytes(const PendingState *s, int at, std::size_t n)
 {
     std::vector<std::uint8_t> out(n);
@@ -70,17 +73,19 @@ bool TakePacket(PendingState *s, const frame::FrameView &f)
     return f.body[2] == 0;
 }
 
-bool IsKvxTerminal(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & 0x80) != 0; }
+bool IsKvxTerminal(const STLX_DEV_STRU *d)
+{
+    return (d->DevTypeFlag & 0x80) != 0;
+}
 
 struct KvxRow {
     int first, last, pageSize, perPacket;
 };
 const KvxRow kKvxTables[] = {
-    {0, 2, 1, 1},       {3, 3, 500, 500},   {4, 7, 1, 1},       {8, 8, 2, 2},       {9, 9, 500, 500},
-    {10, 10, 2, 2},     {11, 11, 500, 500}, {12, 49, 50, 0},    {50, 50, 500, 500}, {51, 51, 50, 50},
-    {52, 52, 500, 500}, {53, 53, 50, 0},    {54, 55, 50, 50},   {56, 56, 500, 500}, {57, 57, 50, 50},
-    {58, 58, 500, 50},  {59, 59, 500, 500}, {60, 61, 50, 50},   {62, 62, 500, 500}, {63, 64, 50, 50},
-    {65, 66, 500, 500}, {67, 68, 50, 50},   {69, 72, 500, 500},
+    {0, 2, 1, 1},       {3, 3, 500, 500},   {4, 7, 1, 1},       {8, 8, 2, 2},      {9, 9, 500, 500},   {10, 10, 2, 2},
+    {11, 11, 500, 500}, {12, 49, 50, 0},    {50, 50, 500, 500}, {51, 51, 50, 50},  {52, 52, 500, 500}, {53, 53, 50, 0},
+    {54, 55, 50, 50},   {56, 56, 500, 500}, {57, 57, 50, 50},   {58, 58, 500, 50}, {59, 59, 500, 500}, {60, 61, 50, 50},
+    {62, 62, 500, 500}, {63, 64, 50, 50},   {65, 66, 500, 500}, {67, 68, 50, 50},  {69, 72, 500, 500},
 };
 
 const KvxRow &KvxRowOf(int table)
@@ -131,8 +136,8 @@ int TRecordPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
     }
     const std::size_t count = f.body.size() > 2 ? f.body[2] : 0;
     if (f.body.size() != count * kTRecord + 3) {
-        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*18+1 = %zu", d->description, f.bytes.size(), f.body.size(),
-                 count, count * kTRecord + 3);
+        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*18+1 = %zu", d->description, f.bytes.size(), f.body.size(), count,
+                 count * kTRecord + 3);
         FreeState(d, Slot::DownloadRecord);
         return 0;
     }
@@ -189,7 +194,10 @@ int SendQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s, std
     return SendExtended(m, d, std::move(body));
 }
 
-int SendTRecordQuery(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s) { return SendQueryPage(m, d, s, 0xC0, 0xF6); }
+int SendTRecordQuery(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
+{
+    return SendQueryPage(m, d, s, 0xC0, 0xF6);
+}
 
 void NextTRecordQueryPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
 {
@@ -328,13 +336,21 @@ int FaceUploadAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView 
         return 0;
     const auto key = KeptBytes(s, 2, 6);
     FreeState(d, Slot::FaceUpload);
-    Payload().Int(d->machineId).Int(ResultOf(f)).Raw(key.data(), 4).Int(key[4] | key[5] << 8).Post(m, d, STLX_RES_UPLOAD_PORTRAIT_MODULE);
+    Payload()
+        .Int(d->machineId)
+        .Int(ResultOf(f))
+        .Raw(key.data(), 4)
+        .Int(key[4] | key[5] << 8)
+        .Post(m, d, STLX_RES_UPLOAD_PORTRAIT_MODULE);
     return 0;
 }
 
 // ---- pass-through photos (type 0xC2) ----
 
-int SendPhotoList(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s) { return SendQueryPage(m, d, s, 0xC2, 0xF1); }
+int SendPhotoList(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
+{
+    return SendQueryPage(m, d, s, 0xC2, 0xF1);
+}
 
 // The download state: data the photo so far, value[0..1] the record id.
 int SendPhotoDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s, bool first)
@@ -498,8 +514,9 @@ int VerificationAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameVie
 int SendKvxPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const PendingState *s)
 {
     const auto size = static_cast<std::uint32_t>(KvxRowOf(s->value[0]).pageSize);
-    return SendExtended(m, d, {static_cast<std::uint8_t>(s->value[0]), 1, 0x00, 0x03, static_cast<std::uint8_t>(s->value[3]),
-                               static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
+    return SendExtended(m, d,
+                        {static_cast<std::uint8_t>(s->value[0]), 1, 0x00, 0x03, static_cast<std::uint8_t>(s->value[3]),
+                         static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)});
 }
 
 int KvxReq(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
@@ -590,7 +607,10 @@ int KvxAnswer(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
 
 } // namespace
 
-int KvxRecordsPerPacket(int table) { return KvxRowOf(table).perPacket; }
+int KvxRecordsPerPacket(int table)
+{
+    return KvxRowOf(table).perPacket;
+}
 
 int StartFaceDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *key6)
 {
@@ -631,15 +651,12 @@ int stlx_kvx_connect_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd)
         else if (sub == 0xF2)
             sent = FaceUpload(m, d, cmd);
         break;
-    case 0xC2:
-        sent = fun_throughpicture_req(m, d, cmd);
-        break;
+    case 0xC2: sent = fun_throughpicture_req(m, d, cmd); break;
     case 0xC4:
         if (sub == 0xF1 || sub == 0xF2)
             return VerificationReq(m, d, cmd);
         break;
-    default:
-        break;
+    default: break;
     }
     // A request of these exchanges leaves the list whatever became of it: one refused because the
     // same exchange is open is dropped.

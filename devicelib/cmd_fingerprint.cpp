@@ -8,14 +8,18 @@
 namespace stlx {
 namespace {
 
-std::size_t IdLen(const STLX_DEV_STRU *d) { return IsVer4(d) ? 28 : 5; }
+std::size_t IdLen(const STLX_DEV_STRU *d)
+{
+    return IsVer4(d) ? 28 : 5;
+}
 
 // The template payload: id or key, finger, TemplateLen, then the template (zeros when absent).
 void PostTemplate(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, const std::vector<std::uint8_t> &id,
                   std::uint8_t finger, const std::uint8_t *templ, std::size_t templLen)
 {
     const bool ver4 = id.size() == 28;
-    const std::size_t head = ver4 ? offsetof(STLX_RET_FINGERPRINT_VER4_STRU, Template) : offsetof(STLX_RET_FINGERPRINT_STRU, Template);
+    const std::size_t head =
+        ver4 ? offsetof(STLX_RET_FINGERPRINT_VER4_STRU, Template) : offsetof(STLX_RET_FINGERPRINT_STRU, Template);
     std::vector<std::uint8_t> payload(head + STLX_MAX_TEMPLATE, 0);
     std::memcpy(payload.data(), &d->machineId, 4);
     std::memcpy(payload.data() + 4, &result, 4);
@@ -34,15 +38,17 @@ void PostTemplate(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, cons
 std::uint8_t FingerFor(const STLX_DEV_STRU *d, std::uint8_t finger)
 {
     switch (dev_type_to_fp_len(d->DevTypeFlag)) {
-    case 1028: case 2052: case 2056: case 15360: return 11;
+    case 1028:
+    case 2052:
+    case 2056:
+    case 15360: return 11;
     default: return finger;
     }
 }
 
 // ---- download ----
 
-int StartFingerprintDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *id, std::size_t idLen,
-                             std::uint8_t finger)
+int StartFingerprintDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *id, std::size_t idLen, std::uint8_t finger)
 {
     if (d->State(Slot::FpDownload))
         return -1;

@@ -157,15 +157,9 @@ int stlx_manage_log_record_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView
         AskNextPageOrEnd(m, d, *s, k == 0);
         return 0;
     }
-    case 3:
-        PostLog(m, d, 3, 0, s->data[9], 0);
-        break;
-    case 4:
-        PostLog(m, d, 4, 0, f.body.size() > 1 ? f.body[1] : 0, 0);
-        break;
-    default:
-        PostLog(m, d, operation, 0, 0, 0);
-        break;
+    case 3: PostLog(m, d, 3, 0, s->data[9], 0); break;
+    case 4: PostLog(m, d, 4, 0, f.body.size() > 1 ? f.body[1] : 0, 0); break;
+    default: PostLog(m, d, operation, 0, 0, 0); break;
     }
     FreeState(d, Slot::LogRecord);
     return 0;

@@ -70,13 +70,12 @@ MessageLayout MessageLayoutFor(std::uint32_t devTypeFlag)
     const bool ver4 = (devTypeFlag & DEV_TYPE_VER_4_NEWID) != 0;
     switch (devTypeFlag & 0xF00) {
     case 0x400:
-        return {ver4 ? 240u : 217u, ver4 ? 40u : 17u, true, STLX_RES_MSGGETBYIDX_V4, STLX_RES_MSGADDNEW_V4,
-                STLX_RES_MSGGETALLHEAD_V4};
+        return {ver4 ? 240u : 217u,      ver4 ? 40u : 17u,      true,
+                STLX_RES_MSGGETBYIDX_V4, STLX_RES_MSGADDNEW_V4, STLX_RES_MSGGETALLHEAD_V4};
     case 0x200:
-        return {ver4 ? 130u : 107u, ver4 ? 34u : 11u, true, STLX_RES_MSGGETBYIDX_UTF16, STLX_RES_MSGADDNEW_UTF16,
-                STLX_RES_MSGGETALLHEAD_UTF16};
-    default:
-        return {ver4 ? 82u : 59u, ver4 ? 34u : 11u, false, STLX_RES_MSGGETBYIDX, STLX_RES_MSGADDNEW, STLX_RES_MSGGETALLHEAD};
+        return {ver4 ? 130u : 107u,         ver4 ? 34u : 11u,         true,
+                STLX_RES_MSGGETBYIDX_UTF16, STLX_RES_MSGADDNEW_UTF16, STLX_RES_MSGGETALLHEAD_UTF16};
+    default: return {ver4 ? 82u : 59u, ver4 ? 34u : 11u, false, STLX_RES_MSGGETBYIDX, STLX_RES_MSGADDNEW, STLX_RES_MSGGETALLHEAD};
     }
 }
 

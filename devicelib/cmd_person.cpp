@@ -12,10 +12,9 @@ namespace {
 constexpr std::size_t kSchedHead = 16; // 14-byte head, count, last-page flag
 constexpr int kSchedPage = 8;
 
-
 // Posts one decoded person with its running number and total.
-void PostPerson(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, const WireLayout &w, const std::uint8_t *wire,
-                std::int32_t curIdx, std::int32_t total)
+void PostPerson(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, const WireLayout &w, const std::uint8_t *wire, std::int32_t curIdx,
+                std::int32_t total)
 {
     std::vector<std::uint8_t> payload(w.posted->size, 0);
     std::memcpy(payload.data(), &d->machineId, 4);
@@ -51,8 +50,8 @@ int ParseListPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const frame::FrameView &f)
     } else if (!family || !w || f.body.empty() || f.body.size() != f.body[0] * w->size + 1) {
         const std::size_t count = f.body.empty() ? 0 : f.body[0];
         const std::size_t size = w ? w->size : 0;
-        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != %zu(RecordCnt:%zu*%zu+%d)", d->description, f.bytes.size(),
-                 f.body.size(), count * size + 1, count, size, 1);
+        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != %zu(RecordCnt:%zu*%zu+%d)", d->description, f.bytes.size(), f.body.size(),
+                 count * size + 1, count, size, 1);
     } else {
         n = f.body[0];
         for (std::size_t k = 0; k < n; ++k) {
@@ -280,7 +279,8 @@ int stlx_parse_ulemployee_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView 
     const PersonUploadHead head = HeadOf(s);
     const auto body = f.body;
     const int packet = s->value[1] - s->value[0];
-    const std::size_t answers = head.headBytes == 4 && body.size() > 3 ? std::min<std::size_t>(body[3], (body.size() - 4) / 6) : 0;
+    const std::size_t answers =
+        head.headBytes == 4 && body.size() > 3 ? std::min<std::size_t>(body[3], (body.size() - 4) / 6) : 0;
     const std::uint32_t mask = body.size() >= 2 ? frame::BeToInt(body.data(), 2) : 0;
     for (int k = 0; k < packet; ++k) {
         int result;

@@ -21,8 +21,14 @@ PhotoForm FormOf(const STLX_DEV_STRU *d)
     return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) ? PhotoForm::Ver4 : PhotoForm::Plain;
 }
 
-std::size_t KeyBytes(PhotoForm form) { return form == PhotoForm::Ver4 ? 32 : 9; }
-std::size_t HeadBytes(PhotoForm form) { return form == PhotoForm::Ver4 ? 32 : form == PhotoForm::TRecord ? 16 : 9; }
+std::size_t KeyBytes(PhotoForm form)
+{
+    return form == PhotoForm::Ver4 ? 32 : 9;
+}
+std::size_t HeadBytes(PhotoForm form)
+{
+    return form == PhotoForm::Ver4 ? 32 : form == PhotoForm::TRecord ? 16 : 9;
+}
 
 // What a state of the picture slots holds: which exchange (the one-byte form shares its slot between
 // download and delete) and the key, followed by the picture bytes collected so far.
@@ -48,8 +54,7 @@ void Post(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, const std::vector<std::u
         STLX_ERR("%s insert result2 err", d->description);
 }
 
-template <class T>
-void PutAt(std::vector<std::uint8_t> &payload, std::size_t at, const T &value)
+template <class T> void PutAt(std::vector<std::uint8_t> &payload, std::size_t at, const T &value)
 {
     std::memcpy(payload.data() + at, &value, sizeof value);
 }
@@ -70,8 +75,7 @@ std::size_t HeadPayloadBytes(PhotoForm form)
                                       : sizeof(STLX_RET_PICTURE_HEAD_STRU);
 }
 
-void PostHead(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PhotoForm form, int result, const std::uint8_t *head, int curIdx,
-              int total)
+void PostHead(STLX_MNG_STRU *m, STLX_DEV_STRU *d, PhotoForm form, int result, const std::uint8_t *head, int curIdx, int total)
 {
     std::vector<std::uint8_t> payload = Payload(d, result, HeadPayloadBytes(form));
     if (form == PhotoForm::TRecord) {
@@ -239,14 +243,13 @@ int stlx_parse_picture_get_all_head_rsp(STLX_MNG_STRU *m, int idx, const frame::
     const std::size_t k = f.body.empty() ? 0 : f.body[0];
     if (f.body.empty() || f.body.size() != k * headBytes + 1) {
         // Heads of another size than this terminal's cannot be read: the exchange ends, nothing is posted.
-        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*14+1 = %zu", d->description, f.bytes.size(), f.body.size(),
-                 k, k * headBytes + 1);
+        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*14+1 = %zu", d->description, f.bytes.size(), f.body.size(), k,
+                 k * headBytes + 1);
         FreeState(d, Slot::PictureHeads);
         return 0;
     }
     for (std::size_t j = 0; j < k; ++j)
-        PostHead(m, d, form, 0, f.body.data() + 1 + j * headBytes, s->value[Received] + static_cast<int>(j) + 1,
-                 s->value[Total]);
+        PostHead(m, d, form, 0, f.body.data() + 1 + j * headBytes, s->value[Received] + static_cast<int>(j) + 1, s->value[Total]);
     s->value[Received] += static_cast<std::int32_t>(k);
     if (m->LogFile.load() == 1)
         m->traffic.Write(true, "MachineId = %u Update----------:CliIdx==%d  DLrecord = %zu  ", d->machineId, idx, k);

@@ -71,8 +71,9 @@ bool StartAutoDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
     if (!download)
         return false;
     const std::int32_t kind = 2;
-    const CmdNode node{d->devIdx, 0x40, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&kind),
-                                                                  reinterpret_cast<const std::uint8_t *>(&kind) + 4)};
+    const CmdNode node{d->devIdx, 0x40,
+                       std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&kind),
+                                                 reinterpret_cast<const std::uint8_t *>(&kind) + 4)};
     return download(m, d, node) > 0;
 }
 
@@ -103,8 +104,8 @@ int stlx_parse_getrecordinfo_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameVi
         PostCounters(m, d, STLX_RES_RECORD_INFO);
     FreeState(d, Slot::RecordInfo);
     if (m->LogFile.load() == 1)
-        m->traffic.Write(true, "MachineId = %u Recordinfo------:CliIdx==%d All==%d   New==%d", d->machineId, idx,
-                         d->counters[4], d->counters[5]);
+        m->traffic.Write(true, "MachineId = %u Recordinfo------:CliIdx==%d All==%d   New==%d", d->machineId, idx, d->counters[4],
+                         d->counters[5]);
     return 0;
 }
 

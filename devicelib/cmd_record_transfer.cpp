@@ -10,11 +10,16 @@ namespace {
 
 constexpr int kPage = 25;
 
-
 // Record size of downloads and pushes: 16 with 7-byte card numbers, 37 with version-4 ids, else 14.
-std::size_t RecordSize(const STLX_DEV_STRU *d) { return IsCardNo7(d) ? 16 : IsVer4(d) ? 37 : 14; }
+std::size_t RecordSize(const STLX_DEV_STRU *d)
+{
+    return IsCardNo7(d) ? 16 : IsVer4(d) ? 37 : 14;
+}
 // The payload's record area ends at the next multiple of 4; CurIdx and TotalCnt follow it.
-std::size_t RoundUp4(std::size_t n) { return (n + 3) / 4 * 4; }
+std::size_t RoundUp4(std::size_t n)
+{
+    return (n + 3) / 4 * 4;
+}
 
 std::int32_t NodeInt(const CmdNode &cmd, std::size_t at = 0)
 {
@@ -30,8 +35,8 @@ int SendDownloadPage(STLX_MNG_STRU *m, STLX_DEV_STRU *d, std::uint8_t kind, std:
     return stlx_send_req(m, d->devIdx, m->sendBuf.get(), n) == static_cast<long>(n) ? static_cast<int>(n) : -1;
 }
 
-void PostRecord(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, std::uint8_t newFlag, const std::uint8_t *record,
-                std::size_t size, std::int32_t curIdx, std::int32_t total)
+void PostRecord(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, std::uint8_t newFlag, const std::uint8_t *record, std::size_t size,
+                std::int32_t curIdx, std::int32_t total)
 {
     std::vector<std::uint8_t> payload(RoundUp4(5 + size) + 8, 0);
     std::memcpy(payload.data(), &d->machineId, 4);
@@ -94,8 +99,8 @@ int stlx_parse_dlrecord_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView &f
     // The terminal's family decides the record size; a packet sized for another family ends the
     // download rather than being read past its end.
     if (!knownLength || len != count * size + 1) {
-        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*%zu+1 = %zu", d->description, f.bytes.size(), len, count,
-                 size, count * size + 1);
+        STLX_ALM("%s, RecvLen:%zu, datalen:%zu != RecordCnt:%zu*%zu+1 = %zu", d->description, f.bytes.size(), len, count, size,
+                 count * size + 1);
         FreeState(d, Slot::DownloadRecord);
         return 0;
     }

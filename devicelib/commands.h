@@ -7,9 +7,18 @@
 namespace stlx {
 
 // Capability bits of DevTypeFlag that decide record and person layouts.
-inline bool IsVer4(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0; }
-inline bool IsCardNo7(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_FLAG_CARDNO_BYTE_7) != 0; }
-inline bool IsTRecord(const STLX_DEV_STRU *d) { return (d->DevTypeFlag & DEV_TYPE_FLAG_T_RECORD) != 0; }
+inline bool IsVer4(const STLX_DEV_STRU *d)
+{
+    return (d->DevTypeFlag & DEV_TYPE_VER_4_NEWID) != 0;
+}
+inline bool IsCardNo7(const STLX_DEV_STRU *d)
+{
+    return (d->DevTypeFlag & DEV_TYPE_FLAG_CARDNO_BYTE_7) != 0;
+}
+inline bool IsTRecord(const STLX_DEV_STRU *d)
+{
+    return (d->DevTypeFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
+}
 
 // Records and identification (cmd_record.cpp).
 int stlx_start_get_record_info_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);

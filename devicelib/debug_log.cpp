@@ -45,11 +45,12 @@ struct SecretRange {
 SecretRange SecretsOf(std::uint8_t code, std::size_t bodyLen)
 {
     switch (code) {
-    case 0x04: return {12, 12};        // connection authentication: the password after the user name
-    case 0x31: return {0, 3};          // basic configuration write: communication password
-    case 0xB0: return {8, 3};          // basic configuration answer: communication password
-    case 0x1D: case 0x9C: return {0, bodyLen}; // administrator card and password
-    case 0x03: return {0, bodyLen};    // UDP set-up block (carries the communication password)
+    case 0x04: return {12, 12}; // connection authentication: the password after the user name
+    case 0x31: return {0, 3};   // basic configuration write: communication password
+    case 0xB0: return {8, 3};   // basic configuration answer: communication password
+    case 0x1D:
+    case 0x9C: return {0, bodyLen}; // administrator card and password
+    case 0x03: return {0, bodyLen}; // UDP set-up block (carries the communication password)
     default: return {};
     }
 }
@@ -64,7 +65,10 @@ void SetDiagnosticsEnabled(bool on)
         --diagnosticsUsers;
 }
 
-bool DiagnosticsEnabled() { return diagnosticsUsers.load() > 0 || EnvDebug(); }
+bool DiagnosticsEnabled()
+{
+    return diagnosticsUsers.load() > 0 || EnvDebug();
+}
 
 void DebugLine(DbgLevel level, const char *func, int line, const char *fmt, ...)
 {
@@ -122,7 +126,10 @@ void my_debug_msg(const std::uint8_t *frame, std::size_t n)
         DebugLine(DbgLevel::Info, __func__, __LINE__, "%s", FrameDump(frame, n).c_str());
 }
 
-TrafficLog::~TrafficLog() { Close(); }
+TrafficLog::~TrafficLog()
+{
+    Close();
+}
 
 void TrafficLog::Close()
 {
@@ -201,9 +208,14 @@ SdkConfig ReadSdkConfig(const char *path)
         const std::string key = lower(trim(std::string_view(t).substr(0, eq)));
         const std::string value = trim(std::string_view(t).substr(eq + 1));
         const int number = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
-        struct Entry { const char *name; int *target; };
-        const Entry entries[] = {{"debug", &config.Debug}, {"logfile", &config.LogFile},
-                                 {"setrecordflag", &config.SetRecordFlag}, {"setautodownload", &config.SetAutoDownload}};
+        struct Entry {
+            const char *name;
+            int *target;
+        };
+        const Entry entries[] = {{"debug", &config.Debug},
+                                 {"logfile", &config.LogFile},
+                                 {"setrecordflag", &config.SetRecordFlag},
+                                 {"setautodownload", &config.SetAutoDownload}};
         for (int k = 0; k < 4; ++k)
             if (!seen[k] && section == entries[k].name && key == entries[k].name) {
                 *entries[k].target = number; // the first entry of a key counts, as with profile files

@@ -28,7 +28,8 @@ std::string FrameDump(const std::uint8_t *frame, std::size_t n);
 void my_debug_msg(const std::uint8_t *frame, std::size_t n);
 
 // The traffic log: "<time>debuginfo.log" in the current folder, a new file after 500,000 lines.
-class TrafficLog {
+class TrafficLog
+{
 public:
     ~TrafficLog();
     void Write(bool enabled, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -24,28 +24,58 @@ int QueueByte(STLX_HANDLE h, int i, int code, int value)
 
 extern "C" {
 
-STLX_API int Stlx_GetBasicConfigInfo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x30); }
+STLX_API int Stlx_GetBasicConfigInfo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x30);
+}
 STLX_API int Stlx_SetBasicConfigInfo(STLX_HANDLE h, int i, const STLX_BASIC_CFG_STRU *cfg)
 {
     return QueueBlock(h, i, 0x31, cfg, sizeof *cfg);
 }
-STLX_API int Stlx_GetBasicConfigInfo2(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x32); }
+STLX_API int Stlx_GetBasicConfigInfo2(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x32);
+}
 STLX_API int Stlx_SetBasicConfigInfo2(STLX_HANDLE h, int i, const STLX_BASIC_CFG2_STRU *cfg)
 {
     return QueueBlock(h, i, 0x33, cfg, sizeof *cfg);
 }
-STLX_API int Stlx_GetBasicConfigInfo3(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x34); }
+STLX_API int Stlx_GetBasicConfigInfo3(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x34);
+}
 STLX_API int Stlx_SetBasicConfigInfo3(STLX_HANDLE h, int i, const STLX_BASIC_CFG3_STRU *cfg)
 {
     return QueueBlock(h, i, 0x35, cfg, sizeof *cfg);
 }
-STLX_API int Stlx_GetBasicConfigInfo5(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x61); }
-STLX_API int Stlx_SetBasicConfigInfo5(STLX_HANDLE h, int i, const uint8_t *block96) { return QueueBlock(h, i, 0x62, block96, 96); }
-STLX_API int Stlx_GetNetConfig(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x3A); }
-STLX_API int Stlx_SetNetConfig(STLX_HANDLE h, int i, const STLX_NETCFG_STRU *cfg) { return QueueBlock(h, i, 0x3B, cfg, sizeof *cfg); }
-STLX_API int Stlx_GetSNConfig(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x24); }
-STLX_API int Stlx_SetSNConfig(STLX_HANDLE h, int i, const uint8_t *serial16) { return QueueBlock(h, i, 0x25, serial16, 16); }
-STLX_API int Stlx_GetTime(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x38); }
+STLX_API int Stlx_GetBasicConfigInfo5(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x61);
+}
+STLX_API int Stlx_SetBasicConfigInfo5(STLX_HANDLE h, int i, const uint8_t *block96)
+{
+    return QueueBlock(h, i, 0x62, block96, 96);
+}
+STLX_API int Stlx_GetNetConfig(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x3A);
+}
+STLX_API int Stlx_SetNetConfig(STLX_HANDLE h, int i, const STLX_NETCFG_STRU *cfg)
+{
+    return QueueBlock(h, i, 0x3B, cfg, sizeof *cfg);
+}
+STLX_API int Stlx_GetSNConfig(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x24);
+}
+STLX_API int Stlx_SetSNConfig(STLX_HANDLE h, int i, const uint8_t *serial16)
+{
+    return QueueBlock(h, i, 0x25, serial16, 16);
+}
+STLX_API int Stlx_GetTime(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x38);
+}
 
 STLX_API int Stlx_SetTime(STLX_HANDLE h, int i, int year, int month, int day, int hour, int minute, int second)
 {
@@ -53,9 +83,18 @@ STLX_API int Stlx_SetTime(STLX_HANDLE h, int i, int year, int month, int day, in
     return QueueCommand(h, i, 0x39, body, sizeof body, -2);
 }
 
-STLX_API int Stlx_GetDSTParam(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x1A); }
-STLX_API int Stlx_SetDSTParam(STLX_HANDLE h, int i, const uint8_t *block16) { return QueueBlock(h, i, 0x1B, block16, 16); }
-STLX_API int Stlx_GetAdminCardnumberPassword(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x1C); }
+STLX_API int Stlx_GetDSTParam(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x1A);
+}
+STLX_API int Stlx_SetDSTParam(STLX_HANDLE h, int i, const uint8_t *block16)
+{
+    return QueueBlock(h, i, 0x1B, block16, 16);
+}
+STLX_API int Stlx_GetAdminCardnumberPassword(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x1C);
+}
 
 STLX_API int Stlx_SetAdminCardnumberPassword(STLX_HANDLE h, int i, const uint8_t *data, int length)
 {
@@ -64,21 +103,36 @@ STLX_API int Stlx_SetAdminCardnumberPassword(STLX_HANDLE h, int i, const uint8_t
     return QueueBlock(h, i, 0x1D, data, static_cast<std::size_t>(length));
 }
 
-STLX_API int Stlx_GetDevExtInfo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x7A); }
+STLX_API int Stlx_GetDevExtInfo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x7A);
+}
 STLX_API int Stlx_SetDevExtInfo(STLX_HANDLE h, int i, const STLX_DEV_EXT_INFO_STRU *info)
 {
     return QueueBlock(h, i, 0x7B, info, sizeof *info);
 }
-STLX_API int Stlx_GetMachineId(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x46); }
+STLX_API int Stlx_GetMachineId(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x46);
+}
 
 STLX_API int Stlx_SetMachineId(STLX_HANDLE h, int i, uint32_t newMachineId)
 {
     return QueueCommand(h, i, 0x47, &newMachineId, 4);
 }
 
-STLX_API int Stlx_GetServiceURL(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x0A); }
-STLX_API int Stlx_SetServiceURL(STLX_HANDLE h, int i, const uint8_t *block104) { return QueueBlock(h, i, 0x0B, block104, 104); }
-STLX_API int Stlx_GetInfomationCode(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x4A); }
+STLX_API int Stlx_GetServiceURL(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x0A);
+}
+STLX_API int Stlx_SetServiceURL(STLX_HANDLE h, int i, const uint8_t *block104)
+{
+    return QueueBlock(h, i, 0x0B, block104, 104);
+}
+STLX_API int Stlx_GetInfomationCode(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x4A);
+}
 
 STLX_API int Stlx_SetInfomationCode(STLX_HANDLE h, int i, const uint8_t *code, int length)
 {
@@ -87,7 +141,10 @@ STLX_API int Stlx_SetInfomationCode(STLX_HANDLE h, int i, const uint8_t *code, i
     return QueueBlock(h, i, 0x4B, code, static_cast<std::size_t>(length));
 }
 
-STLX_API int Stlx_GetBellInfo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x54); }
+STLX_API int Stlx_GetBellInfo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x54);
+}
 
 STLX_API int Stlx_SetBellInfo(STLX_HANDLE h, int i, int bell, int hour, int minute, int weekdays)
 {
@@ -98,7 +155,10 @@ STLX_API int Stlx_SetBellInfo(STLX_HANDLE h, int i, int bell, int hour, int minu
     return QueueCommand(h, i, 0x55, body, 4);
 }
 
-STLX_API int Stlx_GetUserAttendanceStatusInfo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x70); }
+STLX_API int Stlx_GetUserAttendanceStatusInfo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x70);
+}
 
 STLX_API int Stlx_SetUserAttendanceStatusInfo(STLX_HANDLE h, int i, const uint8_t *block168)
 {
@@ -117,9 +177,18 @@ STLX_API int Stlx_GetStatusSwitch(STLX_HANDLE h, int i, int slot)
         return -1;
     return QueueByte(h, i, 0x20, slot);
 }
-STLX_API int Stlx_SetStatusSwitch(STLX_HANDLE h, int i, const uint8_t *block32) { return QueueBlock(h, i, 0x21, block32, 32); }
-STLX_API int Stlx_GetStatusSwitch_EXT(STLX_HANDLE h, int i, int weekday) { return QueueByte(h, i, 0x68, weekday); }
-STLX_API int Stlx_SetStatusSwitch_EXT(STLX_HANDLE h, int i, const uint8_t *block44) { return QueueBlock(h, i, 0x69, block44, 44); }
+STLX_API int Stlx_SetStatusSwitch(STLX_HANDLE h, int i, const uint8_t *block32)
+{
+    return QueueBlock(h, i, 0x21, block32, 32);
+}
+STLX_API int Stlx_GetStatusSwitch_EXT(STLX_HANDLE h, int i, int weekday)
+{
+    return QueueByte(h, i, 0x68, weekday);
+}
+STLX_API int Stlx_SetStatusSwitch_EXT(STLX_HANDLE h, int i, const uint8_t *block44)
+{
+    return QueueBlock(h, i, 0x69, block44, 44);
+}
 
 STLX_API int Stlx_GetPeriodTime(STLX_HANDLE h, int i, int period)
 {
@@ -127,7 +196,10 @@ STLX_API int Stlx_GetPeriodTime(STLX_HANDLE h, int i, int period)
         return -1;
     return QueueByte(h, i, 0x50, period);
 }
-STLX_API int Stlx_SetPeriodTime(STLX_HANDLE h, int i, const uint8_t *block29) { return QueueBlock(h, i, 0x51, block29, 29); }
+STLX_API int Stlx_SetPeriodTime(STLX_HANDLE h, int i, const uint8_t *block29)
+{
+    return QueueBlock(h, i, 0x51, block29, 29);
+}
 
 STLX_API int Stlx_GetTeamInfo(STLX_HANDLE h, int i, int group)
 {
@@ -135,7 +207,10 @@ STLX_API int Stlx_GetTeamInfo(STLX_HANDLE h, int i, int group)
         return -1;
     return QueueByte(h, i, 0x52, group);
 }
-STLX_API int Stlx_SetTeamInfo(STLX_HANDLE h, int i, const uint8_t *block5) { return QueueBlock(h, i, 0x53, block5, 5); }
+STLX_API int Stlx_SetTeamInfo(STLX_HANDLE h, int i, const uint8_t *block5)
+{
+    return QueueBlock(h, i, 0x53, block5, 5);
+}
 
 STLX_API int Stlx_GetTeamInfo2(STLX_HANDLE h, int i, int group, int a, int b)
 {
@@ -144,7 +219,10 @@ STLX_API int Stlx_GetTeamInfo2(STLX_HANDLE h, int i, int group, int a, int b)
     const std::uint8_t body[3] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(group)};
     return QueueCommand(h, i, 0x52, body, 3);
 }
-STLX_API int Stlx_SetTeamInfo2(STLX_HANDLE h, int i, const uint8_t *block8) { return QueueBlock(h, i, 0x53, block8, 8); }
+STLX_API int Stlx_SetTeamInfo2(STLX_HANDLE h, int i, const uint8_t *block8)
+{
+    return QueueBlock(h, i, 0x53, block8, 8);
+}
 
 STLX_API int Stlx_ConnectionAuthentication(STLX_HANDLE h, int i, const STLX_AUTH_STRU *auth)
 {
@@ -158,11 +236,26 @@ STLX_API int Stlx_SetDevCurrentStatus(STLX_HANDLE h, int i, const uint8_t *block
     return QueueCommand(h, i, 0x63, block96, 96, -1, NeedRunning::No);
 }
 
-STLX_API int Stlx_GetCardNo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x7E); }
-STLX_API int Stlx_ClearAdministratFlag(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x3D); }
-STLX_API int Stlx_GetSpecialStatus(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x2F); }
-STLX_API int Stlx_InitUserArea(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x4D); }
-STLX_API int Stlx_InitSystem(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x4F); }
+STLX_API int Stlx_GetCardNo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x7E);
+}
+STLX_API int Stlx_ClearAdministratFlag(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x3D);
+}
+STLX_API int Stlx_GetSpecialStatus(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x2F);
+}
+STLX_API int Stlx_InitUserArea(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x4D);
+}
+STLX_API int Stlx_InitSystem(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x4F);
+}
 
 STLX_API int Stlx_RebootDevice(STLX_HANDLE h, int i)
 {
@@ -178,10 +271,25 @@ STLX_API int STlx_ForcedUnlock(STLX_HANDLE h, int i, const uint8_t *block6)
     return QueueCommand(h, i, 0x5E, block6, 6);
 }
 
-STLX_API int Stlx_GetWIFI_INFO_REQ(STLX_HANDLE h, int i, int selector) { return QueueByte(h, i, 0x6E, selector); }
-STLX_API int Stlx_SetWIFI_INFO_REQ(STLX_HANDLE h, int i, const uint8_t *block132) { return QueueBlock(h, i, 0x6F, block132, 132); }
-STLX_API int Stlx_GetGPRS_INFO_REQ(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x16); }
-STLX_API int Stlx_SetGPRS_INFO_REQ(STLX_HANDLE h, int i, const uint8_t *block108) { return QueueBlock(h, i, 0x17, block108, 108); }
-STLX_API int Stlx_SetGPRS_INFO_REQ2(STLX_HANDLE h, int i, const uint8_t *block80) { return QueueBlock(h, i, 0x17, block80, 80); }
+STLX_API int Stlx_GetWIFI_INFO_REQ(STLX_HANDLE h, int i, int selector)
+{
+    return QueueByte(h, i, 0x6E, selector);
+}
+STLX_API int Stlx_SetWIFI_INFO_REQ(STLX_HANDLE h, int i, const uint8_t *block132)
+{
+    return QueueBlock(h, i, 0x6F, block132, 132);
+}
+STLX_API int Stlx_GetGPRS_INFO_REQ(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x16);
+}
+STLX_API int Stlx_SetGPRS_INFO_REQ(STLX_HANDLE h, int i, const uint8_t *block108)
+{
+    return QueueBlock(h, i, 0x17, block108, 108);
+}
+STLX_API int Stlx_SetGPRS_INFO_REQ2(STLX_HANDLE h, int i, const uint8_t *block80)
+{
+    return QueueBlock(h, i, 0x17, block80, 80);
+}
 
 } // extern "C"

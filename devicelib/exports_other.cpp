@@ -33,7 +33,10 @@ int QueueExtended(STLX_HANDLE h, int i, std::uint8_t type, std::uint8_t sub, con
 
 extern "C" {
 
-STLX_API int Stlx_UpdateDevStatus(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x11); }
+STLX_API int Stlx_UpdateDevStatus(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x11);
+}
 STLX_API int Stlx_ManageLogRecord(STLX_HANDLE h, int i, const uint8_t *block10)
 {
     return QueueBlock(h, i, 0x13, block10, 10, -1, NeedRunning::No);
@@ -73,12 +76,27 @@ STLX_API int Stlx_MsgAddNew(STLX_HANDLE h, int i, const uint8_t *message, int le
         return -1;
     return QueueBlock(h, i, 0x57, message, static_cast<std::size_t>(length), -2);
 }
-STLX_API int Stlx_MsgGetAllHead(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x58, -2); }
+STLX_API int Stlx_MsgGetAllHead(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x58, -2);
+}
 
-STLX_API int Stlx_GetPictureNumber(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x2A); }
-STLX_API int Stlx_GetPictureAllHeadInfo(STLX_HANDLE h, int i) { return QueueIndexCommand(h, i, 0x2B); }
-STLX_API int Stlx_GetTRecordNumberByType(STLX_HANDLE h, int i, const uint8_t *block4) { return QueueBlock(h, i, 0x2A, block4, 4); }
-STLX_API int Stlx_GetTRecordByType(STLX_HANDLE h, int i, const uint8_t *block4) { return QueueBlock(h, i, 0x2B, block4, 4); }
+STLX_API int Stlx_GetPictureNumber(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x2A);
+}
+STLX_API int Stlx_GetPictureAllHeadInfo(STLX_HANDLE h, int i)
+{
+    return QueueIndexCommand(h, i, 0x2B);
+}
+STLX_API int Stlx_GetTRecordNumberByType(STLX_HANDLE h, int i, const uint8_t *block4)
+{
+    return QueueBlock(h, i, 0x2A, block4, 4);
+}
+STLX_API int Stlx_GetTRecordByType(STLX_HANDLE h, int i, const uint8_t *block4)
+{
+    return QueueBlock(h, i, 0x2B, block4, 4);
+}
 STLX_API int Stlx_GetPictureByEmployeeIdAndTime(STLX_HANDLE h, int i, const STLX_PICTURE_KEY_STRU *key)
 {
     return QueueBlock(h, i, 0x2C, key, sizeof *key);
@@ -148,7 +166,10 @@ STLX_API int Stlx_ThroughPhoto_Download_by_recid_REQ(STLX_HANDLE h, int i, const
 {
     return recordId8 ? QueueExtended(h, i, 0xC2, 0xF6, recordId8, 8) : -1;
 }
-STLX_API int Stlx_GetVerificationInfo(STLX_HANDLE h, int i) { return QueueExtended(h, i, 0xC4, 0xF1, nullptr, 0); }
+STLX_API int Stlx_GetVerificationInfo(STLX_HANDLE h, int i)
+{
+    return QueueExtended(h, i, 0xC4, 0xF1, nullptr, 0);
+}
 STLX_API int Stlx_SetVerificationInfo(STLX_HANDLE h, int i, int verificationType, int value)
 {
     char text[32];

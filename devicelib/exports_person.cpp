@@ -121,7 +121,10 @@ STLX_API int Stlx_DownloadEmployee3Info(STLX_HANDLE h, int i, int value)
     return QueueCommand(h, i, 0x22, &value, 4, -2);
 }
 
-STLX_API int Stlx_GetOnePersonInfo(STLX_HANDLE h, int i, const uint8_t *employeeId5) { return QueueKey(h, i, 0x65, employeeId5, 5); }
+STLX_API int Stlx_GetOnePersonInfo(STLX_HANDLE h, int i, const uint8_t *employeeId5)
+{
+    return QueueKey(h, i, 0x65, employeeId5, 5);
+}
 STLX_API int Stlx_GetOnePersonInfo_VER_4_NEWID(STLX_HANDLE h, int i, const uint8_t *employeeKey28)
 {
     return QueueKey(h, i, 0x65, employeeKey28, 28);

@@ -7,11 +7,13 @@ using namespace stlx;
 
 namespace {
 
-int QueueKind(STLX_HANDLE h, int i, std::int32_t kind) { return QueueCommand(h, i, 0x40, &kind, 4, -2); }
+int QueueKind(STLX_HANDLE h, int i, std::int32_t kind)
+{
+    return QueueCommand(h, i, 0x40, &kind, 4, -2);
+}
 
 // The query node: tick, total, requested so far, mode, the query, padding.
-template <std::size_t QuerySize>
-int QueueQuery(STLX_HANDLE h, int i, const void *query, std::uint8_t mode)
+template <std::size_t QuerySize> int QueueQuery(STLX_HANDLE h, int i, const void *query, std::uint8_t mode)
 {
     if (!query)
         return -1;
@@ -26,8 +28,14 @@ int QueueQuery(STLX_HANDLE h, int i, const void *query, std::uint8_t mode)
 
 extern "C" {
 
-STLX_API int Stlx_DownloadAllRecords(STLX_HANDLE h, int i) { return QueueKind(h, i, 1); }
-STLX_API int Stlx_DownloadAllNewRecords(STLX_HANDLE h, int i) { return QueueKind(h, i, 2); }
+STLX_API int Stlx_DownloadAllRecords(STLX_HANDLE h, int i)
+{
+    return QueueKind(h, i, 1);
+}
+STLX_API int Stlx_DownloadAllNewRecords(STLX_HANDLE h, int i)
+{
+    return QueueKind(h, i, 2);
+}
 
 STLX_API int Stlx_GetRecordInfoStatus(STLX_HANDLE h, int i)
 {
@@ -59,8 +67,7 @@ STLX_API int Stlx_GetRecordNumByEmployeeIdAndTime_VER_4_NEWID(STLX_HANDLE h, int
     return QueueQuery<36>(h, i, query, 0);
 }
 
-STLX_API int Stlx_DownloadRecordByEmployeeIdAndTime_VER_4_NEWID(STLX_HANDLE h, int i,
-                                                                const STLX_RECORD_QUERY_VER4_STRU *query)
+STLX_API int Stlx_DownloadRecordByEmployeeIdAndTime_VER_4_NEWID(STLX_HANDLE h, int i, const STLX_RECORD_QUERY_VER4_STRU *query)
 {
     return QueueQuery<36>(h, i, query, 1);
 }

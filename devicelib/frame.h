@@ -15,7 +15,10 @@ constexpr std::size_t kAnswerFixed = 11;  // header 9 + CRC 2
 constexpr std::size_t kMaxBody = 0xFFFF;
 constexpr std::size_t kMaxFrame = kAnswerFixed + kMaxBody;
 
-inline bool IsAnswerCode(std::uint8_t code) { return code >= 0x80; }
+inline bool IsAnswerCode(std::uint8_t code)
+{
+    return code >= 0x80;
+}
 
 std::uint32_t BeToInt(const std::uint8_t *bytes, std::size_t n); // 1 to 4 bytes, most significant first
 void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n);

@@ -67,7 +67,8 @@ void stlx_check_mywthd_list(STLX_MNG_STRU *m)
         case JobType::UdpSearch:
             try {
                 if (WthdTaskStartEx(m->wthd, m, std::vector<std::uint8_t>(kUdpSearchBufferSize, 0), stlx_udp_socket_main,
-                                    stlx_udp_search_dev_rsp) < 0)
+                                    stlx_udp_search_dev_rsp)
+                    < 0)
                     STLX_ALM("udp search job dropped");
             } catch (const std::bad_alloc &) {
                 STLX_ERR("malloc %zu, err", kUdpSearchBufferSize);

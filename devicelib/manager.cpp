@@ -112,8 +112,7 @@ void WakeManager(STLX_MNG_STRU *m)
 namespace {
 
 // Appends to one of the lists the manager takes whole when it wakes: the first item wakes it.
-template <class Item>
-bool QueueForManager(STLX_MNG_STRU *m, std::deque<Item> &list, Item item)
+template <class Item> bool QueueForManager(STLX_MNG_STRU *m, std::deque<Item> &list, Item item)
 {
     try {
         bool first;
@@ -144,7 +143,10 @@ bool stlx_add_cmd(STLX_MNG_STRU *m, int devIdx, int code, const void *body, std:
     }
 }
 
-bool AddJob(STLX_MNG_STRU *m, Job job) { return QueueForManager(m, m->jobs, std::move(job)); }
+bool AddJob(STLX_MNG_STRU *m, Job job)
+{
+    return QueueForManager(m, m->jobs, std::move(job));
+}
 
 STLX_MNG_STRU *CheckTarget(STLX_HANDLE h, int i, NeedRunning need)
 {
@@ -199,7 +201,10 @@ STLX_API void Stlx_Init(void)
     STLX_DBG("Ver: %s(%x)", Stlx_Version2(), STLX_SDK_VERSION);
 }
 
-STLX_API int Stlx_Version(void) { return STLX_SDK_VERSION; }
+STLX_API int Stlx_Version(void)
+{
+    return STLX_SDK_VERSION;
+}
 
 STLX_API const char *Stlx_Version2(void)
 {
@@ -251,8 +256,8 @@ STLX_API STLX_HANDLE Stlx_Start_With_Param(int mode, int port)
     m->SetAutoDownload = config.SetAutoDownload;
     if (config.Debug == 1)
         SetDiagnosticsEnabled(true);
-    STLX_DBG("get config ok~ Debug:~%d~Logfile~%d~SetRecord~%d~AutoDown~%d", config.Debug, config.LogFile,
-             config.SetRecordFlag, config.SetAutoDownload);
+    STLX_DBG("get config ok~ Debug:~%d~Logfile~%d~SetRecord~%d~AutoDown~%d", config.Debug, config.LogFile, config.SetRecordFlag,
+             config.SetAutoDownload);
     m->running = true;
     try {
         m->thread = std::thread(main_stlx_loop, m);
@@ -269,7 +274,10 @@ STLX_API STLX_HANDLE Stlx_Start_With_Param(int mode, int port)
     return m;
 }
 
-STLX_API STLX_HANDLE Stlx_Start(void) { return Stlx_Start_With_Param(0, 5010); }
+STLX_API STLX_HANDLE Stlx_Start(void)
+{
+    return Stlx_Start_With_Param(0, 5010);
+}
 
 STLX_API int Stlx_Get_Service_Port(STLX_HANDLE h)
 {

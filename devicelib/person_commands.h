@@ -41,8 +41,7 @@ int stlx_parse_ulfingerprt_rsp(STLX_MNG_STRU *m, int idx, const frame::FrameView
 // The finger number a request carries: 11 on terminals that keep one template per person.
 std::uint8_t FingerFor(const STLX_DEV_STRU *d, std::uint8_t finger);
 // Starts the template download of id (5 or 28 bytes) and finger; bytes sent or -1.
-int StartFingerprintDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *id, std::size_t idLen,
-                             std::uint8_t finger);
+int StartFingerprintDownload(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const std::uint8_t *id, std::size_t idLen, std::uint8_t finger);
 
 // Online enrolment (cmd_enroll.cpp).
 int stlx_start_add_fingerprint_online_req(STLX_MNG_STRU *m, STLX_DEV_STRU *d, const CmdNode &cmd);

@@ -46,14 +46,14 @@ using PersonVer4 = STLX_RET_PERSON_INFO_VER4_STRU;
 using PersonCardNo7 = STLX_RET_PERSON_INFO_CARDNO7_STRU;
 using PersonScheduling = STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU;
 
-const PostedLayout kPostedPerson = Posted<Person>(
-    STLX_AT(Person, EmployeeId), 5, STLX_AT(Person, max_card_id), STLX_AT(Person, card_id), STLX_AT(Person, max_EmployeeName),
-    STLX_AT(Person, EmployeeName2), STLX_AT(Person, RFC), STLX_AT(Person, CURP),
-    STLX_AT(STLX_RET_PERSON_INFO_Z8_STRU, StartValue), -1, sizeof(STLX_RET_PERSON_INFO_Z8_STRU));
-const PostedLayout kPostedPersonVer4 = Posted<PersonVer4>(
-    STLX_AT(PersonVer4, EmployeeKey), 28, STLX_AT(PersonVer4, max_card_id), STLX_AT(PersonVer4, card_id),
-    STLX_AT(PersonVer4, max_EmployeeName), STLX_AT(PersonVer4, EmployeeName2), STLX_AT(PersonVer4, RFC),
-    STLX_AT(PersonVer4, CURP), STLX_AT(PersonVer4, StartValue), -1);
+const PostedLayout kPostedPerson =
+    Posted<Person>(STLX_AT(Person, EmployeeId), 5, STLX_AT(Person, max_card_id), STLX_AT(Person, card_id),
+                   STLX_AT(Person, max_EmployeeName), STLX_AT(Person, EmployeeName2), STLX_AT(Person, RFC), STLX_AT(Person, CURP),
+                   STLX_AT(STLX_RET_PERSON_INFO_Z8_STRU, StartValue), -1, sizeof(STLX_RET_PERSON_INFO_Z8_STRU));
+const PostedLayout kPostedPersonVer4 =
+    Posted<PersonVer4>(STLX_AT(PersonVer4, EmployeeKey), 28, STLX_AT(PersonVer4, max_card_id), STLX_AT(PersonVer4, card_id),
+                       STLX_AT(PersonVer4, max_EmployeeName), STLX_AT(PersonVer4, EmployeeName2), STLX_AT(PersonVer4, RFC),
+                       STLX_AT(PersonVer4, CURP), STLX_AT(PersonVer4, StartValue), -1);
 const PostedLayout kPostedCardNo7 =
     Posted<PersonCardNo7>(STLX_AT(PersonCardNo7, EmployeeId), 5, -1, STLX_AT(PersonCardNo7, CardNo), -1, -1, -1, -1, -1, -1);
 const PostedLayout kPostedScheduling = Posted<PersonScheduling>(
@@ -77,10 +77,10 @@ const WireLayout kFamilies[] = {
     {64, 71, 28, 4, 20, true, false, true, false, 8, 0x72, 0x73, STLX_RES_ULEMPLOYEE_VER4, &kPostedPersonVer4},
     {80, 262, 28, 4, 20, true, true, true, false, 8, 0x72, 0x73, STLX_RES_ULEMPLOYEE_VER4, &kPostedPersonVer4},
 };
-const WireLayout kCardNo7 = {0, 43, 5, 7, 20, true, false, false, false, 0, 0, 0x73, STLX_RES_ULEMPLOYEE2_UNICODE,
-                             &kPostedCardNo7};
-const WireLayout kScheduling = {0, 53, 5, 4, 20, true, false, false, true, 8, 0x72, 0x73,
-                                STLX_RES_ULEMPLOYEE_SCHEDULING, &kPostedScheduling};
+const WireLayout kCardNo7 = {
+    0, 43, 5, 7, 20, true, false, false, false, 0, 0, 0x73, STLX_RES_ULEMPLOYEE2_UNICODE, &kPostedCardNo7};
+const WireLayout kScheduling = {
+    0, 53, 5, 4, 20, true, false, false, true, 8, 0x72, 0x73, STLX_RES_ULEMPLOYEE_SCHEDULING, &kPostedScheduling};
 
 std::uint32_t GetHost32(const std::uint8_t *p)
 {
@@ -89,7 +89,10 @@ std::uint32_t GetHost32(const std::uint8_t *p)
     return v;
 }
 
-void PutHost32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+void PutHost32(std::uint8_t *p, std::uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 } // namespace
 
@@ -101,8 +104,14 @@ const WireLayout *LayoutOfFamily(std::uint32_t family)
     return nullptr;
 }
 
-const WireLayout &CardNo7Layout() { return kCardNo7; }
-const WireLayout &SchedulingLayout() { return kScheduling; }
+const WireLayout &CardNo7Layout()
+{
+    return kCardNo7;
+}
+const WireLayout &SchedulingLayout()
+{
+    return kScheduling;
+}
 
 const WireLayout *LayoutOfTerminal(std::uint32_t devTypeFlag, bool schedulingPending)
 {

@@ -13,9 +13,9 @@ struct PostedLayout {
     int id, idLen, pwLen, maxPw, pw, maxCard, card, maxName, name, dept, fp, r1, r2, special, name2, rfc, curp, raw, sched;
 };
 
-extern const PostedLayout kPostedPerson;    // STLX_RET_PERSON_INFO_STRU as posted: 308 bytes
+extern const PostedLayout kPostedPerson;     // STLX_RET_PERSON_INFO_STRU as posted: 308 bytes
 extern const PostedLayout kPostedPersonVer4; // STLX_RET_PERSON_INFO_VER4_STRU: 332
-extern const PostedLayout kPostedCardNo7;   // STLX_RET_PERSON_INFO_CARDNO7_STRU: 64
+extern const PostedLayout kPostedCardNo7;    // STLX_RET_PERSON_INFO_CARDNO7_STRU: 64
 extern const PostedLayout kPostedScheduling; // STLX_RET_DLEMPLOYEE_SCHEDULING_INFO_STRU: 76
 
 // One record family's wire layout: id, password (3), card, name, department, group, mode,

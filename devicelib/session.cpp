@@ -9,7 +9,7 @@
 namespace stlx {
 
 namespace {
-int removedForRecv = 0;    // running counts for the traffic log
+int removedForRecv = 0; // running counts for the traffic log
 int removedForTimeout = 0;
 
 bool HasQueued(const STLX_DEV_STRU *d, int code)
@@ -54,8 +54,9 @@ bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
         d->cmds.push_back(CmdNode{d->devIdx, 0x48, {}});
         d->cmds.push_back(CmdNode{d->devIdx, 0x30, {}});
         const std::int32_t flag = PollFlag(m);
-        d->cmds.push_back(CmdNode{d->devIdx, 0x3C, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&flag),
-                                                                             reinterpret_cast<const std::uint8_t *>(&flag) + 4)});
+        d->cmds.push_back(CmdNode{d->devIdx, 0x3C,
+                                  std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&flag),
+                                                            reinterpret_cast<const std::uint8_t *>(&flag) + 4)});
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -63,7 +64,10 @@ bool QueueIdentificationSequence(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
     return true;
 }
 
-int PollFlag(const STLX_MNG_STRU *m) { return m->SetAutoDownload.load() == 1 ? 1 : 0; }
+int PollFlag(const STLX_MNG_STRU *m)
+{
+    return m->SetAutoDownload.load() == 1 ? 1 : 0;
+}
 
 void stlx_send_next_cmd(STLX_MNG_STRU *m, STLX_DEV_STRU *d)
 {
@@ -89,7 +93,10 @@ PendingState *NewState(STLX_DEV_STRU *d, Slot s, std::uint32_t tick)
     return slot.get();
 }
 
-void FreeState(STLX_DEV_STRU *d, Slot s) { d->pending[static_cast<int>(s)].reset(); }
+void FreeState(STLX_DEV_STRU *d, Slot s)
+{
+    d->pending[static_cast<int>(s)].reset();
+}
 
 void TakeAnswer(STLX_DEV_STRU *d)
 {
@@ -97,7 +104,10 @@ void TakeAnswer(STLX_DEV_STRU *d)
     ++d->framesRecv;
 }
 
-int ResultOf(const frame::FrameView &f) { return f.result == 0 ? 0 : -1; }
+int ResultOf(const frame::FrameView &f)
+{
+    return f.result == 0 ? 0 : -1;
+}
 
 bool PostCommon(STLX_MNG_STRU *m, STLX_DEV_STRU *d, int type, int result, const std::uint8_t *extra, std::size_t extraLen,
                 std::size_t total)
@@ -344,8 +354,9 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
             && !HasQueued(d, 0x3C)) {
             const std::int32_t flag = PollFlag(m);
             try {
-                d->cmds.push_back(CmdNode{idx, 0x3C, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&flag),
-                                                                           reinterpret_cast<const std::uint8_t *>(&flag) + 4)});
+                d->cmds.push_back(CmdNode{idx, 0x3C,
+                                          std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&flag),
+                                                                    reinterpret_cast<const std::uint8_t *>(&flag) + 4)});
             } catch (const std::bad_alloc &) {
             }
         }
@@ -357,10 +368,9 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
                 FreeState(d, Slot::Authentication);
                 d->awaiting = false;
             }
-            if (d->awaiting
-                && ((e - kAnswerTimeoutMs < 60000u && !enrolling) || e - kEnrolTimeoutMs < 200000u)) {
-                STLX_ALM("%s send msg:%02x tmout [cur:%u sent:%u -> %u ] [msg send:%u, recv:%u] Kick Device !!!",
-                         d->description, d->awaitedCode, now, d->sentTick, e, d->framesSent, d->framesRecv);
+            if (d->awaiting && ((e - kAnswerTimeoutMs < 60000u && !enrolling) || e - kEnrolTimeoutMs < 200000u)) {
+                STLX_ALM("%s send msg:%02x tmout [cur:%u sent:%u -> %u ] [msg send:%u, recv:%u] Kick Device !!!", d->description,
+                         d->awaitedCode, now, d->sentTick, e, d->framesSent, d->framesRecv);
                 if (m->LogFile.load() == 1)
                     m->traffic.Write(true, "MachineId = %u remove for timeout -------------%d", d->machineId,
                                      ++removedForTimeout);

@@ -184,8 +184,8 @@ struct Job {
 struct STLX_DEV_STRU {
     int devIdx = 0;
     char address[24] = {};
-    char description[96] = {}; // empty until the first basic-configuration answer: not online yet
-    std::uint32_t machineId = 0; // host order; frames carry it big-endian as the terminal sent it
+    char description[96] = {};      // empty until the first basic-configuration answer: not online yet
+    std::uint32_t machineId = 0;    // host order; frames carry it big-endian as the terminal sent it
     std::uint32_t counters[6] = {}; // users, fingerprints, passwords, cards, records, new records
     char version[8] = {};
     std::uint32_t capacity = 0;
@@ -249,7 +249,7 @@ struct STLX_MNG_STRU {
     std::unique_ptr<std::uint8_t[]> sendBuf;
     std::thread thread;
     bool threadStarted = false;
-    int wakeFd = -1; // eventfd in the manager's epoll set: exports wake it when they queue work
+    int wakeFd = -1;   // eventfd in the manager's epoll set: exports wake it when they queue work
     int resultFd = -1; // eventfd the host may watch: readable while results wait (Stlx_GetResultEvent)
 };
 
@@ -303,8 +303,7 @@ using DoneFunction = void (*)(STLX_MNG_STRU *m, std::vector<std::uint8_t> &data,
 WTHD_MAIN_STRU *WthdInit2();
 void WthdFree(WTHD_MAIN_STRU *pool);
 int WthdControlSocket(const WTHD_MAIN_STRU *pool);
-int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work,
-                    DoneFunction done);
+int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work, DoneFunction done);
 // Handles one control message; false when none was waiting.
 bool WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m);
 

@@ -23,7 +23,7 @@
 
 struct TsClient {
     int idx = 0;
-    int fd = -1; // -1 once closed
+    int fd = -1;                  // -1 once closed
     std::uint32_t generation = 0; // tells this connection's epoll events from those of an earlier one
     std::size_t held = 0;
     std::unique_ptr<std::uint8_t[]> buf; // kRecvBufferSize bytes, allocated with the record
@@ -116,7 +116,10 @@ namespace {
 constexpr std::uint32_t kListenerTag = 0xFFFFFFFFu; // epoll data of the listener: no client has it
 constexpr int kAcceptBatch = 64;
 
-void SetIntOption(int fd, int level, int name, int value) { ::setsockopt(fd, level, name, &value, sizeof value); }
+void SetIntOption(int fd, int level, int name, int value)
+{
+    ::setsockopt(fd, level, name, &value, sizeof value);
+}
 
 int ts_skt_open(int port, std::uint16_t &bound)
 {
@@ -144,7 +147,10 @@ std::string PeerText(const sockaddr_in &addr)
     return text;
 }
 
-std::uint64_t ClientTag(const TsClient &c) { return static_cast<std::uint64_t>(c.generation) << 32 | static_cast<std::uint32_t>(c.idx); }
+std::uint64_t ClientTag(const TsClient &c)
+{
+    return static_cast<std::uint64_t>(c.generation) << 32 | static_cast<std::uint32_t>(c.idx);
+}
 
 bool Watch(TS_MAIN_STRU *ts, int op, int fd, std::uint32_t events, std::uint64_t tag)
 {
@@ -172,7 +178,10 @@ void WatchWrite(TS_MAIN_STRU *ts, TsClient &c, bool on)
         c.watchingWrite = on;
 }
 
-std::size_t Waiting(const TsClient &c) { return c.out.size() - c.outHead; }
+std::size_t Waiting(const TsClient &c)
+{
+    return c.out.size() - c.outHead;
+}
 
 void ClearQueue(TS_MAIN_STRU *ts, TsClient &c)
 {
@@ -310,9 +319,15 @@ void TsFree(TS_MAIN_STRU *ts)
     delete ts;
 }
 
-std::uint16_t TsServicePort(const TS_MAIN_STRU *ts) { return ts->port; }
+std::uint16_t TsServicePort(const TS_MAIN_STRU *ts)
+{
+    return ts->port;
+}
 
-bool TsWatchOther(TS_MAIN_STRU *ts, int fd, std::uint32_t tag) { return Watch(ts, EPOLL_CTL_ADD, fd, EPOLLIN, tag); }
+bool TsWatchOther(TS_MAIN_STRU *ts, int fd, std::uint32_t tag)
+{
+    return Watch(ts, EPOLL_CTL_ADD, fd, EPOLLIN, tag);
+}
 
 int TsAddUsrSkt(TS_MAIN_STRU *ts, int fd)
 {
@@ -432,7 +447,10 @@ void TsStalledClients(TS_MAIN_STRU *ts, std::uint32_t now, std::vector<int> &out
     for (int idx = 1; idx < kMaxClients; ++idx) {
         const TsClient *c = ts->clients[idx].get();
         // Signed: bytes queued later in this loop round carry a tick after now.
-        if (c && (c->overflowed || (Waiting(*c) > 0 && static_cast<std::int32_t>(now - c->lastProgress) >= static_cast<std::int32_t>(kAnswerTimeoutMs))))
+        if (c
+            && (c->overflowed
+                || (Waiting(*c) > 0
+                    && static_cast<std::int32_t>(now - c->lastProgress) >= static_cast<std::int32_t>(kAnswerTimeoutMs))))
             out.push_back(idx);
     }
 }

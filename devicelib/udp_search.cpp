@@ -51,8 +51,8 @@ void ForEachFrame(const std::uint8_t *bytes, std::size_t n, const std::function<
         if (p[0] != frame::kStartByte)
             return;
         const bool answer = frame::IsAnswerCode(p[5]);
-        const std::size_t len = answer ? frame::kAnswerFixed + frame::BeToInt(p + 7, 2)
-                                       : frame::kRequestFixed + frame::BeToInt(p + 6, 2);
+        const std::size_t len =
+            answer ? frame::kAnswerFixed + frame::BeToInt(p + 7, 2) : frame::kRequestFixed + frame::BeToInt(p + 6, 2);
         if (len > n - pos)
             return;
         if (!onFrame(frame::Decode(p, len)))
@@ -260,7 +260,8 @@ STLX_API int STlx_Udp_Set_Dev_Config(STLX_HANDLE h, const void *config168)
     if (variant != 0 && variant != 1)
         return -1;
     try {
-        return AddJob(h, Job{JobType::UdpConfig, 0, std::vector<std::uint8_t>(block, block + sizeof(STLX_UDP_CFG_STRU))}) ? 1 : -1;
+        return AddJob(h, Job{JobType::UdpConfig, 0, std::vector<std::uint8_t>(block, block + sizeof(STLX_UDP_CFG_STRU))}) ? 1
+                                                                                                                          : -1;
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -269,8 +270,8 @@ STLX_API int STlx_Udp_Set_Dev_Config(STLX_HANDLE h, const void *config168)
 STLX_API int Stlx_SetUdpSearchTarget(STLX_HANDLE h, const char *address, int targetPort, int localPort)
 {
     in_addr addr{};
-    if (!h || !h->running.load() || !address || ::inet_pton(AF_INET, address, &addr) != 1 || targetPort <= 0
-        || targetPort > 65535 || localPort < 0 || localPort > 65535)
+    if (!h || !h->running.load() || !address || ::inet_pton(AF_INET, address, &addr) != 1 || targetPort <= 0 || targetPort > 65535
+        || localPort < 0 || localPort > 65535)
         return -1;
     h->udpTarget = ntohl(addr.s_addr);
     h->udpTargetPort = targetPort;

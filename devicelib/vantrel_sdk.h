@@ -722,7 +722,7 @@ typedef struct STLX_RET_LOG_RECORD_STRU {
     int32_t Operation;
     int32_t Result;
     int32_t Value;
-    int32_t Count; /* count, or the total of a read */
+    int32_t Count;   /* count, or the total of a read */
     int32_t EntryNo; /* from 1 */
     uint8_t Entry[13];
     uint8_t Pad[3];

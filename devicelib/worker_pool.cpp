@@ -216,10 +216,12 @@ void WthdFree(WTHD_MAIN_STRU *pool)
     delete pool;
 }
 
-int WthdControlSocket(const WTHD_MAIN_STRU *pool) { return pool->ctrlFd; }
+int WthdControlSocket(const WTHD_MAIN_STRU *pool)
+{
+    return pool->ctrlFd;
+}
 
-int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work,
-                    DoneFunction done)
+int WthdTaskStartEx(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *m, std::vector<std::uint8_t> data, WorkFunction work, DoneFunction done)
 {
     WthdTask task{m, std::move(data), work, done};
     if (!pool->idle.empty()) {
@@ -281,11 +283,8 @@ bool WthdIsFdset(WTHD_MAIN_STRU *pool, STLX_MNG_STRU *)
     case SelectFailed:
         // The thread has ended by itself; keep the record (joined at stop) but never use it again.
         break;
-    case Ignored:
-        break;
-    default:
-        STLX_ALM("unknown mt:%d, err", type);
-        break;
+    case Ignored: break;
+    default: STLX_ALM("unknown mt:%d, err", type); break;
     }
     return true;
 }

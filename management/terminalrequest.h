@@ -10,9 +10,9 @@
 inline QByteArray TerminalRequest(std::uint32_t terminalId, std::uint8_t command, const QByteArray &body = {})
 {
     QByteArray frame(static_cast<qsizetype>(stlx::frame::kRequestFixed) + body.size(), '\0');
-    const std::size_t n = stlx::frame::BuildRequest(reinterpret_cast<std::uint8_t *>(frame.data()), static_cast<std::size_t>(frame.size()),
-                                                    terminalId, command, reinterpret_cast<const std::uint8_t *>(body.constData()),
-                                                    static_cast<std::size_t>(body.size()));
+    const std::size_t n = stlx::frame::BuildRequest(
+        reinterpret_cast<std::uint8_t *>(frame.data()), static_cast<std::size_t>(frame.size()), terminalId, command,
+        reinterpret_cast<const std::uint8_t *>(body.constData()), static_cast<std::size_t>(body.size()));
     frame.truncate(static_cast<qsizetype>(n));
     return frame;
 }

@@ -43,8 +43,8 @@ const MigrationRun::Phase Phases[] = {
      "取消导入", "导入失败", "导入失败", true},
     {MigrationPhase::Templates, "employee/add_template", "msg13", "导入模板...", "msg14", "模板导入完成，模板数：%d", "msg15",
      "没有模板", "取消导入", "导入模板失败", "导入模板失败", false},
-    {MigrationPhase::Photos, "employee/add_photo", "msg16", "导入照片...", "msg17", "照片导入完成，照片数：%d", "msg18", "没有照片",
-     "取消导入", "导入照片失败", "导入照片失败！", false},
+    {MigrationPhase::Photos, "employee/add_photo", "msg16", "导入照片...", "msg17", "照片导入完成，照片数：%d", "msg18",
+     "没有照片", "取消导入", "导入照片失败", "导入照片失败！", false},
     {MigrationPhase::Records, "record/add", "msg19", "导入记录...", "msg20", "记录导入完成，记录数：%d", "msg21", "没有记录",
      "取消导入", "导入记录失败", "导入记录失败！", true},
 };
@@ -55,20 +55,19 @@ QString PhaseSql(MigrationPhase phase, DbKind kind)
 {
     const bool server = kind == DbKind::PostgreSQL;
     switch (phase) {
-    case MigrationPhase::Departments:
-        return QStringLiteral("select * from dept order by deptid");
+    case MigrationPhase::Departments: return QStringLiteral("select * from dept order by deptid");
     case MigrationPhase::Employees:
         return QStringLiteral("select a.userid,a.usercode,a.name,a.deptid,a.duty,%1,a.cardnum,a.telephone,a.pwd,b.deptname "
                               "from userinfo a LEFT JOIN dept b ON a.deptid = b.deptid order by a.userid")
             .arg(server ? QStringLiteral("to_char(a.employdate, 'YYYY-MM-DD') as employdate") : QStringLiteral("a.employdate"));
     case MigrationPhase::Templates:
         return QStringLiteral("select * from userfinger where (fingerid<11) or (fingerid=13) order by userid,fingerid");
-    case MigrationPhase::Photos:
-        return QStringLiteral("select userid,picture from userinfo order by userid");
+    case MigrationPhase::Photos: return QStringLiteral("select userid,picture from userinfo order by userid");
     case MigrationPhase::Records:
-        return server ? QStringLiteral("select userid,to_char(checktime, 'YYYY-MM-DD HH24:MI:SS') as checktime,checktype,worktype "
-                                       "from checkinout where checktime between :rq1 and :rq2 order by userid")
-                      : QStringLiteral("select * from checkinout where checktime between :rq1 and :rq2 order by userid");
+        return server
+                   ? QStringLiteral("select userid,to_char(checktime, 'YYYY-MM-DD HH24:MI:SS') as checktime,checktype,worktype "
+                                    "from checkinout where checktime between :rq1 and :rq2 order by userid")
+                   : QStringLiteral("select * from checkinout where checktime between :rq1 and :rq2 order by userid");
     }
     return {};
 }
@@ -103,13 +102,16 @@ QString Name(const QSqlQuery &row, const char *column)
 std::optional<QJsonObject> PhaseItem(MigrationPhase phase, const QSqlQuery &row)
 {
     switch (phase) {
-    case MigrationPhase::Departments:
-        return QJsonObject{{"name", Name(row, "deptname")}};
+    case MigrationPhase::Departments: return QJsonObject{{"name", Name(row, "deptname")}};
     case MigrationPhase::Employees:
-        return QJsonObject{{"name", Name(row, "name")},         {"workno", Text(row, "userid")},
-                           {"dept_name", Name(row, "deptname")}, {"position", Name(row, "duty")},
-                           {"email", QString()},                 {"tel", Text(row, "telephone")},
-                           {"passd", Text(row, "pwd")},          {"cardid", Text(row, "cardnum")},
+        return QJsonObject{{"name", Name(row, "name")},
+                           {"workno", Text(row, "userid")},
+                           {"dept_name", Name(row, "deptname")},
+                           {"position", Name(row, "duty")},
+                           {"email", QString()},
+                           {"tel", Text(row, "telephone")},
+                           {"passd", Text(row, "pwd")},
+                           {"cardid", Text(row, "cardnum")},
                            {"entry_date", StoredTime(row, "employdate", false)}};
     case MigrationPhase::Templates: {
         const QByteArray bytes = row.value(QStringLiteral("fptemplate")).toByteArray();
@@ -277,7 +279,8 @@ MigrationRun::End MigrationRun::runPhase(const Phase &phase, ReadOnlyDatabase &d
     if (skipped == read)
         m_view.logLine(text(QLatin1String(phase.noneKey), QString::fromUtf8(phase.noneText)));
     else
-        m_view.logLine(FormatText(text(QLatin1String(phase.doneKey), QString::fromUtf8(phase.doneText)), {QString::number(read - skipped)}));
+        m_view.logLine(
+            FormatText(text(QLatin1String(phase.doneKey), QString::fromUtf8(phase.doneText)), {QString::number(read - skipped)}));
     return End::Completed;
 }
 

@@ -31,8 +31,7 @@ struct MigrationOptions
 class MigrationRun
 {
 public:
-    enum class End
-    {
+    enum class End {
         MissingCredentials, // company code or password empty: nothing happened
         DatabaseUnavailable,
         LoginFailed,  // no answer to either login request

@@ -19,8 +19,11 @@ MigrationSettings LoadMigrationSettings()
     const LanguageSource language = s.language();
     const QString options = QStringLiteral("LanguageOptions");
     s.font.Name = ReadLanguageString(language, options, QStringLiteral("FontName"), QStringLiteral("宋体"));
-    s.font.Size = IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontSize"), QStringLiteral("9")), 9);
-    s.font.CharSet = IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontCharSet"), QStringLiteral("1")), 1);
-    s.messageCaption = ReadLanguageString(language, QStringLiteral("Message"), QStringLiteral("MsgCaption1"), QStringLiteral("提示信息"));
+    s.font.Size =
+        IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontSize"), QStringLiteral("9")), 9);
+    s.font.CharSet =
+        IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontCharSet"), QStringLiteral("1")), 1);
+    s.messageCaption =
+        ReadLanguageString(language, QStringLiteral("Message"), QStringLiteral("MsgCaption1"), QStringLiteral("提示信息"));
     return s;
 }

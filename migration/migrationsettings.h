@@ -12,7 +12,7 @@ struct MigrationSettings
     QString connectionString; // [System] DBConnection unscrambled; the embedded database when empty
     QString serviceHost;      // [Cloud] ServiceHost: the cloud service's "host" or "host:port"
     TFontSet font;
-    QString messageCaption;   // caption of the tool's message boxes
+    QString messageCaption; // caption of the tool's message boxes
 
     LanguageSource language() const { return {programDir, languageName}; }
 };

@@ -2,8 +2,7 @@
 #include <QString>
 
 // The five kinds the tool uploads, in the order of the run.
-enum class MigrationPhase
-{
+enum class MigrationPhase {
     Departments,
     Employees,
     Templates,

@@ -52,7 +52,8 @@ bool ReadOnlyDatabase::open(const QString &connectionString, QString *error)
         } else {
             // Reading the catalogue proves that the file is a database.
             QSqlQuery probe(db);
-            ok = probe.exec(QStringLiteral("select count(*) from sqlite_master")) && probe.exec(QStringLiteral("pragma query_only=1"));
+            ok = probe.exec(QStringLiteral("select count(*) from sqlite_master"))
+                 && probe.exec(QStringLiteral("pragma query_only=1"));
             if (!ok)
                 why = probe.lastError().text();
         }

@@ -33,10 +33,7 @@ public:
     }
 
     std::int32_t dc_init(int port, long baud) override { return m_init(static_cast<short>(port), baud); }
-    int dc_config_card(std::int32_t h, int cardType) override
-    {
-        return m_config(h, static_cast<unsigned char>(cardType));
-    }
+    int dc_config_card(std::int32_t h, int cardType) override { return m_config(h, static_cast<unsigned char>(cardType)); }
     int dc_card(std::int32_t h, int mode, std::uint32_t *serial) override
     {
         return m_card(h, static_cast<unsigned char>(mode), serial);
@@ -49,20 +46,13 @@ public:
     {
         return m_auth(h, static_cast<unsigned char>(mode), static_cast<short>(sector));
     }
-    int dc_write_hex(std::int32_t h, int block, const char *data) override
-    {
-        return m_write(h, static_cast<short>(block), data);
-    }
+    int dc_write_hex(std::int32_t h, int block, const char *data) override { return m_write(h, static_cast<short>(block), data); }
     void dc_beep(std::int32_t h, int t) override { m_beep(h, static_cast<unsigned short>(t)); }
     void dc_reset(std::int32_t h, int t) override { m_reset(h, static_cast<unsigned short>(t)); }
     void dc_exit(std::int32_t h) override { m_exit(h); }
 
 private:
-    template <class F>
-    F sym(const char *name)
-    {
-        return m_library->symbol<F>(name);
-    }
+    template <class F> F sym(const char *name) { return m_library->symbol<F>(name); }
 
     std::unique_ptr<FolderLibrary> m_library;
     InitFn m_init = nullptr;

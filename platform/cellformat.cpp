@@ -53,11 +53,11 @@ struct DecimalDigits
 
 DecimalDigits RoundDecimal(double absValue, int decimals)
 {
-    const QString e = QString::number(absValue, 'e', 14);   // d.dddddddddddddde±XX
+    const QString e = QString::number(absValue, 'e', 14); // d.dddddddddddddde±XX
     const qsizetype ePos = e.indexOf(u'e');
     QString digits = e.left(ePos);
     digits.remove(u'.');
-    int point = e.mid(ePos + 1).toInt() + 1;                 // digits before the decimal point
+    int point = e.mid(ePos + 1).toInt() + 1; // digits before the decimal point
     if (point <= 0) {
         digits.prepend(QString(1 - point, u'0'));
         point = 1;
@@ -171,9 +171,9 @@ enum class DatePart { Literal, Year, Month, Day, Hour, Minute, Second, Fraction,
 struct DateToken
 {
     DatePart part = DatePart::Literal;
-    int width = 0;      // letters in the run (yyyy = 4), fraction digits, elapsed unit letters
-    QChar unit;         // h, m or s for elapsed tokens
-    QString text;       // literal text, or the AM/PM form: "AM/PM", "A/P", "am/pm", "上午/下午"
+    int width = 0; // letters in the run (yyyy = 4), fraction digits, elapsed unit letters
+    QChar unit;    // h, m or s for elapsed tokens
+    QString text;  // literal text, or the AM/PM form: "AM/PM", "A/P", "am/pm", "上午/下午"
 };
 
 bool StartsWithCi(const QString &code, qsizetype i, QStringView word)
@@ -212,8 +212,8 @@ QList<DateToken> ParseDateSection(const QString &code)
         } else if (code.mid(i, 5) == u"上午/下午") {
             tokens.append({DatePart::AmPm, 0, {}, code.mid(i, 5)});
             i += 5;
-        } else if (lower == u'y' || lower == u'e' || lower == u'm' || lower == u'd' || lower == u'h'
-                   || lower == u's' || lower == u'a') {
+        } else if (lower == u'y' || lower == u'e' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's'
+                   || lower == u'a') {
             qsizetype run = 1;
             while (i + run < code.size() && code.at(i + run).toLower() == lower)
                 ++run;
@@ -250,15 +250,13 @@ QList<DateToken> ParseDateSection(const QString &code)
         for (qsizetype j = k - 1; j >= 0; --j) {
             if (tokens[j].part == DatePart::Literal)
                 continue;
-            minute = tokens[j].part == DatePart::Hour
-                     || (tokens[j].part == DatePart::Elapsed && tokens[j].unit == u'h');
+            minute = tokens[j].part == DatePart::Hour || (tokens[j].part == DatePart::Elapsed && tokens[j].unit == u'h');
             break;
         }
         for (qsizetype j = k + 1; !minute && j < tokens.size(); ++j) {
             if (tokens[j].part == DatePart::Literal)
                 continue;
-            minute = tokens[j].part == DatePart::Second
-                     || (tokens[j].part == DatePart::Elapsed && tokens[j].unit == u's');
+            minute = tokens[j].part == DatePart::Second || (tokens[j].part == DatePart::Elapsed && tokens[j].unit == u's');
             break;
         }
         if (minute)
@@ -313,7 +311,7 @@ QString Padded(qint64 value, int width)
 struct CalendarDay
 {
     int year = 1900, month = 1, day = 0;
-    int weekday = 0;   // 0 Sunday .. 6 Saturday
+    int weekday = 0; // 0 Sunday .. 6 Saturday
 };
 
 // The calendar day of a serial day number; false outside the calendar a spreadsheet shows.
@@ -342,8 +340,8 @@ bool SerialToDay(qint64 days, DateSystem system, CalendarDay &out)
 
 QString FormatDateSection(double value, const QString &code, DateSystem system)
 {
-    static const char *const monthNames[] = {"January", "February", "March", "April", "May", "June", "July",
-                                             "August", "September", "October", "November", "December"};
+    static const char *const monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                             "July",    "August",   "September", "October", "November", "December"};
     static const char *const dayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     static const char16_t cjkDays[] = u"日一二三四五六";
 
@@ -382,9 +380,7 @@ QString FormatDateSection(double value, const QString &code, DateSystem system)
     for (const DateToken &t : tokens) {
         switch (t.part) {
         case DatePart::Literal: out += t.text; break;
-        case DatePart::Year:
-            out += t.width <= 2 ? Padded(day.year % 100, 2) : Padded(day.year, 4);
-            break;
+        case DatePart::Year: out += t.width <= 2 ? Padded(day.year % 100, 2) : Padded(day.year, 4); break;
         case DatePart::Month:
             if (t.width <= 2)
                 out += Padded(day.month, t.width);
@@ -420,13 +416,10 @@ QString FormatDateSection(double value, const QString &code, DateSystem system)
         }
         case DatePart::Minute: out += Padded(minute, std::min(t.width, 2)); break;
         case DatePart::Second: out += Padded(second, std::min(t.width, 2)); break;
-        case DatePart::Fraction:
-            out += u'.' + Padded(millis, 3).left(t.width);
-            break;
+        case DatePart::Fraction: out += u'.' + Padded(millis, 3).left(t.width); break;
         case DatePart::Elapsed: {
             const qint64 totalSeconds = ms / 1000;
-            const qint64 amount = t.unit == u'h' ? totalSeconds / 3600
-                                  : t.unit == u'm' ? totalSeconds / 60 : totalSeconds;
+            const qint64 amount = t.unit == u'h' ? totalSeconds / 3600 : t.unit == u'm' ? totalSeconds / 60 : totalSeconds;
             out += Padded(amount, t.width);
             break;
         }
@@ -434,7 +427,7 @@ QString FormatDateSection(double value, const QString &code, DateSystem system)
             const bool pm = hour >= 12;
             if (t.text == u"上午/下午")
                 out += pm ? u"下午" : u"上午";
-            else if (t.text.size() == 3)   // A/P keeps the case it was written in
+            else if (t.text.size() == 3) // A/P keeps the case it was written in
                 out += pm ? t.text.at(2) : t.text.at(0);
             else
                 out += t.text.at(0).isLower() ? (pm ? u"pm" : u"am") : (pm ? u"PM" : u"AM");
@@ -452,14 +445,14 @@ enum class NumberPart { Literal, Digit, Point, General, Text };
 struct NumberToken
 {
     NumberPart part = NumberPart::Literal;
-    QChar placeholder;    // 0, # or ?
+    QChar placeholder; // 0, # or ?
     QString text;
 };
 
 struct NumberLayout
 {
-    QList<NumberToken> mantissa;    // tokens before the exponent
-    QList<NumberToken> exponent;    // digit tokens and literals after E+ / E-
+    QList<NumberToken> mantissa; // tokens before the exponent
+    QList<NumberToken> exponent; // digit tokens and literals after E+ / E-
     bool hasExponent = false;
     bool exponentAlwaysSigned = false;
     bool grouping = false;
@@ -519,8 +512,8 @@ NumberLayout ParseNumberSection(const QString &code)
             ++layout.percent;
             literal(QStringLiteral("%"));
             ++i;
-        } else if ((c == u'E' || c == u'e') && i + 1 < code.size()
-                   && (code.at(i + 1) == u'+' || code.at(i + 1) == u'-') && !layout.hasExponent) {
+        } else if ((c == u'E' || c == u'e') && i + 1 < code.size() && (code.at(i + 1) == u'+' || code.at(i + 1) == u'-')
+                   && !layout.hasExponent) {
             layout.hasExponent = true;
             layout.exponentAlwaysSigned = code.at(i + 1) == u'+';
             target = &layout.exponent;
@@ -663,7 +656,7 @@ QString FormatNumberSection(double value, const QString &code, bool signShown)
     int exponent = 0;
     if (scaled > 0) {
         const int magnitude = int(std::floor(std::log10(scaled)));
-        if (hashInInteger && intPlaces > 1)   // engineering form: exponents in steps of the places
+        if (hashInInteger && intPlaces > 1) // engineering form: exponents in steps of the places
             exponent = int(std::floor(double(magnitude) / intPlaces)) * intPlaces;
         else
             exponent = magnitude - (intPlaces - 1);
@@ -710,14 +703,25 @@ QString BuiltInNumberFormat(int id)
     case 20: return QStringLiteral("h:mm");
     case 21: return QStringLiteral("h:mm:ss");
     case 22: return QStringLiteral("yyyy-mm-dd h:mm");
-    case 27: case 36: case 50: case 52: case 57: return QStringLiteral("yyyy\"年\"m\"月\"");
-    case 28: case 29: case 51: case 53: case 54: case 58: return QStringLiteral("m\"月\"d\"日\"");
+    case 27:
+    case 36:
+    case 50:
+    case 52:
+    case 57: return QStringLiteral("yyyy\"年\"m\"月\"");
+    case 28:
+    case 29:
+    case 51:
+    case 53:
+    case 54:
+    case 58: return QStringLiteral("m\"月\"d\"日\"");
     case 30: return QStringLiteral("m-d-yy");
     case 31: return QStringLiteral("yyyy\"年\"m\"月\"d\"日\"");
     case 32: return QStringLiteral("h\"时\"mm\"分\"");
     case 33: return QStringLiteral("h\"时\"mm\"分\"ss\"秒\"");
-    case 34: case 55: return QStringLiteral("上午/下午h\"时\"mm\"分\"");
-    case 35: case 56: return QStringLiteral("上午/下午h\"时\"mm\"分\"ss\"秒\"");
+    case 34:
+    case 55: return QStringLiteral("上午/下午h\"时\"mm\"分\"");
+    case 35:
+    case 56: return QStringLiteral("上午/下午h\"时\"mm\"分\"ss\"秒\"");
     case 37: return QStringLiteral("#,##0 ;(#,##0)");
     case 38: return QStringLiteral("#,##0 ;[Red](#,##0)");
     case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
@@ -774,8 +778,7 @@ bool IsDateFormat(const QString &formatCode)
 
 QString FormatCellNumber(double value, const QString &formatCode, DateSystem dates)
 {
-    if (formatCode.isEmpty() || formatCode.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-        || formatCode == u"@")
+    if (formatCode.isEmpty() || formatCode.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || formatCode == u"@")
         return GeneralNumberText(value);
     const QStringList sections = SplitSections(formatCode);
     // Positive; negative (shown without its sign, the section writes its own); zero; text.

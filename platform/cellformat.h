@@ -31,5 +31,4 @@ bool IsDateFormat(const QString &formatCode);
 
 // The serial day number of a calendar date and time in the given date system (the inverse of what
 // date formats show); used for cells that store an ISO date instead of a number.
-double DateTimeSerial(int year, int month, int day, int hour, int minute, double second,
-                      DateSystem dates = DateSystem::From1900);
+double DateTimeSerial(int year, int month, int day, int hour, int minute, double second, DateSystem dates = DateSystem::From1900);

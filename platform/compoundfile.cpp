@@ -36,7 +36,7 @@ public:
         if ((shift != 9 && shift != 12) || U16(m_file, 0x20) != 6)
             return Fail(QStringLiteral("a compound file with odd sector sizes"));
         m_sectorBytes = qsizetype(1) << shift;
-        m_sectors = m_file.size() / m_sectorBytes - 1;   // the header takes the first sector's place
+        m_sectors = m_file.size() / m_sectorBytes - 1; // the header takes the first sector's place
         if (m_sectors <= 0)
             return Fail(QStringLiteral("a compound file without sectors"));
         m_firstDirectory = U32(m_file, 0x30);
@@ -54,8 +54,7 @@ public:
         out.reserve(qsizetype(size));
         quint32 sector = start;
         for (qsizetype steps = 0; quint64(out.size()) < size; ++steps) {
-            if (sector == EndOfChain || sector >= quint32(m_sectors) || steps >= m_sectors
-                || sector >= quint32(m_fat.size()))
+            if (sector == EndOfChain || sector >= quint32(m_sectors) || steps >= m_sectors || sector >= quint32(m_fat.size()))
                 return Fail(QStringLiteral("a broken sector chain"));
             out.append(m_file.constData() + (qsizetype(sector) + 1) * m_sectorBytes, m_sectorBytes);
             sector = m_fat.at(sector);
@@ -74,13 +73,13 @@ public:
         const quint32 miniStreamStart = U32(directory, 116);
         const quint64 miniStreamSize = U32(directory, 120);
         for (qsizetype at = 0; at + DirectoryEntryBytes <= directory.size(); at += DirectoryEntryBytes) {
-            if (directory.at(at + 66) != 2)   // streams only
+            if (directory.at(at + 66) != 2) // streams only
                 continue;
             const int nameBytes = std::min<int>(U16(directory, at + 64), 64);
             if (nameBytes < 2)
                 continue;
-            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(directory.constData() + at),
-                                                    nameBytes / 2 - 1);
+            const QString name =
+                QString::fromUtf16(reinterpret_cast<const char16_t *>(directory.constData() + at), nameBytes / 2 - 1);
             if (!names.contains(name, Qt::CaseInsensitive))
                 continue;
             const quint32 start = U32(directory, at + 116);

@@ -107,11 +107,7 @@ public:
     }
 
 private:
-    template <class F>
-    F sym(const char *name)
-    {
-        return m_library->symbol<F>(name);
-    }
+    template <class F> F sym(const char *name) { return m_library->symbol<F>(name); }
 
     std::unique_ptr<FolderLibrary> m_library;
     ScannerVariant m_variant;
@@ -131,7 +127,8 @@ private:
 
 std::unique_ptr<FingerScannerLibrary> LoadScannerLibrary(const QString &folder, ScannerVariant variant)
 {
-    auto file = FolderLibrary::Open(folder, variant == ScannerVariant::First ? FirstScannerLibraryFile : SecondScannerLibraryFile);
+    auto file =
+        FolderLibrary::Open(folder, variant == ScannerVariant::First ? FirstScannerLibraryFile : SecondScannerLibraryFile);
     if (!file)
         return nullptr;
     auto library = std::make_unique<LoadedScanner>(std::move(file), variant);
@@ -140,7 +137,9 @@ std::unique_ptr<FingerScannerLibrary> LoadScannerLibrary(const QString &folder, 
     return library;
 }
 
-ProgramFolderScanners::ProgramFolderScanners(QString folder) : m_folder(std::move(folder)) {}
+ProgramFolderScanners::ProgramFolderScanners(QString folder) : m_folder(std::move(folder))
+{
+}
 ProgramFolderScanners::~ProgramFolderScanners() = default;
 
 FingerScannerLibrary *ProgramFolderScanners::library(ScannerVariant variant)

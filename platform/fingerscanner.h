@@ -10,10 +10,10 @@
 #include <memory>
 
 // Sizes the libraries work with.
-inline constexpr int ScannerImageBytes = 98840;   // the image buffer; the picture is its first 256 x 280 bytes
+inline constexpr int ScannerImageBytes = 98840; // the image buffer; the picture is its first 256 x 280 bytes
 inline constexpr int ScannerImageWidth = 256;
 inline constexpr int ScannerImageHeight = 280;
-inline constexpr int ScannerTemplateBytes = 256;  // one press template
+inline constexpr int ScannerTemplateBytes = 256; // one press template
 
 enum class ScannerVariant { First, Second };
 

@@ -13,11 +13,7 @@ public:
     FolderLibrary(const FolderLibrary &) = delete;
     FolderLibrary &operator=(const FolderLibrary &) = delete;
 
-    template <class F>
-    F symbol(const char *name) const
-    {
-        return reinterpret_cast<F>(address(name));
-    }
+    template <class F> F symbol(const char *name) const { return reinterpret_cast<F>(address(name)); }
 
 private:
     explicit FolderLibrary(void *handle) : m_handle(handle) {}

@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcIni, "stlx.ini")
 
 struct IniFile::Lines
 {
-    QStringList text;          // every line of the file, as it stands
+    QStringList text; // every line of the file, as it stands
     QString newline = QStringLiteral("\n");
     bool bom = false;
 };
@@ -83,8 +83,7 @@ qsizetype FindKey(const QStringList &lines, std::pair<qsizetype, qsizetype> rang
 
 } // namespace
 
-IniFile::IniFile(QString path, QFileDevice::Permissions createMode)
-    : m_path(std::move(path)), m_createMode(createMode)
+IniFile::IniFile(QString path, QFileDevice::Permissions createMode) : m_path(std::move(path)), m_createMode(createMode)
 {
 }
 

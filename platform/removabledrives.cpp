@@ -72,7 +72,9 @@ QStringList MountedRemovableDrives::roots() const
     return roots;
 }
 
-FolderDrives::FolderDrives(QStringList folders) : m_folders(std::move(folders)) {}
+FolderDrives::FolderDrives(QStringList folders) : m_folders(std::move(folders))
+{
+}
 
 QStringList FolderDrives::roots() const
 {

@@ -22,7 +22,7 @@ public:
         std::array<std::uint8_t, 32> sense{};
         sg_io_hdr_t io{};
         io.interface_id = 'S';
-        io.dxfer_direction = c.length == 0 ? SG_DXFER_NONE
+        io.dxfer_direction = c.length == 0                            ? SG_DXFER_NONE
                              : c.direction == ScsiDirection::ToDevice ? SG_DXFER_TO_DEV
                                                                       : SG_DXFER_FROM_DEV;
         io.cmd_len = static_cast<unsigned char>(cdb.size());

@@ -70,4 +70,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<CameraSource> MakeSystemCamera() { return std::make_unique<SystemCamera>(); }
+std::unique_ptr<CameraSource> MakeSystemCamera()
+{
+    return std::make_unique<SystemCamera>();
+}

@@ -22,13 +22,13 @@
 
 struct WorkbookLimits
 {
-    qint64 maxFileBytes = qint64(256) << 20;    // the workbook file
-    qint64 maxEntryBytes = qint64(512) << 20;   // one part of an .xlsx after inflating
-    int maxEntries = 10000;                     // parts of an .xlsx archive
-    qint64 maxCells = 4000000;                  // cell slots of the sheet, empty ones inside rows included
-    qint64 maxTextChars = qint64(64) << 20;     // characters of all shared strings and cell texts
-    qint64 maxTokenBytes = qint64(4) << 20;     // one XML tag or text run
-    int maxStyles = 65536;                      // cell formats and number formats
+    qint64 maxFileBytes = qint64(256) << 20;  // the workbook file
+    qint64 maxEntryBytes = qint64(512) << 20; // one part of an .xlsx after inflating
+    int maxEntries = 10000;                   // parts of an .xlsx archive
+    qint64 maxCells = 4000000;                // cell slots of the sheet, empty ones inside rows included
+    qint64 maxTextChars = qint64(64) << 20;   // characters of all shared strings and cell texts
+    qint64 maxTokenBytes = qint64(4) << 20;   // one XML tag or text run
+    int maxStyles = 65536;                    // cell formats and number formats
     // .xls: freexl holds a slot for every cell of every sheet's declared range at once, so the
     // declared ranges of all sheets together are bounded (one full Excel 97 sheet by default).
     qint64 maxXlsGridCells = qint64(65536) * 256;
@@ -39,7 +39,7 @@ struct WorkbookSheet
     // rows[r][c] is the text of the cell in row r, column c (both from 0). A row holds its cells up
     // to its last one that has a value; empty rows inside the sheet are empty lists.
     QList<QStringList> rows;
-    QString error;   // why the sheet could not be read; rows are empty then
+    QString error; // why the sheet could not be read; rows are empty then
 
     // The text at (row, column), "" outside the cells that hold one.
     QString Cell(int row, int column) const;

@@ -47,7 +47,7 @@ WorkbookCell WorkbookCell::Boolean(bool value)
 }
 
 namespace {
-constexpr uint8_t TextFormatId = 49;   // built-in number format "@"
+constexpr uint8_t TextFormatId = 49; // built-in number format "@"
 }
 
 struct WorkbookWriter::State
@@ -55,8 +55,8 @@ struct WorkbookWriter::State
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
     QString path;
-    QString partPath;           // where libxlsxwriter assembles the file
-    QByteArray partName;        // kept alive: libxlsxwriter holds on to the pointer
+    QString partPath;    // where libxlsxwriter assembles the file
+    QByteArray partName; // kept alive: libxlsxwriter holds on to the pointer
     QHash<QString, lxw_format *> formats;
     int rows = 0;
 
@@ -69,7 +69,7 @@ struct WorkbookWriter::State
             return it.value();
         lxw_format *format = workbook_add_format(workbook);
         if (code == u"@")
-            format_set_num_format_index(format, TextFormatId);   // the built-in "Text" of the format list
+            format_set_num_format_index(format, TextFormatId); // the built-in "Text" of the format list
         else
             format_set_num_format(format, code.toUtf8().constData());
         formats.insert(code, format);
@@ -99,19 +99,19 @@ QString CheckCell(const WorkbookCell &cell)
     case WorkbookCell::Kind::Text: {
         const qsizetype characters = cell.text.toUcs4().size();
         if (characters > WorkbookWriter::MaxTextLength)
-            return QStringLiteral("text of %1 characters, a cell holds at most %2").arg(characters).arg(WorkbookWriter::MaxTextLength);
+            return QStringLiteral("text of %1 characters, a cell holds at most %2")
+                .arg(characters)
+                .arg(WorkbookWriter::MaxTextLength);
         return {};
     }
-    case WorkbookCell::Kind::Number:
-        return std::isfinite(cell.number) ? QString() : QStringLiteral("not a finite number");
+    case WorkbookCell::Kind::Number: return std::isfinite(cell.number) ? QString() : QStringLiteral("not a finite number");
     case WorkbookCell::Kind::DateTime: {
         const int year = cell.dateTime.date().year();
         if (year < 1900 || year > 9999)
             return QStringLiteral("date outside the years 1900 to 9999");
         return {};
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -198,23 +198,21 @@ QString WorkbookWriter::WriteRow(const QList<WorkbookCell> &cells)
         const WorkbookCell &cell = cells.at(column);
         lxw_error error = LXW_NO_ERROR;
         switch (cell.kind) {
-        case WorkbookCell::Kind::Empty:
-            break;
+        case WorkbookCell::Kind::Empty: break;
         case WorkbookCell::Kind::Text:
             error = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), cell.text.toUtf8().constData(),
                                            d->Format(QStringLiteral("@")));
             break;
         case WorkbookCell::Kind::Number:
-            error = worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), cell.number,
-                                           d->Format(cell.numberFormat));
+            error =
+                worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), cell.number, d->Format(cell.numberFormat));
             break;
         case WorkbookCell::Kind::DateTime: {
             const QDate date = cell.dateTime.date();
             const QTime time = cell.dateTime.time();
-            lxw_datetime value = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                  time.second() + time.msec() / 1000.0};
-            error = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &value,
-                                             d->Format(cell.numberFormat));
+            lxw_datetime value = {date.year(), date.month(),  date.day(),
+                                  time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+            error = worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &value, d->Format(cell.numberFormat));
             break;
         }
         case WorkbookCell::Kind::Boolean:
@@ -244,7 +242,7 @@ QString WorkbookWriter::Close()
 {
     if (const QString error = EnsureSheet(); !error.isEmpty())
         return error;
-    const lxw_error error = workbook_close(d->workbook);   // frees the workbook whatever the outcome
+    const lxw_error error = workbook_close(d->workbook); // frees the workbook whatever the outcome
     d->workbook = nullptr;
     const QString path = d->path;
     const QString partPath = d->partPath;

@@ -23,9 +23,9 @@ struct WorkbookCell
     Kind kind = Kind::Empty;
     QString text;
     double number = 0;
-    QDateTime dateTime;     // its date and clock time are written as they stand: no zone conversion
+    QDateTime dateTime; // its date and clock time are written as they stand: no zone conversion
     bool boolean = false;
-    QString numberFormat;   // of Number and DateTime cells; "" is General for numbers
+    QString numberFormat; // of Number and DateTime cells; "" is General for numbers
 
     // A text cell with the text number format "@": the sheet keeps it as written (leading zeros,
     // long ids) and a program reading it back gets the same text.
@@ -39,12 +39,12 @@ struct WorkbookCell
 class WorkbookWriter
 {
 public:
-    static constexpr int MaxRows = 1048576;        // rows of one sheet
+    static constexpr int MaxRows = 1048576; // rows of one sheet
     static constexpr int MaxColumns = 16384;
-    static constexpr int MaxTextLength = 32767;    // characters of one cell
+    static constexpr int MaxTextLength = 32767; // characters of one cell
 
     WorkbookWriter();
-    ~WorkbookWriter();   // a workbook that was not closed is discarded
+    ~WorkbookWriter(); // a workbook that was not closed is discarded
     WorkbookWriter(const WorkbookWriter &) = delete;
     WorkbookWriter &operator=(const WorkbookWriter &) = delete;
 
@@ -65,7 +65,7 @@ public:
     QString Close();
 
 private:
-    QString EnsureSheet();   // an open workbook with a sheet to write to
+    QString EnsureSheet(); // an open workbook with a sheet to write to
 
     struct State;
     std::unique_ptr<State> d;

@@ -61,8 +61,8 @@ bool CheckDeclaredSizes(const QString &path, const WorkbookLimits &limits, Sheet
         return sheet.Fail(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limits.maxFileBytes));
     const QByteArray bytes = file.readAll();
     QString error;
-    const QByteArray stream = ReadCompoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")},
-                                                 limits.maxFileBytes, error);
+    const QByteArray stream =
+        ReadCompoundStream(bytes, {QStringLiteral("Workbook"), QStringLiteral("Book")}, limits.maxFileBytes, error);
     if (!error.isEmpty())
         return sheet.Fail(QStringLiteral("not a readable .xls workbook: %1").arg(error));
     constexpr quint16 Dimensions = 0x0200;
@@ -91,14 +91,14 @@ bool CheckDeclaredSizes(const QString &path, const WorkbookLimits &limits, Sheet
 
 // What the child sends, each message a tag byte and its fields in host byte order.
 enum Tag : char {
-    CellTag = 'C',         // row u32, column u16, freexl type u8, then i32, f64 or length u32 + UTF-8
-    NoSheetTag = 'S',      // sheet count u32: the sheet asked for does not exist
-    ErrorTag = 'E',        // freexl error code i32
+    CellTag = 'C',    // row u32, column u16, freexl type u8, then i32, f64 or length u32 + UTF-8
+    NoSheetTag = 'S', // sheet count u32: the sheet asked for does not exist
+    ErrorTag = 'E',   // freexl error code i32
     DoneTag = 'D',
 };
 
 constexpr int ChildDeadlineMs = 60000;
-constexpr quint32 MaxCellBytes = 1 << 20;   // freexl texts are at most 32767 characters
+constexpr quint32 MaxCellBytes = 1 << 20; // freexl texts are at most 32767 characters
 
 // ---- The child: runs freexl and writes messages. Plain C calls only; it ends with _exit. ----
 
@@ -106,8 +106,7 @@ class ChildOutput
 {
 public:
     explicit ChildOutput(int fd) : m_fd(fd) {}
-    template <typename T>
-    void Put(const T &value) { Bytes(&value, sizeof value); }
+    template <typename T> void Put(const T &value) { Bytes(&value, sizeof value); }
     void Bytes(const void *data, size_t size)
     {
         const char *p = static_cast<const char *>(data);
@@ -129,7 +128,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                _exit(3);   // the reading side went away
+                _exit(3); // the reading side went away
             done += size_t(n);
         }
         m_used = 0;
@@ -233,8 +232,7 @@ public:
     bool Done() const { return m_done; }
 
 private:
-    template <typename T>
-    bool Take(qsizetype &at, T &value) const
+    template <typename T> bool Take(qsizetype &at, T &value) const
     {
         if (at + qsizetype(sizeof value) > m_buffer.size())
             return false;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr qint64 ChunkBytes = 64 * 1024;
-constexpr int MaxFormatCodeLength = 255;   // longer codes are shown as General
+constexpr int MaxFormatCodeLength = 255; // longer codes are shown as General
 // One string item or cell value; a cell holds at most 32767 characters, so this is generous.
 constexpr qsizetype MaxItemChars = 1 << 20;
 
@@ -104,8 +104,8 @@ public:
         }
         zip_file_t *file = zip_fopen_index(m_zip.get(), it.value(), 0);
         if (!file) {
-            m_sheet.Fail(QStringLiteral("cannot read the workbook part %1: %2")
-                             .arg(name, QString::fromUtf8(zip_strerror(m_zip.get()))));
+            m_sheet.Fail(
+                QStringLiteral("cannot read the workbook part %1: %2").arg(name, QString::fromUtf8(zip_strerror(m_zip.get()))));
             return {};
         }
         return std::unique_ptr<zip_file_t, ZipFileCloser>(file);
@@ -118,7 +118,7 @@ private:
     const WorkbookLimits &m_limits;
     SheetBuilder &m_sheet;
     std::unique_ptr<zip_t, ZipCloser> m_zip;
-    QHash<QString, zip_uint64_t> m_parts;   // lower-case part name -> index: part names ignore case
+    QHash<QString, zip_uint64_t> m_parts; // lower-case part name -> index: part names ignore case
 };
 
 // One XML part read token by token. Next() feeds the XML reader chunk by chunk from the archive;
@@ -204,7 +204,7 @@ private:
     std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
     QXmlStreamReader m_xml;
     qint64 m_total = 0;
-    qint64 m_pending = 0;   // input added since the last whole token
+    qint64 m_pending = 0; // input added since the last whole token
     int m_depth = 0;
     bool m_rootClosed = false;
     bool m_eof = false;
@@ -290,8 +290,8 @@ QString ResolveTarget(const QString &baseFolder, const QString &target)
 
 struct Relationship
 {
-    QString type;     // the last segment of the relationship type: worksheet, styles ...
-    QString target;   // the resolved part name
+    QString type;   // the last segment of the relationship type: worksheet, styles ...
+    QString target; // the resolved part name
 };
 
 // The relationships of partName, by id. Targets outside the package are never followed.
@@ -300,8 +300,8 @@ QHash<QString, Relationship> ReadRelationships(Package &package, const QString &
     QHash<QString, Relationship> relationships;
     const qsizetype slash = partName.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : partName.left(slash);
-    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
-                             + partName.mid(slash + 1) + QStringLiteral(".rels");
+    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + partName.mid(slash + 1)
+                             + QStringLiteral(".rels");
     if (!package.Has(relsName))
         return relationships;
     PartStream stream(package, relsName);
@@ -372,7 +372,8 @@ bool ReadWorkbookPart(Package &package, int sheetIndex, Workbook &workbook)
             return false;
     }
     if (sheetIndex >= sheetIds.size())
-        return package.Sheet().Fail(QStringLiteral("the workbook has no sheet %1 (it has %2)").arg(sheetIndex + 1).arg(sheetIds.size()));
+        return package.Sheet().Fail(
+            QStringLiteral("the workbook has no sheet %1 (it has %2)").arg(sheetIndex + 1).arg(sheetIds.size()));
     const QHash<QString, Relationship> relationships = ReadRelationships(package, workbookPart);
     if (!package.Sheet().Error().isEmpty())
         return false;
@@ -730,8 +731,7 @@ WorkbookSheet ReadXlsxSheet(const QString &path, int sheetIndex, const WorkbookL
     QStringList strings;
     Styles styles;
     if (package.Open(path) && ReadWorkbookPart(package, sheetIndex, workbook)
-        && ReadSharedStrings(package, workbook.sharedStringsPart, strings)
-        && ReadStyles(package, workbook.stylesPart, styles)) {
+        && ReadSharedStrings(package, workbook.sharedStringsPart, strings) && ReadStyles(package, workbook.stylesPart, styles)) {
         SheetReader reader(package, strings, styles, workbook.dates);
         reader.Read(workbook.sheetPart);
     }

@@ -21,13 +21,13 @@ struct TSpinRange
     int minimum, maximum, step, builtIn;
     int clamp(int value) const { return value < minimum ? minimum : value > maximum ? maximum : value; }
 };
-inline constexpr TSpinRange DayLongSpin{60, 1200, 30, 480};      // T_daylong
-inline constexpr TSpinRange LateTimeSpin{1, 480, 5, 60};         // T_latetime
-inline constexpr TSpinRange EarlyTimeSpin{1, 480, 5, 60};        // T_leavetime
-inline constexpr TSpinRange MinWorkLongSpin{1, 480, 10, 10};     // T_MinLong
-inline constexpr TSpinRange MaxWorkLongSpin{60, 1440, 10, 720};  // T_MaxLong
-inline constexpr TSpinRange OvertimeInSpin{0, 480, 5, 60};       // T_AddtimeIn
-inline constexpr TSpinRange OvertimeOutSpin{0, 480, 5, 60};      // T_Addtime
+inline constexpr TSpinRange DayLongSpin{60, 1200, 30, 480};     // T_daylong
+inline constexpr TSpinRange LateTimeSpin{1, 480, 5, 60};        // T_latetime
+inline constexpr TSpinRange EarlyTimeSpin{1, 480, 5, 60};       // T_leavetime
+inline constexpr TSpinRange MinWorkLongSpin{1, 480, 10, 10};    // T_MinLong
+inline constexpr TSpinRange MaxWorkLongSpin{60, 1440, 10, 720}; // T_MaxLong
+inline constexpr TSpinRange OvertimeInSpin{0, 480, 5, 60};      // T_AddtimeIn
+inline constexpr TSpinRange OvertimeOutSpin{0, 480, 5, 60};     // T_Addtime
 // The level and weight edits and the minimum-unit edit hold at most this many characters.
 inline constexpr int NumberEditLength = 5;
 
@@ -38,22 +38,22 @@ inline constexpr int RestDayBoxes = 7;
 struct TAttendanceParameterEditors
 {
     // "Attendance"
-    int dayLong = DayLongSpin.builtIn;  // T_daylong: minutes of one workday
-    bool secondDay = false;             // B_day2 checked (else B_day1): a slot over midnight counts for the second day
-    bool noIn = false;                  // C_Noin
-    int lateTime = LateTimeSpin.builtIn; // T_latetime
-    bool noOut = false;                 // C_Noout
-    int earlyTime = EarlyTimeSpin.builtIn; // T_leavetime
+    int dayLong = DayLongSpin.builtIn;         // T_daylong: minutes of one workday
+    bool secondDay = false;                    // B_day2 checked (else B_day1): a slot over midnight counts for the second day
+    bool noIn = false;                         // C_Noin
+    int lateTime = LateTimeSpin.builtIn;       // T_latetime
+    bool noOut = false;                        // C_Noout
+    int earlyTime = EarlyTimeSpin.builtIn;     // T_leavetime
     int minWorkLong = MinWorkLongSpin.builtIn; // T_MinLong
     int maxWorkLong = MaxWorkLongSpin.builtIn; // T_MaxLong
     std::array<bool, RestDayBoxes> restDays{false, false, false, false, false, true, true};
     // "Overtime"
-    bool autoAddIn = false;             // C_AutoaddIn
+    bool autoAddIn = false;                 // C_AutoaddIn
     int addTimeIn = OvertimeInSpin.builtIn; // T_AddtimeIn
-    bool deductIn = false;              // C_DeductIn
-    bool autoAdd = false;               // C_Autoadd
-    int addTime = OvertimeOutSpin.builtIn; // T_Addtime
-    bool deductOut = false;             // C_Deduct
+    bool deductIn = false;                  // C_DeductIn
+    bool autoAdd = false;                   // C_Autoadd
+    int addTime = OvertimeOutSpin.builtIn;  // T_Addtime
+    bool deductOut = false;                 // C_Deduct
     // edt3 to edt11: upper bounds in hours of levels 1 to 3 on workdays, rest days and holidays.
     std::array<QString, 9> levelBounds{"0", "0", "0", "0", "0", "0", "0", "0", "0"};
     // T_gzr, T_xxr, T_jjr: weights of levels 1 to 3.

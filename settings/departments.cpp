@@ -65,9 +65,9 @@ TDeptFacts TDepartmentEditor::Facts(int deptId)
     const bool underHeadCompany = top == headCompany && rows.contains(top) && rows.value(top).parent == 0;
     TQuery granted(&m_dm);
     facts.assigned = underHeadCompany
-        && OpenQuery(granted, QStringLiteral("select count(*) as n from OpDept where OPid = :op and Deptid = :dept"),
-                     {{"op", m_user.ID}, {"dept", deptId}})
-        && granted.fieldByName(QStringLiteral("n")).asInteger() > 0;
+                     && OpenQuery(granted, QStringLiteral("select count(*) as n from OpDept where OPid = :op and Deptid = :dept"),
+                                  {{"op", m_user.ID}, {"dept", deptId}})
+                     && granted.fieldByName(QStringLiteral("n")).asInteger() > 0;
     return facts;
 }
 
@@ -156,13 +156,14 @@ TDeptSaveResult TDepartmentEditor::Save(const QString &typedName)
     result.name = name;
     TQuery insert(&m_dm);
     int rows = 0;
-    const bool stored = m_state.adding
-        ? OpenQuery(insert, QStringLiteral("insert into Dept (DeptName, SupDeptid) values (:name, :parent) returning Deptid"),
-                    {{"name", name}, {"parent", m_state.selectedId}}, &error)
-              && !insert.isEmpty()
-        : RunStatement(m_dm, QStringLiteral("update Dept set DeptName = :name where Deptid = :id"),
-                       {{"name", name}, {"id", m_state.selectedId}}, &error, &rows)
-              && rows > 0;
+    const bool stored =
+        m_state.adding
+            ? OpenQuery(insert, QStringLiteral("insert into Dept (DeptName, SupDeptid) values (:name, :parent) returning Deptid"),
+                        {{"name", name}, {"parent", m_state.selectedId}}, &error)
+                  && !insert.isEmpty()
+            : RunStatement(m_dm, QStringLiteral("update Dept set DeptName = :name where Deptid = :id"),
+                           {{"name", name}, {"id", m_state.selectedId}}, &error, &rows)
+                  && rows > 0;
     if (!stored) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
@@ -209,11 +210,11 @@ TActionOutcome TDepartmentEditor::Delete()
     // The department, the move of its employees and the removal of its grants: all or nothing.
     TSettingsTransaction transaction(m_dm);
     const bool done = transaction.begin()
-        && RunStatement(m_dm, QStringLiteral("delete from Dept where Deptid = :id"), {{"id", deptId}}, &error)
-        && RunStatement(m_dm, QStringLiteral("update Userinfo set Deptid = :head where Deptid = :id"),
-                        {{"head", headCompany}, {"id", deptId}}, &error)
-        && RunStatement(m_dm, QStringLiteral("delete from OpDept where Deptid = :id"), {{"id", deptId}}, &error)
-        && transaction.commit(&error);
+                      && RunStatement(m_dm, QStringLiteral("delete from Dept where Deptid = :id"), {{"id", deptId}}, &error)
+                      && RunStatement(m_dm, QStringLiteral("update Userinfo set Deptid = :head where Deptid = :id"),
+                                      {{"head", headCompany}, {"id", deptId}}, &error)
+                      && RunStatement(m_dm, QStringLiteral("delete from OpDept where Deptid = :id"), {{"id", deptId}}, &error)
+                      && transaction.commit(&error);
     if (!done) {
         TellDatabaseFailure(m_op, error);
         return TActionOutcome::Failed;

@@ -55,7 +55,7 @@ struct TDeptSaveResult
     TActionOutcome outcome = TActionOutcome::Nothing;
     bool added = false; // a sub-department `newId` named `name` under the selected department
     int newId = 0;
-    QString name;       // the name stored (added or renamed)
+    QString name; // the name stored (added or renamed)
 };
 
 class TDepartmentEditor

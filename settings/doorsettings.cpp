@@ -2,7 +2,8 @@
 
 #include "devicecomm/deviceoperations.h"
 
-TActionOutcome SendAccessSettings(OperatorInterface &op, const TLoginUser &user, const std::function<bool(int operation)> &selectAndRun)
+TActionOutcome SendAccessSettings(OperatorInterface &op, const TLoginUser &user,
+                                  const std::function<bool(int operation)> &selectAndRun)
 {
     if (!MayRunPageAction(QStringLiteral("S_AccessSet"), user, op))
         return TActionOutcome::Refused;

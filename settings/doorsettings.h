@@ -9,4 +9,5 @@
 
 // "更新门禁设置到终端设备": selectAndRun is the device selection, which runs the batch operation over the
 // terminals ticked there when the operator confirms. Nothing when he cancelled or there is no selection.
-TActionOutcome SendAccessSettings(OperatorInterface &op, const TLoginUser &user, const std::function<bool(int operation)> &selectAndRun);
+TActionOutcome SendAccessSettings(OperatorInterface &op, const TLoginUser &user,
+                                  const std::function<bool(int operation)> &selectAndRun);

@@ -40,14 +40,10 @@ bool OpenEmployeeList(TDM &dm, const QString &where, const QVariantMap &values, 
 QString ScheduleModeText(int classFlag)
 {
     switch (classFlag) {
-    case 0:
-        return ResourceText("ScheduleType1", "不排班");
-    case 1:
-        return ResourceText("ScheduleType2", "正常排班");
-    case 2:
-        return ResourceText("ScheduleType3", "智能排班");
-    default:
-        return QString::number(classFlag);
+    case 0: return ResourceText("ScheduleType1", "不排班");
+    case 1: return ResourceText("ScheduleType2", "正常排班");
+    case 2: return ResourceText("ScheduleType3", "智能排班");
+    default: return QString::number(classFlag);
     }
 }
 
@@ -75,16 +71,14 @@ bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVecto
 QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow, const TLoginUser &user)
 {
     switch (kind) {
-    case TDeptNodeKind::FirstNode:
-        return user.DeptS;
+    case TDeptNodeKind::FirstNode: return user.DeptS;
     case TDeptNodeKind::Department: {
         QString ids = ticked ? QString::number(deptId) : QStringLiteral("0");
         for (int id : tickedBelow)
             ids += QLatin1Char(',') + QString::number(id);
         return ids;
     }
-    case TDeptNodeKind::OtherTopLevel:
-        break;
+    case TDeptNodeKind::OtherTopLevel: break;
     }
     return QStringLiteral("-1");
 }
@@ -132,9 +126,9 @@ QVector<TShiftAssignmentRow> TEmployeeScheduleEditor::Assignments()
                                  "left join Schedule s on u.Schid = s.Schid where u.userid = :id order by u.BeginDate, u.Schid"),
                   {{"id", m_focused.userid}}))
         for (q.first(); !q.eof(); q.next())
-            rows.push_back({q.fieldByName(QStringLiteral("Schid")).asInteger(), q.fieldByName(QStringLiteral("Schname")).asString(),
-                            q.fieldByName(QStringLiteral("BeginDate")).asString(),
-                            q.fieldByName(QStringLiteral("EndDate")).asString()});
+            rows.push_back(
+                {q.fieldByName(QStringLiteral("Schid")).asInteger(), q.fieldByName(QStringLiteral("Schname")).asString(),
+                 q.fieldByName(QStringLiteral("BeginDate")).asString(), q.fieldByName(QStringLiteral("EndDate")).asString()});
     return rows;
 }
 
@@ -148,7 +142,8 @@ QVector<TAutoSlotRow> TEmployeeScheduleEditor::AutoSlots()
                   {{"id", m_focused.userid}}))
         for (q.first(); !q.eof(); q.next())
             rows.push_back({q.fieldByName(QStringLiteral("Lsh")).asInteger(), q.fieldByName(QStringLiteral("Timeid")).asInteger(),
-                            q.fieldByName(QStringLiteral("Timename")).asString(), q.fieldByName(QStringLiteral("Intime")).asString(),
+                            q.fieldByName(QStringLiteral("Timename")).asString(),
+                            q.fieldByName(QStringLiteral("Intime")).asString(),
                             q.fieldByName(QStringLiteral("Outtime")).asString()});
     return rows;
 }
@@ -173,7 +168,8 @@ TActionOutcome TEmployeeScheduleEditor::AddAssignment(const QString &shiftName, 
     if (!MayRunSchedulingAction(TSchedulingTab::Employees, m_user, m_op))
         return TActionOutcome::Refused;
     TQuery shift(&m_dm);
-    if (!OpenQuery(shift, QStringLiteral("select Schid from Schedule where Schname = :name order by Schid"), {{"name", shiftName}}))
+    if (!OpenQuery(shift, QStringLiteral("select Schid from Schedule where Schname = :name order by Schid"),
+                   {{"name", shiftName}}))
         return TActionOutcome::Failed;
     if (shift.isEmpty())
         return TActionOutcome::Nothing;
@@ -194,9 +190,10 @@ TActionOutcome TEmployeeScheduleEditor::DeleteAssignment(const TShiftAssignmentR
         return TActionOutcome::Nothing;
     if (!MayRunSchedulingAction(TSchedulingTab::Employees, m_user, m_op))
         return TActionOutcome::Refused;
-    return RunStatement(m_dm,
-                        QStringLiteral("delete from Usershift where userid = :id and Schid = :schid and BeginDate = :b and EndDate = :e"),
-                        {{"id", m_focused.userid}, {"schid", row.schid}, {"b", row.beginDate}, {"e", row.endDate}})
+    return RunStatement(
+               m_dm,
+               QStringLiteral("delete from Usershift where userid = :id and Schid = :schid and BeginDate = :b and EndDate = :e"),
+               {{"id", m_focused.userid}, {"schid", row.schid}, {"b", row.beginDate}, {"e", row.endDate}})
                ? TActionOutcome::Done
                : TActionOutcome::Failed;
 }
@@ -243,9 +240,10 @@ bool TEmployeeScheduleEditor::copyTo(const QString &userid, TScheduleMode mode, 
         if (!RunStatement(m_dm, QStringLiteral("delete from Usershift where userid = :id"), id, error))
             return false;
         for (const TShiftAssignmentRow &a : assignments)
-            if (!RunStatement(m_dm,
-                              QStringLiteral("insert into Usershift (userid, Schid, BeginDate, EndDate) values (:id, :schid, :b, :e)"),
-                              {{"id", userid}, {"schid", a.schid}, {"b", a.beginDate}, {"e", a.endDate}}, error))
+            if (!RunStatement(
+                    m_dm,
+                    QStringLiteral("insert into Usershift (userid, Schid, BeginDate, EndDate) values (:id, :schid, :b, :e)"),
+                    {{"id", userid}, {"schid", a.schid}, {"b", a.beginDate}, {"e", a.endDate}}, error))
                 return false;
     } else if (userid != m_focused.userid && mode == TScheduleMode::AutoSlots) {
         if (!RunStatement(m_dm, QStringLiteral("delete from UserAutoClass where userid = :id"), id, error))
@@ -283,8 +281,8 @@ TScheduleCopyResult TEmployeeScheduleEditor::Save(TScheduleMode mode, const QStr
             ++result.stored;
         } else {
             ++result.failed;
-            m_op.ProgressLine(StampedLine(userid + QStringLiteral(": ")
-                                          + FormatText(ResourceText("SaveDataError", "保存失败：%s"), {error})));
+            m_op.ProgressLine(
+                StampedLine(userid + QStringLiteral(": ") + FormatText(ResourceText("SaveDataError", "保存失败：%s"), {error})));
         }
         m_op.StepProgress();
     }

@@ -41,8 +41,7 @@ bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &n
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows);
 
 // Which node of the department tree was clicked.
-enum class TDeptNodeKind
-{
+enum class TDeptNodeKind {
     FirstNode,     // the company root: every department of the operator
     Department,    // a node with a parent
     OtherTopLevel, // the departed-staff node
@@ -60,7 +59,7 @@ bool MayOpenScheduleDialog(int selectedCount, OperatorInterface &op);
 struct TShiftAssignmentRow
 {
     int schid = 0;
-    QString shiftName; // Schedule.Schname, empty for a shift that is gone
+    QString shiftName;          // Schedule.Schname, empty for a shift that is gone
     QString beginDate, endDate; // "yyyy-MM-dd"
 };
 struct TAutoSlotRow
@@ -71,9 +70,9 @@ struct TAutoSlotRow
 };
 struct TScheduleDialogPage
 {
-    QDate firstDate, lastDate; // Sdate: the first of this month; Edate: 31 December of this year
-    QStringList shiftNames;    // C_bc, in Schid order
-    QStringList slotNames;     // B_sd, in Timeid order
+    QDate firstDate, lastDate;                  // Sdate: the first of this month; Edate: 31 December of this year
+    QStringList shiftNames;                     // C_bc, in Schid order
+    QStringList slotNames;                      // B_sd, in Timeid order
     TScheduleMode mode = TScheduleMode::Shifts; // RB0, RB1, RB2 from ClassFlag (anything else: RB2)
     QVector<TShiftAssignmentRow> assignments;
     QVector<TAutoSlotRow> autoSlots;
@@ -83,9 +82,9 @@ struct TScheduleDialogPage
 struct TScheduleCopyResult
 {
     TActionOutcome outcome = TActionOutcome::Nothing; // Done when every employee was stored
-    int stored = 0;       // employees done
-    int failed = 0;       // employees the database refused (they keep their former rows)
-    bool stopped = false; // Stop was pressed
+    int stored = 0;                                   // employees done
+    int failed = 0;                                   // employees the database refused (they keep their former rows)
+    bool stopped = false;                             // Stop was pressed
 };
 
 class TEmployeeScheduleEditor

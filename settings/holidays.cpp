@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-THolidayEditor::THolidayEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+THolidayEditor::THolidayEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 bool THolidayEditor::Show(int holidayId, THolidayEditors &editors)
 {
@@ -18,7 +20,8 @@ bool THolidayEditor::Show(int holidayId, THolidayEditors &editors)
         || row.isEmpty())
         return false;
     editors.name = row.fieldByName(QStringLiteral("Name")).asString();
-    const QDate first = QDate::fromString(row.fieldByName(QStringLiteral("FirstDay")).asString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate first =
+        QDate::fromString(row.fieldByName(QStringLiteral("FirstDay")).asString().left(10), QStringLiteral("yyyy-MM-dd"));
     if (first.isValid())
         editors.date = first;
     editors.days = row.fieldByName(QStringLiteral("Days")).asInteger();
@@ -40,7 +43,8 @@ TActionOutcome THolidayEditor::Add(const THolidayEditors &editors, int *newId)
         return TActionOutcome::Refused;
     TQuery insert(&m_dm);
     if (editors.name.size() > HolidayNameLength
-        || !OpenQuery(insert, QStringLiteral("insert into Holiday (Name, BDate, Days) values (:Name, :BDate, :Days) returning Holidayid"),
+        || !OpenQuery(insert,
+                      QStringLiteral("insert into Holiday (Name, BDate, Days) values (:Name, :BDate, :Days) returning Holidayid"),
                       columnValues(editors)))
         return TActionOutcome::Failed;
     if (newId)
@@ -58,7 +62,8 @@ TActionOutcome THolidayEditor::Change(const QList<int> &selectedIds, const THoli
     values.insert(QStringLiteral("id"), selectedIds.first());
     int rows = 0;
     if (editors.name.size() > HolidayNameLength
-        || !RunStatement(m_dm, QStringLiteral("update Holiday set Name = :Name, BDate = :BDate, Days = :Days where Holidayid = :id"),
+        || !RunStatement(m_dm,
+                         QStringLiteral("update Holiday set Name = :Name, BDate = :BDate, Days = :Days where Holidayid = :id"),
                          values, nullptr, &rows)
         || rows == 0)
         return TActionOutcome::Failed;

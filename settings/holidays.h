@@ -10,7 +10,7 @@
 
 class TDM;
 
-inline constexpr int HolidayNameLength = 20;          // H_Name
+inline constexpr int HolidayNameLength = 20;                   // H_Name
 inline constexpr int HolidayDaysMin = 1, HolidayDaysMax = 100; // H_Day, built-in 1
 
 struct THolidayEditors

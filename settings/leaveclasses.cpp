@@ -21,8 +21,7 @@ QString StoredSymbol(const QString &typed)
     return SymbolText(SymbolBytes(typed));
 }
 
-TLeaveClassEditor::TLeaveClassEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user)
-    : m_dm(dm), m_op(op), m_user(user)
+TLeaveClassEditor::TLeaveClassEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
 {
 }
 

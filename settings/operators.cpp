@@ -43,7 +43,9 @@ QVariantMap WordValues(const TRightsWords &words)
 }
 } // namespace
 
-TOperatorsEditor::TOperatorsEditor(TDM &dm, OperatorInterface &op, TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TOperatorsEditor::TOperatorsEditor(TDM &dm, OperatorInterface &op, TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 bool TOperatorsEditor::allowed()
 {
@@ -58,8 +60,9 @@ bool TOperatorsEditor::isSelf(const QString &name) const
 int TOperatorsEditor::operatorId(const QString &name)
 {
     TQuery q(&m_dm);
-    if (!OpenQuery(q, QStringLiteral("select OPID from OPInfo where OPName = :name order by OPID"), {{QStringLiteral("name"), name}}) ||
-        q.isEmpty())
+    if (!OpenQuery(q, QStringLiteral("select OPID from OPInfo where OPName = :name order by OPID"),
+                   {{QStringLiteral("name"), name}})
+        || q.isEmpty())
         return 0;
     q.first();
     return q.fieldByName(QStringLiteral("OPID")).asInteger();
@@ -79,11 +82,12 @@ TOperatorGroup TOperatorsEditor::Group(const QString &name)
 {
     TOperatorGroup group;
     TQuery q(&m_dm);
-    if (!OpenQuery(q, QStringLiteral("select OPGroup.*, OPInfo.OPID, OPInfo.OPName from OPGroup"
-                                     " left join OPInfo on OPGroup.OPGroupID = OPInfo.OPGroupID"
-                                     " where OPGroup.OPGroupName = :name order by OPInfo.OPID"),
-                   {{QStringLiteral("name"), name}}) ||
-        q.isEmpty())
+    if (!OpenQuery(q,
+                   QStringLiteral("select OPGroup.*, OPInfo.OPID, OPInfo.OPName from OPGroup"
+                                  " left join OPInfo on OPGroup.OPGroupID = OPInfo.OPGroupID"
+                                  " where OPGroup.OPGroupName = :name order by OPInfo.OPID"),
+                   {{QStringLiteral("name"), name}})
+        || q.isEmpty())
         return group;
     q.first();
     group.id = q.fieldByName(QStringLiteral("OPGroupID")).asInteger();
@@ -107,8 +111,8 @@ TOperatorsResult TOperatorsEditor::ApplyRights(int groupId, TRightsWords words)
         return result;
     }
     TQuery q(&m_dm);
-    if (!OpenQuery(q, QStringLiteral("select OPGroupName from OPGroup where OPGroupID = :id"), {{QStringLiteral("id"), groupId}}) ||
-        q.isEmpty())
+    if (!OpenQuery(q, QStringLiteral("select OPGroupName from OPGroup where OPGroupID = :id"), {{QStringLiteral("id"), groupId}})
+        || q.isEmpty())
         return result;
     q.first();
     if (q.fieldByName(QStringLiteral("OPGroupName")).asString().toLower() == QLatin1String("admin"))
@@ -121,15 +125,18 @@ TOperatorsResult TOperatorsEditor::ApplyRights(int groupId, TRightsWords words)
     QVariantMap values = WordValues(words);
     values.insert(QStringLiteral("id"), groupId);
     QString error;
-    if (!RunStatement(m_dm, QStringLiteral("update OPGroup set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where OPGroupID = :id"),
+    if (!RunStatement(m_dm,
+                      QStringLiteral("update OPGroup set ") + sets.join(QStringLiteral(", "))
+                          + QStringLiteral(" where OPGroupID = :id"),
                       values, &error)) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
         return result;
     }
     TQuery member(&m_dm);
-    if (m_user.ID > 0 && OpenQuery(member, QStringLiteral("select OPGroupID from OPInfo where OPID = :id"), {{QStringLiteral("id"), m_user.ID}}) &&
-        !member.isEmpty()) {
+    if (m_user.ID > 0
+        && OpenQuery(member, QStringLiteral("select OPGroupID from OPInfo where OPID = :id"), {{QStringLiteral("id"), m_user.ID}})
+        && !member.isEmpty()) {
         member.first();
         if (member.fieldByName(QStringLiteral("OPGroupID")).asInteger() == groupId) {
             m_user.Power = words;
@@ -151,8 +158,8 @@ TOperatorsResult TOperatorsEditor::AddGroup(const QString &name, const TRightsWo
         return result;
     }
     TQuery q(&m_dm);
-    if (OpenQuery(q, QStringLiteral("select OPGroupID from OPGroup where OPGroupName = :name"), {{QStringLiteral("name"), name}}) &&
-        !q.isEmpty()) {
+    if (OpenQuery(q, QStringLiteral("select OPGroupID from OPGroup where OPGroupName = :name"), {{QStringLiteral("name"), name}})
+        && !q.isEmpty()) {
         m_op.Inform(MsgBoxCaption, ResourceText("Information1", "输入的用户组名已存在！"), InfoPicture::Information);
         result.outcome = TActionOutcome::Refused;
         return result;
@@ -165,8 +172,9 @@ TOperatorsResult TOperatorsEditor::AddGroup(const QString &name, const TRightsWo
     QVariantMap values = WordValues(Normalised(words));
     values.insert(QStringLiteral("name"), name);
     QString error;
-    if (!RunStatement(m_dm, QStringLiteral("insert into OPGroup (OPGroupName, %1) values (:name, %2)")
-                                .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+    if (!RunStatement(m_dm,
+                      QStringLiteral("insert into OPGroup (OPGroupName, %1) values (:name, %2)")
+                          .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
                       values, &error)) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
@@ -197,8 +205,9 @@ TOperatorsResult TOperatorsEditor::DeleteGroup(const QString &name)
         return result;
     QString error;
     // Only a group without operators goes, even when one was added since the check above.
-    if (!RunStatement(m_dm, QStringLiteral("delete from OPGroup where OPGroupName = :name and not exists"
-                                           " (select 1 from OPInfo where OPInfo.OPGroupID = OPGroup.OPGroupID)"),
+    if (!RunStatement(m_dm,
+                      QStringLiteral("delete from OPGroup where OPGroupName = :name and not exists"
+                                     " (select 1 from OPInfo where OPInfo.OPGroupID = OPGroup.OPGroupID)"),
                       {{QStringLiteral("name"), name}}, &error)) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
@@ -219,17 +228,19 @@ TOperatorsResult TOperatorsEditor::AddOperator(const QString &name, int groupId,
         return result;
     }
     TQuery q(&m_dm);
-    if (OpenQuery(q, QStringLiteral("select OPID from OPInfo where upper(OPName) = upper(:name)"), {{QStringLiteral("name"), name}}) &&
-        !q.isEmpty()) {
+    if (OpenQuery(q, QStringLiteral("select OPID from OPInfo where upper(OPName) = upper(:name)"),
+                  {{QStringLiteral("name"), name}})
+        && !q.isEmpty()) {
         m_op.Inform(MsgBoxCaption, ResourceText("Information3", "输入的用户名已存在！"), InfoPicture::Information);
         result.outcome = TActionOutcome::Refused;
         return result;
     }
     const QString hash = HashOperatorPassword(InitialOperatorPassword());
     QString error;
-    if (hash.isEmpty() ||
-        !RunStatement(m_dm, QStringLiteral("insert into OPInfo (OPName, OPGroupID, OPPwd) values (:name, :grp, :pwd)"),
-                      {{QStringLiteral("name"), name}, {QStringLiteral("grp"), groupId}, {QStringLiteral("pwd"), hash}}, &error)) {
+    if (hash.isEmpty()
+        || !RunStatement(m_dm, QStringLiteral("insert into OPInfo (OPName, OPGroupID, OPPwd) values (:name, :grp, :pwd)"),
+                         {{QStringLiteral("name"), name}, {QStringLiteral("grp"), groupId}, {QStringLiteral("pwd"), hash}},
+                         &error)) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
         return result;
@@ -258,10 +269,11 @@ TOperatorsResult TOperatorsEditor::DeleteOperator(const QString &name)
     TSettingsTransaction transaction(m_dm);
     QString error;
     const QVariantMap values{{QStringLiteral("id"), id}};
-    const bool ok = transaction.begin() && RunStatement(m_dm, QStringLiteral("delete from OpDept where OPid = :id"), values, &error) &&
-                    RunStatement(m_dm, QStringLiteral("delete from OpClient where OPid = :id"), values, &error) &&
-                    RunStatement(m_dm, QStringLiteral("delete from OPInfo where OPID = :id"), values, &error) &&
-                    transaction.commit(&error);
+    const bool ok = transaction.begin()
+                    && RunStatement(m_dm, QStringLiteral("delete from OpDept where OPid = :id"), values, &error)
+                    && RunStatement(m_dm, QStringLiteral("delete from OpClient where OPid = :id"), values, &error)
+                    && RunStatement(m_dm, QStringLiteral("delete from OPInfo where OPID = :id"), values, &error)
+                    && transaction.commit(&error);
     if (!ok) {
         TellDatabaseFailure(m_op, error);
         result.outcome = TActionOutcome::Failed;
@@ -323,8 +335,8 @@ TOperatorsResult TOperatorsEditor::ApplyScope(const QString &name, const QList<i
     TSettingsTransaction transaction(m_dm);
     QString error;
     const QVariantMap values{{QStringLiteral("id"), id}};
-    bool ok = transaction.begin() && RunStatement(m_dm, QStringLiteral("delete from OpDept where OPid = :id"), values, &error) &&
-              RunStatement(m_dm, QStringLiteral("delete from OpClient where OPid = :id"), values, &error);
+    bool ok = transaction.begin() && RunStatement(m_dm, QStringLiteral("delete from OpDept where OPid = :id"), values, &error)
+              && RunStatement(m_dm, QStringLiteral("delete from OpClient where OPid = :id"), values, &error);
     // Doubles in the lists add nothing; the rows are the sets.
     QList<int> depts, clients;
     for (int dept : deptIds)
@@ -334,11 +346,13 @@ TOperatorsResult TOperatorsEditor::ApplyScope(const QString &name, const QList<i
         if (!clients.contains(client))
             clients << client;
     for (int dept : depts)
-        ok = ok && RunStatement(m_dm, QStringLiteral("insert into OpDept (OPid, Deptid) values (:id, :dept)"),
-                                {{QStringLiteral("id"), id}, {QStringLiteral("dept"), dept}}, &error);
+        ok = ok
+             && RunStatement(m_dm, QStringLiteral("insert into OpDept (OPid, Deptid) values (:id, :dept)"),
+                             {{QStringLiteral("id"), id}, {QStringLiteral("dept"), dept}}, &error);
     for (int client : clients)
-        ok = ok && RunStatement(m_dm, QStringLiteral("insert into OpClient (OPid, ClientNumber) values (:id, :client)"),
-                                {{QStringLiteral("id"), id}, {QStringLiteral("client"), client}}, &error);
+        ok = ok
+             && RunStatement(m_dm, QStringLiteral("insert into OpClient (OPid, ClientNumber) values (:id, :client)"),
+                             {{QStringLiteral("id"), id}, {QStringLiteral("client"), client}}, &error);
     ok = ok && transaction.commit(&error);
     if (!ok) {
         TellDatabaseFailure(m_op, error);

@@ -18,10 +18,10 @@ inline constexpr int OperatorNameLength = 20;
 // A group as the page shows it.
 struct TOperatorGroup
 {
-    int id = 0;              // 0: no such group
+    int id = 0; // 0: no such group
     QString name;
     TRightsWords words{};
-    QStringList operators;   // non-empty names in OPID order
+    QStringList operators; // non-empty names in OPID order
 };
 
 // An action that may have changed the logged-in operator himself: the window then re-applies his

@@ -37,10 +37,10 @@ TActionOutcome DeleteSelectedRows(TDM &dm, OperatorInterface &op, const TLoginUs
     if (!MayRunPageAction(ribbonItem, user, op))
         return TActionOutcome::Refused;
     QString error;
-    if (!RunStatement(dm,
-                      QStringLiteral("delete from %1 where %2 in (%3)")
-                          .arg(QLatin1String(table), QLatin1String(keyColumn), SqlIdList(ids)),
-                      {}, &error)) {
+    if (!RunStatement(
+            dm,
+            QStringLiteral("delete from %1 where %2 in (%3)").arg(QLatin1String(table), QLatin1String(keyColumn), SqlIdList(ids)),
+            {}, &error)) {
         TellDatabaseFailure(op, error);
         return TActionOutcome::Failed;
     }
@@ -111,7 +111,9 @@ QString TwoDecimalText(double value)
     return QString::asprintf("%8.2f", value).trimmed();
 }
 
-TSettingsTransaction::TSettingsTransaction(TDM &dm) : m_dm(dm) {}
+TSettingsTransaction::TSettingsTransaction(TDM &dm) : m_dm(dm)
+{
+}
 
 TSettingsTransaction::~TSettingsTransaction()
 {

@@ -13,8 +13,7 @@ class TQuery;
 struct TLoginUser;
 
 // How an action of a settings page ended.
-enum class TActionOutcome
-{
+enum class TActionOutcome {
     Done,    // stored; a message was shown where the page shows one
     Nothing, // the input asks for nothing (an empty name, no row selected): nothing happened, no message
     Refused, // the operator lacks the right, or a rule of the page refused the input; he was told

@@ -16,7 +16,10 @@ struct TRuleEditors
 };
 
 // SRControl of a round button: 0 and 1 as they are, anything else "to the nearest" (2).
-inline int StoredRounding(int rounding) { return rounding == 0 || rounding == 1 ? rounding : 2; }
+inline int StoredRounding(int rounding)
+{
+    return rounding == 0 || rounding == 1 ? rounding : 2;
+}
 
 // The rule columns of a row into the editors: the minimum unit with two decimals, SRControl 0 and 1 as
 // they are and any other value as "to the nearest".

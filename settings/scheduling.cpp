@@ -180,12 +180,10 @@ QString TimeSlotHint(TDM &dm, const QString &cellName, const QString &currentHin
     const QString gap = QStringLiteral("  ");
     const QString minute = ResourceText("Minute", "分钟");
     const QString line = QStringLiteral("\r\n");
-    return ResourceText("TimeTable", "时间段：") + cellName + line + line
-           + ResourceText("Intime", "上班时间：") + field("Intime") + line
-           + ResourceText("Offtime", "下班时间：") + field("Outtime") + line
-           + ResourceText("Latetime", "记迟到时间：") + field("Latetime") + gap + minute + line
-           + ResourceText("Earlytime", "记早退时间：") + field("Leavetime") + gap + minute + line
-           + ResourceText("Workday", "记多少工作日：") + TwoDecimalText(q.fieldByName(QStringLiteral("Workdays")).asFloat()) + gap
-           + ResourceText("Day", "日") + line
+    return ResourceText("TimeTable", "时间段：") + cellName + line + line + ResourceText("Intime", "上班时间：") + field("Intime")
+           + line + ResourceText("Offtime", "下班时间：") + field("Outtime") + line + ResourceText("Latetime", "记迟到时间：")
+           + field("Latetime") + gap + minute + line + ResourceText("Earlytime", "记早退时间：") + field("Leavetime") + gap
+           + minute + line + ResourceText("Workday", "记多少工作日：")
+           + TwoDecimalText(q.fieldByName(QStringLiteral("Workdays")).asFloat()) + gap + ResourceText("Day", "日") + line
            + ResourceText("Worklong", "记多少时长：") + field("Longtime") + gap + minute;
 }

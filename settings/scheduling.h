@@ -74,7 +74,7 @@ struct TSlotSummary
 enum class TSlotDialogKind { ShiftDays, TemporaryDates };
 
 // "保存(&O)" of the slot dialog: the slot goes into every ticked day (item i is grid row i + 1) by the
-// placement rule. Days that hold it already are listed in the report "InsertTimeErr1" ... 
+// placement rule. Days that hold it already are listed in the report "InsertTimeErr1" ...
 // "InsertTimeErr2", shown with picture 1; a full day is left as it is and not listed. Nothing is
 // written to the database. Returns the report shown (empty when none was needed).
 QString PlaceSlotOnDays(TSlotGrid &grid, const TSlotSummary &slot, QList<int> tickedItems, TSlotDialogKind kind,
@@ -90,8 +90,8 @@ public:
     bool Find(const QString &name, int &timeid, QString *error = nullptr);
     // The slots a grid row names, left to right, each once (names are not unique, two may name one
     // slot). A name that no slot has is left out and added to unknownCells as "<rowName>: <name>".
-    bool RowSlots(const TSlotGrid &grid, int row, const QString &rowName, QList<int> &timeids,
-                  QStringList *unknownCells, QString *error = nullptr);
+    bool RowSlots(const TSlotGrid &grid, int row, const QString &rowName, QList<int> &timeids, QStringList *unknownCells,
+                  QString *error = nullptr);
 
 private:
     TDM &m_dm;

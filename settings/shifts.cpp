@@ -15,7 +15,8 @@ int CycleDayCount(int units, int cycles)
 QString CycleDayLabel(int units, int row)
 {
     if (units == CycleWeeks) {
-        static const char *const keys[] = {"ViewDate3", "ViewDate4", "ViewDate5", "ViewDate6", "ViewDate7", "ViewDate8", "ViewDate9"};
+        static const char *const keys[] = {"ViewDate3", "ViewDate4", "ViewDate5", "ViewDate6",
+                                           "ViewDate7", "ViewDate8", "ViewDate9"};
         static const char *const names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
         const int weekday = ((row - 1) % 7 + 7) % 7;
         return ResourceText(keys[weekday], names[weekday]);
@@ -47,7 +48,8 @@ QVector<TShiftRow> ShiftRows(TDM &dm)
     TQuery q(&dm);
     if (OpenQuery(q, QStringLiteral("select Schid, Schname from Schedule order by Schid"), {}))
         for (q.first(); !q.eof(); q.next())
-            rows.push_back({q.fieldByName(QStringLiteral("Schid")).asInteger(), q.fieldByName(QStringLiteral("Schname")).asString()});
+            rows.push_back(
+                {q.fieldByName(QStringLiteral("Schid")).asInteger(), q.fieldByName(QStringLiteral("Schname")).asString()});
     return rows;
 }
 
@@ -68,7 +70,9 @@ bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unkn
     return true;
 }
 
-TShiftEditor::TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TShiftEditor::TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 bool TShiftEditor::Load(int schid, TShiftEditors &editors)
 {
@@ -132,7 +136,8 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
     QString error;
     if (e.isDefault) {
         TQuery others(&m_dm);
-        if (!OpenQuery(others, QStringLiteral("select Schname from Schedule where IsDefault = :yes and Schid <> :id order by Schid"),
+        if (!OpenQuery(others,
+                       QStringLiteral("select Schname from Schedule where IsDefault = :yes and Schid <> :id order by Schid"),
                        {{"yes", true}, {"id", schid}}, &error)) {
             TellDatabaseFailure(m_op, error);
             return TActionOutcome::Failed;
@@ -196,7 +201,8 @@ TActionOutcome TShiftEditor::Delete(int schid)
         return TActionOutcome::Failed;
     }
     if (!used.isEmpty()) {
-        m_op.Inform(MsgBoxCaption, ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"), InfoPicture::Information);
+        m_op.Inform(MsgBoxCaption, ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"),
+                    InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     TSettingsTransaction transaction(m_dm);

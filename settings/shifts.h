@@ -13,7 +13,7 @@
 
 class TDM;
 
-inline constexpr int ShiftNameLength = 20;                 // B_name
+inline constexpr int ShiftNameLength = 20;                     // B_name
 inline constexpr int ShiftCyclesMin = 1, ShiftCyclesMax = 100; // B_zq
 // B_dw: the unit of the cycle, the item index of the list.
 enum TCycleUnit : int { CycleDays = 0, CycleWeeks = 1, CycleMonths = 2 };
@@ -25,17 +25,23 @@ int CycleDayCount(int units, int cycles);
 QString CycleDayLabel(int units, int row);
 QStringList CycleDayLabels(int units, int cycles);
 // The BeginDay that grid row `row` stores, and the row that shows a BeginDay.
-inline int BeginDayOfRow(int row) { return row - 1; }
-inline int RowOfBeginDay(int beginDay) { return beginDay + 1; }
+inline int BeginDayOfRow(int row)
+{
+    return row - 1;
+}
+inline int RowOfBeginDay(int beginDay)
+{
+    return beginDay + 1;
+}
 
 // The editors of the tab and the grid of the shift being edited.
 struct TShiftEditors
 {
-    QString name;            // B_name
-    int cycles = 1;          // B_zq
-    int units = CycleDays;   // B_dw
-    bool isDefault = false;  // B_mrbc "作为新员工默认班次"
-    TSlotGrid grid;          // B_List
+    QString name;           // B_name
+    int cycles = 1;         // B_zq
+    int units = CycleDays;  // B_dw
+    bool isDefault = false; // B_mrbc "作为新员工默认班次"
+    TSlotGrid grid;         // B_List
 };
 
 // B_zq or B_dw changed: the grid gets the rows and labels of the cycle; names stay in their rows.
@@ -53,8 +59,7 @@ QVector<TShiftRow> ShiftRows(TDM &dm);
 // right, stored with BeginDay row - 1 and the Timeid of the first slot of its name (a slot once per day).
 // A cell whose name no slot has is not stored and is added to unknownCells as "<label>: <name>". Runs
 // inside the caller's transaction; false (error set) when a statement failed.
-bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr,
-                    QString *error = nullptr);
+bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr, QString *error = nullptr);
 
 class TShiftEditor
 {

@@ -13,8 +13,8 @@ namespace {
 const char *const StatusColumns[] = {"Statusid", "StatusChar", "StatusText"};
 } // namespace
 
-TStatusTableModel::TStatusTableModel(TDM &dm, OperatorInterface &op, const TLoginUser &user,
-                                     std::array<TStatusText, 16> &states, QObject *parent)
+TStatusTableModel::TStatusTableModel(TDM &dm, OperatorInterface &op, const TLoginUser &user, std::array<TStatusText, 16> &states,
+                                     QObject *parent)
     : QAbstractTableModel(parent), m_dm(dm), m_op(op), m_user(user), m_states(states)
 {
 }
@@ -24,7 +24,8 @@ void TStatusTableModel::Reload()
     beginResetModel();
     m_rows.clear();
     TQuery q(&m_dm);
-    if (OpenQuery(q, QStringLiteral("select Statusid, StatusChar, StatusText from Status where Statusid < :shown order by Statusid"),
+    if (OpenQuery(q,
+                  QStringLiteral("select Statusid, StatusChar, StatusText from Status where Statusid < :shown order by Statusid"),
                   {{"shown", ShownStates}}))
         for (q.first(); !q.eof(); q.next())
             m_rows.push_back({q.fieldByName(QStringLiteral("Statusid")).asInteger(),
@@ -149,9 +150,8 @@ TActionOutcome SendStatusesToTerminals(const QList<qint64> &machineIds, Operator
         return chosen;
     });
     RunDeviceOperation(doUpdateStatus, op);
-    TickDeviceList(cards, [&before](TMemTable &row) {
-        return before.value(row.fieldByName(QStringLiteral("clientnumber")).asInteger());
-    });
+    TickDeviceList(
+        cards, [&before](TMemTable &row) { return before.value(row.fieldByName(QStringLiteral("clientnumber")).asInteger()); });
     // With no terminal ticked the operation only told the operator so.
     return ticked > 0 ? TActionOutcome::Done : TActionOutcome::Nothing;
 }

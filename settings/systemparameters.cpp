@@ -56,7 +56,8 @@ TActionOutcome ApplyCommParameters(OperatorInterface &op, const TLoginUser &user
         bool ok = false;
         port = values.port.trimmed().toInt(&ok);
         if (!ok || port < 1 || port > 65535) {
-            op.Inform(MsgBoxCaption, FormatText(ResourceText("PortRange", "端口 %s 无效，请输入 1 到 65535 之间的数字！"), {values.port}),
+            op.Inform(MsgBoxCaption,
+                      FormatText(ResourceText("PortRange", "端口 %s 无效，请输入 1 到 65535 之间的数字！"), {values.port}),
                       InfoPicture::Failure);
             return TActionOutcome::Refused;
         }
@@ -90,7 +91,8 @@ TActionOutcome ApplyCommParameters(OperatorInterface &op, const TLoginUser &user
         BaseSet.NetPort = oldPort;
         ini.writeString(Comm, QStringLiteral("NETPort"), QString::number(oldPort));
         op.Inform(MsgBoxCaption,
-                  FormatText(ResourceText("PortInUse", "无法在端口 %s 上通讯，仍使用端口 %s！"), {QString::number(port), QString::number(oldPort)}),
+                  FormatText(ResourceText("PortInUse", "无法在端口 %s 上通讯，仍使用端口 %s！"),
+                             {QString::number(port), QString::number(oldPort)}),
                   InfoPicture::Failure);
         WriteOperatorLog(user.ID, ResourceText("WriteOPLog7", "参数设定") + QLatin1Char('-') + groupCaption);
         return TActionOutcome::Failed;
@@ -103,7 +105,8 @@ TActionOutcome ApplyCommParameters(OperatorInterface &op, const TLoginUser &user
 TDownloadExport DownloadExportFromSettings()
 {
     TDownloadExport values;
-    values.times = {BaseSet.DownloadTime1, BaseSet.DownloadTime2, BaseSet.DownloadTime3, BaseSet.DownloadTime4, BaseSet.DownloadTime5};
+    values.times = {BaseSet.DownloadTime1, BaseSet.DownloadTime2, BaseSet.DownloadTime3, BaseSet.DownloadTime4,
+                    BaseSet.DownloadTime5};
     values.enableExport = BaseSet.EnableExport;
     values.exportPath = BaseSet.ExportPath;
     values.lenNumber = BaseSet.LenNumber;
@@ -192,7 +195,9 @@ QString RemoveCustomValue(const QString &otherInfo, int index)
     return text + rest;
 }
 
-TCustomFields::TCustomFields(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TCustomFields::TCustomFields(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 QStringList TCustomFields::Names()
 {
@@ -255,13 +260,18 @@ TActionOutcome TCustomFields::store(const QStringList &names, int removedIndex, 
         text += name + QLatin1Char(',');
     TSettingsTransaction transaction(m_dm);
     QString error;
-    bool ok = transaction.begin() &&
-              RunStatement(m_dm, QStringLiteral("update BasePara set CustomField = :text"), {{QStringLiteral("text"), text}}, &error);
+    bool ok = transaction.begin()
+              && RunStatement(m_dm, QStringLiteral("update BasePara set CustomField = :text"), {{QStringLiteral("text"), text}},
+                              &error);
     if (ok && removeAll) {
-        ok = RunStatement(m_dm, QStringLiteral("update Userinfo set OtherInfo = '' where OtherInfo is not null and OtherInfo <> ''"), {}, &error);
+        ok = RunStatement(m_dm,
+                          QStringLiteral("update Userinfo set OtherInfo = '' where OtherInfo is not null and OtherInfo <> ''"),
+                          {}, &error);
     } else if (ok && removedIndex >= 0) {
         TQuery q(&m_dm);
-        ok = OpenQuery(q, QStringLiteral("select Userid, OtherInfo from Userinfo where OtherInfo is not null and OtherInfo <> ''"), {}, &error);
+        ok =
+            OpenQuery(q, QStringLiteral("select Userid, OtherInfo from Userinfo where OtherInfo is not null and OtherInfo <> ''"),
+                      {}, &error);
         QList<std::pair<QVariant, QString>> changed;
         if (ok)
             for (q.first(); !q.eof(); q.next()) {
@@ -272,8 +282,9 @@ TActionOutcome TCustomFields::store(const QStringList &names, int removedIndex, 
             }
         q.close();
         for (const auto &[userId, other] : changed)
-            ok = ok && RunStatement(m_dm, QStringLiteral("update Userinfo set OtherInfo = :other where Userid = :id"),
-                                    {{QStringLiteral("other"), other}, {QStringLiteral("id"), userId}}, &error);
+            ok = ok
+                 && RunStatement(m_dm, QStringLiteral("update Userinfo set OtherInfo = :other where Userid = :id"),
+                                 {{QStringLiteral("other"), other}, {QStringLiteral("id"), userId}}, &error);
     }
     ok = ok && transaction.commit(&error);
     if (!ok) {
@@ -284,7 +295,9 @@ TActionOutcome TCustomFields::store(const QStringList &names, int removedIndex, 
     return TActionOutcome::Done;
 }
 
-TFieldValueLists::TFieldValueLists(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TFieldValueLists::TFieldValueLists(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 QStringList TFieldValueLists::Values(int field)
 {
@@ -304,7 +317,8 @@ TActionOutcome TFieldValueLists::Add(int field, const QString &value)
     if (!MayRunPageAction(PageItem, m_user, m_op))
         return TActionOutcome::Refused;
     if (Values(field).contains(value)) {
-        m_op.Inform(MsgBoxCaption, ResourceText("SameFieldValue", "输入的字段值已经存在，请重新输入！"), InfoPicture::Information);
+        m_op.Inform(MsgBoxCaption, ResourceText("SameFieldValue", "输入的字段值已经存在，请重新输入！"),
+                    InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     QString error;
@@ -342,8 +356,8 @@ TActionOutcome TFieldValueLists::Clear(int field)
     if (!m_op.Confirm(SureBoxCaption, ResourceText("DeleteAllFieldValue", "确定要清除所有的字段值吗？")))
         return TActionOutcome::Nothing;
     QString error;
-    if (!RunStatement(m_dm, QStringLiteral("delete from DefineField where Fieldname = :name"), {{QStringLiteral("name"), FieldName(field)}},
-                      &error)) {
+    if (!RunStatement(m_dm, QStringLiteral("delete from DefineField where Fieldname = :name"),
+                      {{QStringLiteral("name"), FieldName(field)}}, &error)) {
         TellDatabaseFailure(m_op, error);
         return TActionOutcome::Failed;
     }

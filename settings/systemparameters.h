@@ -20,10 +20,10 @@ inline constexpr int CustomFieldNameLength = 20;
 // The communication group's controls: the drop-downs by the index of their entry.
 struct TCommParameters
 {
-    int comDelayItem = 0;   // "1" to "5" seconds
-    int netDelayItem = 0;   // "1" to "10" seconds
-    int rs485Item = 0;      // "200" to "500" milliseconds in steps of 50
-    QString port;           // digits; empty is 5010
+    int comDelayItem = 0; // "1" to "5" seconds
+    int netDelayItem = 0; // "1" to "10" seconds
+    int rs485Item = 0;    // "200" to "500" milliseconds in steps of 50
+    QString port;         // digits; empty is 5010
     bool timezone = false;
     bool fahrenheit = false;
     bool temperature = false;

@@ -3,7 +3,6 @@
 #include "core/db/datamodule.h"
 #include "core/language.h"
 
-
 namespace {
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -43,7 +42,9 @@ bool SaveTempShifts(TDM &dm, const QString &userid, const QDate &from, const QDa
     return true;
 }
 
-TTempShiftEditor::TTempShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TTempShiftEditor::TTempShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 TTempShiftControls TTempShiftEditor::Controls() const
 {
@@ -77,13 +78,15 @@ TActionOutcome TTempShiftEditor::Begin(const QStringList &selectedUserids, const
     }
     if (!MayRunSchedulingAction(TSchedulingTab::Employees, m_user, m_op) || rangeRefused(from, to))
         return TActionOutcome::Refused;
-    if (!m_op.Confirm(SureBoxCaption, rangeQuestion("TempSchedule", "确定对选择的员工从 %s 到 %s  \r\n期间进行临时排班吗？", from, to)))
+    if (!m_op.Confirm(SureBoxCaption,
+                      rangeQuestion("TempSchedule", "确定对选择的员工从 %s 到 %s  \r\n期间进行临时排班吗？", from, to)))
         return TActionOutcome::Nothing;
     m_editing = true;
     return TActionOutcome::Done;
 }
 
-TActionOutcome TTempShiftEditor::Save(const QStringList &selectedUserids, const QDate &from, const QDate &to, const TSlotGrid &grid)
+TActionOutcome TTempShiftEditor::Save(const QStringList &selectedUserids, const QDate &from, const QDate &to,
+                                      const TSlotGrid &grid)
 {
     if (!m_editing || selectedUserids.isEmpty())
         return TActionOutcome::Nothing;

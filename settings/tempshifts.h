@@ -20,7 +20,7 @@ inline constexpr int NoTimeSlot = -1;
 // department tree, the employee list and the search panel).
 struct TTempShiftControls
 {
-    bool revoke = true, set = true;                             // "撤消临时班(&G)", "临时排班(&L)"
+    bool revoke = true, set = true; // "撤消临时班(&G)", "临时排班(&L)"
     bool save = false, cancel = false, add = false, del = false, clear = false;
     bool rangeAndSelection = true;
     bool operator==(const TTempShiftControls &) const = default;

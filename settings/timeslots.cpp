@@ -67,9 +67,12 @@ bool CheckTimeSlotInput(const TTimeSlotEditors &e, OperatorInterface &op, TTimeS
     if (e.name.isEmpty())
         return refuse(TTimeSlotField::Name);
     const std::pair<const QString *, TTimeSlotField> times[] = {
-        {&e.onDuty, TTimeSlotField::OnDuty},           {&e.offDuty, TTimeSlotField::OffDuty},
-        {&e.checkInFrom, TTimeSlotField::CheckInFrom}, {&e.checkInTo, TTimeSlotField::CheckInTo},
-        {&e.checkOutFrom, TTimeSlotField::CheckOutFrom}, {&e.checkOutTo, TTimeSlotField::CheckOutTo},
+        {&e.onDuty, TTimeSlotField::OnDuty},
+        {&e.offDuty, TTimeSlotField::OffDuty},
+        {&e.checkInFrom, TTimeSlotField::CheckInFrom},
+        {&e.checkInTo, TTimeSlotField::CheckInTo},
+        {&e.checkOutFrom, TTimeSlotField::CheckOutFrom},
+        {&e.checkOutTo, TTimeSlotField::CheckOutTo},
     };
     int minutes = 0;
     for (const auto &[text, field] : times)
@@ -122,7 +125,9 @@ QVector<TTimeSlotRow> TimeSlotRows(TDM &dm)
     return rows;
 }
 
-TTimeSlotEditor::TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TTimeSlotEditor::TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 bool TTimeSlotEditor::Show(int timeid, TTimeSlotEditors &e)
 {
@@ -163,8 +168,7 @@ int TTimeSlotEditor::LeaveName(TTimeSlotEditors &e)
 
 bool TTimeSlotEditor::mayWrite(const TTimeSlotEditors &editors, TTimeSlotField *failed)
 {
-    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op)
-           && CheckTimeSlotInput(editors, m_op, failed);
+    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op) && CheckTimeSlotInput(editors, m_op, failed);
 }
 
 QVariantMap TTimeSlotEditor::columnValues(const TTimeSlotEditors &e) const
@@ -251,7 +255,8 @@ TActionOutcome TTimeSlotEditor::Delete(int timeid)
     const QVariantMap id{{"id", timeid}};
     QString error;
     bool inUse = false;
-    for (const char *sql : {"select Timeid from SchTime where Timeid = :id", "select Timeid from UserTempshift where Timeid = :id"}) {
+    for (const char *sql :
+         {"select Timeid from SchTime where Timeid = :id", "select Timeid from UserTempshift where Timeid = :id"}) {
         if (!OpenQuery(used, QString::fromLatin1(sql), id, &error)) {
             TellDatabaseFailure(m_op, error);
             return TActionOutcome::Failed;
@@ -259,7 +264,8 @@ TActionOutcome TTimeSlotEditor::Delete(int timeid)
         inUse = inUse || !used.isEmpty();
     }
     if (inUse) {
-        m_op.Inform(MsgBoxCaption, ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"), InfoPicture::Information);
+        m_op.Inform(MsgBoxCaption, ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"),
+                    InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     if (!RunStatement(m_dm, QStringLiteral("delete from TimeTable where Timeid = :id"), id, &error)) {

@@ -27,24 +27,23 @@ inline constexpr int WorkDayLength = 5;       // T_Day: digits and "."
 // The editors of the tab, with the values they start with.
 struct TTimeSlotEditors
 {
-    QString name;                     // T_Name4
-    QString onDuty = EmptyTimeText;   // T_intime
-    QString offDuty = EmptyTimeText;  // T_outtime
+    QString name;                                                     // T_Name4
+    QString onDuty = EmptyTimeText;                                   // T_intime
+    QString offDuty = EmptyTimeText;                                  // T_outtime
     QString checkInFrom = EmptyTimeText, checkInTo = EmptyTimeText;   // T_in1, T_in2
     QString checkOutFrom = EmptyTimeText, checkOutTo = EmptyTimeText; // T_out1, T_Out2
-    QString late = QStringLiteral("5");          // T_late
-    QString early = QStringLiteral("5");         // T_early
-    QString workDays = QStringLiteral("1");      // T_Day
-    QString workMinutes = QStringLiteral("480"); // T_long
-    bool mustIn = true, mustOut = true;          // B_qd, B_qt
-    bool floating = false, overtime = false;     // B_fd, B_jb
+    QString late = QStringLiteral("5");                               // T_late
+    QString early = QStringLiteral("5");                              // T_early
+    QString workDays = QStringLiteral("1");                           // T_Day
+    QString workMinutes = QStringLiteral("480");                      // T_long
+    bool mustIn = true, mustOut = true;                               // B_qd, B_qt
+    bool floating = false, overtime = false;                          // B_fd, B_jb
 
     bool operator==(const TTimeSlotEditors &) const = default;
 };
 
 // The editor that a check refused, so the window can put the focus into it.
-enum class TTimeSlotField
-{
+enum class TTimeSlotField {
     None,
     Name,
     OnDuty,

@@ -6,7 +6,9 @@
 
 #include <QRegularExpression>
 
-TWorkCodeEditor::TWorkCodeEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TWorkCodeEditor::TWorkCodeEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 bool TWorkCodeEditor::Show(int workId, TWorkCodeEditors &editors)
 {
@@ -74,10 +76,11 @@ TActionOutcome TWorkCodeEditor::Change(const QList<int> &selectedIds, const TWor
     values.insert(QStringLiteral("selected"), selectedIds.first());
     int rows = 0;
     if (editors.name.size() > WorkCodeNameLength
-        || !RunStatement(m_dm,
-                         QStringLiteral("update WorkCode set Workid = :Workid, Workname = :Workname, Units = :Units, MinUnit = :MinUnit, "
-                                        "SRControl = :SRControl, Isaddup = :Isaddup, Istimes = :Istimes where Workid = :selected"),
-                         values, nullptr, &rows)
+        || !RunStatement(
+            m_dm,
+            QStringLiteral("update WorkCode set Workid = :Workid, Workname = :Workname, Units = :Units, MinUnit = :MinUnit, "
+                           "SRControl = :SRControl, Isaddup = :Isaddup, Istimes = :Istimes where Workid = :selected"),
+            values, nullptr, &rows)
         || rows == 0)
         return TActionOutcome::Failed;
     TellChangeSaved(m_op);

@@ -53,7 +53,10 @@ void CardReaderSimulator::SetCardKey(const std::string &hex12)
     }
 }
 
-bool CardReaderSimulator::usable(std::int32_t handle) const { return readerOpen && handle == Handle; }
+bool CardReaderSimulator::usable(std::int32_t handle) const
+{
+    return readerOpen && handle == Handle;
+}
 
 std::int32_t CardReaderSimulator::dc_init(int port, long baud)
 {

@@ -26,7 +26,7 @@ public:
     bool cardPresent = true;
     std::uint32_t serial = 0x44332211; // as the library writes it into the caller's 32-bit variable
     bool failConfig = false;
-    std::optional<int> failWriteAtBlock; // the reader refuses to write this block
+    std::optional<int> failWriteAtBlock;  // the reader refuses to write this block
     std::optional<int> removeAfterWrites; // the card leaves the field after this many written blocks
     // Every sector's key, as 12 hex digits (stored in the trailer blocks).
     void SetCardKey(const std::string &hex12);

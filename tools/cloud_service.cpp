@@ -2,8 +2,7 @@
 
 #include <QJsonObject>
 
-CloudService::CloudService(const TestCertificates &certificates, QObject *parent)
-    : QObject(parent), m_server(certificates)
+CloudService::CloudService(const TestCertificates &certificates, QObject *parent) : QObject(parent), m_server(certificates)
 {
     m_server.setHandler([this](const HttpsTestServer::Request &request) { return answer(request); });
 }
@@ -49,8 +48,10 @@ HttpsTestServer::Reply CloudService::answer(const HttpsTestServer::Request &requ
     const QJsonObject body = call.json.object();
     if (call.endpoint == "login/check") {
         if (body.value("company_code").toString() == m_company && body.value("password").toString() == m_password)
-            return {200, QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"token", m_token}}}}).toJson(QJsonDocument::Compact),
-                    "application/json"};
+            return {
+                200,
+                QJsonDocument(QJsonObject{{"code", 0}, {"data", QJsonObject{{"token", m_token}}}}).toJson(QJsonDocument::Compact),
+                "application/json"};
         return {200, R"({"code":1,"msg":"wrong company code or password"})", "application/json"};
     }
     if (body.value("token").toString() != m_token || !body.value("data").isArray())

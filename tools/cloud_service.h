@@ -18,8 +18,8 @@ public:
         QByteArray region;   // "us", "ap", "eu"
         QByteArray endpoint; // "login/check", "department/add", ...
         QHash<QByteArray, QByteArray> headers;
-        QByteArray body;     // as it arrived
-        QJsonDocument json;  // the body parsed; null when it is no JSON
+        QByteArray body;    // as it arrived
+        QJsonDocument json; // the body parsed; null when it is no JSON
     };
 
     explicit CloudService(const TestCertificates &certificates, QObject *parent = nullptr);

@@ -102,8 +102,9 @@ bool ScannerSimulator::GetImage(int index, std::uint8_t *image)
         return false;
     if (m_step >= m_steps.size() && automatic) {
         const int f = nextAutomaticFinger();
-        m_steps.insert(m_steps.end(), {{f, AutomaticPressImages}, {0, AutomaticPressImages},
-                                       {f, AutomaticPressImages}, {0, AutomaticPressImages}});
+        m_steps.insert(
+            m_steps.end(),
+            {{f, AutomaticPressImages}, {0, AutomaticPressImages}, {f, AutomaticPressImages}, {0, AutomaticPressImages}});
     }
     if (m_step >= m_steps.size())
         return false;
@@ -139,7 +140,8 @@ int ScannerSimulator::Match(const std::uint8_t *a, const std::uint8_t *b, int le
     return f != 0 && f == FingerOf(b) ? 0 : NoMatchResult;
 }
 
-int ScannerSimulator::MatchN(const std::uint8_t *templ, const std::uint8_t *slotArray, int count, int level, int range, bool second)
+int ScannerSimulator::MatchN(const std::uint8_t *templ, const std::uint8_t *slotArray, int count, int level, int range,
+                             bool second)
 {
     journal.push_back("MatchN " + std::to_string(count) + " " + std::to_string(level)
                       + (second ? std::string() : " " + std::to_string(range)));

@@ -31,10 +31,10 @@ public:
     static constexpr int LargestFinger = ImageWidth * ImageHeight;
 
     // Behaviour.
-    int attached = 1;          // what FindDevice answers
-    bool failOpen = false;     // OpenDevice answers -1
-    int processFailures = 0;   // the next n templates cannot be made
-    bool automatic = false;    // endless presses after the script
+    int attached = 1;        // what FindDevice answers
+    bool failOpen = false;   // OpenDevice answers -1
+    int processFailures = 0; // the next n templates cannot be made
+    bool automatic = false;  // endless presses after the script
 
     void Reset();
     void SetScript(std::vector<ScannerStep> steps);

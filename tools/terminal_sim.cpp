@@ -15,8 +15,14 @@
 
 namespace stlx::sim {
 
-void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n) { frame::PutBe(out, value, n); }
-std::uint32_t GetBe(const std::uint8_t *in, std::size_t n) { return frame::BeToInt(in, n); }
+void PutBe(std::uint8_t *out, std::uint32_t value, std::size_t n)
+{
+    frame::PutBe(out, value, n);
+}
+std::uint32_t GetBe(const std::uint8_t *in, std::size_t n)
+{
+    return frame::BeToInt(in, n);
+}
 
 Frame FrameFrom(const frame::FrameView &v, std::int64_t atMs)
 {
@@ -47,11 +53,10 @@ Bytes Terminal::Encode(const Reply &reply) const
 {
     Bytes out(frame::kMaxFrame);
     const std::uint32_t id = reply.id.value_or(state.machineId);
-    const std::size_t n = frame::IsAnswerCode(reply.code)
-                              ? frame::BuildAnswer(out.data(), out.size(), id, reply.code, reply.result, reply.body.data(),
-                                                   reply.body.size())
-                              : frame::BuildRequest(out.data(), out.size(), id, reply.code, reply.body.data(),
-                                                    reply.body.size());
+    const std::size_t n =
+        frame::IsAnswerCode(reply.code)
+            ? frame::BuildAnswer(out.data(), out.size(), id, reply.code, reply.result, reply.body.data(), reply.body.size())
+            : frame::BuildRequest(out.data(), out.size(), id, reply.code, reply.body.data(), reply.body.size());
     out.resize(n);
     return out;
 }
@@ -169,7 +174,10 @@ void RegisterHandshakeHandlers(Terminal &t)
     });
     t.SetHandler(0x3C, [](Terminal &term, const Frame &f) {
         const auto &s = term.state;
-        const std::uint32_t values[6] = {s.users, s.fingerprints, s.passwords, s.cards,
+        const std::uint32_t values[6] = {s.users,
+                                         s.fingerprints,
+                                         s.passwords,
+                                         s.cards,
                                          static_cast<std::uint32_t>(s.records.size() + s.people.tRecords.size()),
                                          static_cast<std::uint32_t>(s.newRecords + s.people.newTRecords)};
         Bytes body(18);
@@ -181,7 +189,8 @@ void RegisterHandshakeHandlers(Terminal &t)
         auto field = [&](std::size_t at) {
             if (f.body.size() < at + 12)
                 return std::string();
-            return std::string(reinterpret_cast<const char *>(f.body.data() + at), ::strnlen(reinterpret_cast<const char *>(f.body.data() + at), 12));
+            return std::string(reinterpret_cast<const char *>(f.body.data() + at),
+                               ::strnlen(reinterpret_cast<const char *>(f.body.data() + at), 12));
         };
         const bool ok = field(0) == term.state.authUser && field(12) == term.state.authPassword;
         return std::vector<Reply>{term.Answer(f, {}, ok ? 0 : 1)};
@@ -205,8 +214,7 @@ SimHost::~SimHost()
 
 std::int64_t SimHost::NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 static Terminal &NewTerminal(std::vector<std::unique_ptr<Terminal>> &list, TerminalState state)

@@ -26,16 +26,18 @@ namespace stlx::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Frame {
+struct Frame
+{
     std::uint32_t id = 0;
     std::uint8_t code = 0;
     std::uint8_t result = 0;
     Bytes body;
-    Bytes raw; // the whole frame as it arrived
+    Bytes raw;             // the whole frame as it arrived
     std::int64_t atMs = 0; // arrival, milliseconds of the host's steady clock
 };
 
-struct Reply {
+struct Reply
+{
     std::uint8_t code = 0;   // answer code (request + 0x80, or a pushed code such as 0xDF)
     std::uint8_t result = 0; // 0 done, other = refused
     Bytes body;
@@ -45,15 +47,16 @@ struct Reply {
 using Record14 = std::array<std::uint8_t, 14>;
 
 // Persons, templates, faces and the extended-command tables that a simulated terminal holds.
-struct PersonState {
-    std::size_t recordSize = 40;           // wire size of one person (family 4 by default)
-    std::vector<Bytes> persons;            // in the terminal's wire layout, the 5-byte id first
-    std::set<std::uint64_t> rejected;      // ids an upload refuses (their mask bit stays clear)
+struct PersonState
+{
+    std::size_t recordSize = 40;                                       // wire size of one person (family 4 by default)
+    std::vector<Bytes> persons;                                        // in the terminal's wire layout, the 5-byte id first
+    std::set<std::uint64_t> rejected;                                  // ids an upload refuses (their mask bit stays clear)
     std::map<std::pair<std::uint64_t, std::uint8_t>, Bytes> templates; // (id, finger) -> template
-    Bytes enrolTemplate;                   // what an online enrolment scans
-    std::map<std::uint64_t, Bytes> faces;  // by the 6-byte key
-    std::size_t facePacket = 4000;         // face-template bytes per download packet
-    std::vector<Bytes> tRecords;           // 18-byte T-records; the last newTRecords are new
+    Bytes enrolTemplate;                                               // what an online enrolment scans
+    std::map<std::uint64_t, Bytes> faces;                              // by the 6-byte key
+    std::size_t facePacket = 4000;                                     // face-template bytes per download packet
+    std::vector<Bytes> tRecords;                                       // 18-byte T-records; the last newTRecords are new
     std::size_t newTRecords = 0;
     std::map<std::uint8_t, std::vector<Bytes>> tables; // KVX tables, records of kvxRecordSize bytes
     std::size_t kvxRecordSize = 4;
@@ -64,31 +67,34 @@ struct PersonState {
 };
 
 // Messages, photos, firmware pieces and log entries that a simulated terminal holds.
-struct StoredPhoto {
-    Bytes head;    // as the heads command lists it (9, 16 or 32 bytes)
-    Bytes key;     // as the download and delete commands name it (9 or 32 bytes)
+struct StoredPhoto
+{
+    Bytes head; // as the heads command lists it (9, 16 or 32 bytes)
+    Bytes key;  // as the download and delete commands name it (9 or 32 bytes)
     Bytes picture;
 };
 
-struct BlockState {
+struct BlockState
+{
     std::map<std::uint8_t, Bytes> messages; // by number, in the terminal's byte order
     std::size_t messageHeadBytes = 11;      // bytes of each message that the heads command lists
     std::vector<StoredPhoto> photos;
-    std::uint8_t photoRecordType = 0;       // count answer of one-byte picture terminals
-    std::size_t pictureChunk = 4096;        // picture bytes per piece
+    std::uint8_t photoRecordType = 0; // count answer of one-byte picture terminals
+    std::size_t pictureChunk = 4096;  // picture bytes per piece
     std::size_t headCursor = 0, pictureOffset = 0;
     std::vector<std::array<std::uint8_t, 13>> logEntries;
-    std::uint8_t logValue = 0;              // answer of log operation 4
-    Bytes firmware;                         // the pieces put together
+    std::uint8_t logValue = 0; // answer of log operation 4
+    Bytes firmware;            // the pieces put together
     std::uint8_t firmwareState[2] = {};
 };
 
 // What the simulated terminal holds.
-struct TerminalState {
+struct TerminalState
+{
     std::uint32_t machineId = 1;
-    std::string model = "J8QEX";   // at most 8 characters on the wire
+    std::string model = "J8QEX";      // at most 8 characters on the wire
     std::string version = "03.10.01"; // below 04: no version-4 promotion of the record family
-    std::uint32_t password = 0;    // communication password of the basic configuration
+    std::uint32_t password = 0;       // communication password of the basic configuration
     std::uint8_t passwordDigits = 0;
     std::uint8_t settings[5] = {5, 3, 0, 0x11, 0}; // sleep, volume, language, date/time formats, byte 15
     std::uint8_t flagByte = 0;
@@ -105,20 +111,21 @@ struct TerminalState {
 
 class SimHost;
 
-class Terminal {
+class Terminal
+{
 public:
     using Handler = std::function<std::vector<Reply>(Terminal &, const Frame &)>;
 
     TerminalState state;
 
     // Behaviour (set under the host lock).
-    std::set<std::uint8_t> refuse;   // request codes answered with result 1 and an empty body
-    std::set<std::uint8_t> silent;   // request codes never answered
-    std::set<std::uint8_t> shortBody; // request codes answered with half the body
+    std::set<std::uint8_t> refuse;       // request codes answered with result 1 and an empty body
+    std::set<std::uint8_t> silent;       // request codes never answered
+    std::set<std::uint8_t> shortBody;    // request codes answered with half the body
     std::map<std::uint8_t, int> delayMs; // slow answers by request code
-    std::size_t splitChunk = 0;       // write answers in pieces of this many bytes (0 = whole)
+    std::size_t splitChunk = 0;          // write answers in pieces of this many bytes (0 = whole)
     int splitPauseMs = 3;
-    Bytes junkBefore;                 // sent ahead of the next answer in the same write, once
+    Bytes junkBefore; // sent ahead of the next answer in the same write, once
     // A peer that stops reading once a request of this code arrives and from then on answers that
     // code every stallAnswerMs without reading anything: it acknowledges what it never took.
     std::optional<std::uint8_t> stallOnCode;
@@ -130,7 +137,7 @@ public:
     std::vector<Frame> received;
     bool connected = false;
     bool closedByPeer = false;
-    bool stalled = false; // stopped reading (stallOnCode)
+    bool stalled = false;         // stopped reading (stallOnCode)
     std::size_t blindAnswers = 0; // answers sent since then
 
     void SetHandler(std::uint8_t requestCode, Handler handler) { handlers_[requestCode] = std::move(handler); }
@@ -152,12 +159,14 @@ private:
     int listenFd_ = -1;
     bool connecting_ = false;
     bool dialPending_ = false;
-    bool greeted_ = false; // the library has sent something (tests may clear received) // waits for its turn to dial (see SimHost::kDialsInFlight)
+    bool greeted_ =
+        false; // the library has sent something (tests may clear received) // waits for its turn to dial (see SimHost::kDialsInFlight)
     std::int64_t nextBlindAnswerMs_ = 0;
     std::string dialIp_;
     std::uint16_t dialPort_ = 0;
     Bytes in_;
-    struct Pending {
+    struct Pending
+    {
         std::int64_t dueMs;
         Bytes bytes;
     };
@@ -165,7 +174,8 @@ private:
     std::map<std::uint8_t, Handler> handlers_;
 };
 
-class SimHost {
+class SimHost
+{
 public:
     SimHost();
     ~SimHost();
@@ -181,8 +191,7 @@ public:
     void Stop();
 
     std::mutex &Mutex() { return mutex_; }
-    template <class F>
-    auto Locked(F f)
+    template <class F> auto Locked(F f)
     {
         std::lock_guard lock(mutex_);
         return f();

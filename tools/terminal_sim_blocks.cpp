@@ -8,7 +8,10 @@
 namespace stlx::sim {
 namespace {
 
-std::vector<Reply> One(Reply r) { return {std::move(r)}; }
+std::vector<Reply> One(Reply r)
+{
+    return {std::move(r)};
+}
 
 void RegisterMessageHandlers(Terminal &t)
 {

@@ -40,8 +40,10 @@ int main(int argc, char **argv)
         else if (arg == "--new")
             fresh = std::strtoul(next().c_str(), nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: %s --connect ip:port | --listen [--count N] [--id N] [--model TEXT] "
-                                 "[--records N] [--new N]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s --connect ip:port | --listen [--count N] [--id N] [--model TEXT] "
+                         "[--records N] [--new N]\n",
+                         argv[0]);
             return 2;
         }
     }

@@ -117,7 +117,8 @@ Bytes Packet(std::uint8_t type, std::uint8_t sub, const Bytes &all, std::size_t 
     return body;
 }
 
-struct ExtendedCursor {
+struct ExtendedCursor
+{
     std::size_t tRecord = 0;
     std::size_t face = 0;
     Bytes faceUpload;
@@ -213,8 +214,9 @@ std::vector<Reply> Extended(Terminal &term, const Frame &f, ExtendedCursor &cur)
     }
     if (type == 0xC2 && sub == 0xF1 && b.size() == 19) {
         Bytes head{type, answer, 0, 0, 0, 0, 0, 0, 0, 0};
-        return One(term, f, PageOf(head, p.throughPhotos, GetBe(b.data() + 15, 3), b[18],
-                                   [](const std::pair<Bytes, Bytes> &e) { return &e.first; }));
+        return One(term, f, PageOf(head, p.throughPhotos, GetBe(b.data() + 15, 3), b[18], [](const std::pair<Bytes, Bytes> &e) {
+                       return &e.first;
+                   }));
     }
     if (type == 0xC2 && (sub == 0xF3 || sub == 0xF6)) {
         const std::size_t at = sub == 0xF3 ? 3 : 4; // the record id
@@ -301,9 +303,8 @@ void RegisterPersonHandlers(Terminal &t)
         const std::uint64_t id = IdOf(f.body.data());
         const std::size_t before = p.persons.size() + p.templates.size();
         std::erase_if(p.persons, [id](const Bytes &r) { return IdOf(r.data()) == id; });
-        std::erase_if(p.templates, [&](const auto &e) {
-            return e.first.first == id && (f.body[5] == 255 || e.first.second == f.body[5]);
-        });
+        std::erase_if(p.templates,
+                      [&](const auto &e) { return e.first.first == id && (f.body[5] == 255 || e.first.second == f.body[5]); });
         // 6: nothing of this employee was stored
         return One(term, f, {}, before == p.persons.size() + p.templates.size() ? 6 : 0);
     });

@@ -11,8 +11,8 @@
 
 namespace stlx::sim {
 
-Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac,
-                       bool longForm, std::uint8_t ipLastByte)
+Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac, bool longForm,
+                       std::uint8_t ipLastByte)
 {
     Bytes body(longForm ? 167 : 60, 0);
     std::memcpy(body.data(), model.data(), std::min<std::size_t>(10, model.size()));

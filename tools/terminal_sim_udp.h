@@ -6,7 +6,8 @@
 
 namespace stlx::sim {
 
-struct UdpTerminal {
+struct UdpTerminal
+{
     std::uint32_t machineId = 1;
     std::vector<Bytes> searchAnswers;  // bodies of its 0x82 answers, one datagram each
     bool oneDatagram = false;          // all its answers in one datagram instead
@@ -16,10 +17,11 @@ struct UdpTerminal {
 
 // Body of a search answer: model (10), serial number (16), IP, mask, gateway, MAC, server IP, port,
 // mode, version (8), 4 bytes; the long form (167 bytes) adds DNS server and server URL.
-Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac,
-                       bool longForm, std::uint8_t ipLastByte = 10);
+Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac, bool longForm,
+                       std::uint8_t ipLastByte = 10);
 
-class UdpSegment {
+class UdpSegment
+{
 public:
     UdpSegment();
     ~UdpSegment();

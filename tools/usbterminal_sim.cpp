@@ -28,7 +28,9 @@ private:
     SimulatedDrive m_drive;
 };
 
-UsbTerminalSimulator::UsbTerminalSimulator() : drives{SimulatedDrive{}} {}
+UsbTerminalSimulator::UsbTerminalSimulator() : drives{SimulatedDrive{}}
+{
+}
 
 QStringList UsbTerminalSimulator::ListCdromDrives()
 {
@@ -104,8 +106,7 @@ bool UsbTerminalSimulator::execute(const SimulatedDrive &drive, const ScsiComman
         std::memcpy(c.data, reply.data(), std::min<std::size_t>(n, reply.size()));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

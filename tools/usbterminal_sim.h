@@ -16,8 +16,8 @@ namespace stlx::sim {
 struct SimulatedDrive
 {
     std::string name = "sr0";
-    bool terminal = true;     // false: an ordinary drive, whose probe answers something else
-    bool opens = true;        // false: the drive cannot be opened
+    bool terminal = true; // false: an ordinary drive, whose probe answers something else
+    bool opens = true;    // false: the drive cannot be opened
 };
 
 // The two places a terminal's reply carries the card number.
@@ -31,9 +31,9 @@ public:
     std::vector<SimulatedDrive> drives;
     std::uint32_t cardNumber = 666666;
     CardReplyForm form = CardReplyForm::Short;
-    std::optional<int> cardAfterPolls = 3; // the card is there from this request on; none: never
+    std::optional<int> cardAfterPolls = 3;        // the card is there from this request on; none: never
     std::optional<int> failSendAt, failReceiveAt; // the n-th send or receive (1-based) fails
-    std::vector<std::uint8_t> replyOverride;    // when set, every receive gives these bytes
+    std::vector<std::uint8_t> replyOverride;      // when set, every receive gives these bytes
 
     QStringList ListCdromDrives() override;
     std::unique_ptr<ScsiDrive> Open(const QString &drive) override;

@@ -6,12 +6,12 @@
 
 #include <QFileInfo>
 
-QString ReadLanguageString(const LanguageSource &source, const QString &section, const QString &key,
-                           const QString &defaultText)
+QString ReadLanguageString(const LanguageSource &source, const QString &section, const QString &key, const QString &defaultText)
 {
     if (source.languageName.isEmpty())
         return defaultText;
-    const QString file = FindPathIgnoringCase(source.programDir, QStringLiteral("Languages/") + source.languageName + QStringLiteral(".lng"));
+    const QString file =
+        FindPathIgnoringCase(source.programDir, QStringLiteral("Languages/") + source.languageName + QStringLiteral(".lng"));
     if (!QFileInfo(file).isFile())
         return defaultText;
     const QString text = ExpandLineBreaks(IniFile(file).readString(section, key));

@@ -13,8 +13,7 @@ struct MainProgramControl
     int terminateWaitMs = 5000;
 };
 
-enum class CloseOutcome
-{
+enum class CloseOutcome {
     NotRunning,  // no living process holds the lock
     Closed,      // it ended after the quit request
     Terminated,  // it did not end in time and was terminated

@@ -3,7 +3,6 @@
 #include "platform/codepage.h"
 #include "platform/inifile.h"
 
-
 QStringList ReadFileList(const QString &manifestPath)
 {
     const IniFile manifest(manifestPath);
@@ -43,7 +42,7 @@ QString TemporaryFileName(const QString &path)
 QString ReadmeFileName(const QString &languageName)
 {
     return languageName.toUpper().contains(QLatin1String("CHINESE")) ? QStringLiteral("Readme_Chinese.txt")
-                                                                      : QStringLiteral("Readme_English.txt");
+                                                                     : QStringLiteral("Readme_English.txt");
 }
 
 QString DecodeReadme(const QByteArray &bytes)

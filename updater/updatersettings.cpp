@@ -27,8 +27,10 @@ UpdaterSettings LoadUpdaterSettings(const QString &programDir)
     const LanguageSource language = s.language();
     const QString options = QStringLiteral("LanguageOptions");
     s.font.Name = ReadLanguageString(language, options, QStringLiteral("FontName"), QStringLiteral("MS Sans Serif"));
-    s.font.Size = IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontSize"), QStringLiteral("9")), 9);
-    s.font.CharSet = IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontCharSet"), QStringLiteral("1")), 1);
+    s.font.Size =
+        IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontSize"), QStringLiteral("9")), 9);
+    s.font.CharSet =
+        IniFile::parseInteger(ReadLanguageString(language, options, QStringLiteral("FontCharSet"), QStringLiteral("1")), 1);
     return s;
 }
 
@@ -48,8 +50,7 @@ namespace {
 // core/updatecheck.cpp); it plays the part a version resource plays elsewhere.
 constexpr const char *VersionSection = ".stlx_version";
 
-template <typename T>
-bool ReadAt(QFile &file, qint64 offset, T *out, qint64 size = sizeof(T))
+template <typename T> bool ReadAt(QFile &file, qint64 offset, T *out, qint64 size = sizeof(T))
 {
     return file.seek(offset) && file.read(reinterpret_cast<char *>(out), size) == size;
 }
@@ -61,8 +62,8 @@ QString GetFileVersionString(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     Elf64_Ehdr header;
-    if (!ReadAt(file, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
+    if (!ReadAt(file, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         return {};
     auto section = [&](int index, Elf64_Shdr *out) {
         return ReadAt(file, qint64(header.e_shoff) + qint64(index) * qint64(sizeof(Elf64_Shdr)), out);

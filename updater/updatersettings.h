@@ -18,8 +18,8 @@ struct UpdaterSettings
     QString programDir; // ends in "/"
     QString serverUrl;  // [Server] URL: the update server's base address, ending in "/"
     TMainProgInfo mainProg;
-    QString verS;     // installed version text
-    qint64 verN = 0;  // installed version number
+    QString verS;    // installed version text
+    qint64 verN = 0; // installed version number
     TFontSet font;
 
     LanguageSource language() const { return {programDir, mainProg.LanguageName}; }

@@ -90,11 +90,13 @@ UpdateSession::CheckResult UpdateSession::checkNewVersion()
     const QString offeredVersion = manifest.readString(QStringLiteral("NewVersion"), QStringLiteral("Version"));
     m_view.setStatus(FormatText(text(QStringLiteral("VersionInfo"), QStringLiteral("Current version: %s , Latest version: %s")),
                                 {m_settings.mainProg.ProgVer, offeredVersion}));
-    const QString numberText = manifest.readString(QStringLiteral("NewVersion"), QStringLiteral("VerNumber"), QStringLiteral("0"));
+    const QString numberText =
+        manifest.readString(QStringLiteral("NewVersion"), QStringLiteral("VerNumber"), QStringLiteral("0"));
     const std::optional<qint64> offered = ParseInt64(numberText);
     if (!offered) {
-        m_view.addLine(FormatText(text(QStringLiteral("BadVersionNumber"), QStringLiteral("The offered version number is not a whole number: %s")),
-                                  {numberText}));
+        m_view.addLine(FormatText(
+            text(QStringLiteral("BadVersionNumber"), QStringLiteral("The offered version number is not a whole number: %s")),
+            {numberText}));
         return end(CheckResult::BadVersionNumber);
     }
     if (*offered <= m_settings.verN) {
@@ -105,8 +107,8 @@ UpdateSession::CheckResult UpdateSession::checkNewVersion()
     m_settings.verS = offeredVersion;
     m_settings.verN = *offered;
 
-    const QString readme = m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN) +
-                           QLatin1Char('/') + ReadmeFileName(m_settings.mainProg.LanguageName);
+    const QString readme = m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN)
+                           + QLatin1Char('/') + ReadmeFileName(m_settings.mainProg.LanguageName);
     const HttpsResponse readmeAnswer = fetch(readme, TextBytes);
     if (!readmeAnswer.ok) {
         m_view.addLine(text(QStringLiteral("Msg1"), QStringLiteral("Failed to connect to the server.")));
@@ -151,7 +153,9 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
     const QStringList paths = ReadFileList(m_settings.programDir + ManifestName);
     for (const QString &path : paths) {
         if (!IsSafeFileListPath(path)) {
-            const QString line = FormatText(text(QStringLiteral("BadFileList"), QStringLiteral("The file list names a path outside the program folder: %s")), {path});
+            const QString line = FormatText(
+                text(QStringLiteral("BadFileList"), QStringLiteral("The file list names a path outside the program folder: %s")),
+                {path});
             m_view.setStatus(line);
             m_view.addLine(line);
             m_view.setButtons(false, true);
@@ -160,7 +164,8 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
     }
 
     m_view.setButtons(false, false);
-    const QString folder = m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN) + QLatin1Char('/');
+    const QString folder =
+        m_settings.serverUrl + QStringLiteral("Upgrade/download/file/") + QString::number(m_settings.verN) + QLatin1Char('/');
     for (const QString &path : paths) {
         ProcessMessages();
         m_view.setStatus(text(QStringLiteral("Msg3"), QStringLiteral("Downloading")) + QLatin1Char(' ') + path);
@@ -171,7 +176,8 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
             return UpgradeResult::DownloadFailed;
         }
         if (!storeTemporary(path, file.body)) {
-            m_view.setStatus(FormatText(text(QStringLiteral("CannotWrite"), QStringLiteral("Cannot write %s")), {TemporaryFileName(path)}));
+            m_view.setStatus(
+                FormatText(text(QStringLiteral("CannotWrite"), QStringLiteral("Cannot write %s")), {TemporaryFileName(path)}));
             m_view.setButtons(true, true);
             return UpgradeResult::DownloadFailed;
         }
@@ -207,8 +213,8 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
     // again.
     if (m_failures.isEmpty()) {
         IniFile client(m_settings.programDir + QStringLiteral("UpdateClient.ini"));
-        if (!client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), m_settings.verS) ||
-            !client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QString::number(m_settings.verN)))
+        if (!client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), m_settings.verS)
+            || !client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QString::number(m_settings.verN)))
             m_failures << QStringLiteral("UpdateClient.ini");
     }
     const bool started = StartMainProgram(program, m_settings.programDir);
@@ -219,7 +225,8 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
         m_view.addLine(FormatText(text(QStringLiteral("NotReplaced"), QStringLiteral("Not put in place: %s")), {failure}));
     if (!started)
         m_view.addLine(FormatText(text(QStringLiteral("NotStarted"), QStringLiteral("Could not start %s")), {program}));
-    m_view.setStatus(text(QStringLiteral("InstallFailed"), QStringLiteral("The upgrade is not complete; it will be offered again.")));
+    m_view.setStatus(
+        text(QStringLiteral("InstallFailed"), QStringLiteral("The upgrade is not complete; it will be offered again.")));
     m_view.setButtons(false, true);
     return UpgradeResult::InstallFailed;
 }

@@ -22,8 +22,7 @@ struct UpdateSessionOptions
 class UpdateSession
 {
 public:
-    enum class CheckResult
-    {
+    enum class CheckResult {
         ServerFailed,     // the version file could not be fetched (after one retry)
         CannotStore,      // Upgrade.html could not be written
         BadVersionNumber, // the offered number is not a whole number
@@ -31,8 +30,7 @@ public:
         ReadmeFailed,
         Offered,
     };
-    enum class UpgradeResult
-    {
+    enum class UpgradeResult {
         RefusedFileList,    // a listed path would leave the program folder; nothing fetched
         DownloadFailed,     // a file could not be fetched or written; nothing closed or replaced
         MainProgramRunning, // the main program did not end; nothing replaced

@@ -105,15 +105,13 @@ TRestoreOutcome TDatabaseCommands::Restore()
         server ? RestoreServerDatabase(m_dm, chosen, &error) : RestoreSqliteDatabase(m_dm, chosen, &error);
     m_op.SetBusy(false);
     switch (result) {
-    case RestoreResult::SameFile:
-        return TRestoreOutcome::Nothing;
+    case RestoreResult::SameFile: return TRestoreOutcome::Nothing;
     case RestoreResult::Restored:
         m_op.Inform(MsgBoxCaption, ResourceText("RestoreDBProcess2", "恢复数据库完成，需要重新启动软件！"),
                     InfoPicture::Information);
         return TRestoreOutcome::ProgramMustEnd;
     case RestoreResult::NotABackup:
-    case RestoreResult::Failed:
-        break;
+    case RestoreResult::Failed: break;
     }
     // The operator sees the plain failure; why it failed goes to err.log.
     WriteErrorLog(QStringLiteral("RestoreDataBase"), error);

@@ -9,8 +9,7 @@
 
 class TDM;
 
-enum class TRestoreOutcome
-{
+enum class TRestoreOutcome {
     Nothing,        // cancelled, not connected, or the database itself was chosen
     Refused,        // no right, or a server on another computer ("此功能要求软件安装在sql服务器")
     Failed,         // "恢复数据库失败！": the database is as it was and the program goes on with it

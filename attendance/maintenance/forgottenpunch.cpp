@@ -9,8 +9,7 @@ namespace {
 constexpr int MostStates = 8;
 }
 
-TForgottenPunch::TForgottenPunch(TDM &dm, OperatorInterface &op, const TLoginUser &user)
-    : m_dm(dm), m_op(op), m_user(user)
+TForgottenPunch::TForgottenPunch(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
 {
 }
 

@@ -132,9 +132,8 @@ TActionOutcome TGroupLateness::Run(const QStringList &employeeIds, TGroupKind ki
         return TActionOutcome::Nothing;
     if (!MayRunPageAction(MaintenanceItem::GroupLateness, m_user, m_op))
         return TActionOutcome::Refused;
-    const QString question = kind == TGroupKind::Late
-                                 ? ResourceText("DoLate", "确实要对选中的员工进行 “集体迟到” 处理吗？")
-                                 : ResourceText("DoEarly", "确实要对选中的员工进行 “集体早退” 处理吗？");
+    const QString question = kind == TGroupKind::Late ? ResourceText("DoLate", "确实要对选中的员工进行 “集体迟到” 处理吗？")
+                                                      : ResourceText("DoEarly", "确实要对选中的员工进行 “集体早退” 处理吗？");
     if (!m_op.Confirm(SureBoxCaption, question))
         return TActionOutcome::Nothing;
 

@@ -14,8 +14,7 @@
 
 class TDM;
 
-enum class TGroupKind
-{
+enum class TGroupKind {
     Late,  // RB1 "集体迟到": the new record is a check-in (state 0)
     Early, // RB2 "集体早退": a check-out (state 1)
 };
@@ -58,8 +57,8 @@ public:
                        const std::function<void(int done, int total)> &progress = {});
 
 private:
-    bool replaceRecords(const QString &userId, TGroupKind kind, const QString &from, const QString &to,
-                        const QString &newTime, QString *error);
+    bool replaceRecords(const QString &userId, TGroupKind kind, const QString &from, const QString &to, const QString &newTime,
+                        QString *error);
 
     TDM &m_dm;
     OperatorInterface &m_op;

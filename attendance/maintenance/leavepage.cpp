@@ -9,8 +9,14 @@
 
 namespace {
 
-QString BeginText(const TLeaveEditors &e) { return WallClockText(e.beginDate, e.beginTime); }
-QString EndText(const TLeaveEditors &e) { return WallClockText(e.endDate, e.endTime); }
+QString BeginText(const TLeaveEditors &e)
+{
+    return WallClockText(e.beginDate, e.beginTime);
+}
+QString EndText(const TLeaveEditors &e)
+{
+    return WallClockText(e.endDate, e.endTime);
+}
 
 QString BusinessTripText()
 {
@@ -19,7 +25,9 @@ QString BusinessTripText()
 
 } // namespace
 
-TLeavePage::TLeavePage(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TLeavePage::TLeavePage(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 QStringList TLeavePage::EmployeeItems(const QString &deptIds)
 {
@@ -156,8 +164,7 @@ TActionOutcome TLeavePage::Add(const TLeaveEditors &editors)
         // A row the database refuses is left out on its own: the savepoint keeps the others.
         RunStatement(m_dm, QStringLiteral("savepoint leave_row"), {});
         const bool stored = RunStatement(
-            m_dm,
-            QStringLiteral("insert into UserLeave(userid,Whys,BeginTime,EndTime,LeaveClassid) values(:u,:w,:b,:e,:c)"),
+            m_dm, QStringLiteral("insert into UserLeave(userid,Whys,BeginTime,EndTime,LeaveClassid) values(:u,:w,:b,:e,:c)"),
             {{QStringLiteral("u"), id},
              {QStringLiteral("w"), editors.reason},
              {QStringLiteral("b"), begin},

@@ -21,8 +21,7 @@ bool LogPeriod(const QDate &from, const QDate &to, QString *start, QString *end)
 
 } // namespace
 
-TOperatorLogPage::TOperatorLogPage(TDM &dm, OperatorInterface &op, const TLoginUser &user)
-    : m_dm(dm), m_op(op), m_user(user)
+TOperatorLogPage::TOperatorLogPage(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
 {
 }
 
@@ -177,8 +176,7 @@ bool TModificationLogPage::undoEntry(int logId, QString *described)
         changed = StoreCheckin(row) == CheckinStoreResult::Stored;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return changed
            && RunStatement(m_dm, QStringLiteral("delete from CheckLog where Logid = :id"), {{QStringLiteral("id"), logId}})

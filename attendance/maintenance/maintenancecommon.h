@@ -26,7 +26,6 @@ inline const QString ModificationLog = QStringLiteral("S_ModifyLog");
 inline const QString Migration = QStringLiteral("s_cloud");
 } // namespace MaintenanceItem
 
-
 // The items of an employee picker for the department rule's list (a comma list of department ids):
 // the employees of those departments ordered by their id as a number, headed by SelAllText when
 // withAll is set.

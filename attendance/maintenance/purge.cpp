@@ -6,7 +6,9 @@
 
 #include <QDateTime>
 
-TPurge::TPurge(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user) {}
+TPurge::TPurge(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+{
+}
 
 TActionOutcome TPurge::Run(const QDate &cutoff, const std::function<void(const QString &)> &showStep, const QDate &today)
 {
@@ -17,8 +19,9 @@ TActionOutcome TPurge::Run(const QDate &cutoff, const std::function<void(const Q
                     InfoPicture::Information);
         return TActionOutcome::Refused;
     }
-    if (!m_op.Confirm(SureBoxCaption, ResourceText("ClearHint", "清除过期数据将删除指定日期以前的考勤记录，排班信息以及管理员操作日志，\n"
-                                                               "确定要清除吗？")))
+    if (!m_op.Confirm(SureBoxCaption,
+                      ResourceText("ClearHint", "清除过期数据将删除指定日期以前的考勤记录，排班信息以及管理员操作日志，\n"
+                                                "确定要清除吗？")))
         return TActionOutcome::Nothing;
 
     const auto show = [&showStep](const QString &text) {
@@ -35,10 +38,18 @@ TActionOutcome TPurge::Run(const QDate &cutoff, const std::function<void(const Q
         QString bound; // the cutoff as the columns compare it
     };
     const std::vector<Step> steps{
-        {"ClearRecProcess1", "正在清除过期的考勤记录……", {QStringLiteral("delete from Checkinout where CheckTime < :c")}, midnight},
-        {"ClearRecProcess2", "正在清除过期的考勤记录修改日志……", {QStringLiteral("delete from CheckLog where Checktime < :c")}, midnight},
-        {"ClearRecProcess3", "正在清除过期的员工排班记录……",
-         {QStringLiteral("delete from Usershift where EndDate < :c"), QStringLiteral("delete from UserTempshift where Workdate < :c")},
+        {"ClearRecProcess1",
+         "正在清除过期的考勤记录……",
+         {QStringLiteral("delete from Checkinout where CheckTime < :c")},
+         midnight},
+        {"ClearRecProcess2",
+         "正在清除过期的考勤记录修改日志……",
+         {QStringLiteral("delete from CheckLog where Checktime < :c")},
+         midnight},
+        {"ClearRecProcess3",
+         "正在清除过期的员工排班记录……",
+         {QStringLiteral("delete from Usershift where EndDate < :c"),
+          QStringLiteral("delete from UserTempshift where Workdate < :c")},
          day},
         {"ClearRecProcess4", "正在清除过期的管理员操作日志……", {QStringLiteral("delete from OPLog where Optime < :c")}, midnight},
     };

@@ -24,8 +24,7 @@ QString CellText(const WorkbookCell &cell)
 class TextRowWriter : public RowFileWriter
 {
 public:
-    TextRowWriter(QString separator, bool csv, int codePage)
-        : m_separator(std::move(separator)), m_csv(csv), m_codePage(codePage)
+    TextRowWriter(QString separator, bool csv, int codePage) : m_separator(std::move(separator)), m_csv(csv), m_codePage(codePage)
     {
     }
 

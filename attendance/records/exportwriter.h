@@ -33,8 +33,8 @@ struct ExportOutcome
 {
     enum class Result { Written, Stopped, Failed };
     Result result = Result::Written;
-    int rows = 0;        // rows written after the header
-    QString error;       // Failed: why
+    int rows = 0;  // rows written after the header
+    QString error; // Failed: why
 };
 
 // How the rows of an export meet the progress window: Stop asked before each row and the gauge

@@ -20,9 +20,9 @@ bool ConfirmReplaceFile(const QString &path, OperatorInterface &op)
 {
     if (!QFileInfo::exists(path))
         return true;
-    const QString text = FormatText(
-        RecordResourceText("FileExist", "此文件夹中已包含一个名为\" %s \"的文件,\r\n是否替换现有文件?"),
-        {QFileInfo(path).fileName()});
+    const QString text =
+        FormatText(RecordResourceText("FileExist", "此文件夹中已包含一个名为\" %s \"的文件,\r\n是否替换现有文件?"),
+                   {QFileInfo(path).fileName()});
     return op.Confirm(SureBoxCaption, text);
 }
 
@@ -33,8 +33,7 @@ QString ChooseExportFile(OperatorInterface &op, const QString &caption, SaveKind
     case SaveKind::Text: filter = RecordResourceText("Savedialog1.Filter1", "文本文件 (*.txt)|*.txt"); break;
     case SaveKind::Csv: filter = RecordResourceText("Savedialog1.Filter2", "CSV文件 (*.csv)|*.csv"); break;
     case SaveKind::Workbook:
-        filter = WorkbookDialogFilter(RecordResourceText("Savedialog1.Filter3", "Excel文件 (*.xls)|*.xls"),
-                                      WorkbookDialog::Save);
+        filter = WorkbookDialogFilter(RecordResourceText("Savedialog1.Filter3", "Excel文件 (*.xls)|*.xls"), WorkbookDialog::Save);
         break;
     }
     const QString chosen = op.ChooseSaveFile(caption, QtFileFilter(filter));

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-
 // The name with the extension (".txt") in place of any other one; a name without one gets it.
 QString WithExtension(const QString &path, const QString &extension);
 

@@ -101,21 +101,36 @@ QString VerifyModeText(const QString &attFlag, const RecordTexts &t)
     }
     const QString plus = QStringLiteral("+");
     const QString text = attFlag;
-    if (text == QLatin1String("1")) return t.finger1;
-    if (text == QLatin1String("2")) return t.finger2;
-    if (text == QLatin1String("4")) return t.password;
-    if (text == QLatin1String("8")) return t.card;
-    if (text == QLatin1String("5")) return t.password + plus + t.finger1;
-    if (text == QLatin1String("6")) return t.password + plus + t.finger2;
-    if (text == QLatin1String("9")) return t.card + plus + t.finger1;
-    if (text == QLatin1String("10")) return t.card + plus + t.finger2;
-    if (text == QLatin1String("12")) return t.card + plus + t.password;
-    if (text == QLatin1String("16")) return t.face;
-    if (text == QLatin1String("20")) return t.password + plus + t.face;
-    if (text == QLatin1String("24")) return t.card + plus + t.face;
-    if (text == QLatin1String("32") || text == QLatin1String("64")) return t.iris;
-    if (text == QLatin1String("40") || text == QLatin1String("72")) return t.card + plus + t.iris;
-    if (text == QLatin1String("128")) return t.invalid;
+    if (text == QLatin1String("1"))
+        return t.finger1;
+    if (text == QLatin1String("2"))
+        return t.finger2;
+    if (text == QLatin1String("4"))
+        return t.password;
+    if (text == QLatin1String("8"))
+        return t.card;
+    if (text == QLatin1String("5"))
+        return t.password + plus + t.finger1;
+    if (text == QLatin1String("6"))
+        return t.password + plus + t.finger2;
+    if (text == QLatin1String("9"))
+        return t.card + plus + t.finger1;
+    if (text == QLatin1String("10"))
+        return t.card + plus + t.finger2;
+    if (text == QLatin1String("12"))
+        return t.card + plus + t.password;
+    if (text == QLatin1String("16"))
+        return t.face;
+    if (text == QLatin1String("20"))
+        return t.password + plus + t.face;
+    if (text == QLatin1String("24"))
+        return t.card + plus + t.face;
+    if (text == QLatin1String("32") || text == QLatin1String("64"))
+        return t.iris;
+    if (text == QLatin1String("40") || text == QLatin1String("72"))
+        return t.card + plus + t.iris;
+    if (text == QLatin1String("128"))
+        return t.invalid;
     return {};
 }
 
@@ -132,16 +147,21 @@ QString TemperatureText(const QVariant &stored, bool fahrenheit)
 
 QString GridMaskText(const QString &stored, const RecordTexts &t)
 {
-    if (stored == QLatin1String("0")) return t.maskOff;
-    if (stored == QLatin1String("1")) return t.maskOn;
-    if (stored == QLatin1String("2")) return t.maskUnknown;
+    if (stored == QLatin1String("0"))
+        return t.maskOff;
+    if (stored == QLatin1String("1"))
+        return t.maskOn;
+    if (stored == QLatin1String("2"))
+        return t.maskUnknown;
     return stored;
 }
 
 QString ExportMaskText(const QString &stored, const RecordTexts &t)
 {
-    if (stored == QLatin1String("0")) return t.maskOff;
-    if (stored == QLatin1String("1")) return t.maskOn;
+    if (stored == QLatin1String("0"))
+        return t.maskOff;
+    if (stored == QLatin1String("1"))
+        return t.maskOn;
     return t.maskUnknown;
 }
 

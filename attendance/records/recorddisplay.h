@@ -10,8 +10,7 @@
 #include <array>
 
 // The columns of the records grid, in the order it shows them.
-enum RecordGridColumn : int
-{
+enum RecordGridColumn : int {
     ColUserCode = 0,
     ColUserid,
     ColName,
@@ -25,7 +24,7 @@ enum RecordGridColumn : int
     ColDuty,
     ColWorkType,
     ColAttFlag,
-    ColVerifyMode,   // drawn from AttFlag
+    ColVerifyMode, // drawn from AttFlag
     ColOpenDoorFlag,
     ColTemperature,
     ColMask,

@@ -117,14 +117,17 @@ private:
 // transaction nor pays one commit per line.
 constexpr int LinesPerCommit = 2000;
 
-QString ExportTitle() { return RecordResourceText("ExportRecord", "导出考勤记录"); }
+QString ExportTitle()
+{
+    return RecordResourceText("ExportRecord", "导出考勤记录");
+}
 
 } // namespace
 
 QString RecordExchangeLine(const CheckinRow &row)
 {
-    return row.Userid + Tab + row.CheckTime + Tab + QString::number(row.Sensorid) + Tab + QString::number(row.CheckType)
-           + Tab + QString::number(row.WorkType) + Tab + QString::number(row.AttFlag);
+    return row.Userid + Tab + row.CheckTime + Tab + QString::number(row.Sensorid) + Tab + QString::number(row.CheckType) + Tab
+           + QString::number(row.WorkType) + Tab + QString::number(row.AttFlag);
 }
 
 QStringList SplitRecordExchangeLine(const QString &line)
@@ -192,13 +195,9 @@ ImportLineResult RecordImport::ImportRecordLine(const QString &line)
         return ImportLineResult::Unreadable;
     }
     switch (StoreCheckin(row)) {
-    case CheckinStoreResult::Stored:
-        return ImportLineResult::Stored;
-    case CheckinStoreResult::Duplicate:
-        m_op.ProgressLine(m_duplicate + Printable(line));
-        return ImportLineResult::Duplicate;
-    case CheckinStoreResult::Failed:
-        break;
+    case CheckinStoreResult::Stored: return ImportLineResult::Stored;
+    case CheckinStoreResult::Duplicate: m_op.ProgressLine(m_duplicate + Printable(line)); return ImportLineResult::Duplicate;
+    case CheckinStoreResult::Failed: break;
     }
     m_op.ProgressLine(FormatText(m_storeFailed, {LastCheckinStoreError()}) + QLatin1Char(' ') + Printable(line));
     return ImportLineResult::Failed;
@@ -221,8 +220,7 @@ RecordImportResult RunRecordImport(TDM &dm, OperatorInterface &op, const TLoginU
     return ImportRecordFile(dm, path, op, user, codePage);
 }
 
-RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user,
-                                    int codePage)
+RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user, int codePage)
 {
     RecordImportResult r;
     ImportTotal = 0;
@@ -294,7 +292,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
         } else {
             const QString line = CodePageDecode(bytes, codePage);
             if (line.trimmed().isEmpty())
-                continue;   // blank lines are skipped; the lines after them are read all the same
+                continue; // blank lines are skipped; the lines after them are read all the same
             ++ImportTotal;
             if (importer.ImportRecordLine(line) == ImportLineResult::Stored) {
                 ++ImportSucceeded;
@@ -309,7 +307,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
                           FormatText(RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {error}));
         }
         if (linesInChunk == 0) {
-            chunk.reset();   // ended before the next one begins, or the next would join it
+            chunk.reset(); // ended before the next one begins, or the next would join it
             chunk = std::make_unique<CheckinDownload>();
         }
     }
@@ -324,8 +322,8 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
                              {QString::number(ImportTotal), QString::number(ImportSucceeded)}));
 }
 
-ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selection, OperatorInterface &op,
-                                       const TLoginUser &user, int codePage)
+ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selection, OperatorInterface &op, const TLoginUser &user,
+                                       int codePage)
 {
     ExchangeExportResult r;
     if (!OperatorMay(QStringLiteral("S_ExportRecord"), user)) {
@@ -341,16 +339,16 @@ ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selecti
     return WriteExchangeFile(dm, selection, path, op, codePage);
 }
 
-ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selection, const QString &path,
-                                       OperatorInterface &op, int codePage)
+ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selection, const QString &path, OperatorInterface &op,
+                                       int codePage)
 {
     ExchangeExportResult r;
     r.path = path;
     // The records are read a page at a time, in between the lines written: the program keeps handling
     // events meanwhile and other work may use the connection, so no result stays open across a line.
     QSqlDatabase db = dm.database();
-    const QString condition = selection.notExportedOnly ? QStringLiteral("coalesce(Exported,0) = 0")
-                                                        : QStringLiteral("CheckTime > :After");
+    const QString condition =
+        selection.notExportedOnly ? QStringLiteral("coalesce(Exported,0) = 0") : QStringLiteral("CheckTime > :After");
     const QString after = selection.after.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     QString readError;
     int total = 0;
@@ -455,7 +453,8 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
             QStringList idTexts;
             for (int i = from; i < std::min(r.written, from + IdsPerStatement); ++i)
                 idTexts << QString::number(writtenIds[static_cast<size_t>(i)]);
-            if (!mark.exec(QStringLiteral("update Checkinout set Exported = 1 where Logid in (%1)").arg(idTexts.join(QLatin1Char(',')))))
+            if (!mark.exec(
+                    QStringLiteral("update Checkinout set Exported = 1 where Logid in (%1)").arg(idTexts.join(QLatin1Char(',')))))
                 markError = mark.lastError().text();
         }
         if (markError.isEmpty() && !db.commit())
@@ -465,8 +464,8 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
     }
     if (!markError.isEmpty()) {
         r.result = ExchangeExportResult::Result::Failed;
-        r.text = FormatText(RecordResourceText("ExportMarkFailed", "记录已导出到“ %s ”，但未能标记为已导出：%s"),
-                            {path, markError});
+        r.text =
+            FormatText(RecordResourceText("ExportMarkFailed", "记录已导出到“ %s ”，但未能标记为已导出：%s"), {path, markError});
         op.EndProgress(r.text);
         op.Inform(MsgBoxCaption, r.text, InfoPicture::Failure);
         return r;

@@ -56,9 +56,9 @@ struct RecordImportResult
 {
     enum class Result { Done, Refused, Cancelled, Stopped, Failed };
     Result result = Result::Done;
-    int total = 0;       // lines read (blank lines skipped)
-    int succeeded = 0;   // check-ins stored
-    QString text;        // the closing text shown to the operator
+    int total = 0;     // lines read (blank lines skipped)
+    int succeeded = 0; // check-ins stored
+    QString text;      // the closing text shown to the operator
 };
 
 // "导入记录" of the data-management tab: the operator's right to import records, the open dialog, then
@@ -67,13 +67,12 @@ struct RecordImportResult
 // kept up to date.
 RecordImportResult RunRecordImport(TDM &dm, OperatorInterface &op, const TLoginUser &user, int codePage);
 // The same for a file already chosen (no right checked, no dialog).
-RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user,
-                                    int codePage);
+RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user, int codePage);
 
 // Which records the exchange file takes.
 struct ExchangeSelection
 {
-    bool notExportedOnly = true;   // "未导出过的记录"; else every record after midnight at the start of `after`
+    bool notExportedOnly = true; // "未导出过的记录"; else every record after midnight at the start of `after`
     QDate after;
 };
 
@@ -90,8 +89,8 @@ struct ExchangeExportResult
 // selected records written to the file, and only once the file is complete and closed, those records
 // marked exported in one transaction. A stopped export keeps the lines written so far and marks just
 // those records.
-ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selection, OperatorInterface &op,
-                                       const TLoginUser &user, int codePage);
+ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selection, OperatorInterface &op, const TLoginUser &user,
+                                       int codePage);
 // The same into a file already chosen (no right checked, no dialog).
-ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selection, const QString &path,
-                                       OperatorInterface &op, int codePage);
+ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selection, const QString &path, OperatorInterface &op,
+                                       int codePage);

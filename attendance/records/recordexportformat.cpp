@@ -13,10 +13,23 @@ const QString Section = QStringLiteral("ExportSetting");
 constexpr int OldDefaultFields = 45;
 constexpr int MaxSeparatorRepeat = 9;
 
-enum Bit : int
-{
-    BitUserid = 0, BitUsercode, BitName, BitCheckTime, BitSensorid, BitClientName, BitStatusChar, BitStatusText,
-    BitDeptName, BitDuty, BitWorkType, BitAttFlag, BitOpenDoor, BitTemperature, BitMask, BitWhyNoOpen
+enum Bit : int {
+    BitUserid = 0,
+    BitUsercode,
+    BitName,
+    BitCheckTime,
+    BitSensorid,
+    BitClientName,
+    BitStatusChar,
+    BitStatusText,
+    BitDeptName,
+    BitDuty,
+    BitWorkType,
+    BitAttFlag,
+    BitOpenDoor,
+    BitTemperature,
+    BitMask,
+    BitWhyNoOpen
 };
 
 // A text that is a non-negative whole number, else 0.
@@ -50,11 +63,11 @@ RecordExportOptions LoadExportSettings(const IniFile &ini)
 bool SaveExportSettings(IniFile &ini, const RecordExportOptions &o)
 {
     return ini.writeInteger(Section, QStringLiteral("FormatIndex"), o.formatIndex)
-        && ini.writeInteger(Section, QStringLiteral("FieldsValue"), o.fields)
-        && ini.writeString(Section, QStringLiteral("FormatDateTime"), o.dateTimeFormat)
-        && ini.writeString(Section, QStringLiteral("LengthUid"), o.userIdLength)
-        && ini.writeInteger(Section, QStringLiteral("SpaceCharIndex"), o.separatorIndex)
-        && ini.writeString(Section, QStringLiteral("LengthSpace"), o.separatorLength);
+           && ini.writeInteger(Section, QStringLiteral("FieldsValue"), o.fields)
+           && ini.writeString(Section, QStringLiteral("FormatDateTime"), o.dateTimeFormat)
+           && ini.writeString(Section, QStringLiteral("LengthUid"), o.userIdLength)
+           && ini.writeInteger(Section, QStringLiteral("SpaceCharIndex"), o.separatorIndex)
+           && ini.writeString(Section, QStringLiteral("LengthSpace"), o.separatorLength);
 }
 
 QStringList DateTimeFormatItems()
@@ -65,7 +78,7 @@ QStringList DateTimeFormatItems()
 
 QStringList SeparatorItems()
 {
-    return {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"), QStringLiteral("/"),
+    return {QStringLiteral(","), QStringLiteral(";"),   QStringLiteral("_"),    QStringLiteral("/"),
             QStringLiteral("-"), QStringLiteral("Tab"), QStringLiteral("Space")};
 }
 
@@ -151,8 +164,8 @@ QString CsvField(const QString &text)
     return text;
 }
 
-RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options,
-                                         RecordFileFormat format, bool fahrenheit)
+RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
+                                         bool fahrenheit)
     : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load())
 {
     m_separator = format == RecordFileFormat::Csv ? QStringLiteral(",") : RecordSeparator(options);
@@ -177,9 +190,7 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
     for (const int bit : m_bits) {
         const QVariant v = value(row, bit);
         switch (bit) {
-        case BitUserid:
-            out << PaddedUserId(DbText(v), m_options.userIdLength);
-            break;
+        case BitUserid: out << PaddedUserId(DbText(v), m_options.userIdLength); break;
         case BitUsercode: {
             QString code = DbText(v);
             if (code.isEmpty())
@@ -195,21 +206,11 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
             out << (time.isValid() ? RecordTimeField(m_options.dateTimeFormat, time) : stored);
             break;
         }
-        case BitOpenDoor:
-            out << (DbText(v).trimmed().toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-            break;
-        case BitTemperature:
-            out << TemperatureText(v, m_fahrenheit);
-            break;
-        case BitMask:
-            out << ExportMaskText(DbText(v), m_texts);
-            break;
-        case BitWhyNoOpen:
-            out << WhyNoOpenText(DbText(v), m_texts);
-            break;
-        default:
-            out << DbText(v);
-            break;
+        case BitOpenDoor: out << (DbText(v).trimmed().toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0")); break;
+        case BitTemperature: out << TemperatureText(v, m_fahrenheit); break;
+        case BitMask: out << ExportMaskText(DbText(v), m_texts); break;
+        case BitWhyNoOpen: out << WhyNoOpenText(DbText(v), m_texts); break;
+        default: out << DbText(v); break;
         }
     }
     return out;
@@ -242,8 +243,7 @@ QString RecordLineFormatter::headerLine() const
     return texts.join(QLatin1Char(','));
 }
 
-QString FormatRecordLine(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
-                         bool fahrenheit)
+QString FormatRecordLine(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format, bool fahrenheit)
 {
     const DataRow *row = records.currentRow();
     return row ? RecordLineFormatter(records, options, format, fahrenheit).line(*row) : QString();

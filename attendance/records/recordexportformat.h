@@ -21,16 +21,16 @@ enum class RecordFileFormat : int { Text = 0, Csv = 1, Excel = 2 };
 inline constexpr int RecordExportFieldCount = 16;
 // The first field the grid export cannot show (mask and remark): with it, Excel takes the text cells.
 inline constexpr int MaskFieldBit = 14;
-inline constexpr int DefaultExportFields = 89;   // user id, date and time, terminal number, status
+inline constexpr int DefaultExportFields = 89; // user id, date and time, terminal number, status
 
 struct RecordExportOptions
 {
-    int formatIndex = 0;                                      // RecordFileFormat
-    int fields = DefaultExportFields;                         // the field mask
+    int formatIndex = 0;              // RecordFileFormat
+    int fields = DefaultExportFields; // the field mask
     QString dateTimeFormat = QStringLiteral("yyyy-mm-dd hh:mm:ss");
-    QString userIdLength = QStringLiteral("0");               // digits of the padded user id; "" or "0": as stored
-    int separatorIndex = 0;                                   // SeparatorItems()
-    QString separatorLength = QStringLiteral("1");            // times the separator is repeated; "" or "0": none
+    QString userIdLength = QStringLiteral("0");    // digits of the padded user id; "" or "0": as stored
+    int separatorIndex = 0;                        // SeparatorItems()
+    QString separatorLength = QStringLiteral("1"); // times the separator is repeated; "" or "0": none
 };
 
 // [ExportSetting] of Att.ini. A stored field mask of 45 (the old default) is read as 89; values out
@@ -40,13 +40,13 @@ bool SaveExportSettings(IniFile &ini, const RecordExportOptions &options);
 
 // The choices of the date pattern and separator lists.
 QStringList DateTimeFormatItems();
-QStringList SeparatorItems();   // ",", ";", "_", "/", "-", "Tab", "Space"
+QStringList SeparatorItems(); // ",", ";", "_", "/", "-", "Tab", "Space"
 
 // One exportable field: its V_Record column, its header and the records grid column that shows it.
 struct RecordExportField
 {
     const char *column;
-    const char *header;   // default header; the language file's "E_Field.Items[<bit>].Description" of [FrmMain]
+    const char *header; // default header; the language file's "E_Field.Items[<bit>].Description" of [FrmMain]
     int gridColumn;
 };
 const std::array<RecordExportField, RecordExportFieldCount> &RecordExportFields();
@@ -69,8 +69,7 @@ QString CsvField(const QString &text);
 class RecordLineFormatter
 {
 public:
-    RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
-                        bool fahrenheit);
+    RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format, bool fahrenheit);
     // The texts of the ticked fields, in bit order.
     QStringList fields(const DataRow &row) const;
     // The line of a text or CSV file, without its line end.
@@ -92,6 +91,5 @@ private:
 };
 
 // The export line of the current row of the record query, and the header line of the ticked fields.
-QString FormatRecordLine(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
-                         bool fahrenheit);
+QString FormatRecordLine(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format, bool fahrenheit);
 QString FormatRecordHeader(const RecordExportOptions &options);

@@ -27,18 +27,18 @@ std::function<bool(QList<WorkbookCell> &)> EachRow(TDataSet &records,
     };
 }
 
-ExportOutcome WriteTextLines(TDataSet &records, const RecordExportJob &job, const QString &fileName,
-                             OperatorInterface &op, RecordFileFormat format)
+ExportOutcome WriteTextLines(TDataSet &records, const RecordExportJob &job, const QString &fileName, OperatorInterface &op,
+                             RecordFileFormat format)
 {
     const RecordLineFormatter formatter(records, job.options, format, job.fahrenheit);
     const bool csv = format == RecordFileFormat::Csv;
     auto writer = MakeTextRowWriter(csv ? QStringLiteral(",") : RecordSeparator(job.options), csv, job.codePage);
     const QList<WorkbookCell> header = csv ? TextCells(formatter.headers()) : QList<WorkbookCell>();
-    return WriteExportRows(*writer, fileName, header,
-                           EachRow(records, [&formatter](const DataRow &row, QList<WorkbookCell> &cells) {
-                               cells = TextCells(formatter.fields(row));
-                           }),
-                           op);
+    return WriteExportRows(
+        *writer, fileName, header,
+        EachRow(records,
+                [&formatter](const DataRow &row, QList<WorkbookCell> &cells) { cells = TextCells(formatter.fields(row)); }),
+        op);
 }
 
 QList<double> WidthsFor(const QStringList &headers, const QList<int> &bits)
@@ -83,8 +83,7 @@ WorkbookCell GridCell(int gridColumn, const QVariant &value)
         const double number = text.toDouble(&ok);
         return ok ? WorkbookCell::Number(number) : WorkbookCell::Text(text);
     }
-    default:
-        return text.isEmpty() ? WorkbookCell() : WorkbookCell::Text(text);
+    default: return text.isEmpty() ? WorkbookCell() : WorkbookCell::Text(text);
     }
 }
 
@@ -94,7 +93,7 @@ double ColumnWidthFor(const QString &header)
 {
     double width = 2;
     for (const QChar c : header)
-        width += c.unicode() >= 0x1100 ? 2 : 1;   // wide characters take two
+        width += c.unicode() >= 0x1100 ? 2 : 1; // wide characters take two
     return std::max(width, 8.0);
 }
 
@@ -118,11 +117,11 @@ ExportOutcome ExportRecordsXls(TDataSet &records, const RecordExportJob &job, co
     const RecordLineFormatter formatter(records, job.options, RecordFileFormat::Excel, job.fahrenheit);
     const QStringList headers = formatter.headers();
     auto writer = MakeWorkbookRowWriter(WidthsFor(headers, TickedBits(job.options.fields)));
-    return WriteExportRows(*writer, fileName, TextCells(headers),
-                           EachRow(records, [&formatter](const DataRow &row, QList<WorkbookCell> &cells) {
-                               cells = TextCells(formatter.fields(row));
-                           }),
-                           op);
+    return WriteExportRows(
+        *writer, fileName, TextCells(headers),
+        EachRow(records,
+                [&formatter](const DataRow &row, QList<WorkbookCell> &cells) { cells = TextCells(formatter.fields(row)); }),
+        op);
 }
 
 ExportOutcome ExportRecordGrid(TDataSet &records, const RecordExportJob &job, const QString &fileName, OperatorInterface &op)
@@ -144,8 +143,8 @@ ExportOutcome ExportRecordGrid(TDataSet &records, const RecordExportJob &job, co
                                        for (int i = 0; i < fields.size(); ++i) {
                                            const int f = fields[i];
                                            cells << GridCell(gridColumns[i], f >= 0 && static_cast<size_t>(f) < row.size()
-                                                                                     ? row[static_cast<size_t>(f)]
-                                                                                     : QVariant());
+                                                                                 ? row[static_cast<size_t>(f)]
+                                                                                 : QVariant());
                                        }
                                    }),
                            op);
@@ -154,13 +153,11 @@ ExportOutcome ExportRecordGrid(TDataSet &records, const RecordExportJob &job, co
 ExportOutcome ExportRecords(TDataSet &records, const RecordExportJob &job, const QString &fileName, OperatorInterface &op)
 {
     switch (static_cast<RecordFileFormat>(job.options.formatIndex)) {
-    case RecordFileFormat::Csv:
-        return ExportRecordsCsv(records, job, fileName, op);
+    case RecordFileFormat::Csv: return ExportRecordsCsv(records, job, fileName, op);
     case RecordFileFormat::Excel:
         return ExcelExportNeedsTextCells(job) ? ExportRecordsXls(records, job, fileName, op)
                                               : ExportRecordGrid(records, job, fileName, op);
     case RecordFileFormat::Text:
-    default:
-        return ExportRecordsText(records, job, fileName, op);
+    default: return ExportRecordsText(records, job, fileName, op);
     }
 }

@@ -11,8 +11,8 @@ class TDataSet;
 struct RecordExportJob
 {
     RecordExportOptions options;
-    bool fahrenheit = false;   // BaseSet.IsFahrenheit
-    int codePage = 0;          // of text files: the language's (FontSet.CodePage)
+    bool fahrenheit = false; // BaseSet.IsFahrenheit
+    int codePage = 0;        // of text files: the language's (FontSet.CodePage)
 };
 
 // One line per row, no header.

@@ -91,9 +91,8 @@ RecordStatement BuildRecordQuery(DbKind kind, const RecordQueryFilter &filter)
         } else {
             const QString depts = QStringLiteral("Deptid in (%1)").arg(SqlIdList(ParseIdList(filter.deptIds)));
             // With every kind, the invalid records of the period are listed with the departments.
-            where = filter.recordKind <= static_cast<int>(RecordKind::All)
-                        ? QStringLiteral("(%1 or %2)").arg(IsInvalid, depts)
-                        : depts;
+            where = filter.recordKind <= static_cast<int>(RecordKind::All) ? QStringLiteral("(%1 or %2)").arg(IsInvalid, depts)
+                                                                           : depts;
         }
         if (kindIs(RecordKind::Attendance))
             where += QStringLiteral(" and ") + NotInvalid + QStringLiteral(" and coalesce(deviceflag,0) = 0");

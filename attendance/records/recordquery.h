@@ -27,12 +27,12 @@ inline constexpr int InvalidRecordFlag = 128;
 // What the operator chose on the tab.
 struct RecordQueryFilter
 {
-    QDate from;                 // first day of the period
-    QDate to;                   // last day; records up to midnight after it are listed
-    QString userId;             // the chosen employee; empty: every employee of deptIds
-    QString deptIds;            // the department list of the department picker ("0,3,5")
-    int recordKind = 0;         // RecordKind, or -1 when nothing is chosen
-    QString terminalNumbers;    // "", one terminal number or a comma-separated list
+    QDate from;              // first day of the period
+    QDate to;                // last day; records up to midnight after it are listed
+    QString userId;          // the chosen employee; empty: every employee of deptIds
+    QString deptIds;         // the department list of the department picker ("0,3,5")
+    int recordKind = 0;      // RecordKind, or -1 when nothing is chosen
+    QString terminalNumbers; // "", one terminal number or a comma-separated list
 };
 
 // The statement and its values, or why it cannot be run.

@@ -18,14 +18,13 @@ class TDM;
 class TQuery;
 struct TLoginUser;
 
-enum class RecordCommandResult
-{
-    Done,       // ran to its end
-    Refused,    // the operator lacks the right, or the input is not usable; he was told
-    Cancelled,  // a dialog or a question was cancelled
-    NoFields,   // export: no field ticked; he was told, the field list takes the focus
-    Stopped,    // the operator pressed Stop
-    Failed,     // the database or the file refused; he was told
+enum class RecordCommandResult {
+    Done,      // ran to its end
+    Refused,   // the operator lacks the right, or the input is not usable; he was told
+    Cancelled, // a dialog or a question was cancelled
+    NoFields,  // export: no field ticked; he was told, the field list takes the focus
+    Stopped,   // the operator pressed Stop
+    Failed,    // the database or the file refused; he was told
 };
 
 class RecordsTab
@@ -37,8 +36,8 @@ public:
     // The choices of the tab; the page keeps them up to date.
     RecordQueryFilter filter;
     RecordExportOptions exportOptions;
-    bool fahrenheit = false;   // BaseSet.IsFahrenheit
-    int codePage = 0;          // the language's (FontSet.CodePage), for text files
+    bool fahrenheit = false; // BaseSet.IsFahrenheit
+    int codePage = 0;        // the language's (FontSet.CodePage), for text files
 
     // S_Search: lists the records of the filter.
     RecordCommandResult Search(const TLoginUser &user);
@@ -62,7 +61,7 @@ private:
     TQuery &m_records;
     OperatorInterface &m_op;
     IniFile m_settings;
-    RecordQueryFilter m_listed;   // the filter of the rows listed now
+    RecordQueryFilter m_listed; // the filter of the rows listed now
     bool m_exportEnabled = false;
     bool m_clearInvalidEnabled = false;
     QString m_lastExportFile;

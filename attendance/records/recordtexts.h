@@ -19,20 +19,20 @@ inline QString RecordMessageText(const char *key, const char *defaultText)
 // stayed shut.
 struct RecordTexts
 {
-    QString finger;        // AttFlag0 "指纹", followed by the finger number
-    QString finger1;       // AttFlag1
-    QString finger2;       // AttFlag2
-    QString password;      // AttFlag3
-    QString card;          // AttFlag4
-    QString face;          // AttFlag5
-    QString iris;          // AttFlag6
-    QString invalid;       // AttFlag9
-    QString maskOff;       // MaskType1
-    QString maskOn;        // MaskType2
-    QString maskUnknown;   // MaskType3
+    QString finger;         // AttFlag0 "指纹", followed by the finger number
+    QString finger1;        // AttFlag1
+    QString finger2;        // AttFlag2
+    QString password;       // AttFlag3
+    QString card;           // AttFlag4
+    QString face;           // AttFlag5
+    QString iris;           // AttFlag6
+    QString invalid;        // AttFlag9
+    QString maskOff;        // MaskType1
+    QString maskOn;         // MaskType2
+    QString maskUnknown;    // MaskType3
     QString badTemperature; // WhynoOpen1
-    QString noMask;        // WhynoOpen2
-    QString noRight;       // WhynoOpen3
+    QString noMask;         // WhynoOpen2
+    QString noRight;        // WhynoOpen3
 
     // The texts of the current language.
     static RecordTexts Load();

@@ -17,17 +17,15 @@ struct FixedField
     const char *name;
     FieldType type;
     int size;
-    int width;   // of its grid column
+    int width; // of its grid column
 };
 
 // The fields after Lsh, in order; text sizes in characters.
 const FixedField Fixed[] = {
-    {"Ucode", FieldType::String, 20, 90},      {"Uid", FieldType::LargeInt, 0, 110},
-    {"Ucard", FieldType::String, 10, 80},      {"Uname", FieldType::String, 50, 100},
-    {"Udept", FieldType::String, 50, 100},     {"Usex", FieldType::String, 10, 80},
-    {"Uduty", FieldType::String, 50, 100},     {"Ubirthday", FieldType::String, 10, 100},
-    {"Uemploydate", FieldType::String, 10, 100}, {"Utel", FieldType::String, 50, 100},
-    {"Uaddr", FieldType::String, 150, 100},    {"Udevice", FieldType::String, 8000, 100},
+    {"Ucode", FieldType::String, 20, 90},  {"Uid", FieldType::LargeInt, 0, 110},      {"Ucard", FieldType::String, 10, 80},
+    {"Uname", FieldType::String, 50, 100}, {"Udept", FieldType::String, 50, 100},     {"Usex", FieldType::String, 10, 80},
+    {"Uduty", FieldType::String, 50, 100}, {"Ubirthday", FieldType::String, 10, 100}, {"Uemploydate", FieldType::String, 10, 100},
+    {"Utel", FieldType::String, 50, 100},  {"Uaddr", FieldType::String, 150, 100},    {"Udevice", FieldType::String, 8000, 100},
 };
 constexpr int FixedCount = static_cast<int>(sizeof(Fixed) / sizeof(Fixed[0]));
 constexpr int CustomFieldSize = 200;
@@ -137,7 +135,7 @@ ExportOutcome FillUserExportTable(TMemTable &table, TDataSet &users, const QList
     auto writer = [&columns] {
         QList<double> widths;
         for (const UserExportColumn &c : columns)
-            widths << c.width / 7.0;   // pixels of the grid's font to characters of the sheet's
+            widths << c.width / 7.0; // pixels of the grid's font to characters of the sheet's
         return MakeWorkbookRowWriter(widths);
     }();
     QList<WorkbookCell> header;

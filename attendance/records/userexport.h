@@ -23,8 +23,8 @@ class TMemTable;
 // One column of the export grid: the table field it shows, its header and its width in pixels.
 struct UserExportColumn
 {
-    int field = 0;       // position in MemUser_export
-    QString name;        // the field's name
+    int field = 0; // position in MemUser_export
+    QString name;  // the field's name
     QString caption;
     int width = 100;
 };

@@ -59,18 +59,66 @@ struct O
         o.Height = h;
         o.Text = text;
     }
-    O &Center() { o.Align = HAlign::Center; return *this; }
-    O &Right() { o.Align = HAlign::Right; return *this; }
-    O &Top() { o.VerticalAlign = VAlign::Top; return *this; }
-    O &Bold() { o.Font.Bold = true; return *this; }
-    O &Size(double pt) { o.Font.Size = pt; return *this; }
-    O &Frame(unsigned lines = FrameAll) { o.Frame = lines; return *this; }
-    O &Fill(const QColor &c) { o.Fill = c; return *this; }
-    O &Format(const char *f) { o.Format = QString::fromLatin1(f); return *this; }
-    O &HideZero() { o.HideZero = true; return *this; }
-    O &Wrap() { o.WordWrap = true; return *this; }
-    O &Stretch() { o.Stretch = true; return *this; }
-    O &Name(const QString &n) { o.Name = n; return *this; }
+    O &Center()
+    {
+        o.Align = HAlign::Center;
+        return *this;
+    }
+    O &Right()
+    {
+        o.Align = HAlign::Right;
+        return *this;
+    }
+    O &Top()
+    {
+        o.VerticalAlign = VAlign::Top;
+        return *this;
+    }
+    O &Bold()
+    {
+        o.Font.Bold = true;
+        return *this;
+    }
+    O &Size(double pt)
+    {
+        o.Font.Size = pt;
+        return *this;
+    }
+    O &Frame(unsigned lines = FrameAll)
+    {
+        o.Frame = lines;
+        return *this;
+    }
+    O &Fill(const QColor &c)
+    {
+        o.Fill = c;
+        return *this;
+    }
+    O &Format(const char *f)
+    {
+        o.Format = QString::fromLatin1(f);
+        return *this;
+    }
+    O &HideZero()
+    {
+        o.HideZero = true;
+        return *this;
+    }
+    O &Wrap()
+    {
+        o.WordWrap = true;
+        return *this;
+    }
+    O &Stretch()
+    {
+        o.Stretch = true;
+        return *this;
+    }
+    O &Name(const QString &n)
+    {
+        o.Name = n;
+        return *this;
+    }
     // A framed, centred table cell.
     O &Cell() { return Frame().Center(); }
     // A framed number cell that shows nothing for 0.
@@ -200,9 +248,9 @@ TReportTemplate Report2()
         x += widths[i];
     }
     b.T.PageHeader = b.Band(7, std::move(captions));
-    b.Group(QStringLiteral("Ucode"), b.Band(8, {O(0, 2, 30, 6, QStringLiteral("[Ucode]")).Bold(),
-                                                O(30, 2, 50, 6, QStringLiteral("[Uname]")).Bold(),
-                                                O(80, 2, b.Width() - 80, 6, QStringLiteral("[Udept]"))}));
+    b.Group(QStringLiteral("Ucode"),
+            b.Band(8, {O(0, 2, 30, 6, QStringLiteral("[Ucode]")).Bold(), O(30, 2, 50, 6, QStringLiteral("[Uname]")).Bold(),
+                       O(80, 2, b.Width() - 80, 6, QStringLiteral("[Udept]"))}));
     b.T.Data = b.Band(6, std::move(data));
     b.PageFooter();
     return b.Finish();
@@ -215,18 +263,29 @@ TReportTemplate Report3()
     const double first = 26, day = 7, total = 17;
     std::vector<O> header{O(0, 0, first, 5, Cell(101)).Cell().Bold().Frame(FrameLeft | FrameTop | FrameRight),
                           O(0, 5, first, 5, Cell(102)).Cell().Bold().Frame(FrameLeft | FrameBottom | FrameRight)};
-    std::vector<O> data{O(0, 0, first, 5, QStringLiteral("[Ucode]")).Center().Frame(FrameLeft | FrameTop | FrameRight),
-                        O(0, 5, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameRight | FrameBottom).Stretch()};
+    std::vector<O> data{
+        O(0, 0, first, 5, QStringLiteral("[Ucode]")).Center().Frame(FrameLeft | FrameTop | FrameRight),
+        O(0, 5, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameRight | FrameBottom).Stretch()};
     for (int i = 1; i <= 31; ++i) {
-        header.push_back(O(first + (i - 1) * day, 0, day, 10, QString()).Cell().Size(7).Wrap().Name(QStringLiteral("Day%1").arg(i)));
+        header.push_back(
+            O(first + (i - 1) * day, 0, day, 10, QString()).Cell().Size(7).Wrap().Name(QStringLiteral("Day%1").arg(i)));
         data.push_back(O(first + (i - 1) * day, 0, day, 10, QStringLiteral("[Day%1]").arg(i)).Cell().Size(7).Stretch());
     }
     const double x = first + 31 * day;
     const auto pair = [&](double at, int top, int bottom, const char *topField, const char *bottomField, const char *format) {
         header.push_back(O(at, 0, total, 5, Cell(top)).Cell().Size(7).Frame(FrameLeft | FrameTop | FrameRight));
         header.push_back(O(at, 5, total, 5, Cell(bottom)).Cell().Size(7).Frame(FrameLeft | FrameBottom | FrameRight));
-        data.push_back(O(at, 0, total, 5, QString::fromLatin1(topField)).Center().HideZero().Format(format).Frame(FrameLeft | FrameTop | FrameRight));
-        data.push_back(O(at, 5, total, 5, QString::fromLatin1(bottomField)).Center().HideZero().Format(format).Frame(FrameLeft | FrameRight | FrameBottom).Stretch());
+        data.push_back(O(at, 0, total, 5, QString::fromLatin1(topField))
+                           .Center()
+                           .HideZero()
+                           .Format(format)
+                           .Frame(FrameLeft | FrameTop | FrameRight));
+        data.push_back(O(at, 5, total, 5, QString::fromLatin1(bottomField))
+                           .Center()
+                           .HideZero()
+                           .Format(format)
+                           .Frame(FrameLeft | FrameRight | FrameBottom)
+                           .Stretch());
     };
     pair(x, 103, 104, "[ActualDays]", "[AbsentDays]", "%2.2f");
     pair(x + total, 105, 106, "[LateTimes]", "[EarlyTimes]", "%d");
@@ -248,11 +307,11 @@ TReportTemplate Report4()
     double cx[14] = {0};
     for (int i = 0; i < 13; ++i)
         cx[i + 1] = cx[i] + cw[i];
-    std::vector<O> head{O(0, 0, w, 10, Cell(100)).Center().Bold().Size(14),
-                        O(0, 11, 16, 6, Cell(101)), O(16, 11, 20, 6, QStringLiteral("[Ucode]")).Bold(),
-                        O(36, 11, 14, 6, Cell(102)), O(50, 11, 30, 6, QStringLiteral("[Uname]")).Bold(),
-                        O(80, 11, 14, 6, Cell(103)), O(94, 11, 40, 6, QStringLiteral("[Udept]")),
-                        O(134, 11, w - 134, 6, QStringLiteral("[Cell2]")).Right()};
+    std::vector<O> head{
+        O(0, 0, w, 10, Cell(100)).Center().Bold().Size(14), O(0, 11, 16, 6, Cell(101)),
+        O(16, 11, 20, 6, QStringLiteral("[Ucode]")).Bold(), O(36, 11, 14, 6, Cell(102)),
+        O(50, 11, 30, 6, QStringLiteral("[Uname]")).Bold(), O(80, 11, 14, 6, Cell(103)),
+        O(94, 11, 40, 6, QStringLiteral("[Udept]")),        O(134, 11, w - 134, 6, QStringLiteral("[Cell2]")).Right()};
     const double y = 18;
     const auto caption = [&](double x, double top, double width, double height, const QString &text) {
         head.push_back(O(x, y + top, width, height, text).Cell().Size(7).Fill(grey));
@@ -275,9 +334,11 @@ TReportTemplate Report4()
     TReportGroup &g = b.Group(QStringLiteral("Ucode"), b.Band(y + 10, std::move(head)));
     g.NewPage = true;
 
-    const char *fields[] = {"[Udate]", "[Uweek]", "[checktime1]", "[checktime2]", "[checktime3]", "[checktime4]",
-                            "[flatetime]", "[fearlytime]", "[fovertime]", "[fabsenttime]", "[worktime]", "[leaveclass]", "[leavetime]"};
-    const char *formats[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "%2.1f", "%2.1f", "%2.2f", "%2.2f", "%2.2f", nullptr, "%2.2f"};
+    const char *fields[] = {"[Udate]",      "[Uweek]",      "[checktime1]", "[checktime2]", "[checktime3]",
+                            "[checktime4]", "[flatetime]",  "[fearlytime]", "[fovertime]",  "[fabsenttime]",
+                            "[worktime]",   "[leaveclass]", "[leavetime]"};
+    const char *formats[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "%2.1f",
+                             "%2.1f", "%2.2f", "%2.2f", "%2.2f", nullptr, "%2.2f"};
     std::vector<O> data;
     for (int i = 0; i < 13; ++i) {
         O cell(cx[i], 0, cw[i], 5, QString::fromLatin1(fields[i]));
@@ -319,17 +380,23 @@ TReportTemplate Report5()
     b.Title();
     const auto grey = QColor(0xE8, 0xE8, 0xE8);
     const double nameW = 24, codeW = 18, cw = 16.8;
-    struct Column { int caption; QString unit; const char *field; const char *format; };
-    const Column columns[] = {{103, Cell(10), "Normal", nullptr},      {104, Cell(11), "Actual", nullptr},
-                              {105, Cell(12), "Absenttime", nullptr},  {106, Cell(13), "Latetime", nullptr},
-                              {107, Cell(14), "Earlytime", nullptr},   {108, Cell(15), "Overtime", nullptr},
-                              {109, Cell(16), "Freeovertime", nullptr}, {110, Cell(17), "Awaytime", nullptr},
-                              {111, Cell(18), "Busyleave", nullptr},   {112, Cell(19), "Leave", nullptr},
-                              {113, Cell(117), "Noin", "%d"},          {114, Cell(118), "Noout", "%d"},
-                              {115, Cell(119), "Worktime", "%2.2f"}};
+    struct Column
+    {
+        int caption;
+        QString unit;
+        const char *field;
+        const char *format;
+    };
+    const Column columns[] = {
+        {103, Cell(10), "Normal", nullptr},       {104, Cell(11), "Actual", nullptr},    {105, Cell(12), "Absenttime", nullptr},
+        {106, Cell(13), "Latetime", nullptr},     {107, Cell(14), "Earlytime", nullptr}, {108, Cell(15), "Overtime", nullptr},
+        {109, Cell(16), "Freeovertime", nullptr}, {110, Cell(17), "Awaytime", nullptr},  {111, Cell(18), "Busyleave", nullptr},
+        {112, Cell(19), "Leave", nullptr},        {113, Cell(117), "Noin", "%d"},        {114, Cell(118), "Noout", "%d"},
+        {115, Cell(119), "Worktime", "%2.2f"}};
     std::vector<O> header{O(0, 0, nameW, 10, Cell(101)).Cell().Bold().Fill(grey),
                           O(nameW, 0, codeW, 10, Cell(102)).Cell().Bold().Fill(grey)};
-    std::vector<O> data{O(0, 0, nameW, 6, QStringLiteral("[Uname]")).Cell(), O(nameW, 0, codeW, 6, QStringLiteral("[Ucode]")).Cell()};
+    std::vector<O> data{O(0, 0, nameW, 6, QStringLiteral("[Uname]")).Cell(),
+                        O(nameW, 0, codeW, 6, QStringLiteral("[Ucode]")).Cell()};
     // The subtotal and total lines: the caption and the row count, every column's sum, the rate.
     const auto totals = [&](int caption) {
         std::vector<O> line{O(0, 0, nameW, 6, Cell(caption)).Cell().Bold(),
@@ -401,8 +468,9 @@ TReportTemplate Report9()
     const double first = 22, day = 6.1, sub = 7.2, total = 9;
     std::vector<O> header{O(0, 0, first, 6, Cell(101)).Cell().Bold().Frame(FrameLeft | FrameTop | FrameRight),
                           O(0, 6, first, 6, Cell(102)).Cell().Bold().Frame(FrameLeft | FrameBottom | FrameRight)};
-    std::vector<O> data{O(0, 0, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameTop | FrameRight).Size(7),
-                        O(0, 5, first, 5, QStringLiteral("[Ucode]")).Center().Frame(FrameLeft | FrameBottom | FrameRight).Size(7)};
+    std::vector<O> data{
+        O(0, 0, first, 5, QStringLiteral("[Uname]")).Center().Frame(FrameLeft | FrameTop | FrameRight).Size(7),
+        O(0, 5, first, 5, QStringLiteral("[Ucode]")).Center().Frame(FrameLeft | FrameBottom | FrameRight).Size(7)};
     double x = first;
     for (int week = 0; week < 5; ++week) {
         header.push_back(O(x, 0, 7 * day, 4, Cell(103 + week)).Cell().Size(7).Fill(grey));
@@ -416,7 +484,8 @@ TReportTemplate Report9()
             x += day;
         }
         header.push_back(O(x, 0, sub, 12, Cell(108 + week)).Cell().Size(6).Wrap().Fill(grey));
-        data.push_back(O(x, 0, sub, 10, QStringLiteral("[%1]").arg(weekDays.join(QLatin1Char('+')))).Number("%2.1f").Size(6).Bold());
+        data.push_back(
+            O(x, 0, sub, 10, QStringLiteral("[%1]").arg(weekDays.join(QLatin1Char('+')))).Number("%2.1f").Size(6).Bold());
         x += sub;
     }
     QStringList all;
@@ -443,25 +512,37 @@ TReportTemplate BuiltinTemplate(BuiltinReport report)
     case BuiltinReport::StatReport: return Report5();
     case BuiltinReport::OtherReport:
         return ListReport(report,
-                          {{101, 26, QStringLiteral("[Uname]")}, {102, 20, QStringLiteral("[Ucode]")},
-                           {103, 78, QStringLiteral("[begintime] - [endtime]")}, {104, 30, QStringLiteral("[Abnorshow]")},
-                           {105, 26, QStringLiteral("[Timelong]")}, {107, 26, QStringLiteral("[Worklong]")},
+                          {{101, 26, QStringLiteral("[Uname]")},
+                           {102, 20, QStringLiteral("[Ucode]")},
+                           {103, 78, QStringLiteral("[begintime] - [endtime]")},
+                           {104, 30, QStringLiteral("[Abnorshow]")},
+                           {105, 26, QStringLiteral("[Timelong]")},
+                           {107, 26, QStringLiteral("[Worklong]")},
                            {106, 0, QStringLiteral("[Remark]")}},
                           true);
     case BuiltinReport::Leave:
         return ListReport(report,
-                          {{101, 30, QStringLiteral("[Name]")}, {102, 26, QStringLiteral("[Ucode]")},
-                           {103, 46, QStringLiteral("[begintime]")}, {0, 46, QStringLiteral("[endtime]")},
-                           {104, 34, QStringLiteral("[fr_GetLeaveClassName(LeaveClassid)]")}, {105, 0, QStringLiteral("[Whys]")}},
+                          {{101, 30, QStringLiteral("[Name]")},
+                           {102, 26, QStringLiteral("[Ucode]")},
+                           {103, 46, QStringLiteral("[begintime]")},
+                           {0, 46, QStringLiteral("[endtime]")},
+                           {104, 34, QStringLiteral("[fr_GetLeaveClassName(LeaveClassid)]")},
+                           {105, 0, QStringLiteral("[Whys]")}},
                           false);
     case BuiltinReport::OtherReport2:
         return ListReport(report,
-                          {{101, 24, QStringLiteral("[Uname]")}, {102, 18, QStringLiteral("[Ucode]")},
-                           {103, 22, QStringLiteral("[udate]")}, {104, 19, QStringLiteral("[Aontime2]")},
-                           {105, 19, QStringLiteral("[Aofftime2]")}, {106, 19, QStringLiteral("[Tadd]")},
-                           {107, 19, QStringLiteral("[Tlate]")}, {108, 19, QStringLiteral("[Tearly]")},
-                           {109, 15, QStringLiteral("[isnoin]")}, {110, 15, QStringLiteral("[isnoout]")},
-                           {111, 15, QStringLiteral("[isnowork]")}, {112, 0, QStringLiteral("[memo]")}},
+                          {{101, 24, QStringLiteral("[Uname]")},
+                           {102, 18, QStringLiteral("[Ucode]")},
+                           {103, 22, QStringLiteral("[udate]")},
+                           {104, 19, QStringLiteral("[Aontime2]")},
+                           {105, 19, QStringLiteral("[Aofftime2]")},
+                           {106, 19, QStringLiteral("[Tadd]")},
+                           {107, 19, QStringLiteral("[Tlate]")},
+                           {108, 19, QStringLiteral("[Tearly]")},
+                           {109, 15, QStringLiteral("[isnoin]")},
+                           {110, 15, QStringLiteral("[isnoout]")},
+                           {111, 15, QStringLiteral("[isnowork]")},
+                           {112, 0, QStringLiteral("[memo]")}},
                           true);
     case BuiltinReport::HourReport: return Report9();
     }

@@ -5,17 +5,16 @@
 
 // The nine built-in reports: eight over the statistics run's result tables, the seventh over the leave
 // list. Numbers are those of their template files Reports/Report<n>.fr3.
-enum class BuiltinReport
-{
-    Record = 1,      // MemRecord2: check-ins per employee, three columns
-    DayRecord = 2,   // MemRec2: daily record list
-    DayReport = 3,   // MemDay: monthly symbol table
-    DayReport2 = 4,  // MemDayList2: monthly detail per employee
-    StatReport = 5,  // MemStat: period summary
-    OtherReport = 6, // MemAbnor: out and leave
-    Leave = 7,       // QryFree: the leave page's list
+enum class BuiltinReport {
+    Record = 1,       // MemRecord2: check-ins per employee, three columns
+    DayRecord = 2,    // MemRec2: daily record list
+    DayReport = 3,    // MemDay: monthly symbol table
+    DayReport2 = 4,   // MemDayList2: monthly detail per employee
+    StatReport = 5,   // MemStat: period summary
+    OtherReport = 6,  // MemAbnor: out and leave
+    Leave = 7,        // QryFree: the leave page's list
     OtherReport2 = 8, // MemUClass, exception slots only
-    HourReport = 9,  // MemDayHour: monthly hours
+    HourReport = 9,   // MemDayHour: monthly hours
 };
 
 // "Report3" for report 3: the template's name and file name without ".fr3".

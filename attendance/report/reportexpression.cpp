@@ -19,15 +19,13 @@ double TReportValue::ToNumber() const
 {
     switch (Type) {
     case Kind::Number:
-    case Kind::Boolean:
-        return Number;
+    case Kind::Boolean: return Number;
     case Kind::Text: {
         bool ok = false;
         const double v = Text.trimmed().toDouble(&ok);
         return ok && std::isfinite(v) ? v : 0;
     }
-    case Kind::Empty:
-        break;
+    case Kind::Empty: break;
     }
     return 0;
 }
@@ -35,14 +33,10 @@ double TReportValue::ToNumber() const
 QString TReportValue::ToText() const
 {
     switch (Type) {
-    case Kind::Number:
-        return std::isfinite(Number) ? QString::number(Number, 'g', 15) : QString();
-    case Kind::Boolean:
-        return Number != 0 ? QStringLiteral("1") : QStringLiteral("0");
-    case Kind::Text:
-        return Text;
-    case Kind::Empty:
-        break;
+    case Kind::Number: return std::isfinite(Number) ? QString::number(Number, 'g', 15) : QString();
+    case Kind::Boolean: return Number != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    case Kind::Text: return Text;
+    case Kind::Empty: break;
     }
     return {};
 }
@@ -114,12 +108,8 @@ QString FormatReportNumber(const QString &format, double value)
         body = QString::asprintf((f->Pattern + "ll" + f->Conversion).constData(), n);
         break;
     }
-    case 's':
-        body = TReportValue::FromNumber(value).ToText();
-        break;
-    default:
-        body = QString::asprintf((f->Pattern + f->Conversion).constData(), value);
-        break;
+    case 's': body = TReportValue::FromNumber(value).ToText(); break;
+    default: body = QString::asprintf((f->Pattern + f->Conversion).constData(), value); break;
     }
     return f->Before + body.trimmed() + f->After;
 }
@@ -144,8 +134,8 @@ public:
     CallKind Call = CallKind::Unbound;
     const TReportFunction *Function = nullptr;
 
-    bool Bind(const TReportVariables *variables, const TReportFunctions *functions, const TReportData *data,
-              bool insideAggregate, QString *error)
+    bool Bind(const TReportVariables *variables, const TReportFunctions *functions, const TReportData *data, bool insideAggregate,
+              QString *error)
     {
         if (Kind == Type::Name) {
             Variables = variables;
@@ -215,12 +205,9 @@ public:
     {
         switch (Kind) {
         case Type::Number:
-        case Type::Text:
-            return Constant;
-        case Type::Name:
-            return EvaluateName(ctx);
-        case Type::Negate:
-            return TReportValue::FromNumber(-Children[0]->Evaluate(ctx).ToNumber());
+        case Type::Text: return Constant;
+        case Type::Name: return EvaluateName(ctx);
+        case Type::Negate: return TReportValue::FromNumber(-Children[0]->Evaluate(ctx).ToNumber());
         case Type::Add: {
             const TReportValue a = Children[0]->Evaluate(ctx), b = Children[1]->Evaluate(ctx);
             if (IsNumberLike(a) && IsNumberLike(b))
@@ -236,8 +223,7 @@ public:
             // A division by zero shows 0 rather than stopping the report.
             return TReportValue::FromNumber(d == 0 ? 0 : Children[0]->Evaluate(ctx).ToNumber() / d);
         }
-        case Type::Call:
-            return EvaluateCall(ctx);
+        case Type::Call: return EvaluateCall(ctx);
         }
         return {};
     }
@@ -262,25 +248,18 @@ private:
     TReportValue EvaluateName(const TEvalContext &ctx) const
     {
         switch (Binding) {
-        case NameKind::Variable:
-            return Variables->Value(Name, ctx);
+        case NameKind::Variable: return Variables->Value(Name, ctx);
         case NameKind::Field:
             if (ctx.Data && ctx.Row >= 0 && ctx.Row < ctx.Data->RowCount())
                 return ctx.Data->Value(ctx.Row, FieldIndex);
             return {};
-        case NameKind::Page:
-            return TReportValue::FromNumber(ctx.Page);
-        case NameKind::TotalPages:
-            return TReportValue::FromText(TotalPagesMark);
-        case NameKind::Date:
-            return TReportValue::FromText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        case NameKind::Time:
-            return TReportValue::FromText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-        case NameKind::Line:
-            return TReportValue::FromNumber(ctx.LineInGroup);
+        case NameKind::Page: return TReportValue::FromNumber(ctx.Page);
+        case NameKind::TotalPages: return TReportValue::FromText(TotalPagesMark);
+        case NameKind::Date: return TReportValue::FromText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        case NameKind::Time: return TReportValue::FromText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        case NameKind::Line: return TReportValue::FromNumber(ctx.LineInGroup);
         case NameKind::Unbound:
-        case NameKind::Unknown:
-            break;
+        case NameKind::Unknown: break;
         }
         return {};
     }
@@ -315,8 +294,7 @@ private:
                 args.push_back(c->Evaluate(ctx));
             return (*Function)(args);
         }
-        case CallKind::Unbound:
-            break;
+        case CallKind::Unbound: break;
         }
         return {};
     }
@@ -401,9 +379,8 @@ private:
             char sign;
             TExpressionNode::Type type;
         };
-        static const Operator levels[2][2] = {
-            {{'+', TExpressionNode::Type::Add}, {'-', TExpressionNode::Type::Subtract}},
-            {{'*', TExpressionNode::Type::Multiply}, {'/', TExpressionNode::Type::Divide}}};
+        static const Operator levels[2][2] = {{{'+', TExpressionNode::Type::Add}, {'-', TExpressionNode::Type::Subtract}},
+                                              {{'*', TExpressionNode::Type::Multiply}, {'/', TExpressionNode::Type::Divide}}};
         const auto operand = [&] { return level == 0 ? ParseBinary(1, depth) : ParseUnary(depth); };
         Node left = operand();
         while (left) {

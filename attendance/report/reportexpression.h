@@ -79,8 +79,7 @@ public:
 
     // Binds the names to the host's variables and functions and to the fields of the data. A call of a
     // function that is neither built in nor registered is an error.
-    bool Bind(const TReportVariables *variables, const TReportFunctions *functions, const TReportData *data,
-              QString *error);
+    bool Bind(const TReportVariables *variables, const TReportFunctions *functions, const TReportData *data, QString *error);
     TReportValue Evaluate(const TEvalContext &context) const;
     bool UsesTotalPages() const;
 

@@ -11,9 +11,9 @@
 
 struct TLayoutItem
 {
-    QRectF Rect;                 // mm from the page's top left corner
+    QRectF Rect; // mm from the page's top left corner
     QString Text;
-    const TReportObject *Style;  // font, alignment, frame and colours (owned by the prepared report)
+    const TReportObject *Style; // font, alignment, frame and colours (owned by the prepared report)
 };
 
 struct TPreparedPage

@@ -66,7 +66,8 @@ TReportOpening OpenBuiltinReport(BuiltinReport report, TDM &dm, const QDate &fro
     TReportOpening opening;
     if (!MayPrintReports(user)) {
         opening.Result = TReportOpening::Outcome::NoRight;
-        opening.Error = TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
+        opening.Error =
+            TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
         return opening;
     }
     auto definition = std::make_shared<TReportTemplate>(LoadBuiltinTemplate(report, AppDir(), &opening.Notice));

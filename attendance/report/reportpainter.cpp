@@ -29,8 +29,7 @@ void PaintReportPage(QPainter &painter, const TPreparedReport &report, int page,
     const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
     const double fontScale = pxPerMm * 25.4 / dpi;
     const auto px = [&](const QRectF &mm) {
-        return QRectF(origin.x() + mm.x() * pxPerMm, origin.y() + mm.y() * pxPerMm, mm.width() * pxPerMm,
-                      mm.height() * pxPerMm);
+        return QRectF(origin.x() + mm.x() * pxPerMm, origin.y() + mm.y() * pxPerMm, mm.width() * pxPerMm, mm.height() * pxPerMm);
     };
     QHash<const TReportObject *, QFont> fonts;
     painter.save();
@@ -51,7 +50,9 @@ void PaintReportPage(QPainter &painter, const TPreparedReport &report, int page,
             painter.setFont(*f);
             painter.setPen(o.Color);
             int flags = o.Align == HAlign::Left ? Qt::AlignLeft : o.Align == HAlign::Center ? Qt::AlignHCenter : Qt::AlignRight;
-            flags |= o.VerticalAlign == VAlign::Top ? Qt::AlignTop : o.VerticalAlign == VAlign::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+            flags |= o.VerticalAlign == VAlign::Top      ? Qt::AlignTop
+                     : o.VerticalAlign == VAlign::Center ? Qt::AlignVCenter
+                                                         : Qt::AlignBottom;
             if (o.WordWrap || o.Stretch)
                 flags |= Qt::TextWordWrap;
             const double pad = TextPadding * pxPerMm;
@@ -118,14 +119,13 @@ bool AddDocumentInfo(QByteArray &pdf, const QString &title, const QString &autho
     if (!pdf.endsWith('\n'))
         pdf += '\n';
     const qsizetype objectAt = pdf.size();
-    pdf += QByteArray::number(object) + " 0 obj\n<<\n/Title " + PdfText(title) + "\n/Author " + PdfText(author) +
-           "\n/Creator " + PdfText(author) + "\n/Producer " + PdfText(author) + "\n>>\nendobj\n";
+    pdf += QByteArray::number(object) + " 0 obj\n<<\n/Title " + PdfText(title) + "\n/Author " + PdfText(author) + "\n/Creator "
+           + PdfText(author) + "\n/Producer " + PdfText(author) + "\n>>\nendobj\n";
     const qsizetype xrefAt = pdf.size();
-    pdf += "xref\n" + QByteArray::number(object) + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') +
-           " 00000 n \n";
-    pdf += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + r.captured(1).toLatin1() + " " +
-           r.captured(2).toLatin1() + " R\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " +
-           x.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    pdf += "xref\n" + QByteArray::number(object) + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + r.captured(1).toLatin1() + " "
+           + r.captured(2).toLatin1() + " R\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + x.captured(1).toLatin1()
+           + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return true;
 }
 

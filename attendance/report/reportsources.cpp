@@ -39,18 +39,15 @@ TReportValue TDataSetRows::Value(int row, int field) const
     case FieldType::Integer:
     case FieldType::SmallInt:
     case FieldType::LargeInt:
-    case FieldType::Float:
-        return TReportValue::FromNumber(v.toDouble());
-    case FieldType::Boolean:
-        return TReportValue::FromBool(v.toBool());
+    case FieldType::Float: return TReportValue::FromNumber(v.toDouble());
+    case FieldType::Boolean: return TReportValue::FromBool(v.toBool());
     case FieldType::DateTime:
         // Shown as stored: a text is never read through the computer's time zone.
         if (v.typeId() == QMetaType::QDateTime)
             return TReportValue::FromText(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return TReportValue::FromText(DateTimeText(v.toString()));
     case FieldType::String:
-    case FieldType::Blob:
-        break;
+    case FieldType::Blob: break;
     }
     return TReportValue::FromText(v.toString());
 }
@@ -67,37 +64,55 @@ struct TTextKey
 std::vector<TTextKey> SectionTexts(BuiltinReport report)
 {
     switch (report) {
-    case BuiltinReport::Record:
-        return {{100, "流水记录表"}, {101, "考勤次数:"}};
+    case BuiltinReport::Record: return {{100, "流水记录表"}, {101, "考勤次数:"}};
     case BuiltinReport::DayRecord:
         return {{100, "每日记录表"}, {101, "日期"}, {102, "星期"}, {103, "时间"}, {104, "次数"}, {105, "工作时间"}};
     case BuiltinReport::DayReport:
-        return {{100, "月考勤符号表"}, {101, "工号"}, {102, "姓名"}, {103, "实到天数"}, {104, "旷工天数"},
-                {105, "迟到次数"}, {106, "早退次数"}};
+        return {{100, "月考勤符号表"}, {101, "工号"},     {102, "姓名"},    {103, "实到天数"},
+                {104, "旷工天数"},     {105, "迟到次数"}, {106, "早退次数"}};
     case BuiltinReport::DayReport2:
-        return {{100, "月考勤明细表"}, {101, "工号"}, {102, "姓名"}, {103, "部门"}, {104, "日期"}, {105, "星期"},
-                {106, "时间段1"}, {107, "时间段2"}, {108, "迟到"}, {109, "早退"}, {110, "加班"}, {111, "旷工"},
-                {112, "工作时间"}, {113, "例外情况"}, {114, "类别"}, {115, "时间"}, {116, "上班"}, {117, "下班"},
-                {118, "上班"}, {119, "下班"}, {125, "月考勤汇总："}, {126, "出勤天数"}, {127, "缺勤天数"},
-                {128, "迟到次数"}, {130, "早退次数"}, {132, "公出小时数"}, {133, "请假小时数"}};
+        return {{100, "月考勤明细表"}, {101, "工号"},      {102, "姓名"},     {103, "部门"},     {104, "日期"},
+                {105, "星期"},         {106, "时间段1"},   {107, "时间段2"},  {108, "迟到"},     {109, "早退"},
+                {110, "加班"},         {111, "旷工"},      {112, "工作时间"}, {113, "例外情况"}, {114, "类别"},
+                {115, "时间"},         {116, "上班"},      {117, "下班"},     {118, "上班"},     {119, "下班"},
+                {125, "月考勤汇总："}, {126, "出勤天数"},  {127, "缺勤天数"}, {128, "迟到次数"}, {130, "早退次数"},
+                {132, "公出小时数"},   {133, "请假小时数"}};
     case BuiltinReport::StatReport:
-        return {{100, "员工考勤统计总表"}, {101, "姓名"}, {102, "工号"}, {103, "应到"}, {104, "实到"}, {105, "旷工"},
-                {106, "迟到"}, {107, "早退"}, {108, "加班"}, {109, "自由加班"}, {110, "外出"}, {111, "公出"},
-                {112, "请假"}, {113, "未签到"}, {114, "未签退"}, {115, "工作时间"}, {116, "出勤率"}, {117, "次"},
-                {118, "次"}, {119, "小时"}, {120, "小计"}, {121, "合计"}};
+        return {{100, "员工考勤统计总表"},
+                {101, "姓名"},
+                {102, "工号"},
+                {103, "应到"},
+                {104, "实到"},
+                {105, "旷工"},
+                {106, "迟到"},
+                {107, "早退"},
+                {108, "加班"},
+                {109, "自由加班"},
+                {110, "外出"},
+                {111, "公出"},
+                {112, "请假"},
+                {113, "未签到"},
+                {114, "未签退"},
+                {115, "工作时间"},
+                {116, "出勤率"},
+                {117, "次"},
+                {118, "次"},
+                {119, "小时"},
+                {120, "小计"},
+                {121, "合计"}};
     case BuiltinReport::OtherReport:
-        return {{100, "外出/请假报表"}, {101, "姓名"}, {102, "工号"}, {103, "异常日期/时间"}, {104, "异常类型"},
-                {105, "时长"}, {106, "备注"}, {107, "排定时长"}};
+        return {{100, "外出/请假报表"}, {101, "姓名"}, {102, "工号"}, {103, "异常日期/时间"},
+                {104, "异常类型"},      {105, "时长"}, {106, "备注"}, {107, "排定时长"}};
     case BuiltinReport::Leave:
         return {{100, "员工请假明细表"}, {101, "姓名"}, {102, "编号"}, {103, "起止时间"}, {104, "类别"}, {105, "请假原因"}};
     case BuiltinReport::OtherReport2:
-        return {{100, "考勤异常报表"}, {101, "姓名"}, {102, "工号"}, {103, "日期"}, {104, "上班时间"}, {105, "下班时间"},
-                {106, "加班时间"}, {107, "迟到时间"}, {108, "早退时间"}, {109, "未签到"}, {110, "未签退"}, {111, "旷工"},
-                {112, "例外情况"}};
+        return {{100, "考勤异常报表"}, {101, "姓名"},     {102, "工号"},     {103, "日期"},     {104, "上班时间"},
+                {105, "下班时间"},     {106, "加班时间"}, {107, "迟到时间"}, {108, "早退时间"}, {109, "未签到"},
+                {110, "未签退"},       {111, "旷工"},     {112, "例外情况"}};
     case BuiltinReport::HourReport:
-        return {{100, "月工时汇总表"}, {101, "姓名"}, {102, "工号"}, {103, "第一周"}, {104, "第二周"}, {105, "第三周"},
-                {106, "第四周"}, {107, "第五周"}, {108, "小计"}, {109, "小计"}, {110, "小计"}, {111, "小计"},
-                {112, "小计"}, {113, "总计"}};
+        return {{100, "月工时汇总表"}, {101, "姓名"},   {102, "工号"},   {103, "第一周"}, {104, "第二周"},
+                {105, "第三周"},       {106, "第四周"}, {107, "第五周"}, {108, "小计"},   {109, "小计"},
+                {110, "小计"},         {111, "小计"},   {112, "小计"},   {113, "总计"}};
     }
     return {};
 }
@@ -108,8 +123,8 @@ std::vector<std::pair<int, int>> UnitCaptions(BuiltinReport report)
     if (report == BuiltinReport::DayReport2)
         return {{120, ItemLate}, {121, ItemEarly}, {122, ItemOvertime}, {123, ItemAbsent}, {124, ItemNormal}};
     if (report == BuiltinReport::StatReport)
-        return {{10, ItemNormal}, {11, ItemNormal}, {12, ItemAbsent}, {13, ItemLate}, {14, ItemEarly},
-                {15, ItemOvertime}, {16, ItemFreeOT}, {17, ItemOut}, {18, ItemBLeave}, {19, ItemLeave}};
+        return {{10, ItemNormal},   {11, ItemNormal}, {12, ItemAbsent}, {13, ItemLate},   {14, ItemEarly},
+                {15, ItemOvertime}, {16, ItemFreeOT}, {17, ItemOut},    {18, ItemBLeave}, {19, ItemLeave}};
     return {};
 }
 
@@ -126,15 +141,16 @@ TBuiltinVariables::TBuiltinVariables(BuiltinReport report, const TReportContext 
     const QString source = QStringLiteral("ReportSource");
     Texts.insert(QStringLiteral("cell1"),
                  TranslateText(source, QStringLiteral("Report_OP"), QString::fromUtf8("制表：")) + context.OperatorName);
-    Texts.insert(QStringLiteral("cell2"), context.From.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-                                              TranslateText(source, QStringLiteral("Report_Date"), QString::fromUtf8("至")) +
-                                              QLatin1Char(' ') + context.To.toString(QStringLiteral("yyyy-MM-dd")));
+    Texts.insert(QStringLiteral("cell2"), context.From.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+                                              + TranslateText(source, QStringLiteral("Report_Date"), QString::fromUtf8("至"))
+                                              + QLatin1Char(' ') + context.To.toString(QStringLiteral("yyyy-MM-dd")));
     if (custom)
         return;
     Texts.insert(QStringLiteral("date"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     const QString section = BuiltinReportSection(report);
     for (const TTextKey &t : SectionTexts(report))
-        Texts.insert(CellName(t.Cell), TranslateText(section, QStringLiteral("Cell%1").arg(t.Cell), QString::fromUtf8(t.Default)));
+        Texts.insert(CellName(t.Cell),
+                     TranslateText(section, QStringLiteral("Cell%1").arg(t.Cell), QString::fromUtf8(t.Default)));
     for (const auto &[cell, item] : UnitCaptions(report))
         Texts.insert(CellName(cell), StatItemUnitText(rules[size_t(item)]));
     if (report == BuiltinReport::DayReport2) {
@@ -149,9 +165,10 @@ TBuiltinVariables::TBuiltinVariables(BuiltinReport report, const TReportContext 
 
 bool TBuiltinVariables::Has(const QString &lowerName) const
 {
-    return Texts.contains(lowerName) ||
-           (RowTimes && (lowerName == QLatin1String("begintime") || lowerName == QLatin1String("endtime") ||
-                         lowerName == QLatin1String("ucode")));
+    return Texts.contains(lowerName)
+           || (RowTimes
+               && (lowerName == QLatin1String("begintime") || lowerName == QLatin1String("endtime")
+                   || lowerName == QLatin1String("ucode")));
 }
 
 TReportValue TBuiltinVariables::Value(const QString &lowerName, const TEvalContext &context) const
@@ -162,8 +179,10 @@ TReportValue TBuiltinVariables::Value(const QString &lowerName, const TEvalConte
     if (RowTimes && context.Data && lowerName == QLatin1String("ucode")) {
         // The employee's code as the result tables give it: his own code, else his id.
         const QString code = context.Data->Value(context.Row, context.Data->FieldIndex(QStringLiteral("usercode"))).ToText();
-        return TReportValue::FromText(!code.trimmed().isEmpty() ? code
-                                                                : context.Data->Value(context.Row, context.Data->FieldIndex(QStringLiteral("Userid"))).ToText());
+        return TReportValue::FromText(
+            !code.trimmed().isEmpty()
+                ? code
+                : context.Data->Value(context.Row, context.Data->FieldIndex(QStringLiteral("Userid"))).ToText());
     }
     if (RowTimes && context.Data) {
         const int field = context.Data->FieldIndex(lowerName);
@@ -181,8 +200,8 @@ QString ReportLegend(const std::array<TRULE, StatItemCount> &rules, const std::v
     QString text = FormatText(TranslateText(QStringLiteral("Report_Day1"), QStringLiteral("Cell107"),
                                             QString::fromUtf8("备注： 正常：%s  迟到：%s  早退：%s  公出：%s  请假：%s  "
                                                               "旷工：%s  外出：%s  加班：%s  自由加班：%s")),
-                              symbols) +
-                   QStringLiteral("  ");
+                              symbols)
+                   + QStringLiteral("  ");
     const QString separator = text.contains(QString::fromUtf8("：")) ? QString::fromUtf8("：") : QStringLiteral(":");
     for (const TLeaveClassEntry &c : leaveClasses)
         text += c.Name + separator + c.Symbol + QStringLiteral("  ");

@@ -9,8 +9,8 @@ QSizeF TReportPage::PrintedSize() const
     QSizeF size = Size;
     if (SizeName != QLatin1String("Custom")) {
         static const QHash<QString, QPageSize::PageSizeId> ids = {
-            {QStringLiteral("A3"), QPageSize::A3}, {QStringLiteral("A4"), QPageSize::A4},
-            {QStringLiteral("A5"), QPageSize::A5}, {QStringLiteral("B5"), QPageSize::B5},
+            {QStringLiteral("A3"), QPageSize::A3},         {QStringLiteral("A4"), QPageSize::A4},
+            {QStringLiteral("A5"), QPageSize::A5},         {QStringLiteral("B5"), QPageSize::B5},
             {QStringLiteral("Letter"), QPageSize::Letter}, {QStringLiteral("Legal"), QPageSize::Legal}};
         size = QPageSize::size(ids.value(SizeName, QPageSize::A4), QPageSize::Millimeter);
     }

@@ -21,7 +21,7 @@ enum FrameLine : unsigned { FrameNone = 0, FrameLeft = 1, FrameTop = 2, FrameRig
 
 struct TReportFont
 {
-    QString Family;      // empty: the report's default family
+    QString Family; // empty: the report's default family
     double Size = 9;
     bool Bold = false;
     bool Italic = false;
@@ -43,7 +43,7 @@ struct TReportObject
     QString Format;        // a printf-style number format: "%2.2f", "%d", "%8.1f"
     bool HideZero = false; // a value of 0 is shown as nothing
     bool WordWrap = false;
-    bool Stretch = false;  // grows with its text; the band grows with it
+    bool Stretch = false; // grows with its text; the band grows with it
 
     // Filled by Compile(): the text split into literal parts and expressions.
     std::shared_ptr<const TTextTemplate> Compiled;
@@ -58,9 +58,9 @@ struct TReportBand
 // One grouping level. Groups nest in list order: the first is the outermost.
 struct TReportGroup
 {
-    QString Condition;          // an expression; a new group starts where its value changes
-    bool NewPage = false;       // each group after the first starts on a new page
-    bool RepeatHeader = false;  // the header is printed again at the top of each page or column
+    QString Condition;         // an expression; a new group starts where its value changes
+    bool NewPage = false;      // each group after the first starts on a new page
+    bool RepeatHeader = false; // the header is printed again at the top of each page or column
     std::optional<TReportBand> Header;
     std::optional<TReportBand> Footer;
 
@@ -72,7 +72,7 @@ enum class PageOrientation { Portrait, Landscape };
 struct TReportPage
 {
     QString SizeName = QStringLiteral("A4"); // A3, A4, A5, B5, Letter, Legal, or "Custom" with Size
-    QSizeF Size;                              // portrait width and height, mm, for "Custom"
+    QSizeF Size;                             // portrait width and height, mm, for "Custom"
     PageOrientation Orientation = PageOrientation::Portrait;
     double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
     int Columns = 1;
@@ -87,7 +87,7 @@ struct TReportTemplate
     static constexpr int FormatVersion = 1;
 
     QString Name;
-    QString DataSet;     // the table the report reads; informative for the built-ins
+    QString DataSet; // the table the report reads; informative for the built-ins
     QString DefaultFont = QStringLiteral("Sans Serif");
     TReportPage Page;
     std::optional<TReportBand> Title;

@@ -12,7 +12,7 @@
 namespace {
 
 const QString FormatName = QStringLiteral("stellanox-report");
-constexpr double MaxLength = 2000;    // mm: larger than any paper
+constexpr double MaxLength = 2000; // mm: larger than any paper
 constexpr int MaxObjectsPerBand = 2000;
 constexpr int MaxGroups = 16;
 constexpr int MaxTextLength = 8192;
@@ -89,8 +89,7 @@ public:
         return true;
     }
 
-    template <class E>
-    bool Choice(const char *name, E &out, std::initializer_list<std::pair<const char *, E>> choices) const
+    template <class E> bool Choice(const char *name, E &out, std::initializer_list<std::pair<const char *, E>> choices) const
     {
         if (!Has(name))
             return true;
@@ -136,9 +135,9 @@ public:
 bool ReadFont(const QJsonObject &o, const QString &place, TReportFont &font, QString *error)
 {
     TReader r(o, place, error);
-    return r.OnlyKnown({"family", "size", "bold", "italic", "underline"}) && r.Text("family", font.Family, 100) &&
-           r.Number("size", font.Size, 1, 200) && r.Bool("bold", font.Bold) && r.Bool("italic", font.Italic) &&
-           r.Bool("underline", font.Underline);
+    return r.OnlyKnown({"family", "size", "bold", "italic", "underline"}) && r.Text("family", font.Family, 100)
+           && r.Number("size", font.Size, 1, 200) && r.Bool("bold", font.Bold) && r.Bool("italic", font.Italic)
+           && r.Bool("underline", font.Underline);
 }
 
 bool ReadObject(const QJsonObject &o, const QString &place, TReportObject &obj, QString *error)
@@ -147,13 +146,14 @@ bool ReadObject(const QJsonObject &o, const QString &place, TReportObject &obj, 
     if (!r.OnlyKnown({"name", "x", "y", "width", "height", "text", "font", "align", "valign", "frame", "frameWidth", "fill",
                       "color", "format", "hideZero", "wordWrap", "stretch"}))
         return false;
-    if (!r.Text("name", obj.Name, 100) || !r.Number("x", obj.X, 0, MaxLength) || !r.Number("y", obj.Y, 0, MaxLength) ||
-        !r.Number("width", obj.Width, 0, MaxLength) || !r.Number("height", obj.Height, 0, MaxLength) ||
-        !r.Text("text", obj.Text) || !r.Number("frameWidth", obj.FrameWidth, 0, 10) || !r.Text("format", obj.Format, 40) ||
-        !r.Bool("hideZero", obj.HideZero) || !r.Bool("wordWrap", obj.WordWrap) || !r.Bool("stretch", obj.Stretch))
+    if (!r.Text("name", obj.Name, 100) || !r.Number("x", obj.X, 0, MaxLength) || !r.Number("y", obj.Y, 0, MaxLength)
+        || !r.Number("width", obj.Width, 0, MaxLength) || !r.Number("height", obj.Height, 0, MaxLength)
+        || !r.Text("text", obj.Text) || !r.Number("frameWidth", obj.FrameWidth, 0, 10) || !r.Text("format", obj.Format, 40)
+        || !r.Bool("hideZero", obj.HideZero) || !r.Bool("wordWrap", obj.WordWrap) || !r.Bool("stretch", obj.Stretch))
         return false;
-    if (!r.Choice<HAlign>("align", obj.Align, {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}}) ||
-        !r.Choice<VAlign>("valign", obj.VerticalAlign, {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}}))
+    if (!r.Choice<HAlign>("align", obj.Align, {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}})
+        || !r.Choice<VAlign>("valign", obj.VerticalAlign,
+                             {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}}))
         return false;
     if (r.Has("font")) {
         QJsonObject f;
@@ -178,9 +178,9 @@ bool ReadObject(const QJsonObject &o, const QString &place, TReportObject &obj, 
         } else if (v.isArray() && v.toArray().size() <= 4) {
             for (const QJsonValue &line : v.toArray()) {
                 const QString s = line.toString();
-                const unsigned bit = s == QLatin1String("left")    ? FrameLeft
-                                     : s == QLatin1String("top")   ? FrameTop
-                                     : s == QLatin1String("right") ? FrameRight
+                const unsigned bit = s == QLatin1String("left")     ? FrameLeft
+                                     : s == QLatin1String("top")    ? FrameTop
+                                     : s == QLatin1String("right")  ? FrameRight
                                      : s == QLatin1String("bottom") ? unsigned(FrameBottom)
                                                                     : unsigned(FrameNone);
                 if (!line.isString() || !bit)
@@ -245,9 +245,13 @@ bool ReadPage(const QJsonObject &o, TReportPage &page, QString *error)
     if (!r.OnlyKnown({"size", "orientation", "width", "height", "margins", "columns", "columnGap"}))
         return false;
     if (!r.Choice<QString>("size", page.SizeName,
-                           {{"A3", QStringLiteral("A3")}, {"A4", QStringLiteral("A4")}, {"A5", QStringLiteral("A5")},
-                            {"B5", QStringLiteral("B5")}, {"Letter", QStringLiteral("Letter")},
-                            {"Legal", QStringLiteral("Legal")}, {"Custom", QStringLiteral("Custom")}}))
+                           {{"A3", QStringLiteral("A3")},
+                            {"A4", QStringLiteral("A4")},
+                            {"A5", QStringLiteral("A5")},
+                            {"B5", QStringLiteral("B5")},
+                            {"Letter", QStringLiteral("Letter")},
+                            {"Legal", QStringLiteral("Legal")},
+                            {"Custom", QStringLiteral("Custom")}}))
         return false;
     if (!r.Choice<PageOrientation>("orientation", page.Orientation,
                                    {{"portrait", PageOrientation::Portrait}, {"landscape", PageOrientation::Landscape}}))
@@ -372,8 +376,10 @@ bool ReadTemplate(const QByteArray &bytes, TReportTemplate &out, QString *error)
     TReader r(root, QString(), err);
     if (root.value(QLatin1String("format")).toString() != FormatName)
         return r.Fail(QStringLiteral("not a template file"));
-    if (!root.value(QLatin1String("version")).isDouble() || root.value(QLatin1String("version")).toDouble() != TReportTemplate::FormatVersion)
-        return r.Fail(QStringLiteral("template version %1 is not known").arg(root.value(QLatin1String("version")).toVariant().toString()));
+    if (!root.value(QLatin1String("version")).isDouble()
+        || root.value(QLatin1String("version")).toDouble() != TReportTemplate::FormatVersion)
+        return r.Fail(
+            QStringLiteral("template version %1 is not known").arg(root.value(QLatin1String("version")).toVariant().toString()));
     if (!r.OnlyKnown({"format", "version", "name", "dataset", "defaultFont", "page", "title", "pageHeader", "groups", "data",
                       "summary", "pageFooter"}))
         return false;
@@ -385,9 +391,9 @@ bool ReadTemplate(const QByteArray &bytes, TReportTemplate &out, QString *error)
         if (!r.Child("page", page) || !ReadPage(page, t.Page, err))
             return false;
     }
-    if (!ReadOptionalBand(r, "title", t.Title, err) || !ReadOptionalBand(r, "pageHeader", t.PageHeader, err) ||
-        !ReadOptionalBand(r, "data", t.Data, err) || !ReadOptionalBand(r, "summary", t.Summary, err) ||
-        !ReadOptionalBand(r, "pageFooter", t.PageFooter, err))
+    if (!ReadOptionalBand(r, "title", t.Title, err) || !ReadOptionalBand(r, "pageHeader", t.PageHeader, err)
+        || !ReadOptionalBand(r, "data", t.Data, err) || !ReadOptionalBand(r, "summary", t.Summary, err)
+        || !ReadOptionalBand(r, "pageFooter", t.PageFooter, err))
         return false;
     if (r.Has("groups")) {
         if (!r.Get("groups").isArray())
@@ -404,10 +410,10 @@ bool ReadTemplate(const QByteArray &bytes, TReportTemplate &out, QString *error)
             const QJsonObject g = groups.at(i).toObject();
             TReader gr(g, at, err);
             TReportGroup group;
-            if (!gr.OnlyKnown({"condition", "newPage", "repeatHeader", "header", "footer"}) ||
-                !gr.Text("condition", group.Condition, 1000) || !gr.Bool("newPage", group.NewPage) ||
-                !gr.Bool("repeatHeader", group.RepeatHeader) || !ReadOptionalBand(gr, "header", group.Header, err) ||
-                !ReadOptionalBand(gr, "footer", group.Footer, err))
+            if (!gr.OnlyKnown({"condition", "newPage", "repeatHeader", "header", "footer"})
+                || !gr.Text("condition", group.Condition, 1000) || !gr.Bool("newPage", group.NewPage)
+                || !gr.Bool("repeatHeader", group.RepeatHeader) || !ReadOptionalBand(gr, "header", group.Header, err)
+                || !ReadOptionalBand(gr, "footer", group.Footer, err))
                 return false;
             if (group.Condition.trimmed().isEmpty())
                 return gr.Fail(QStringLiteral("\"condition\" is missing"));

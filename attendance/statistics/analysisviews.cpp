@@ -127,8 +127,8 @@ bool RecordPasses(const TRecordViewBoxes &boxes, int state, const QString &verdi
 {
     const bool allStates = boxes.inRecords && boxes.outRecords && boxes.otherStates;
     if (!allStates) {
-        const bool stateTicked = (state == 0 && boxes.inRecords) || (state == 1 && boxes.outRecords) ||
-                                 (state > 1 && boxes.otherStates);
+        const bool stateTicked =
+            (state == 0 && boxes.inRecords) || (state == 1 && boxes.outRecords) || (state > 1 && boxes.otherStates);
         if (!stateTicked)
             return false;
     }
@@ -156,9 +156,9 @@ void FilterRecordView(TDataSet &records, const TRecordViewBoxes &boxes, const QS
 
 bool SlotPasses(const TSlotViewBoxes &boxes, const TUClassRow &slot)
 {
-    const bool conditions[8] = {slot.AbnorFlag == 0,     !slot.TLate.isEmpty(), !slot.TEarly.isEmpty(),
-                                !slot.TAdd.isEmpty(),    slot.IsNowork,         !slot.Memo.isEmpty(),
-                                slot.IsNoIn,             slot.IsNoOut};
+    const bool conditions[8] = {slot.AbnorFlag == 0,  !slot.TLate.isEmpty(), !slot.TEarly.isEmpty(),
+                                !slot.TAdd.isEmpty(), slot.IsNowork,         !slot.Memo.isEmpty(),
+                                slot.IsNoIn,          slot.IsNoOut};
     for (size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i] && conditions[i])
             return true;
@@ -212,8 +212,8 @@ std::array<QString, 8> StateMenuTexts(const std::array<TStatusText, 16> &states)
 
 bool CanSetSlotNormal(int selectedSlots, const TUClassRow *slot)
 {
-    return selectedSlots == 1 && slot && slot->AbnorFlag != 0 && slot->Memo.isEmpty() && !slot->IsOverTime &&
-           slot->UWorkname.isEmpty();
+    return selectedSlots == 1 && slot && slot->AbnorFlag != 0 && slot->Memo.isEmpty() && !slot->IsOverTime
+           && slot->UWorkname.isEmpty();
 }
 
 QHash<QString, int> ReadLeaveClassColours(TDM &dm)

@@ -28,8 +28,8 @@ struct TAnalysisColumn
 // The views, in page order, with the key of their visible columns in Att.ini ([FormSetting]).
 enum class AnalysisView { Records, Slots, Absences, Totals };
 constexpr int AnalysisViewCount = 4;
-QString AnalysisViewName(AnalysisView view);      // "cxGridDBTableView1" ... "cxGridDBTableView4"
-QString AnalysisLayoutKey(AnalysisView view);     // "RecordTableView", "ClassTableView", "LeaveTableView", "StatTableView"
+QString AnalysisViewName(AnalysisView view);  // "cxGridDBTableView1" ... "cxGridDBTableView4"
+QString AnalysisLayoutKey(AnalysisView view); // "RecordTableView", "ClassTableView", "LeaveTableView", "StatTableView"
 // The fixed columns of the first three views (the totals view is built from each run's columns).
 const std::vector<TAnalysisColumn> &AnalysisColumns(AnalysisView view);
 

@@ -44,8 +44,8 @@ bool SameEmployee(const QString &userid, double uid)
 // The check-in an analysed row was made from; when it is gone, the employee's nearest one within a second.
 std::optional<StoredCheckin> FindCheckin(TDM &dm, const TRecordRow &row, QString *error)
 {
-    const QString columns = QStringLiteral("select Logid, Userid, %1 as T, CheckType from Checkinout ")
-                                .arg(CheckTimeTextExpression(dm.kind()));
+    const QString columns =
+        QStringLiteral("select Logid, Userid, %1 as T, CheckType from Checkinout ").arg(CheckTimeTextExpression(dm.kind()));
     const auto read = [](TQuery &q) {
         StoredCheckin c;
         c.logid = q.fieldByName(QStringLiteral("Logid")).asLargeInt();
@@ -87,8 +87,8 @@ std::optional<StoredCheckin> FindCheckin(TDM &dm, const TRecordRow &row, QString
 
 TDisposalTexts TDisposalTexts::FromLanguage()
 {
-    return {Resource("DisposeRecord", "删除"), Resource("RecordErrorType5", "手工处理"),
-            Resource("RecordErrorType1", "正常记录"), Resource("RecordEditWhys3", "考勤数据审核")};
+    return {Resource("DisposeRecord", "删除"), Resource("RecordErrorType5", "手工处理"), Resource("RecordErrorType1", "正常记录"),
+            Resource("RecordEditWhys3", "考勤数据审核")};
 }
 
 int MarkRecordDisposal(std::vector<TRecordRow> &records, const QList<int> &lshs, int action,
@@ -149,12 +149,13 @@ DisposalResult ApplyRecordDisposal(TDM &dm, std::vector<TRecordRow> &records, si
     entry.WorkType = row.UWorktype;
     entry.AttFlag = row.UAttFlag;
     const bool written =
-        AppendCheckLog(dm, entry, &message) &&
-        (code == DisposalDelete
-             ? RunStatement(dm, QStringLiteral("delete from Checkinout where Logid = :id"), {{QStringLiteral("id"), checkin->logid}}, &message)
-             : RunStatement(dm, QStringLiteral("update Checkinout set CheckType = :c, Checked = 1 where Logid = :id"),
-                            {{QStringLiteral("c"), code}, {QStringLiteral("id"), checkin->logid}}, &message)) &&
-        transaction.commit(&message);
+        AppendCheckLog(dm, entry, &message)
+        && (code == DisposalDelete
+                ? RunStatement(dm, QStringLiteral("delete from Checkinout where Logid = :id"),
+                               {{QStringLiteral("id"), checkin->logid}}, &message)
+                : RunStatement(dm, QStringLiteral("update Checkinout set CheckType = :c, Checked = 1 where Logid = :id"),
+                               {{QStringLiteral("c"), code}, {QStringLiteral("id"), checkin->logid}}, &message))
+        && transaction.commit(&message);
     if (!written) {
         if (error)
             *error = message;
@@ -197,14 +198,9 @@ TDisposalOutcome ApplyRecordDisposals(TDM &dm, std::vector<TRecordRow> &records,
             continue;
         const size_t index = size_t(row - records.data());
         switch (ApplyRecordDisposal(dm, records, index, code, states, texts, operatorName, &outcome.error)) {
-        case DisposalResult::Done:
-            ++(code == DisposalDelete ? outcome.deleted : outcome.changed);
-            break;
-        case DisposalResult::Missing:
-            ++outcome.missing;
-            break;
-        case DisposalResult::Failed:
-            return outcome;
+        case DisposalResult::Done: ++(code == DisposalDelete ? outcome.deleted : outcome.changed); break;
+        case DisposalResult::Missing: ++outcome.missing; break;
+        case DisposalResult::Failed: return outcome;
         }
     }
     return outcome;

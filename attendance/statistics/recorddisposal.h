@@ -33,11 +33,11 @@ int MarkRecordDisposal(std::vector<TRecordRow> &records, const QList<int> &lshs,
 
 struct TDisposalOutcome
 {
-    int changed = 0;  // check-ins given another state
-    int deleted = 0;  // check-ins deleted
-    int missing = 0;  // plans whose check-in no longer exists; they stay planned
+    int changed = 0; // check-ins given another state
+    int deleted = 0; // check-ins deleted
+    int missing = 0; // plans whose check-in no longer exists; they stay planned
     bool stopped = false;
-    QString error;    // not empty: a change failed and was undone; the rows after it were not handled
+    QString error; // not empty: a change failed and was undone; the rows after it were not handled
 };
 
 // Carries out the plans of the rows of those running numbers: the delete mark deletes the check-in

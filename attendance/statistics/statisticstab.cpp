@@ -61,14 +61,14 @@ StatisticsResult TStatisticsTab::Select(const QDate &from, const QDate &to, cons
     return Compute(Command::Query, from, to, selection, user);
 }
 
-StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, const QDate &to,
-                                         const TEmployeeSelection &selection, const TLoginUser &)
+StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, const QDate &to, const TEmployeeSelection &selection,
+                                         const TLoginUser &)
 {
     if (!from.isValid() || !to.isValid() || from > to)
         return StatisticsResult::NothingToDo;
     const bool run = command == Command::Run;
-    const QString question = run ? Resource("AskStatAtt", "确定要进行考勤统计分析吗？")
-                                 : Resource("AskSearchResult", "确定要查询考勤统计结果吗？");
+    const QString question =
+        run ? Resource("AskStatAtt", "确定要进行考勤统计分析吗？") : Resource("AskSearchResult", "确定要查询考勤统计结果吗？");
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
 
@@ -107,7 +107,8 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
     if (outcome == TStatisticsRun::Outcome::NoEmployee || outcome == TStatisticsRun::Outcome::NothingToDo)
         m_hasResults = hadResults; // nothing was changed
     if (outcome == TStatisticsRun::Outcome::NoEmployee) {
-        m_op.Inform(MsgBoxCaption, run ? Resource("NoUser", "选择的部门没有员工，请重新选择！") : Resource("NoUser", "选择的部门没有员工"));
+        m_op.Inform(MsgBoxCaption,
+                    run ? Resource("NoUser", "选择的部门没有员工，请重新选择！") : Resource("NoUser", "选择的部门没有员工"));
         return StatisticsResult::NoEmployee;
     }
     if (outcome == TStatisticsRun::Outcome::NothingToDo)
@@ -194,7 +195,8 @@ StatisticsResult TStatisticsTab::MarkRecords(const QList<int> &lshs, int action,
         return StatisticsResult::NothingToDo;
     if (Refuse(AreaBit, user))
         return StatisticsResult::Refused;
-    const QString question = FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
+    const QString question =
+        FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
     if (MarkRecordDisposal(m_tables.MemRecord2, lshs, action, StatusTexts, m_texts) > 0)
@@ -208,12 +210,15 @@ StatisticsResult TStatisticsTab::ApplyDisposals(const QList<int> &lshs, const TL
         return StatisticsResult::NothingToDo;
     if (Refuse(AreaBit, user))
         return StatisticsResult::Refused;
-    const QString question = FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
+    const QString question =
+        FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
     m_op.SetBusy(true);
-    const TDisposalOutcome outcome = ApplyRecordDisposals(m_dm, m_tables.MemRecord2, lshs, StatusTexts, m_texts, user.Name,
-                                                          [] { ProcessMessages(); return true; });
+    const TDisposalOutcome outcome = ApplyRecordDisposals(m_dm, m_tables.MemRecord2, lshs, StatusTexts, m_texts, user.Name, [] {
+        ProcessMessages();
+        return true;
+    });
     m_op.SetBusy(false);
     PublishRecords();
     if (!outcome.error.isEmpty()) {
@@ -230,7 +235,8 @@ StatisticsResult TStatisticsTab::SetSlotNormal(int slotLsh, const TLoginUser &us
         return StatisticsResult::NothingToDo;
     if (Refuse(AreaBit, user))
         return StatisticsResult::Refused;
-    if (!m_op.Confirm(SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Information6"), QStringLiteral("Sure?"))))
+    if (!m_op.Confirm(SureBoxCaption,
+                      TranslateText(QStringLiteral("Message"), QStringLiteral("Information6"), QStringLiteral("Sure?"))))
         return StatisticsResult::Cancelled;
     if (!m_run.SetSlotNormal(slotLsh))
         return StatisticsResult::NothingToDo;

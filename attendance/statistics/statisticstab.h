@@ -22,8 +22,7 @@
 
 struct TLoginUser;
 
-enum class StatisticsResult
-{
+enum class StatisticsResult {
     Done,        // ran to its end
     Stopped,     // the operator pressed Stop; the rows finished so far stay
     NothingToDo, // From after To, or nothing selected to handle

@@ -134,7 +134,7 @@ TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &capt
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{B_First, B_Prior, E_Page, L_PageCount, B_Next, B_Last, L_Zoom, C_Zoom,
-                                                      L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf})
+                                                       L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(B_Close);
@@ -283,7 +283,8 @@ bool TFrmReportPreview::MayPrint()
 {
     if (MayPrintReports())
         return true;
-    ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")), 2);
+    ShowInfo(MsgBoxCaption,
+             TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")), 2);
     return false;
 }
 

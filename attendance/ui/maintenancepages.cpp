@@ -179,11 +179,9 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
         m_model->addColumn({QStringLiteral("cxGridDBColumn30"), QStringLiteral("假类名称"), QStringLiteral("LeaveClassName")});
     type.text = [](const TGridRow &row) {
         return row.value(QStringLiteral("LeaveClassid")).toInt() == 0 ? ResourceText("Beaway", "公出")
-                                                                       : row.text(QStringLiteral("LeaveClassName"));
+                                                                      : row.text(QStringLiteral("LeaveClassName"));
     };
-    type.colour = [text = type.text](const TGridRow &row) -> std::optional<TColor> {
-        return GetLeaveClassColor(text(row));
-    };
+    type.colour = [text = type.text](const TGridRow &row) -> std::optional<TColor> { return GetLeaveClassColor(text(row)); };
     m_model->addColumn({QStringLiteral("cxGridDBTableView14Whys"), QStringLiteral("请假原因"), QStringLiteral("Whys")}).width =
         160;
     m_model->addColumn({QStringLiteral("cxGridDBTableView14Lsh"), QStringLiteral("No."), QStringLiteral("Lsh")});
@@ -203,8 +201,7 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
     connect(SDate2, &QDateEdit::dateChanged, this,
             [this] { EDate2->setDate(TLeavePage::EndDateAfterBeginChange(SDate2->date(), EDate2->date())); });
     const auto timesChanged = [this] {
-        Stime2->setTime(
-            TLeavePage::BeginTimeAfterTimeChange(SDate2->date(), Stime2->time(), EDate2->date(), Etime2->time()));
+        Stime2->setTime(TLeavePage::BeginTimeAfterTimeChange(SDate2->date(), Stime2->time(), EDate2->date(), Etime2->time()));
     };
     connect(Stime2, &QTimeEdit::timeChanged, this, timesChanged);
     connect(Etime2, &QTimeEdit::timeChanged, this, timesChanged);
@@ -449,7 +446,8 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     auto *right = new QVBoxLayout;
     right->addWidget(NamedLabel("Label_list3", "人员列表", this));
     m_model->setKeyField(QStringLiteral("Userid"));
-    TGridColumn &id = m_model->addColumn({QStringLiteral("cxGridDBTableView15Userid"), QStringLiteral("考勤号"), QStringLiteral("Userid")});
+    TGridColumn &id =
+        m_model->addColumn({QStringLiteral("cxGridDBTableView15Userid"), QStringLiteral("考勤号"), QStringLiteral("Userid")});
     id.text = [](const TGridRow &row) { return QString::number(row.value(QStringLiteral("Userid")).toString().toLongLong()); };
     m_model->addColumn({QStringLiteral("cxGridDBTableView15Name"), QStringLiteral("姓名"), QStringLiteral("Name")}).width = 120;
     cxGrid18 = MakeGrid("cxGrid18", m_model.get(), this);
@@ -632,8 +630,8 @@ TOperatorLogMaintenancePage::TOperatorLogMaintenancePage(const TPageContext &con
     m_model->addColumn({QStringLiteral("cxGridDBTableView16OPname"), QStringLiteral("管理员姓名"), QStringLiteral("OPname")});
     m_model->addColumn({QStringLiteral("cxGridDBTableView16Optime"), QStringLiteral("日期时间"), QStringLiteral("Optime")})
         .width = 140;
-    m_model->addColumn({QStringLiteral("cxGridDBTableView16OPlog"), QStringLiteral("操作说明"), QStringLiteral("OPlog")})
-        .width = 360;
+    m_model->addColumn({QStringLiteral("cxGridDBTableView16OPlog"), QStringLiteral("操作说明"), QStringLiteral("OPlog")}).width =
+        360;
     m_model->setLayoutKey(QStringLiteral("OperatorLogTableView"));
     m_model->loadLayout();
     cxGrid19 = MakeGrid("cxGrid19", m_model.get(), this);
@@ -704,12 +702,9 @@ TModificationLogMaintenancePage::TModificationLogMaintenancePage(const TPageCont
     m_model->addColumn({QStringLiteral("cxGridDBTableView17Edittype"), QStringLiteral("修改类型"), QStringLiteral("OPFlag")})
         .text = [](const TGridRow &row) {
         switch (row.value(QStringLiteral("OPFlag")).toInt()) {
-        case TCheckLogEntry::Added:
-            return ResourceText("RecordEditType1", "增加");
-        case TCheckLogEntry::Modified:
-            return ResourceText("RecordEditType2", "修改");
-        case TCheckLogEntry::Deleted:
-            return ResourceText("RecordEditType3", "删除");
+        case TCheckLogEntry::Added: return ResourceText("RecordEditType1", "增加");
+        case TCheckLogEntry::Modified: return ResourceText("RecordEditType2", "修改");
+        case TCheckLogEntry::Deleted: return ResourceText("RecordEditType3", "删除");
         }
         return QString();
     };
@@ -769,8 +764,7 @@ void RegisterMaintenancePages(TPageRegistry &registry)
         registry.add({Tab::Data, QString::fromLatin1(button), QString::fromLatin1(name), make});
     };
     page("S_Leave", "TabSheet_Leave", [](const TPageContext &c) -> TTabPage * { return new TLeaveMaintenancePage(c); });
-    page("S_ForgetAtt", "TabSheet_ForgetAtt",
-         [](const TPageContext &c) -> TTabPage * { return new TForgottenPunchPage(c); });
+    page("S_ForgetAtt", "TabSheet_ForgetAtt", [](const TPageContext &c) -> TTabPage * { return new TForgottenPunchPage(c); });
     page("S_GroupAtt", "TabSheet_GroupAtt", [](const TPageContext &c) -> TTabPage * { return new TGroupLatenessPage(c); });
     page("S_DeleteDB", "TabSheet_DeleteDB", [](const TPageContext &c) -> TTabPage * { return new TPurgePage(c); });
     page("S_ManagerLog", "TabSheet_ManagerLog",

@@ -32,7 +32,6 @@ class TPageRegistry;
 // The pages in the data tab, each brought to the front by its ribbon item.
 void RegisterMaintenancePages(TPageRegistry &registry);
 
-
 // What the six pages share: their captions come from the main window's section of the language file.
 class TMaintenancePage : public TTabPage
 {

@@ -93,7 +93,7 @@ void SetFieldItems(QComboBox *fields, int mask)
         item->setCheckState(mask & (1 << bit) ? Qt::Checked : Qt::Unchecked);
         model->appendRow(item);
     }
-    fields->setModel(model);   // the list's own model before is deleted by it
+    fields->setModel(model); // the list's own model before is deleted by it
     ShowCheckedFields(fields);
 }
 
@@ -134,7 +134,8 @@ bool TRecordsEditors::find(QWidget *root)
 
 TRecordsPage::TRecordsPage(const TPageContext &context, QWidget *parent)
     : TTabPage(context, parent), m_model(&context.dm->Qryrecord),
-      m_tab(*context.dm, context.dm->Qryrecord, *context.op, AttIni()), m_texts(std::make_shared<RecordTexts>(RecordTexts::Load()))
+      m_tab(*context.dm, context.dm->Qryrecord, *context.op, AttIni()),
+      m_texts(std::make_shared<RecordTexts>(RecordTexts::Load()))
 {
     setObjectName(QStringLiteral("RecordsPage"));
     auto *layout = new QVBoxLayout(this);
@@ -151,7 +152,7 @@ TRecordsPage::TRecordsPage(const TPageContext &context, QWidget *parent)
             return RecordCellText(c, row.value(field), BaseSet.IsFahrenheit, *texts);
         };
         column.width = c == ColCheckTime ? 140 : c == ColVerifyMode || c == ColWhyNoOpen ? 120 : 80;
-        column.visible = c != ColAttFlag;   // the flags are shown through the verification mode
+        column.visible = c != ColAttFlag; // the flags are shown through the verification mode
         columns.push_back(std::move(column));
     }
     m_model.setColumns(std::move(columns));
@@ -420,7 +421,7 @@ RecordCommandResult TRecordsPage::exportRecords()
 {
     bindEditors();
     readEditors();
-    setEnabled(false);   // the grid stays as it is while its rows are written
+    setEnabled(false); // the grid stays as it is while its rows are written
     const RecordCommandResult result = m_tab.Export(LoginUser);
     setEnabled(true);
     if (result == RecordCommandResult::NoFields)
@@ -447,7 +448,10 @@ class PageGaugeOperator : public OperatorInterface
 public:
     PageGaugeOperator(OperatorInterface &op, QProgressBar *gauge, QLabel *label) : m_op(op), m_gauge(gauge), m_label(label) {}
 
-    void Inform(const QString &caption, const QString &text, InfoPicture picture) override { m_op.Inform(caption, text, picture); }
+    void Inform(const QString &caption, const QString &text, InfoPicture picture) override
+    {
+        m_op.Inform(caption, text, picture);
+    }
     SureAnswer AskSure(const QString &caption, const QString &text, const QString &checkBoxText) override
     {
         return m_op.AskSure(caption, text, checkBoxText);
@@ -528,7 +532,7 @@ TRecordExchangePage::TRecordExchangePage(const TPageContext &context, QWidget *p
     grid->addWidget(gauge, 3, 0, 1, 3);
     written = new QLabel(group);
     written->setObjectName(QStringLiteral("Label118"));
-    written->setProperty("tag", 1);   // a counter, not a caption
+    written->setProperty("tag", 1); // a counter, not a caption
     grid->addWidget(written, 4, 0, 1, 2);
     auto *button = new QPushButton(Caption(QStringLiteral("Button10"), "导出"), group);
     button->setObjectName(QStringLiteral("Button10"));

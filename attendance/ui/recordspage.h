@@ -30,19 +30,19 @@ class TGridView;
 // The records tab's ribbon editors and commands, by their item names.
 struct TRecordsEditors
 {
-    QDateEdit *from = nullptr;           // E_From
-    QDateEdit *to = nullptr;             // E_To
-    QTreeWidget *dept = nullptr;         // E_Dept
-    QComboBox *user = nullptr;           // E_User
-    QComboBox *recordFlag = nullptr;     // E_RecordFlag
-    QLineEdit *deviceNumbers = nullptr;  // E_deviceno
-    QComboBox *fields = nullptr;         // E_Field, one checkable item per export field
-    QComboBox *format = nullptr;         // E_Format
-    QComboBox *dateTimeFormat = nullptr; // E_DTFormat
-    QComboBox *separator = nullptr;      // E_Space
-    QLineEdit *separatorLength = nullptr; // E_SLength
-    QLineEdit *userIdLength = nullptr;   // E_ULength
-    QAbstractButton *search = nullptr;   // S_Search
+    QDateEdit *from = nullptr;               // E_From
+    QDateEdit *to = nullptr;                 // E_To
+    QTreeWidget *dept = nullptr;             // E_Dept
+    QComboBox *user = nullptr;               // E_User
+    QComboBox *recordFlag = nullptr;         // E_RecordFlag
+    QLineEdit *deviceNumbers = nullptr;      // E_deviceno
+    QComboBox *fields = nullptr;             // E_Field, one checkable item per export field
+    QComboBox *format = nullptr;             // E_Format
+    QComboBox *dateTimeFormat = nullptr;     // E_DTFormat
+    QComboBox *separator = nullptr;          // E_Space
+    QLineEdit *separatorLength = nullptr;    // E_SLength
+    QLineEdit *userIdLength = nullptr;       // E_ULength
+    QAbstractButton *search = nullptr;       // S_Search
     QAbstractButton *exportButton = nullptr; // S_Export
     QAbstractButton *clearInvalid = nullptr; // S_ClearInvalid
 
@@ -106,13 +106,13 @@ public:
 
     QHash<QString, std::function<void()>> ribbonHandlers() override;
 
-    ExchangeExportResult exportExchangeFile();   // Button10
-    RecordImportResult importRecords();          // S_ImportRecord
+    ExchangeExportResult exportExchangeFile(); // Button10
+    RecordImportResult importRecords();        // S_ImportRecord
 
-    QRadioButton *notExported = nullptr;   // RB5
-    QRadioButton *afterDate = nullptr;     // RB6
-    QDateEdit *date = nullptr;             // E_Date
-    QProgressBar *gauge = nullptr;         // Gauge1
-    QLabel *written = nullptr;             // Label118
+    QRadioButton *notExported = nullptr;     // RB5
+    QRadioButton *afterDate = nullptr;       // RB6
+    QDateEdit *date = nullptr;               // E_Date
+    QProgressBar *gauge = nullptr;           // Gauge1
+    QLabel *written = nullptr;               // Label118
     QAbstractButton *exportButton = nullptr; // Button10
 };

@@ -51,15 +51,19 @@ struct NamedCaption
     const char *caption;
 };
 
-const NamedCaption RecordBoxes[] = {{"CheckBox8", "上班记录"}, {"CheckBox9", "下班记录"}, {"CheckBox10", "其他状态记录"},
-                                    {"CheckBox11", "正常记录"}, {"CheckBox12", "异常记录"}};
-const NamedCaption SlotBoxes[] = {{"CheckBox13", "正常记录"}, {"CheckBox14", "迟到记录"}, {"CheckBox15", "早退记录"},
-                                  {"CheckBox16", "加班记录"}, {"CheckBox17", "旷工记录"}, {"CheckBox18", "请假记录"},
+const NamedCaption RecordBoxes[] = {{"CheckBox8", "上班记录"},
+                                    {"CheckBox9", "下班记录"},
+                                    {"CheckBox10", "其他状态记录"},
+                                    {"CheckBox11", "正常记录"},
+                                    {"CheckBox12", "异常记录"}};
+const NamedCaption SlotBoxes[] = {{"CheckBox13", "正常记录"},   {"CheckBox14", "迟到记录"},  {"CheckBox15", "早退记录"},
+                                  {"CheckBox16", "加班记录"},   {"CheckBox17", "旷工记录"},  {"CheckBox18", "请假记录"},
                                   {"CheckBox19", "未签到记录"}, {"CheckBox20", "未签退记录"}};
-const NamedCaption SheetCaptions[] = {{"TabSheet1", "考勤记录分析"}, {"TabSheet2", "排班记录分析"},
-                                      {"TabSheet3", "外出/请假分析"}, {"TabSheet4", "考勤统计结果"}};
+const NamedCaption SheetCaptions[] = {
+    {"TabSheet1", "考勤记录分析"}, {"TabSheet2", "排班记录分析"}, {"TabSheet3", "外出/请假分析"}, {"TabSheet4", "考勤统计结果"}};
 // The export and print buttons of the four pages, enabled by each run.
-const char *const ResultButtons[] = {"Button19", "Button20", "Button29", "Button41", "Button44", "Button45", "Button48", "Button49"};
+const char *const ResultButtons[] = {"Button19", "Button20", "Button29", "Button41",
+                                     "Button44", "Button45", "Button48", "Button49"};
 
 std::optional<TColor> Colour(TColor c)
 {
@@ -143,8 +147,8 @@ void TStatisticsPage::addColumns(AnalysisView view)
                 return std::nullopt;
             };
         } else if (view == AnalysisView::Slots) {
-            if (field == QLatin1String("Timename") || field == QLatin1String("Ontime2") || field == QLatin1String("Offtime2") ||
-                field == QLatin1String("ShiftTime"))
+            if (field == QLatin1String("Timename") || field == QLatin1String("Ontime2") || field == QLatin1String("Offtime2")
+                || field == QLatin1String("ShiftTime"))
                 column.colour = yellow;
             else if (field == QLatin1String("Aontime2") || field == QLatin1String("AOfftime2"))
                 column.colour = aqua;
@@ -153,8 +157,9 @@ void TStatisticsPage::addColumns(AnalysisView view)
         } else if (view == AnalysisView::Absences && field == QLatin1String("Abnorshow")) {
             column.colour = leaveColour;
         }
-        column.width = field == QLatin1String("Checktime") || field == QLatin1String("Begintime") ||
-                               field == QLatin1String("Endtime") ? 140 : 90;
+        column.width =
+            field == QLatin1String("Checktime") || field == QLatin1String("Begintime") || field == QLatin1String("Endtime") ? 140
+                                                                                                                            : 90;
         columns.push_back(std::move(column));
     }
     m_models[size_t(view)]->setColumns(std::move(columns));
@@ -175,20 +180,35 @@ void TStatisticsPage::buildTotalsColumns()
         QString suffix;
         int level = 0; // 1 to 3: an overtime level, named by its own text
     };
-    const std::vector<Fixed> fixed = {
-        {"Udept", {}}, {"Ucode", {}}, {"Uid", {}}, {"Uname", {}},
-        {"Normal", unit(ItemNormal)}, {"Actual", unit(ItemNormal)}, {"Latetime", unit(ItemLate)},
-        {"Earlytime", unit(ItemEarly)}, {"Absenttime", unit(ItemAbsent)}, {"Overtime", unit(ItemOvertime)},
-        {"Overtime1", unit(ItemOvertime), 1}, {"Overtime2", unit(ItemOvertime), 2},
-        {"Overtime3", unit(ItemOvertime), 3}, {"Freeovertime", unit(ItemFreeOT)}, {"Noin", times},
-        {"Noout", times}, {"Awaytime", unit(ItemOut)}, {"Busyleave", unit(ItemBLeave)}, {"Leave", unit(ItemLeave)},
-        {"Worktime", hours}, {"UWorktime", hours}, {"Attrate", {}}};
+    const std::vector<Fixed> fixed = {{"Udept", {}},
+                                      {"Ucode", {}},
+                                      {"Uid", {}},
+                                      {"Uname", {}},
+                                      {"Normal", unit(ItemNormal)},
+                                      {"Actual", unit(ItemNormal)},
+                                      {"Latetime", unit(ItemLate)},
+                                      {"Earlytime", unit(ItemEarly)},
+                                      {"Absenttime", unit(ItemAbsent)},
+                                      {"Overtime", unit(ItemOvertime)},
+                                      {"Overtime1", unit(ItemOvertime), 1},
+                                      {"Overtime2", unit(ItemOvertime), 2},
+                                      {"Overtime3", unit(ItemOvertime), 3},
+                                      {"Freeovertime", unit(ItemFreeOT)},
+                                      {"Noin", times},
+                                      {"Noout", times},
+                                      {"Awaytime", unit(ItemOut)},
+                                      {"Busyleave", unit(ItemBLeave)},
+                                      {"Leave", unit(ItemLeave)},
+                                      {"Worktime", hours},
+                                      {"UWorktime", hours},
+                                      {"Attrate", {}}};
     std::vector<TGridColumn> columns;
     int k = 1;
     // levelCaption: the overtime levels are named by their own texts, not by the column's key.
     const auto add = [&](const QString &field, const QString &builtIn, const QString &suffix, const QString &levelCaption = {}) {
         const QString name = QStringLiteral("cxGridDBTableView4Column%1").arg(k++);
-        QString caption = levelCaption.isEmpty() ? TranslateText(MainSection, name + QStringLiteral(".Caption"), builtIn) : levelCaption;
+        QString caption =
+            levelCaption.isEmpty() ? TranslateText(MainSection, name + QStringLiteral(".Caption"), builtIn) : levelCaption;
         if (!suffix.isEmpty())
             caption += QStringLiteral(" [%1]").arg(suffix);
         TGridColumn column(name, caption, field);
@@ -244,7 +264,8 @@ QWidget *TStatisticsPage::buildRecordSheet()
     connect(panelButton("Button15", "取消本记录的处理"), &QPushButton::clicked, this, [this] { markSelected(DisposalClear); });
     connect(panelButton("Button16", "执行处理方法"), &QPushButton::clicked, this, [this] { applySelected(); });
     connect(panelButton("Button17", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(panelButton("Button18", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Records); });
+    connect(panelButton("Button18", "显示全部数据列"), &QPushButton::clicked, this,
+            [this] { showAllColumns(AnalysisView::Records); });
     panelButton("Button19", "导出记录");
     panelButton("Button20", "打印预览");
     panel->addStretch(1);
@@ -287,7 +308,8 @@ QWidget *TStatisticsPage::buildSlotSheet()
     };
     connect(panelButton("Button21", "修改为正常考勤"), &QPushButton::clicked, this, [this] { setSlotNormal(); });
     connect(panelButton("Button23", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(panelButton("Button24", "显示全部数据列"), &QPushButton::clicked, this, [this] { showAllColumns(AnalysisView::Slots); });
+    connect(panelButton("Button24", "显示全部数据列"), &QPushButton::clicked, this,
+            [this] { showAllColumns(AnalysisView::Slots); });
     panelButton("Button29", "导出记录");
     panelButton("Button41", "打印预览");
     panel->addStretch(1);
@@ -300,8 +322,8 @@ QWidget *TStatisticsPage::buildSlotSheet()
     return sheet;
 }
 
-QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser, const char *showAll,
-                                          const char *exportButton, const char *print)
+QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser, const char *showAll, const char *exportButton,
+                                          const char *print)
 {
     auto *sheet = new QWidget;
     auto *layout = new QVBoxLayout(sheet);
@@ -367,8 +389,9 @@ void TStatisticsPage::bindEditors()
         return;
     m_bound = true;
     const auto item = [this]<typename T>(T **to, const char *name, QWidget *in) {
-        QWidget *w = in ? in->findChild<QWidget *>(QString::fromLatin1(name))
-                        : context().ribbonItem ? context().ribbonItem(QString::fromLatin1(name)) : nullptr;
+        QWidget *w = in                     ? in->findChild<QWidget *>(QString::fromLatin1(name))
+                     : context().ribbonItem ? context().ribbonItem(QString::fromLatin1(name))
+                                            : nullptr;
         *to = qobject_cast<T *>(w);
         return *to != nullptr;
     };
@@ -449,8 +472,8 @@ QWidget *TStatisticsPage::buildEditorBar()
     user->setMinimumWidth(160);
     label("E_User2", "人员");
     grid->addWidget(user);
-    for (const NamedCaption &b : {NamedCaption{"S_Check", "考勤计算"}, NamedCaption{"S_Select", "查询结果"},
-                                  NamedCaption{"S_SaveResult", "保存结果"}}) {
+    for (const NamedCaption &b :
+         {NamedCaption{"S_Check", "考勤计算"}, NamedCaption{"S_Select", "查询结果"}, NamedCaption{"S_SaveResult", "保存结果"}}) {
         auto *button = new QPushButton(StatisticsCaption(QString::fromLatin1(b.name), b.caption), bar);
         button->setObjectName(QString::fromLatin1(b.name));
         grid->addWidget(button);
@@ -516,8 +539,8 @@ StatisticsResult TStatisticsPage::select()
 
 void TStatisticsPage::afterCompute(StatisticsResult result)
 {
-    const bool computed = result == StatisticsResult::Done || result == StatisticsResult::Stopped ||
-                          result == StatisticsResult::Failed;
+    const bool computed =
+        result == StatisticsResult::Done || result == StatisticsResult::Stopped || result == StatisticsResult::Failed;
     if (computed) {
         buildTotalsColumns();
         loadGridViews(1);
@@ -653,10 +676,13 @@ void TStatisticsPage::showAllColumns(AnalysisView view)
 
 void TStatisticsPage::chooseColumns()
 {
-    TFrmSelColumns chooser(m_pages, {m_grids[0], m_grids[1], m_grids[2], m_grids[3]}, [this] {
-        IniFile ini = AttIni();
-        SaveGridViews({m_models[0].get(), m_models[1].get(), m_models[2].get(), m_models[3].get()}, ini);
-    }, this);
+    TFrmSelColumns chooser(
+        m_pages, {m_grids[0], m_grids[1], m_grids[2], m_grids[3]},
+        [this] {
+            IniFile ini = AttIni();
+            SaveGridViews({m_models[0].get(), m_models[1].get(), m_models[2].get(), m_models[3].get()}, ini);
+        },
+        this);
     chooser.exec();
 }
 

@@ -58,8 +58,8 @@ public:
     void applySelected();          // Button16
     void setSlotNormal();          // Button21
     void showAllColumns(AnalysisView view);
-    void chooseColumns();          // Button17, Button23, Button42, Button46
-    void openStateMenu();          // Button13
+    void chooseColumns(); // Button17, Button23, Button42, Button46
+    void openStateMenu(); // Button13
     // LoadGridViews: 0 the three fixed grids, 1 the totals grid.
     void loadGridViews(int which);
 

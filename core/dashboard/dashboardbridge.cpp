@@ -141,9 +141,10 @@ bool DashboardBridge::OpenDeviceCards(int groupId)
     if (groupId != AllGroups)
         conditions << QStringLiteral("a.floorid=:groupid");
     TQuery &q = DM->QryDeviceCard;
-    q.setSql(QStringLiteral("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on a.floorid=b.devicegroupid") +
-             (conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "))) +
-             QStringLiteral(" order by a.Clientnumber"));
+    q.setSql(
+        QStringLiteral("select a.*,b.devicegroupname from fingerclient a left join devicegroup b on a.floorid=b.devicegroupid")
+        + (conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and ")))
+        + QStringLiteral(" order by a.Clientnumber"));
     if (LoginUser.Name.toUpper() != AdminOperatorName)
         q.setParam(QStringLiteral("opid"), LoginUser.ID);
     if (groupId != AllGroups)
@@ -165,8 +166,9 @@ void DashboardBridge::MarkConnectedTerminals()
         ids << QString::number(connected.fieldByName(QStringLiteral("devID")).asLargeInt());
     connected.moveTo(current);
     TQuery q(DM);
-    q.setSql(QStringLiteral("update fingerclient set linkstatus=1 where clientid in (%1) and (linkstatus is null or linkstatus<>1)")
-                 .arg(ids.join(QLatin1Char(','))));
+    q.setSql(
+        QStringLiteral("update fingerclient set linkstatus=1 where clientid in (%1) and (linkstatus is null or linkstatus<>1)")
+            .arg(ids.join(QLatin1Char(','))));
     if (!q.execSql())
         qCWarning(lcBridge) << "link states of the connected terminals not written:" << q.lastError();
 }
@@ -199,7 +201,8 @@ void DashboardBridge::AddDeviceCardRow(TDataSet &terminal)
     TMemTable &cards = DM->MemDeviceCard;
     cards.open();
     cards.append();
-    for (const char *name : {"clientnumber", "clientid", "clientname", "linkmode", "ipaddress", "DeviceType", "CommPort", "CommPWD"})
+    for (const char *name :
+         {"clientnumber", "clientid", "clientname", "linkmode", "ipaddress", "DeviceType", "CommPort", "CommPWD"})
         cards.setValue(QString::fromLatin1(name), Field(terminal, name));
     cards.setValue(QStringLiteral("checked"), true);
     cards.post();
@@ -432,7 +435,8 @@ void DashboardBridge::UpdateDashboardDay()
             PushActiveInfo();
     }
     if (shown)
-        m_op.EndProgress(BusyFlag ? Resource("StatAttProcess3", "考勤统计分析完成！ ") : Resource("CommProcess3", "考勤统计分析被终止！ "));
+        m_op.EndProgress(BusyFlag ? Resource("StatAttProcess3", "考勤统计分析完成！ ")
+                                  : Resource("CommProcess3", "考勤统计分析被终止！ "));
 }
 
 void DashboardBridge::ReloadCardsAndRun(int operation)

@@ -62,13 +62,14 @@ DayFiguresRun ComputeDayFigures(TDM &dm, QDate day, const TStatisticsRun::Progre
 
 bool StoreDayFigures(TDM &dm, QDate day, const DashboardDayFigures &figures)
 {
-    return UpsertDayRow(dm, QStringLiteral("update d_day set item1=:item1, item2=:item2, item3=:item3, item4=:item4 where udate=:udate"),
-                        QStringLiteral("insert into d_day (udate, item1, item2, item3, item4) values (:udate, :item1, :item2, :item3, :item4)"),
-                        {{QStringLiteral("udate"), Midnight(day)},
-                         {QStringLiteral("item1"), figures.late},
-                         {QStringLiteral("item2"), figures.early},
-                         {QStringLiteral("item3"), figures.leave},
-                         {QStringLiteral("item4"), figures.overtime}});
+    return UpsertDayRow(
+        dm, QStringLiteral("update d_day set item1=:item1, item2=:item2, item3=:item3, item4=:item4 where udate=:udate"),
+        QStringLiteral("insert into d_day (udate, item1, item2, item3, item4) values (:udate, :item1, :item2, :item3, :item4)"),
+        {{QStringLiteral("udate"), Midnight(day)},
+         {QStringLiteral("item1"), figures.late},
+         {QStringLiteral("item2"), figures.early},
+         {QStringLiteral("item3"), figures.leave},
+         {QStringLiteral("item4"), figures.overtime}});
 }
 
 std::optional<DashboardDayFigures> ReadDayFigures(TDM &dm, QDate day)
@@ -78,14 +79,16 @@ std::optional<DashboardDayFigures> ReadDayFigures(TDM &dm, QDate day)
     q.setParam(QStringLiteral("udate"), Midnight(day));
     if (!q.open() || q.isEmpty())
         return std::nullopt;
-    return DashboardDayFigures{q.fieldByName(QStringLiteral("item1")).asInteger(), q.fieldByName(QStringLiteral("item2")).asInteger(),
-                               q.fieldByName(QStringLiteral("item3")).asInteger(), q.fieldByName(QStringLiteral("item4")).asInteger()};
+    return DashboardDayFigures{
+        q.fieldByName(QStringLiteral("item1")).asInteger(), q.fieldByName(QStringLiteral("item2")).asInteger(),
+        q.fieldByName(QStringLiteral("item3")).asInteger(), q.fieldByName(QStringLiteral("item4")).asInteger()};
 }
 
 bool UpdateDashboardMonth(TDM &dm, QDate today)
 {
     TQuery count(&dm);
-    count.setSql(QStringLiteral("select count(*) from (select distinct userid from checkinout where checktime>=:rq1 and checktime<:rq2) t"));
+    count.setSql(QStringLiteral(
+        "select count(*) from (select distinct userid from checkinout where checktime>=:rq1 and checktime<:rq2) t"));
     for (QDate day(today.year(), today.month(), 1); day <= today; day = day.addDays(1)) {
         count.setParam(QStringLiteral("rq1"), Midnight(day));
         count.setParam(QStringLiteral("rq2"), Midnight(day.addDays(1)));

@@ -33,9 +33,9 @@ class DashboardDeviceCommands
 public:
     virtual ~DashboardDeviceCommands() = default;
 
-    virtual void OpenDoor() = 0;                 // the remote door-opening command S_OpenDoor
-    virtual void ShowTerminalMenu() = 0;         // the terminal popup menu at the mouse position
-    virtual void ShowTerminalInformation() = 0;  // the terminal-information command S_UnitInfo
+    virtual void OpenDoor() = 0;                // the remote door-opening command S_OpenDoor
+    virtual void ShowTerminalMenu() = 0;        // the terminal popup menu at the mouse position
+    virtual void ShowTerminalInformation() = 0; // the terminal-information command S_UnitInfo
     // A batch operation over the ticked rows of DM.MemDeviceCard (8 new records, 30 clock).
     virtual void RunDeviceOperation(int operation) = 0;
     // The device buttons enabled by the number of ticked terminals.

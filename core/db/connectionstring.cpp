@@ -31,8 +31,8 @@ QStringList ServerProviderNames()
 
 QString QuoteConnectionValue(const QString &value)
 {
-    const bool plain = !value.contains(';') && !value.contains('=') && !value.contains('"') && !value.contains('\'') &&
-                       value.trimmed() == value;
+    const bool plain =
+        !value.contains(';') && !value.contains('=') && !value.contains('"') && !value.contains('\'') && value.trimmed() == value;
     if (plain)
         return value;
     QString doubled = value;

@@ -21,12 +21,12 @@ QStringList ServerProviderNames();
 struct TConnectionSettings
 {
     DbKind kind = DbKind::SQLite;
-    QString file;        // SQLite: the database file
-    int provider = 0;    // PostgreSQL: the entry of the provider list, 0 to 3
-    QString server;      // host, host:port or [v6]:port; "." is this computer
+    QString file;     // SQLite: the database file
+    int provider = 0; // PostgreSQL: the entry of the provider list, 0 to 3
+    QString server;   // host, host:port or [v6]:port; "." is this computer
     QString user;
     QString password;
-    QString catalog;     // the database name
+    QString catalog; // the database name
     bool operator==(const TConnectionSettings &) const = default;
 };
 

@@ -41,7 +41,8 @@ QString SqliteWriteProblem(const QString &path)
     const QFileInfo file(path);
     const QByteArray folder = QFile::encodeName(file.absolutePath());
     if (file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        return QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("%1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
     if (file.absoluteDir().exists() && ::access(folder.constData(), W_OK) != 0)
         return QStringLiteral("the folder %1 cannot be written: %2")
             .arg(QDir::toNativeSeparators(file.absolutePath()), QString::fromLocal8Bit(std::strerror(errno)));
@@ -87,8 +88,8 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
                 // used for reading, and said so.
                 if (cannotWrite.isEmpty()) {
                     probe.exec(QStringLiteral("begin"));
-                    if (!probe.exec(QStringLiteral("create table main.stlx_write_probe (x integer)")) &&
-                        !probe.lastError().text().contains(QLatin1String("locked"), Qt::CaseInsensitive))
+                    if (!probe.exec(QStringLiteral("create table main.stlx_write_probe (x integer)"))
+                        && !probe.lastError().text().contains(QLatin1String("locked"), Qt::CaseInsensitive))
                         cannotWrite = probe.lastError().text();
                     probe.exec(QStringLiteral("rollback"));
                 }
@@ -125,8 +126,8 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
             setup.addBindValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
             setup.exec();
             // A server that accepts no changes (a standby, a read-only default) is used for reading.
-            if (setup.exec(QStringLiteral("show transaction_read_only")) && setup.next() &&
-                setup.value(0).toString() == QLatin1String("on"))
+            if (setup.exec(QStringLiteral("show transaction_read_only")) && setup.next()
+                && setup.value(0).toString() == QLatin1String("on"))
                 cannotWrite = QStringLiteral("the database server accepts no changes (read-only)");
         }
     } else {
@@ -297,12 +298,12 @@ void TDM::defineFixedDatasets()
     });
 
     QryOlog.setSql(QStringLiteral("Select * from OPLog where Logid=0"));
-    QryOlog.addLookupField(text("OPname", 50), QStringLiteral("Opid"), &QryOP, QStringLiteral("OPID"),
-                           QStringLiteral("OPName"));
+    QryOlog.addLookupField(text("OPname", 50), QStringLiteral("Opid"), &QryOP, QStringLiteral("OPID"), QStringLiteral("OPName"));
 
     QryFree.addSql(QStringLiteral("SELECT a.Lsh, a.Userid, a.BeginTime, a.EndTime, a.LeaveClassid, a.Whys, a.Checked, "
                                   "b.usercode, b.Name, b.Deptid, c.DeptName"));
-    QryFree.addSql(QStringLiteral("FROM (UserLeave a LEFT JOIN Userinfo b ON a.Userid=b.Userid) LEFT JOIN Dept c ON b.Deptid=c.Deptid"));
+    QryFree.addSql(
+        QStringLiteral("FROM (UserLeave a LEFT JOIN Userinfo b ON a.Userid=b.Userid) LEFT JOIN Dept c ON b.Deptid=c.Deptid"));
     QryFree.addSql(QStringLiteral("where a.lsh=0 order by a.Userid"));
     addLeaveTypeField(QryFree);
 
@@ -346,11 +347,11 @@ void TDM::DataModuleCreate()
                        "Timename w20; Disposeplan w20; Errorshow w20; Checked b; UAttFlag i; UAttFlagName w20;"
                        "UWorktype i; ULogid s12");
     const QString dayList =
-        QStringLiteral("Lsh auto; UDept w50; Uid f; Ucode s20; UName w50; UDate s10; UWeek w10; %1") +
-        NumberedFieldSpec("CheckTime", 1, 8, "s5") +
-        QStringLiteral("LateTime i; EarlyTime i; AbsentTime f; OverTime f; WorkTime f; LeaveClass s50; LeaveTime f;"
-                       "LateTimes i; EarlyTimes i; AbsentDays f; ActualDays f; GCTime f; QJTime f; TimeNumber i;"
-                       "fLateTime f; fEarlyTime f; fAbsentTime f; fOverTime f");
+        QStringLiteral("Lsh auto; UDept w50; Uid f; Ucode s20; UName w50; UDate s10; UWeek w10; %1")
+        + NumberedFieldSpec("CheckTime", 1, 8, "s5")
+        + QStringLiteral("LateTime i; EarlyTime i; AbsentTime f; OverTime f; WorkTime f; LeaveClass s50; LeaveTime f;"
+                         "LateTimes i; EarlyTimes i; AbsentDays f; ActualDays f; GCTime f; QJTime f; TimeNumber i;"
+                         "fLateTime f; fEarlyTime f; fAbsentTime f; fOverTime f");
 
     struct Definition
     {
@@ -371,10 +372,14 @@ void TDM::DataModuleCreate()
          QStringLiteral("Lsh auto; devIndex i; devID i64; address s50; devType s10; version s20; devFlag i64"),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=devIndex")}},
         {&MemRec, memRec, {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Udate")}},
-        {&MemRec2, memRec + QStringLiteral("; Worktime f"), {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Udate")}},
-        {&MemClass, QStringLiteral("Uid f; Ucode s20; UDate s10; TimeName w20; OnTime s16; OffTime s16"),
+        {&MemRec2,
+         memRec + QStringLiteral("; Worktime f"),
+         {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Udate")}},
+        {&MemClass,
+         QStringLiteral("Uid f; Ucode s20; UDate s10; TimeName w20; OnTime s16; OffTime s16"),
          {QStringLiteral("PrimaryKey=UDate;TimeName")}},
-        {&MemTab, memTab.arg(QStringLiteral("MemoTime s8;"), QStringLiteral("; gbreaktime s8")),
+        {&MemTab,
+         memTab.arg(QStringLiteral("MemoTime s8;"), QStringLiteral("; gbreaktime s8")),
          {QStringLiteral("PrimaryKey=UDate;TimeName")}},
         {&MemTabTemp, memTab.arg(QString(), QString()), {QStringLiteral("PrimaryKey=UDate;TimeName")}},
         {&MemUClass,
@@ -386,24 +391,29 @@ void TDM::DataModuleCreate()
                         "UWorkname s50; AWorktime s8; Checked b; gbreaktime s8; gshifttime s8; OnTime2 s5;"
                         "OffTime2 s5; ShiftTime s11"),
          {QStringLiteral("PrimaryKey=UDate;TimeName")}},
-        {&MemRecord, QStringLiteral("Lsh auto; Uid f; ") + recordFields + QStringLiteral("; gtype i"),
+        {&MemRecord,
+         QStringLiteral("Lsh auto; Uid f; ") + recordFields + QStringLiteral("; gtype i"),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PKey2=ULogid"), QStringLiteral("PrimaryKey=Ucode;Checktime")}},
-        {&MemRecord2, QStringLiteral("Lsh auto; Uid f; UidS s20; ") + recordFields,
+        {&MemRecord2,
+         QStringLiteral("Lsh auto; Uid f; UidS s20; ") + recordFields,
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PKey2=ULogid"), QStringLiteral("PrimaryKey=Ucode;Checktime")}},
         {&MemAbnor,
          QStringLiteral("Lsh auto; Uid f; UidS s20; Ucode s20; Udept w50; Uname w50; Begintime s19; Endtime s19;"
                         "Abnorshow w20; Timelong s20; Workday f; Worklong s20; Remark w250"),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=Ucode;Begintime")}},
         {&MemDay,
-         QStringLiteral("Uid f; Ucode s20; Uname w50; Udept w50;") + NumberedFieldSpec("Day", 1, 31, "s50") +
-             QStringLiteral("LateTimes i; EarlyTimes i; AbsentDays f; ActualDays f"),
+         QStringLiteral("Uid f; Ucode s20; Uname w50; Udept w50;") + NumberedFieldSpec("Day", 1, 31, "s50")
+             + QStringLiteral("LateTimes i; EarlyTimes i; AbsentDays f; ActualDays f"),
          {QStringLiteral("PrimaryKey=Ucode")}},
-        {&MemDayList, dayList.arg(NumberedFieldSpec("TimeTable", 1, 4, "s20")),
+        {&MemDayList,
+         dayList.arg(NumberedFieldSpec("TimeTable", 1, 4, "s20")),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=UCode;UDate")}},
         {&MemDayHour,
-         QStringLiteral("Uid f; Ucode s20; Uname w50; Udept w50;") + NumberedFieldSpec("Day", 1, 31, "f") + NumberedFieldSpec("Over", 1, 31, "f"),
+         QStringLiteral("Uid f; Ucode s20; Uname w50; Udept w50;") + NumberedFieldSpec("Day", 1, 31, "f")
+             + NumberedFieldSpec("Over", 1, 31, "f"),
          {QStringLiteral("PrimaryKey=Ucode")}},
-        {&MemDayList2, dayList.arg(NumberedFieldSpec("TimeTable", 1, 4, "s11")),
+        {&MemDayList2,
+         dayList.arg(NumberedFieldSpec("TimeTable", 1, 4, "s11")),
          {QStringLiteral("PKey=Lsh"), QStringLiteral("PrimaryKey=UCode;UDate")}},
         {&MemUser,
          QStringLiteral("Lsh auto; Uid f; Ucode s20; Uname w50; Upwd s10; UCardNo s10; UAuth i; Udept i; Ugroup i;"

@@ -37,16 +37,16 @@ public:
     QString writeProblem() const { return m_writeProblem; }
 
     // General-purpose queries: the caller writes the SQL. Two activities never share one at a time.
-    TQuery Qry{this}, Qry2{this}, Qry3{this}, Qry4{this}, ADOQry{this}, QryTemp1{this}, QryPower{this},
-           QrySearchUser{this}, qrystat{this}, QryReal{this}, QryTmp{this};
+    TQuery Qry{this}, Qry2{this}, Qry3{this}, Qry4{this}, ADOQry{this}, QryTemp1{this}, QryPower{this}, QrySearchUser{this},
+        qrystat{this}, QryReal{this}, QryTmp{this};
 
     // Datasets with fixed SQL.
-    TQuery QryOP{this}, QryUser{this}, QryDept{this}, Tabholiday{this}, TabClass{this}, TabTime{this},
-           Tableave{this}, TabWork{this}, TabProg{this}, TabFree{this};
-    TQuery QryClasstime{this}, QryUserClass{this}, QryBClass{this}, Insertcheck{this}, QryRlog{this},
-           QryOlog{this}, QryFree{this}, QryStatus{this}, QryMachine{this};
-    TQuery QryRecStatus{this}, QryCurrentTime{this}, Qryrecord{this}, QryFingerView{this}, QryDevice{this},
-           QryReport{this}, Qryuserpower{this};
+    TQuery QryOP{this}, QryUser{this}, QryDept{this}, Tabholiday{this}, TabClass{this}, TabTime{this}, Tableave{this},
+        TabWork{this}, TabProg{this}, TabFree{this};
+    TQuery QryClasstime{this}, QryUserClass{this}, QryBClass{this}, Insertcheck{this}, QryRlog{this}, QryOlog{this},
+        QryFree{this}, QryStatus{this}, QryMachine{this};
+    TQuery QryRecStatus{this}, QryCurrentTime{this}, Qryrecord{this}, QryFingerView{this}, QryDevice{this}, QryReport{this},
+        Qryuserpower{this};
     TQuery QryDeviceCard{this}, QryDeviceList{this};
 
     // In-memory tables.

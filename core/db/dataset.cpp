@@ -63,15 +63,13 @@ qint64 TField::asLargeInt() const
     const QVariant v = value();
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return qRound64(v.toDouble());
+    case QMetaType::Float: return qRound64(v.toDouble());
     case QMetaType::QString: {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         return ok ? n : 0;
     }
-    default:
-        return v.toLongLong();
+    default: return v.toLongLong();
     }
 }
 
@@ -256,14 +254,13 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
         }
         return DbText(a).compare(DbText(b));
     case FieldType::String:
-    case FieldType::Blob:
-        break;
+    case FieldType::Blob: break;
     }
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
         // Texts compare in place, without copies: the index keeps its rows sorted with many of these.
-        const int c = QString::compare(*static_cast<const QString *>(a.constData()),
-                                       *static_cast<const QString *>(b.constData()), cs);
+        const int c =
+            QString::compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()), cs);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
@@ -482,8 +479,8 @@ void TDataSet::positionOn(int id)
     }
     auto it = v.end();
     if (!m_key.fields.empty()) {
-        auto [lo, hi] = std::equal_range(v.begin(), v.end(), id,
-                                         [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+        auto [lo, hi] =
+            std::equal_range(v.begin(), v.end(), id, [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
         it = std::find(lo, hi, id);
         if (it == hi)
             it = v.end();
@@ -690,41 +687,43 @@ void TDataSet::setFilter(const QString &expression)
             equality.values << t.literal;
         }
     }
-    applyFilter([alternatives](const DataRow &row) {
-        for (const auto &terms : alternatives) {
-            bool all = true;
-            for (const Compare &t : terms) {
-                const QVariant &v = row[t.field];
-                bool match;
-                if (t.literal.isNull()) {
-                    match = (t.op == QLatin1String("=")) == v.isNull();
-                } else if (v.isNull()) {
-                    match = false;
-                } else {
-                    const int c = compareValues(t.type, v, t.literal);
-                    if (t.op == QLatin1String("="))
-                        match = c == 0;
-                    else if (t.op == QLatin1String("<>"))
-                        match = c != 0;
-                    else if (t.op == QLatin1String("<"))
-                        match = c < 0;
-                    else if (t.op == QLatin1String(">"))
-                        match = c > 0;
-                    else if (t.op == QLatin1String("<="))
-                        match = c <= 0;
-                    else
-                        match = c >= 0;
+    applyFilter(
+        [alternatives](const DataRow &row) {
+            for (const auto &terms : alternatives) {
+                bool all = true;
+                for (const Compare &t : terms) {
+                    const QVariant &v = row[t.field];
+                    bool match;
+                    if (t.literal.isNull()) {
+                        match = (t.op == QLatin1String("=")) == v.isNull();
+                    } else if (v.isNull()) {
+                        match = false;
+                    } else {
+                        const int c = compareValues(t.type, v, t.literal);
+                        if (t.op == QLatin1String("="))
+                            match = c == 0;
+                        else if (t.op == QLatin1String("<>"))
+                            match = c != 0;
+                        else if (t.op == QLatin1String("<"))
+                            match = c < 0;
+                        else if (t.op == QLatin1String(">"))
+                            match = c > 0;
+                        else if (t.op == QLatin1String("<="))
+                            match = c <= 0;
+                        else
+                            match = c >= 0;
+                    }
+                    if (!match) {
+                        all = false;
+                        break;
+                    }
                 }
-                if (!match) {
-                    all = false;
-                    break;
-                }
+                if (all)
+                    return true;
             }
-            if (all)
-                return true;
-        }
-        return false;
-    }, std::move(equality));
+            return false;
+        },
+        std::move(equality));
 }
 
 void TDataSet::setFilterPredicate(RowPredicate predicate)
@@ -766,8 +765,8 @@ bool TDataSet::locate(const QString &fields, const QVariantList &values, int opt
     }
 
     // The leading fields of the active index: binary search.
-    const bool onIndex = options == 0 && idx.size() <= m_key.fields.size() &&
-                         std::equal(idx.begin(), idx.end(), m_key.fields.begin());
+    const bool onIndex =
+        options == 0 && idx.size() <= m_key.fields.size() && std::equal(idx.begin(), idx.end(), m_key.fields.begin());
     if (onIndex)
         return findKey(wanted);
 
@@ -780,7 +779,8 @@ bool TDataSet::locate(const QString &fields, const QVariantList &values, int opt
             const QVariant &have = row[idx[i]];
             const QVariant &want = wanted[static_cast<qsizetype>(i)];
             if (options & PartialKey) {
-                match = !have.isNull() && have.toString().startsWith(want.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                match =
+                    !have.isNull() && have.toString().startsWith(want.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
             } else {
                 match = compareValues(m_fields[idx[i]].type, have, want, ci) == 0;
             }
@@ -830,18 +830,14 @@ bool TDataSet::storesAsIs(const FieldDef &field, const QVariant &value)
         return !value.isValid();
     switch (value.typeId()) {
     case QMetaType::QString:
-        return field.type == FieldType::String &&
-               (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size);
-    case QMetaType::Double:
-        return field.type == FieldType::Float;
+        return field.type == FieldType::String
+               && (field.size <= 0 || static_cast<const QString *>(value.constData())->size() <= field.size);
+    case QMetaType::Double: return field.type == FieldType::Float;
     case QMetaType::Int:
         return field.type == FieldType::Integer || field.type == FieldType::Auto || field.type == FieldType::SmallInt;
-    case QMetaType::Bool:
-        return field.type == FieldType::Boolean;
-    case QMetaType::LongLong:
-        return field.type == FieldType::LargeInt;
-    default:
-        return false;
+    case QMetaType::Bool: return field.type == FieldType::Boolean;
+    case QMetaType::LongLong: return field.type == FieldType::LargeInt;
+    default: return false;
     }
 }
 
@@ -863,8 +859,9 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
     case FieldType::Auto:
     case FieldType::Integer:
     case FieldType::SmallInt: {
-        const qint64 n = isText ? value.toString().trimmed().toLongLong(&converted)
-                                : (value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong(&converted));
+        const qint64 n = isText
+                             ? value.toString().trimmed().toLongLong(&converted)
+                             : (value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong(&converted));
         out = static_cast<int>(n);
         break;
     }
@@ -872,9 +869,7 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
         out = isText ? value.toString().trimmed().toLongLong(&converted)
                      : (value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong(&converted));
         break;
-    case FieldType::Float:
-        out = isText ? value.toString().trimmed().toDouble(&converted) : value.toDouble(&converted);
-        break;
+    case FieldType::Float: out = isText ? value.toString().trimmed().toDouble(&converted) : value.toDouble(&converted); break;
     case FieldType::Boolean:
         if (isText) {
             const QString t = value.toString().trimmed();
@@ -901,9 +896,7 @@ QVariant TDataSet::coerce(const FieldDef &field, const QVariant &value, bool *ok
         out = dt;
         break;
     }
-    case FieldType::Blob:
-        out = value.toByteArray();
-        break;
+    case FieldType::Blob: out = value.toByteArray(); break;
     }
     if (!converted) {
         if (ok)

@@ -46,8 +46,7 @@ private:
 
 // Values of a row on the heap (rows that callers build and copy) or in a dataset's arena (the rows it
 // stores). A row keeps its arena alive; a copy of a row is always on the heap.
-template <class T>
-class TRowAllocator
+template <class T> class TRowAllocator
 {
 public:
     using value_type = T;
@@ -57,10 +56,7 @@ public:
 
     TRowAllocator() noexcept = default;
     explicit TRowAllocator(std::shared_ptr<TRowArena> arena) noexcept : m_arena(std::move(arena)) {}
-    template <class U>
-    TRowAllocator(const TRowAllocator<U> &other) noexcept : m_arena(other.arena())
-    {
-    }
+    template <class U> TRowAllocator(const TRowAllocator<U> &other) noexcept : m_arena(other.arena()) {}
 
     T *allocate(size_t n)
     {
@@ -77,11 +73,7 @@ public:
     TRowAllocator select_on_container_copy_construction() const { return {}; }
     const std::shared_ptr<TRowArena> &arena() const { return m_arena; }
 
-    template <class U>
-    bool operator==(const TRowAllocator<U> &other) const noexcept
-    {
-        return m_arena == other.arena();
-    }
+    template <class U> bool operator==(const TRowAllocator<U> &other) const noexcept { return m_arena == other.arena(); }
 
 private:
     std::shared_ptr<TRowArena> m_arena;
@@ -266,7 +258,7 @@ private:
     QString m_orderFields; // the requested order, kept when a query loads new fields
 
     std::shared_ptr<TRowArena> m_arena; // the values of stored rows; null until the first row
-    std::vector<DataRow> m_rows; // slots; freed ones are listed in m_freeSlots
+    std::vector<DataRow> m_rows;        // slots; freed ones are listed in m_freeSlots
     std::vector<int> m_freeSlots;
     std::vector<int> m_natural; // ids in append order
     std::vector<int> m_order;   // ids sorted on m_key (only when m_key has fields)

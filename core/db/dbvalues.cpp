@@ -19,17 +19,12 @@ QString DbText(const QVariant &value)
     if (value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QLatin1String(DbDateTimeFormat));
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return value.toDateTime().toString(QLatin1String(DbDateTimeFormat));
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return value.toString();
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return value.toString();
     }
 }
 
@@ -56,16 +51,16 @@ bool ParseWallClock(QStringView text, QDate &date, QTime &time)
 {
     text = text.trimmed();
     int y = 0, mo = 0, d = 0;
-    if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != u'-' || !Digits(text, 5, 2, mo) || text[7] != u'-' ||
-        !Digits(text, 8, 2, d))
+    if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != u'-' || !Digits(text, 5, 2, mo) || text[7] != u'-'
+        || !Digits(text, 8, 2, d))
         return false;
     const QDate day(y, mo, d);
     if (!day.isValid())
         return false;
     int h = 0, mi = 0, s = 0, ms = 0;
     if (text.size() > 10) {
-        if ((text[10] != u' ' && text[10] != u'T') || !Digits(text, 11, 2, h) || text.size() < 16 || text[13] != u':' ||
-            !Digits(text, 14, 2, mi))
+        if ((text[10] != u' ' && text[10] != u'T') || !Digits(text, 11, 2, h) || text.size() < 16 || text[13] != u':'
+            || !Digits(text, 14, 2, mi))
             return false;
         qsizetype at = 16;
         if (at < text.size()) {
@@ -120,8 +115,7 @@ QDateTime DbDateTime(const QVariant &value)
         const QDate day = value.toDate();
         return day.isValid() ? WallClock(day, QTime(0, 0)) : QDateTime();
     }
-    default:
-        break;
+    default: break;
     }
     QDate date;
     QTime time;
@@ -145,7 +139,8 @@ QVariant TStoredColumns::value(int column) const
     if (column < 0 || size_t(column) >= m_asText.size() || !m_asText[size_t(column)])
         return m_query.value(column);
     const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
-    const bool pg = handle.isValid() && (qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0);
+    const bool pg =
+        handle.isValid() && (qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0);
     PGresult *result = pg ? *static_cast<PGresult *const *>(handle.constData()) : nullptr;
     // The driver keeps only the current row of a forward-only result, all rows otherwise.
     const int row = m_query.isForwardOnly() ? 0 : m_query.at();

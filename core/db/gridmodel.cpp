@@ -249,10 +249,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
             if (const std::optional<TColor> colour = c.colour(TGridRow(*m_dataSet, *row, index.row())))
                 return *colour;
         return {};
-    case KeyRole:
-        return keyOf(index.row());
-    default:
-        return {};
+    case KeyRole: return keyOf(index.row());
+    default: return {};
     }
 }
 

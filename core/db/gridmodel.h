@@ -77,8 +77,7 @@ class TGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Role
-    {
+    enum Role {
         ColourRole = Qt::UserRole + 1, // the cell's background as a TColor; invalid for the grid's own
         KeyRole,                       // the row's key value
     };
@@ -130,7 +129,7 @@ public:
     QString keyField() const { return m_keyField; }
     QItemSelectionModel *selectionModel() { return &m_selection; }
     QVariant keyOf(int row) const;
-    int rowOfKey(const QVariant &key) const; // -1 when no row shown has it
+    int rowOfKey(const QVariant &key) const;                     // -1 when no row shown has it
     QVariantList selectedKeys() const { return m_selectedKeys; } // in row order
     int selectedCount() const { return static_cast<int>(m_selectedKeys.size()); }
     void selectKeys(const QVariantList &keys);

@@ -39,8 +39,9 @@ QString Stamped(const QString &text)
 QString BackupTarget(DbKind kind)
 {
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    return AppDir() + (kind == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
-                                              : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
+    return AppDir()
+           + (kind == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
+                                     : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
 }
 
 bool SameFile(const QString &a, const QString &b)
@@ -114,8 +115,8 @@ bool DumpServerDatabase(const QString &target, QString *error)
         return false;
     QProcess dump;
     dump.setProcessEnvironment(env);
-    dump.start(program, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                         QStringLiteral("--file=") + temporary});
+    dump.start(program,
+               {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + temporary});
     const bool finished = dump.waitForFinished(-1);
     if (!finished || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
         *error = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
@@ -141,7 +142,8 @@ void WriteErrorLog(const QString &source, const QString &message)
     oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     log.writeString(source, QStringLiteral("err"), oneLine);
     log.writeString(source, QStringLiteral("lsttime"), log.readString(source, QStringLiteral("errtime")));
-    log.writeString(source, QStringLiteral("errtime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    log.writeString(source, QStringLiteral("errtime"),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 bool IsLocalSqlServer(BackupProgress *progress)
@@ -190,8 +192,8 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
     if (DM->kind() == DbKind::SQLite) {
         if (SameFile(target, SqliteFilePath(DM->connectionString()))) {
             // The database is today's backup itself: there is nothing to copy it to.
-            p.logLine(Stamped(Resource("BackupDBProcess3", "备份数据库失败！") + QLatin1Char(' ') +
-                              Resource("BackupIsDatabase", "数据库文件就是今天的备份文件。")));
+            p.logLine(Stamped(Resource("BackupDBProcess3", "备份数据库失败！") + QLatin1Char(' ')
+                              + Resource("BackupIsDatabase", "数据库文件就是今天的备份文件。")));
             return end(QString(), false);
         }
         p.gauge(1, 10);
@@ -245,8 +247,7 @@ bool QuietBackupDatabase()
 bool DeleteFolderTree(const QString &folder)
 {
     const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir() && !entry.isSymLink())
             DeleteFolderTree(entry.absoluteFilePath());

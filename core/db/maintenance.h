@@ -9,11 +9,19 @@ public:
     virtual ~BackupProgress() = default;
     virtual void start() {}
     virtual void logLine(const QString &line) { Q_UNUSED(line) }
-    virtual void gauge(int position, int maximum) { Q_UNUSED(position) Q_UNUSED(maximum) }
+    virtual void gauge(int position, int maximum)
+    {
+        Q_UNUSED(position)
+        Q_UNUSED(maximum)
+    }
     // The information box of a refused run.
     virtual void information(const QString &text) { Q_UNUSED(text) }
     // The run reached its end with this status text.
-    virtual void finish(const QString &statusText, bool atExit) { Q_UNUSED(statusText) Q_UNUSED(atExit) }
+    virtual void finish(const QString &statusText, bool atExit)
+    {
+        Q_UNUSED(statusText)
+        Q_UNUSED(atExit)
+    }
 };
 
 // The backup command (data-management button, and the exit path with atExit). A SQLite database is

@@ -21,8 +21,9 @@ QByteArray Derive(const QByteArray &password, const QByteArray &salt, int iterat
 {
     QByteArray out(HashBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), HashBytes, reinterpret_cast<unsigned char *>(out.data())) != 1)
+                          reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()), iterations,
+                          EVP_sha256(), HashBytes, reinterpret_cast<unsigned char *>(out.data()))
+        != 1)
         return {};
     return out;
 }
@@ -36,8 +37,8 @@ QString HashOperatorPassword(const QString &password)
     const QByteArray hash = Derive(password.toUtf8(), salt, Iterations);
     if (hash.isEmpty())
         return {};
-    return Prefix + QString::number(Iterations) + '$' + QString::fromLatin1(salt.toBase64()) + '$' +
-           QString::fromLatin1(hash.toBase64());
+    return Prefix + QString::number(Iterations) + '$' + QString::fromLatin1(salt.toBase64()) + '$'
+           + QString::fromLatin1(hash.toBase64());
 }
 
 bool IsHashedOperatorPassword(const QString &stored)

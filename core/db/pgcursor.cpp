@@ -11,10 +11,9 @@ bool DeclarePgCursor(const QSqlDatabase &db, const QString &name, const QString 
     // Qt's driver binds values by writing them into an EXECUTE of a prepared statement, and a cursor
     // declaration cannot be prepared: the declaration goes to the server through libpq with real parameters.
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    const bool pg = handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
-    PGconn *connection = pg
-                             ? *static_cast<PGconn *const *>(handle.constData())
-                             : nullptr;
+    const bool pg =
+        handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0);
+    PGconn *connection = pg ? *static_cast<PGconn *const *>(handle.constData()) : nullptr;
     if (!connection) {
         *error = QStringLiteral("not a PostgreSQL connection");
         return false;
@@ -29,17 +28,17 @@ bool DeclarePgCursor(const QSqlDatabase &db, const QString &name, const QString 
             texts.emplace_back();
             pointers.push_back(nullptr);
         } else {
-            texts.push_back(binary ? value.toByteArray()
-                                   : value.typeId() == QMetaType::Double ? QByteArray::number(value.toDouble(), 'g', 17)
-                                                                         : value.toString().toUtf8());
+            texts.push_back(binary                                ? value.toByteArray()
+                            : value.typeId() == QMetaType::Double ? QByteArray::number(value.toDouble(), 'g', 17)
+                                                                  : value.toString().toUtf8());
             pointers.push_back(texts.back().constData());
         }
         lengths.push_back(static_cast<int>(texts.back().size()));
         formats.push_back(binary ? 1 : 0);
     }
     const QByteArray statement = (QStringLiteral("declare ") + name + QStringLiteral(" no scroll cursor for ") + select).toUtf8();
-    PGresult *result = PQexecParams(connection, statement.constData(), static_cast<int>(values.size()), nullptr,
-                                    pointers.data(), lengths.data(), formats.data(), 0);
+    PGresult *result = PQexecParams(connection, statement.constData(), static_cast<int>(values.size()), nullptr, pointers.data(),
+                                    lengths.data(), formats.data(), 0);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!ok)
         *error = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection)).trimmed();

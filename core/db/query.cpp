@@ -23,33 +23,25 @@ FieldType FieldTypeOf(QMetaType type)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
-    case QMetaType::UChar:
-        return FieldType::Integer;
+    case QMetaType::UChar: return FieldType::Integer;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong:
-        return FieldType::LargeInt;
+    case QMetaType::ULong: return FieldType::LargeInt;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldType::Float;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
+    case QMetaType::Float: return FieldType::Float;
+    case QMetaType::Bool: return FieldType::Boolean;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-    case QMetaType::QTime:
-        return FieldType::DateTime;
-    case QMetaType::QByteArray:
-        return FieldType::Blob;
-    default:
-        return FieldType::String;
+    case QMetaType::QTime: return FieldType::DateTime;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::String;
     }
 }
 
 // Calls found(position, length) for each placeholder of a statement as written (":Userid"), outside
 // quoted text.
-template <typename Found>
-void ScanPlaceholders(const QString &sql, Found found)
+template <typename Found> void ScanPlaceholders(const QString &sql, Found found)
 {
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
@@ -61,8 +53,8 @@ void ScanPlaceholders(const QString &sql, Found found)
         }
         if (c == '\'' || c == '"') {
             quote = c;
-        } else if (c == ':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == '_') &&
-                   (i == 0 || (sql[i - 1] != ':' && !sql[i - 1].isLetterOrNumber()))) {
+        } else if (c == ':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == '_')
+                   && (i == 0 || (sql[i - 1] != ':' && !sql[i - 1].isLetterOrNumber()))) {
             qsizetype j = i + 1;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_'))
                 ++j;
@@ -101,14 +93,10 @@ QString NumberedPlaceholders(const QString &sql, const QStringList &names)
 QVariant ParamValue(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::QDateTime:
-        return DbDateTimeParam(value.toDateTime());
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    default:
-        return value;
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::QDateTime: return DbDateTimeParam(value.toDateTime());
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default: return value;
     }
 }
 
@@ -140,7 +128,9 @@ struct TQuery::Cursor
 
 const QString ServerCursorName = QStringLiteral("stlx_rows");
 
-TQuery::TQuery(TDM *module) : m_module(module) {}
+TQuery::TQuery(TDM *module) : m_module(module)
+{
+}
 
 void TQuery::setModule(TDM *module)
 {
@@ -456,9 +446,9 @@ int TQuery::readRows(QSqlQuery &q, int limit, bool *atEnd)
 std::vector<FieldDef> TMemTable::parseFields(const QString &spec)
 {
     static const QHash<QString, FieldType> types = {
-        {"auto", FieldType::Auto}, {"i", FieldType::Integer}, {"i16", FieldType::SmallInt},
-        {"i64", FieldType::LargeInt}, {"f", FieldType::Float}, {"b", FieldType::Boolean},
-        {"s", FieldType::String}, {"w", FieldType::String}, {"d", FieldType::DateTime}, {"blob", FieldType::Blob}};
+        {"auto", FieldType::Auto},  {"i", FieldType::Integer}, {"i16", FieldType::SmallInt}, {"i64", FieldType::LargeInt},
+        {"f", FieldType::Float},    {"b", FieldType::Boolean}, {"s", FieldType::String},     {"w", FieldType::String},
+        {"d", FieldType::DateTime}, {"blob", FieldType::Blob}};
     std::vector<FieldDef> fields;
     for (const FieldSpecItem &item : ParseFieldSpec(spec)) {
         Q_ASSERT(types.contains(item.type));

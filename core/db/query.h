@@ -109,9 +109,9 @@ private:
 
     TDM *m_module = nullptr;
     std::unique_ptr<Cursor> m_cursor;
-    QString m_readerName; // the connection results read on demand use, kept from one open to the next
+    QString m_readerName;    // the connection results read on demand use, kept from one open to the next
     quint64 m_readerFor = 0; // the module's connection it was opened for (TDM::connectionSerial)
-    int m_onDemandRows = 0; // the first rows of the last open on demand; 0 after a whole open
+    int m_onDemandRows = 0;  // the first rows of the last open on demand; 0 after a whole open
     qint64 m_rowsRead = 0;
     QStringList m_sql;
     QVariantMap m_params;

@@ -41,8 +41,8 @@ void WriteOperatorLog(int operatorId, const QString &text)
 bool DeleteUserRecords(const QString &userId, QString *error)
 {
     TQuery &q = DM->Qry;
-    for (const char *table : {"Checkinout", "CheckLog", "Usershift", "UserTempshift", "UserLeave", "UserPower",
-                              "UserFinger", "UserAutoClass"}) {
+    for (const char *table :
+         {"Checkinout", "CheckLog", "Usershift", "UserTempshift", "UserLeave", "UserPower", "UserFinger", "UserAutoClass"}) {
         q.close();
         q.setSql(QStringLiteral("Delete From %1 where Userid=:Userid").arg(QLatin1String(table)));
         q.setParam(QStringLiteral("Userid"), userId);
@@ -97,7 +97,8 @@ void GrantUserDevices(const QString &userId, const QString &commaList)
     for (int number : wanted) {
         if (!terminals.locate(QStringLiteral("clientnumber"), {number}))
             continue;
-        insert.setSql(QStringLiteral("insert into userpower(userid,clientnumber,powerflag) values(:userid,:clientnumber,:powerflag)"));
+        insert.setSql(
+            QStringLiteral("insert into userpower(userid,clientnumber,powerflag) values(:userid,:clientnumber,:powerflag)"));
         insert.setParam(QStringLiteral("userid"), userId);
         insert.setParam(QStringLiteral("clientnumber"), number);
         insert.setParam(QStringLiteral("powerflag"), 0);

@@ -82,8 +82,7 @@ QString ConnInfoDatabase(const QString &name)
 }
 
 // Runs pg_restore with an argument list and waits for its end; false with its message when it failed.
-bool RunPgRestore(const QStringList &arguments, const QProcessEnvironment &environment, QByteArray *output,
-                  QString *error)
+bool RunPgRestore(const QStringList &arguments, const QProcessEnvironment &environment, QByteArray *output, QString *error)
 {
     const QString program = Pgrestore();
     if (program.isEmpty()) {
@@ -206,8 +205,8 @@ bool CheckServerBackup(const QString &file, QString *error)
         return false;
     }
     QByteArray listing;
-    if (!RunPgRestore({QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()},
-                      QProcessEnvironment::systemEnvironment(), &listing, error))
+    if (!RunPgRestore({QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, QProcessEnvironment::systemEnvironment(),
+                      &listing, error))
         return false;
     // Lines of the table of contents: "215; 1259 16390 TABLE public checkinout owner".
     static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+) "),

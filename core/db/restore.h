@@ -8,8 +8,7 @@
 
 class TDM;
 
-enum class RestoreResult
-{
+enum class RestoreResult {
     Restored,   // the database was replaced; the connection is closed
     SameFile,   // the chosen file is the database itself: nothing happened
     NotABackup, // the file is no backup of ours: nothing was replaced

@@ -11,10 +11,9 @@ namespace {
 std::vector<ColumnDef> Columns(const QString &spec)
 {
     static const QHash<QString, ColumnType> types = {
-        {"auto", ColumnType::AutoId}, {"i", ColumnType::Int},      {"i16", ColumnType::SmallInt},
-        {"i64", ColumnType::BigInt},  {"f", ColumnType::Float},    {"b", ColumnType::Bool},
-        {"s", ColumnType::Text},      {"t", ColumnType::LongText}, {"d", ColumnType::DateTime},
-        {"blob", ColumnType::Blob}};
+        {"auto", ColumnType::AutoId}, {"i", ColumnType::Int},    {"i16", ColumnType::SmallInt}, {"i64", ColumnType::BigInt},
+        {"f", ColumnType::Float},     {"b", ColumnType::Bool},   {"s", ColumnType::Text},       {"t", ColumnType::LongText},
+        {"d", ColumnType::DateTime},  {"blob", ColumnType::Blob}};
     std::vector<ColumnDef> out;
     for (const FieldSpecItem &item : ParseFieldSpec(spec)) {
         Q_ASSERT(types.contains(item.type));
@@ -42,7 +41,9 @@ std::vector<KeyDef> Keys(const char *spec)
     for (const QString &item : QString::fromLatin1(spec).split(';', Qt::SkipEmptyParts)) {
         const QStringList words = item.simplified().split(' ');
         KeyDef k;
-        k.kind = words[0] == QLatin1String("pk") ? KeyKind::Primary : words[0] == QLatin1String("uq") ? KeyKind::Unique : KeyKind::Index;
+        k.kind = words[0] == QLatin1String("pk")   ? KeyKind::Primary
+                 : words[0] == QLatin1String("uq") ? KeyKind::Unique
+                                                   : KeyKind::Index;
         k.name = words[1];
         k.columns = words[2].split(',');
         out.push_back(k);
@@ -62,12 +63,12 @@ std::vector<TableDef> BuildTables()
     // level 3, however the database was made.
     const QString basePara =
         QString("Workdaylong i =480; Twoday i =0; Noclockin b =0; Noclockout b =0; Isovertime b =0; Latetime i =60;"
-         "Leavetime i =60; Overtime i =60; WOvertime f =1; HOvertime f =1.5; FOvertime f =2; IsovertimeIn b =0;"
-         "OvertimeIn i =60; DeductIn b =0; DeductOut b =0; MinWorkLong i =10; MaxWorkLong i =720; RestDays i =0;"
-         "gw_leave1 f =24; gw_leave2 f =0; gw_leave3 f =0; gr_leave1 f =0; gr_leave2 f =24; gr_leave3 f =0;"
-         "gh_leave1 f =0; gh_leave2 f =0; gh_leave3 f =24;"
-         "Company s100; contacts s50; address s150; country s50; province s50; telephone s50; faxnumber s50;"
-         "email s100; website s100; companylogo blob; CustomField t; databasever i =1");
+                "Leavetime i =60; Overtime i =60; WOvertime f =1; HOvertime f =1.5; FOvertime f =2; IsovertimeIn b =0;"
+                "OvertimeIn i =60; DeductIn b =0; DeductOut b =0; MinWorkLong i =10; MaxWorkLong i =720; RestDays i =0;"
+                "gw_leave1 f =24; gw_leave2 f =0; gw_leave3 f =0; gr_leave1 f =0; gr_leave2 f =24; gr_leave3 f =0;"
+                "gh_leave1 f =0; gh_leave2 f =0; gh_leave3 f =24;"
+                "Company s100; contacts s50; address s150; country s50; province s50; telephone s50; faxnumber s50;"
+                "email s100; website s100; companylogo blob; CustomField t; databasever i =1");
 
     return {
         {"Userinfo",
@@ -203,16 +204,14 @@ const std::vector<ViewDef> &SchemaViews()
          " left join Dept d on u.Deptid = d.Deptid)"
          " left join FingerClient f on c.Sensorid = f.ClientNumber)"
          " left join Status s on c.CheckType = s.Statusid"},
-        {"V_UserClient",
-         "select p.Logid, p.Userid, p.ClientNumber, p.PowerFlag, u.Name, u.Pwd, u.CardNum, u.Deptid, u.UserFlag,"
-         " u.MgFlag, u.Groupid, u.admingroupid, u.accessfrom, u.accessto"
-         " from UserPower p left join Userinfo u on p.Userid = u.Userid"},
-        {"V_Class",
-         "select s.Schid, s.Schname, s.Cycles, s.Units, t.BeginDay, m.Timeid, m.Timename, m.Intime, m.Outtime,"
-         " m.BIntime, m.EIntime, m.BOuttime, m.EOuttime, m.Latetime, m.Leavetime, m.Workdays, m.Longtime, m.MustIn,"
-         " m.MustOut, m.IsFreeTime, m.IsOverTime"
-         " from (Schedule s inner join SchTime t on s.Schid = t.Schid)"
-         " inner join TimeTable m on t.Timeid = m.Timeid"},
+        {"V_UserClient", "select p.Logid, p.Userid, p.ClientNumber, p.PowerFlag, u.Name, u.Pwd, u.CardNum, u.Deptid, u.UserFlag,"
+                         " u.MgFlag, u.Groupid, u.admingroupid, u.accessfrom, u.accessto"
+                         " from UserPower p left join Userinfo u on p.Userid = u.Userid"},
+        {"V_Class", "select s.Schid, s.Schname, s.Cycles, s.Units, t.BeginDay, m.Timeid, m.Timename, m.Intime, m.Outtime,"
+                    " m.BIntime, m.EIntime, m.BOuttime, m.EOuttime, m.Latetime, m.Leavetime, m.Workdays, m.Longtime, m.MustIn,"
+                    " m.MustOut, m.IsFreeTime, m.IsOverTime"
+                    " from (Schedule s inner join SchTime t on s.Schid = t.Schid)"
+                    " inner join TimeTable m on t.Timeid = m.Timeid"},
     };
     return views;
 }
@@ -231,36 +230,25 @@ QString ColumnSql(const ColumnDef &c, DbKind kind)
     QString type;
     switch (c.type) {
     case ColumnType::AutoId:
-        return c.name + (pg ? QStringLiteral(" integer generated by default as identity primary key")
-                            : QStringLiteral(" integer primary key autoincrement"));
-    case ColumnType::Int:
-        type = QStringLiteral("integer");
-        break;
+        return c.name
+               + (pg ? QStringLiteral(" integer generated by default as identity primary key")
+                     : QStringLiteral(" integer primary key autoincrement"));
+    case ColumnType::Int: type = QStringLiteral("integer"); break;
     case ColumnType::SmallInt:
     case ColumnType::Bool: // 0/1 in both kinds
         type = pg ? QStringLiteral("smallint") : QStringLiteral("integer");
         break;
-    case ColumnType::BigInt:
-        type = QStringLiteral("bigint");
-        break;
-    case ColumnType::Float:
-        type = pg ? QStringLiteral("double precision") : QStringLiteral("real");
-        break;
+    case ColumnType::BigInt: type = QStringLiteral("bigint"); break;
+    case ColumnType::Float: type = pg ? QStringLiteral("double precision") : QStringLiteral("real"); break;
     case ColumnType::Text:
         if (c.noCase)
             type = pg ? QStringLiteral("citext") : QStringLiteral("varchar(%1) collate nocase").arg(c.size);
         else
             type = QStringLiteral("varchar(%1)").arg(c.size);
         break;
-    case ColumnType::LongText:
-        type = QStringLiteral("text");
-        break;
-    case ColumnType::DateTime:
-        type = pg ? QStringLiteral("timestamp(0)") : QStringLiteral("text");
-        break;
-    case ColumnType::Blob:
-        type = pg ? QStringLiteral("bytea") : QStringLiteral("blob");
-        break;
+    case ColumnType::LongText: type = QStringLiteral("text"); break;
+    case ColumnType::DateTime: type = pg ? QStringLiteral("timestamp(0)") : QStringLiteral("text"); break;
+    case ColumnType::Blob: type = pg ? QStringLiteral("bytea") : QStringLiteral("blob"); break;
     }
     QString sql = c.name + QLatin1Char(' ') + type;
     if (c.notNull)
@@ -281,12 +269,8 @@ QStringList CreateTableSql(const TableDef &table, DbKind kind)
     QStringList indexes;
     for (const KeyDef &k : table.keys) {
         switch (k.kind) {
-        case KeyKind::Primary:
-            parts << QStringLiteral("constraint %1 primary key (%2)").arg(k.name, Joined(k.columns));
-            break;
-        case KeyKind::Unique:
-            parts << QStringLiteral("constraint %1 unique (%2)").arg(k.name, Joined(k.columns));
-            break;
+        case KeyKind::Primary: parts << QStringLiteral("constraint %1 primary key (%2)").arg(k.name, Joined(k.columns)); break;
+        case KeyKind::Unique: parts << QStringLiteral("constraint %1 unique (%2)").arg(k.name, Joined(k.columns)); break;
         case KeyKind::Index:
             indexes << QStringLiteral("create index %1 on %2 (%3)").arg(k.name, table.name, Joined(k.columns));
             break;

@@ -12,10 +12,10 @@ struct ColumnDef
 {
     QString name;
     ColumnType type = ColumnType::Int;
-    int size = 0;          // characters of a Text column
+    int size = 0; // characters of a Text column
     bool notNull = false;
-    QString defaultValue;  // SQL literal; "NOW" is the current local time
-    bool noCase = false;   // compared without regard to case (names typed at the login)
+    QString defaultValue; // SQL literal; "NOW" is the current local time
+    bool noCase = false;  // compared without regard to case (names typed at the login)
 };
 
 enum class KeyKind { Primary, Unique, Index };

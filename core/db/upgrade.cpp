@@ -52,7 +52,8 @@ bool Probe(const QString &table, const QString &column = QStringLiteral("*"))
 
 QString RootGroupName()
 {
-    return TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxTreeview2.Items[0].Text"), QStringLiteral("All Device Group"));
+    return TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxTreeview2.Items[0].Text"),
+                         QStringLiteral("All Device Group"));
 }
 
 bool InsertRootGroup()
@@ -112,8 +113,8 @@ void WidenUserIdColumns()
     if (DM->kind() != DbKind::PostgreSQL)
         return;
     Run(QStringLiteral("alter table fingerclient alter column ipaddress type varchar(255)"));
-    for (const char *table : {"checkinout", "checklog", "userautoclass", "userfinger", "userinfo", "userleave",
-                              "userpower", "usershift", "usertempshift"})
+    for (const char *table : {"checkinout", "checklog", "userautoclass", "userfinger", "userinfo", "userleave", "userpower",
+                              "usershift", "usertempshift"})
         Run(QStringLiteral("alter table %1 alter column userid type varchar(20), alter column userid set not null")
                 .arg(QLatin1String(table)));
     for (const char *table : {"z_memabnor", "z_memrecord", "z_memuclass"})
@@ -227,8 +228,8 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
                    QStringLiteral("devicesn devicefw devicememo usercount recordcount tmpcount cardcount passwordcount "
                                   "linkstatus topflag toptime doorflag")
                        .split(' '));
-    if (!Probe(QStringLiteral("accesstime"), QStringLiteral("accesstimesn")) &&
-        AddColumns(QStringLiteral("accesstime"), {QStringLiteral("accesstimesn")}) && hooks.rehashAccessTimes)
+    if (!Probe(QStringLiteral("accesstime"), QStringLiteral("accesstimesn"))
+        && AddColumns(QStringLiteral("accesstime"), {QStringLiteral("accesstimesn")}) && hooks.rehashAccessTimes)
         hooks.rehashAccessTimes();
     if (!Probe(QStringLiteral("customreport")))
         CreateTable(QStringLiteral("customreport"));
@@ -258,22 +259,23 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
     if (CountRows(QStringLiteral("DeviceGroup")) == 0)
         InsertRootGroup();
 
-    if (!Probe(QStringLiteral("fingerclient"), QStringLiteral("deviceflag")) &&
-        AddColumns(QStringLiteral("fingerclient"), {QStringLiteral("deviceflag")}))
+    if (!Probe(QStringLiteral("fingerclient"), QStringLiteral("deviceflag"))
+        && AddColumns(QStringLiteral("fingerclient"), {QStringLiteral("deviceflag")}))
         Run(QStringLiteral("update fingerclient set deviceflag=2"));
     if (!Probe(QStringLiteral("fingerclient"), QStringLiteral("timezone")))
         AddColumns(QStringLiteral("fingerclient"), {QStringLiteral("timezone")});
-    if (!Probe(QStringLiteral("basepara"), QStringLiteral("gw_leave1")) &&
-        AddColumns(QStringLiteral("basepara"), QStringLiteral("gw_leave1 gw_leave2 gw_leave3 gr_leave1 gr_leave2 gr_leave3 "
-                                                              "gh_leave1 gh_leave2 gh_leave3")
-                                                   .split(' ')))
+    if (!Probe(QStringLiteral("basepara"), QStringLiteral("gw_leave1"))
+        && AddColumns(QStringLiteral("basepara"), QStringLiteral("gw_leave1 gw_leave2 gw_leave3 gr_leave1 gr_leave2 gr_leave3 "
+                                                                 "gh_leave1 gh_leave2 gh_leave3")
+                                                      .split(' ')))
         Run(QStringLiteral("update basepara set gw_leave1=24,gr_leave2=24,gh_leave3=24"));
     if (!Probe(QStringLiteral("checkinout"), QStringLiteral("temperature")))
-        AddColumns(QStringLiteral("checkinout"), {QStringLiteral("temperature"), QStringLiteral("whynoopen"), QStringLiteral("mask")});
+        AddColumns(QStringLiteral("checkinout"),
+                   {QStringLiteral("temperature"), QStringLiteral("whynoopen"), QStringLiteral("mask")});
     if (!Probe(QStringLiteral("v_record"), QStringLiteral("temperature")))
         ReplaceView(QStringLiteral("V_Record"));
-    if (!Probe(QStringLiteral("userinfo"), QStringLiteral("admingroupid")) &&
-        AddColumns(QStringLiteral("userinfo"), {QStringLiteral("admingroupid")})) {
+    if (!Probe(QStringLiteral("userinfo"), QStringLiteral("admingroupid"))
+        && AddColumns(QStringLiteral("userinfo"), {QStringLiteral("admingroupid")})) {
         Run(QStringLiteral("update userinfo set admingroupid=0 where mgflag=1"));
         Run(QStringLiteral("update userinfo set admingroupid=1 where mgflag=3"));
     }

@@ -125,13 +125,12 @@ QString OperatorDeptList(int operatorId)
 
 QVector<int> OperatorDeptIds(const QString &operatorName)
 {
-    return IdsOfOperator("select Deptid from OpDept where OPid = (select min(OPID) from OPInfo where OPName = :OPName)",
-                         "Deptid", operatorName);
+    return IdsOfOperator("select Deptid from OpDept where OPid = (select min(OPID) from OPInfo where OPName = :OPName)", "Deptid",
+                         operatorName);
 }
 
 QVector<int> OperatorClientNumbers(const QString &operatorName)
 {
-    return IdsOfOperator(
-        "select ClientNumber from OpClient where OPid = (select min(OPID) from OPInfo where OPName = :OPName)",
-        "ClientNumber", operatorName);
+    return IdsOfOperator("select ClientNumber from OpClient where OPid = (select min(OPID) from OPInfo where OPName = :OPName)",
+                         "ClientNumber", operatorName);
 }

@@ -11,8 +11,7 @@ extern bool TryLogin;
 // The login form was opened by locking or logging off, not by the start-up.
 extern bool ReLogin;
 
-enum class TLoginResult
-{
+enum class TLoginResult {
     EmptyName,             // nothing typed: the name field takes the focus
     UnknownName,           // no operator of that name; does not count as a wrong password
     WrongPassword,         // counted; RemainingChances() tells how many are left

@@ -24,10 +24,7 @@ std::optional<TerminalCall> TerminalCallFor(int linkMode, const QString &name, c
     return call;
 }
 
-TMainServices::TMainServices(TDM &dm, QObject *parent)
-    : QObject(parent),
-      m_dm(dm),
-      m_pump(std::make_unique<TResultPump>())
+TMainServices::TMainServices(TDM &dm, QObject *parent) : QObject(parent), m_dm(dm), m_pump(std::make_unique<TResultPump>())
 {
 }
 
@@ -133,7 +130,8 @@ void TMainServices::saveMainState(const TMainStateValues &values)
     m_stopped = true;
     IniFile ini = AttIni();
     const QString system = QStringLiteral("System");
-    ini.writeString(system, QStringLiteral("LastRunTime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    ini.writeString(system, QStringLiteral("LastRunTime"),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     ini.writeString(system, QStringLiteral("Language"), values.language);
     ini.writeString(system, QStringLiteral("Style"), values.style);
     if (!values.operatorName.isEmpty())

@@ -11,8 +11,10 @@ std::optional<DashboardPage> DashboardPageForTab(const QString &tab)
 {
     // Data management and help show the guide page with the kanban page, as the system tab does.
     static const QHash<QString, DashboardPage> pages = {
-        {Tab::Settings, DashboardPage::Kanban}, {Tab::Devices, DashboardPage::Device},
-        {Tab::Data, DashboardPage::Kanban},     {Tab::Help, DashboardPage::Kanban},
+        {Tab::Settings, DashboardPage::Kanban},
+        {Tab::Devices, DashboardPage::Device},
+        {Tab::Data, DashboardPage::Kanban},
+        {Tab::Help, DashboardPage::Kanban},
     };
     if (const auto it = pages.find(tab); it != pages.end())
         return *it;

@@ -62,7 +62,8 @@ bool PrepareProgramFolder(const QString &appDir, QString *error, QStringList *pr
         report(FormatText(resource("UpgradeRefused", "升级包 upgrade.zip 无法使用（%s），已移至 %s。"),
                           {upgrade.error, QDir::toNativeSeparators(upgrade.movedTo)}));
     else if (!upgrade.error.isEmpty())
-        report(FormatText(resource("UpgradeIncomplete", "升级包 upgrade.zip 没有完整解压（%s），下次启动时再试。"), {upgrade.error}));
+        report(FormatText(resource("UpgradeIncomplete", "升级包 upgrade.zip 没有完整解压（%s），下次启动时再试。"),
+                          {upgrade.error}));
     if (!CreateDataFolders(appDir)) {
         if (error)
             *error = QStringLiteral("Cannot create the folders Log, DB and Text in %1").arg(QDir::toNativeSeparators(appDir));

@@ -117,13 +117,10 @@ void TFrmLogin::S_OKClick()
     U_Pass->clear();
     const TLoginResult result = m_login.Attempt(U_Name->text(), password);
     switch (result) {
-    case TLoginResult::EmptyName:
-        U_Name->setFocus();
-        break;
+    case TLoginResult::EmptyName: U_Name->setFocus(); break;
     case TLoginResult::UnknownName:
-        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("ErrorUser"),
-                                              QStringLiteral("用户名输入错误！")),
-                 2);
+        ShowInfo(MsgBoxCaption,
+                 TranslateText(QStringLiteral("Resource"), QStringLiteral("ErrorUser"), QStringLiteral("用户名输入错误！")), 2);
         U_Name->setFocus();
         break;
     case TLoginResult::WrongPassword:
@@ -135,14 +132,13 @@ void TFrmLogin::S_OKClick()
         U_Pass->setFocus();
         break;
     case TLoginResult::TooManyWrongPasswords:
-        ShowInfo(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("AutoExitSystem"),
-                                              QStringLiteral("管理员密码输入错误，系统终止运行！")),
+        ShowInfo(MsgBoxCaption,
+                 TranslateText(QStringLiteral("Resource"), QStringLiteral("AutoExitSystem"),
+                               QStringLiteral("管理员密码输入错误，系统终止运行！")),
                  2);
         reject();
         break;
-    case TLoginResult::DatabaseError:
-        ShowInfo(MsgBoxCaption, m_login.Error(), 2);
-        break;
+    case TLoginResult::DatabaseError: ShowInfo(MsgBoxCaption, m_login.Error(), 2); break;
     case TLoginResult::LoggedIn:
         emit loggedIn();
         accept();

@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 
 TFrmSdept::TFrmSdept(const QStringList &employeeIds, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmSdept"), QStringLiteral("员工调动"), QSize(187, 444), true, parent)
-    , m_employeeIds(employeeIds)
+    : TCaptionDialog(QStringLiteral("FrmSdept"), QStringLiteral("员工调动"), QSize(187, 444), true, parent),
+      m_employeeIds(employeeIds)
 {
     SetCentredOnScreen(true);
     Label1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("请选择要调动到的部门："), QPoint(5, 40));
@@ -42,7 +42,8 @@ TFrmSdept::TFrmSdept(const QStringList &employeeIds, QWidget *parent)
 
     if (!FillDeptTree(cxTreeView1)) {
         ShowInfo(MsgBoxCaption,
-                 TranslateText(QStringLiteral("Resource"), QStringLiteral("ErrorDeptlist"), QStringLiteral("读取部门列表错误！")), 2);
+                 TranslateText(QStringLiteral("Resource"), QStringLiteral("ErrorDeptlist"), QStringLiteral("读取部门列表错误！")),
+                 2);
     } else {
         ApplyOperatorDepts(LoginUser.Name, cxTreeView1);
     }

@@ -10,10 +10,8 @@
 
 TFrmSelColumns::TFrmSelColumns(QTabWidget *pageControl, const std::array<QTableView *, 4> &grids,
                                std::function<void()> saveGridViews, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmSelColumns"), QStringLiteral("选择数据列"), QSize(571, 392), true, parent)
-    , m_pageControl(pageControl)
-    , m_grids(grids)
-    , m_saveGridViews(std::move(saveGridViews))
+    : TCaptionDialog(QStringLiteral("FrmSelColumns"), QStringLiteral("选择数据列"), QSize(571, 392), true, parent),
+      m_pageControl(pageControl), m_grids(grids), m_saveGridViews(std::move(saveGridViews))
 {
     SetCentredOnScreen(true);
     Label1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("选择要显示的数据列："), QPoint(12, 47));

@@ -19,8 +19,8 @@ class TFrmSelColumns : public TCaptionDialog
 public:
     // grids: the records, shift, leave and statistics-results analysis grids, for pages 0 to 3 of
     // pageControl; saveGridViews stores the visibility of all four grids.
-    TFrmSelColumns(QTabWidget *pageControl, const std::array<QTableView *, 4> &grids,
-                   std::function<void()> saveGridViews, QWidget *parent = nullptr);
+    TFrmSelColumns(QTabWidget *pageControl, const std::array<QTableView *, 4> &grids, std::function<void()> saveGridViews,
+                   QWidget *parent = nullptr);
 
     // The grid of a page of the statistics page control: pages 0 to 3 their own, any other the first.
     static int GridOfPage(int page);

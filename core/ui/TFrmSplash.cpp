@@ -9,8 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 
-TFrmSplash::TFrmSplash(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmSplash"));
     const QSize size(480, 280);

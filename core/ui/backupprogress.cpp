@@ -10,8 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-TProcessBackupProgress::TProcessBackupProgress(TFrmProcess *window, QString title)
-    : m_window(window), m_title(std::move(title))
+TProcessBackupProgress::TProcessBackupProgress(TFrmProcess *window, QString title) : m_window(window), m_title(std::move(title))
 {
     // The button caption may carry a line break; the title is one line.
     m_title.replace(QStringLiteral("\r\n"), QString()).replace(QLatin1Char('\n'), QString());

@@ -55,7 +55,8 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent), m_headerMenu(new QMe
     QAction *all = m_headerMenu->addAction(QString());
     connect(m_headerMenu, &QMenu::aboutToShow, this, [choose, all] {
         choose->setText(TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectColumns"), QStringLiteral("数据列")));
-        all->setText(TranslateText(QStringLiteral("Resource"), QStringLiteral("ShowAllColumns"), QStringLiteral("显示全部数据列")));
+        all->setText(
+            TranslateText(QStringLiteral("Resource"), QStringLiteral("ShowAllColumns"), QStringLiteral("显示全部数据列")));
     });
     connect(choose, &QAction::triggered, this, &TGridView::showColumnChooser);
     connect(all, &QAction::triggered, this, [this] {
@@ -117,6 +118,7 @@ void TGridView::showColumnChooser()
 {
     if (!m_model)
         return;
-    TFrmSelColumns chooser(nullptr, {this, this, this, this}, [this] { m_model->saveLayout(); }, this);
+    TFrmSelColumns chooser(
+        nullptr, {this, this, this, this}, [this] { m_model->saveLayout(); }, this);
     chooser.exec();
 }

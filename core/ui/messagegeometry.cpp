@@ -28,8 +28,7 @@ void FitMessageLabel(QLabel *label)
 
 QPixmap AlertPicture(int picture)
 {
-    const QString path =
-        FindPathIgnoringCase(AppDir(), QStringLiteral("Images/Alert_%1.png").arg(picture));
+    const QString path = FindPathIgnoringCase(AppDir(), QStringLiteral("Images/Alert_%1.png").arg(picture));
     return QFile::exists(path) ? QPixmap(path) : QPixmap();
 }
 

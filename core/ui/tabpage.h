@@ -47,10 +47,7 @@ struct TPageContext
 class TTabPage : public QWidget
 {
 public:
-    explicit TTabPage(const TPageContext &context, QWidget *parent = nullptr)
-        : QWidget(parent), m_context(context)
-    {
-    }
+    explicit TTabPage(const TPageContext &context, QWidget *parent = nullptr) : QWidget(parent), m_context(context) {}
 
     // The ribbon items this page handles, by item name (see core/tabids.h for the tab and bar
     // names). The main window connects each to the item's button or menu command.

@@ -22,17 +22,19 @@ struct TreeTable
     const char *nameField;
 };
 
-const TreeTable DeptTable = {
-    "select * from Dept where SupDeptid = 0 order by Deptid",
-    "select * from Dept where SupDeptid <> 0 order by SupDeptid, Deptid",
-    "insert into Dept (Deptname, SupDeptid) values (:name, 0)",
-    "Deptid", "SupDeptid", "Deptname"};
+const TreeTable DeptTable = {"select * from Dept where SupDeptid = 0 order by Deptid",
+                             "select * from Dept where SupDeptid <> 0 order by SupDeptid, Deptid",
+                             "insert into Dept (Deptname, SupDeptid) values (:name, 0)",
+                             "Deptid",
+                             "SupDeptid",
+                             "Deptname"};
 
-const TreeTable GroupTable = {
-    "select * from DeviceGroup where supdevicegroupid = 0 order by devicegroupid",
-    "select * from DeviceGroup where supdevicegroupid <> 0 order by devicegroupid",
-    "insert into DeviceGroup (devicegroupname, supdevicegroupid) values (:name, 0)",
-    "devicegroupid", "supdevicegroupid", "devicegroupname"};
+const TreeTable GroupTable = {"select * from DeviceGroup where supdevicegroupid = 0 order by devicegroupid",
+                              "select * from DeviceGroup where supdevicegroupid <> 0 order by devicegroupid",
+                              "insert into DeviceGroup (devicegroupname, supdevicegroupid) values (:name, 0)",
+                              "devicegroupid",
+                              "supdevicegroupid",
+                              "devicegroupname"};
 
 bool OpenRoots(TQuery &roots, const TreeTable &table)
 {
@@ -137,8 +139,8 @@ bool FillDeviceGroupTree(QTreeWidget *tree)
 {
     if (!tree)
         return true;
-    const QString all = TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxTreeview2.Items[0].Text"),
-                                      QStringLiteral("All Device Group"));
+    const QString all =
+        TranslateText(QStringLiteral("FrmMain"), QStringLiteral("cxTreeview2.Items[0].Text"), QStringLiteral("All Device Group"));
     if (!FillFromTable(tree, GroupTable, all, {}))
         return false;
     if (!IsTreeEditor(tree))
@@ -162,8 +164,8 @@ bool FillDeviceTree(QTreeWidget *tree)
             ProcessMessages();
             const int number = terminals.fieldByName(QStringLiteral("ClientNumber")).asInteger();
             AddTreeNode(tree, group,
-                        QString::number(number) + QLatin1Char('[') + terminals.fieldByName(QStringLiteral("ClientName")).asString()
-                            + QLatin1Char(']'),
+                        QString::number(number) + QLatin1Char('[')
+                            + terminals.fieldByName(QStringLiteral("ClientName")).asString() + QLatin1Char(']'),
                         number, NodeUnchecked, 1);
         }
     }

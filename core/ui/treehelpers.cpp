@@ -25,7 +25,8 @@ QIcon StatePicture(int state)
         QPainter painter(&pixmap);
         QStyleOptionButton option;
         option.rect = QRect(1, 1, 14, 14);
-        option.state = QStyle::State_Enabled | ((state == NodeChecked || state == NodeRadioOn) ? QStyle::State_On : QStyle::State_Off);
+        option.state =
+            QStyle::State_Enabled | ((state == NodeChecked || state == NodeRadioOn) ? QStyle::State_On : QStyle::State_Off);
         const auto element = state <= NodeChecked ? QStyle::PE_IndicatorCheckBox : QStyle::PE_IndicatorRadioButton;
         QApplication::style()->drawPrimitive(element, &option, &painter);
         pictures[state] = QIcon(pixmap);
@@ -66,8 +67,7 @@ void SetNodeState(QTreeWidgetItem *node, int state)
         node->setIcon(0, StandardIcon(NodeOverlay(node) == 1 ? QStringLiteral("computer") : QStringLiteral("folder")));
 }
 
-QTreeWidgetItem *AddTreeNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image, int state,
-                             int overlay)
+QTreeWidgetItem *AddTreeNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text, int image, int state, int overlay)
 {
     auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, text);

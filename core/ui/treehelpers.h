@@ -45,8 +45,14 @@ extern QString SelectedIds;
 // The walk along a row of siblings stops at the tree's selected node.
 void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start);
 // Tree editors and ribbon tree combos are tree widgets too.
-inline void CollectCheckedEditIds(QTreeWidget *tree, QTreeWidgetItem *start) { CollectCheckedTreeIds(tree, start); }
-inline void CollectCheckedComboIds(QTreeWidget *tree, QTreeWidgetItem *start) { CollectCheckedTreeIds(tree, start); }
+inline void CollectCheckedEditIds(QTreeWidget *tree, QTreeWidgetItem *start)
+{
+    CollectCheckedTreeIds(tree, start);
+}
+inline void CollectCheckedComboIds(QTreeWidget *tree, QTreeWidgetItem *start)
+{
+    CollectCheckedTreeIds(tree, start);
+}
 
 void ExpandTreeEdit(QTreeWidget *tree);
 // Selects the first node with the image number id (the first node when none has it).

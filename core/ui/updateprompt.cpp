@@ -8,8 +8,9 @@ void UpdateCheckEnded(bool upbl, const std::function<void()> &startUpdater, cons
                       const QString &programDir, QDate today)
 {
     if (upbl) {
-        const int answer = ShowSure(SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg244"), QStringLiteral("是否现在升级?")),
-                                    true, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg245"), QStringLiteral("不再提醒")));
+        const int answer = ShowSure(
+            SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg244"), QStringLiteral("是否现在升级?")),
+            true, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg245"), QStringLiteral("不再提醒")));
         if (answer == 1 && startUpdater)
             startUpdater();
         // Written whatever the answer: the box's state as it closed.

@@ -11,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-TWindowOperator::TWindowOperator(QWidget *parent) : m_parent(parent) {}
+TWindowOperator::TWindowOperator(QWidget *parent) : m_parent(parent)
+{
+}
 
 void TWindowOperator::SetGuardedWidgets(const QList<QWidget *> &widgets)
 {

@@ -19,10 +19,11 @@ bool MayRunAccessAction(const QString &ribbonItem, const TLoginUser &user, Opera
 
 void TellAccessSaveFailure(OperatorInterface &op, const QString &reason)
 {
-    op.Inform(MsgBoxCaption,
-              FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("SaveDataError"), QString::fromUtf8("保存失败：%s")),
-                         {reason}),
-              InfoPicture::Failure);
+    op.Inform(
+        MsgBoxCaption,
+        FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("SaveDataError"), QString::fromUtf8("保存失败：%s")),
+                   {reason}),
+        InfoPicture::Failure);
 }
 
 namespace {

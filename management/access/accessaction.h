@@ -11,8 +11,7 @@ class TDM;
 class TQuery;
 
 // How an action ended.
-enum class TAccessOutcome
-{
+enum class TAccessOutcome {
     Done,    // carried out
     Nothing, // the input asks for nothing (no employee, no id typed, the operator cancelled)
     Refused, // the operator lacks the right, or the input was refused; he was told

@@ -38,21 +38,27 @@ QString AccessTimeText(const QString &editorText)
 QString AccessGroupText(int groupId, const QString &name)
 {
     if (groupId == NormallyClosedGroup)
-        return QStringLiteral("0-") + TranslateText(QStringLiteral("Resource"), QStringLiteral("Group0"), QString::fromUtf8("常闭组"));
+        return QStringLiteral("0-")
+               + TranslateText(QStringLiteral("Resource"), QStringLiteral("Group0"), QString::fromUtf8("常闭组"));
     if (groupId == NormallyOpenGroup)
-        return QStringLiteral("1-") + TranslateText(QStringLiteral("Resource"), QStringLiteral("Group1"), QString::fromUtf8("常开组"));
+        return QStringLiteral("1-")
+               + TranslateText(QStringLiteral("Resource"), QStringLiteral("Group1"), QString::fromUtf8("常开组"));
     return QString::number(groupId) + QLatin1Char('-') + name;
 }
 
 namespace {
 
-bool StoredGroupId(int groupId) { return groupId >= FirstStoredAccessGroup && groupId <= LastAccessGroup; }
+bool StoredGroupId(int groupId)
+{
+    return groupId >= FirstStoredAccessGroup && groupId <= LastAccessGroup;
+}
 
 // The AccessGroup row of a stored group; false when there is none.
 bool OpenGroup(TQuery &q, int groupId)
 {
-    return OpenAccessQuery(q, QStringLiteral("select * from AccessGroup where AccessGroupid = :id"), {{QStringLiteral("id"), groupId}}) &&
-           !q.isEmpty();
+    return OpenAccessQuery(q, QStringLiteral("select * from AccessGroup where AccessGroupid = :id"),
+                           {{QStringLiteral("id"), groupId}})
+           && !q.isEmpty();
 }
 
 TAccessZoneTimes StoredTimes(TDataSet &row)
@@ -69,9 +75,10 @@ void LoadAccessTimeSlot(TDM &dm, TAccessPage &page, int timeId, int slot)
 {
     TAccessSlot &s = page.slot(slot);
     TQuery q(&dm);
-    if (timeId > 0 &&
-        OpenAccessQuery(q, QStringLiteral("select * from AccessTime where AccessTimeid = :id"), {{QStringLiteral("id"), timeId}}) &&
-        !q.isEmpty()) {
+    if (timeId > 0
+        && OpenAccessQuery(q, QStringLiteral("select * from AccessTime where AccessTimeid = :id"),
+                           {{QStringLiteral("id"), timeId}})
+        && !q.isEmpty()) {
         s.ticked = true;
         s.times = StoredTimes(q);
         return;
@@ -137,10 +144,11 @@ bool SaveAccessGroup(TDM &dm, TAccessPage &page, int groupId, QString *error)
         values.insert(QStringLiteral("t%1").arg(k), zones[static_cast<std::size_t>(k - 1)]);
     TQuery existing(&dm);
     const bool stored = OpenGroup(existing, groupId);
-    const QString sql = stored ? QStringLiteral("update AccessGroup set AccessGroupName = :name, AccessTimeid1 = :t1, AccessTimeid2 = :t2,"
-                                                " AccessTimeid3 = :t3, AccessTimeid4 = :t4 where AccessGroupid = :id")
-                               : QStringLiteral("insert into AccessGroup(AccessGroupid, AccessGroupName, AccessTimeid1, AccessTimeid2,"
-                                                " AccessTimeid3, AccessTimeid4) values(:id, :name, :t1, :t2, :t3, :t4)");
+    const QString sql =
+        stored ? QStringLiteral("update AccessGroup set AccessGroupName = :name, AccessTimeid1 = :t1, AccessTimeid2 = :t2,"
+                                " AccessTimeid3 = :t3, AccessTimeid4 = :t4 where AccessGroupid = :id")
+               : QStringLiteral("insert into AccessGroup(AccessGroupid, AccessGroupName, AccessTimeid1, AccessTimeid2,"
+                                " AccessTimeid3, AccessTimeid4) values(:id, :name, :t1, :t2, :t3, :t4)");
     if (!RunAccessStatement(dm, sql, values, error))
         return false;
     while (page.groupList.size() <= groupId)
@@ -196,8 +204,9 @@ bool RehashAccessTimes(TDM &dm, QString *error)
         if (!RunAccessStatement(dm, QStringLiteral("delete from AccessTime where AccessTimeid = :id"), key, error))
             return false;
         for (int k = 1; k <= AccessSlotCount; ++k)
-            if (!RunAccessStatement(dm, QStringLiteral("update AccessGroup set AccessTimeid%1 = 0 where AccessTimeid%1 = :id").arg(k), key,
-                                    error))
+            if (!RunAccessStatement(dm,
+                                    QStringLiteral("update AccessGroup set AccessTimeid%1 = 0 where AccessTimeid%1 = :id").arg(k),
+                                    key, error))
                 return false;
     }
     return transaction.commit(error);
@@ -209,7 +218,8 @@ TAccessOutcome ApplyAccessGroup(TDM &dm, TAccessPage &page, int groupId, Operato
         return TAccessOutcome::Refused;
     QString error;
     if (SaveAccessGroup(dm, page, groupId, &error)) {
-        op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("Information15"), QString::fromUtf8("设置成功！")),
+        op.Inform(MsgBoxCaption,
+                  TranslateText(QStringLiteral("Resource"), QStringLiteral("Information15"), QString::fromUtf8("设置成功！")),
                   InfoPicture::Information);
         return TAccessOutcome::Done;
     }
@@ -218,7 +228,8 @@ TAccessOutcome ApplyAccessGroup(TDM &dm, TAccessPage &page, int groupId, Operato
         return TAccessOutcome::Failed;
     }
     op.Inform(MsgBoxCaption,
-              TranslateText(QStringLiteral("Resource"), QStringLiteral("Information19"), QString::fromUtf8("设置失败，时间段超过限制！")),
+              TranslateText(QStringLiteral("Resource"), QStringLiteral("Information19"),
+                            QString::fromUtf8("设置失败，时间段超过限制！")),
               InfoPicture::Information);
     return TAccessOutcome::Refused;
 }

@@ -21,8 +21,8 @@
 
 class TDM;
 
-inline constexpr int AccessTimeLimit = 24;     // zone ids 1 to 24
-inline constexpr int NoFreeAccessTime = 25;    // StoreAccessTimeSlot: all 24 ids are in use
+inline constexpr int AccessTimeLimit = 24;       // zone ids 1 to 24
+inline constexpr int NoFreeAccessTime = 25;      // StoreAccessTimeSlot: all 24 ids are in use
 inline constexpr int AccessTimeStoreFailed = -1; // StoreAccessTimeSlot: the database refused the zone
 inline constexpr int AccessSlotCount = 4;
 inline constexpr int NormallyClosedGroup = 0;
@@ -54,9 +54,9 @@ struct TAccessSlot
 // The editors of the access page.
 struct TAccessPage
 {
-    QString groupName;                                // T_Memo2
-    std::array<TAccessSlot, AccessSlotCount> timeSlots;   // slot k is timeSlots[k - 1]
-    QStringList groupList;                            // T_xm3: 17 texts, index = group id
+    QString groupName;                                  // T_Memo2
+    std::array<TAccessSlot, AccessSlotCount> timeSlots; // slot k is timeSlots[k - 1]
+    QStringList groupList;                              // T_xm3: 17 texts, index = group id
     TAccessSlot &slot(int k) { return timeSlots[static_cast<std::size_t>(k - 1)]; }
     const TAccessSlot &slot(int k) const { return timeSlots[static_cast<std::size_t>(k - 1)]; }
 };

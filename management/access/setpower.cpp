@@ -43,21 +43,26 @@ bool WriteEmployeeRights(const QString &id, const TRights &rights, bool replace,
                          const std::function<bool(QString &error)> &before = {})
 {
     TAccessTransaction transaction(*DM);
-    bool ok = (!before || before(error)) &&
-              (!replace || RunAccessStatement(*DM, QStringLiteral("delete from UserPower where Userid = :u"), {{QStringLiteral("u"), id}}, &error));
+    bool ok = (!before || before(error))
+              && (!replace
+                  || RunAccessStatement(*DM, QStringLiteral("delete from UserPower where Userid = :u"),
+                                        {{QStringLiteral("u"), id}}, &error));
     for (auto it = rights.begin(); ok && it != rights.end(); ++it) {
         const QVariantMap row{{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}, {QStringLiteral("p"), it->second}};
         bool exists = false;
         if (!replace) {
             TQuery existing(DM);
-            ok = OpenAccessQuery(existing, QStringLiteral("select count(*) as n from UserPower where Userid = :u and ClientNumber = :c"),
+            ok = OpenAccessQuery(existing,
+                                 QStringLiteral("select count(*) as n from UserPower where Userid = :u and ClientNumber = :c"),
                                  {{QStringLiteral("u"), id}, {QStringLiteral("c"), it->first}}, &error);
             exists = ok && existing.fieldByName(QStringLiteral("n")).asInteger() > 0;
         }
-        ok = ok && RunAccessStatement(*DM,
-                                      exists ? QStringLiteral("update UserPower set PowerFlag = :p where Userid = :u and ClientNumber = :c")
-                                             : QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)"),
-                                      row, &error);
+        ok = ok
+             && RunAccessStatement(
+                 *DM,
+                 exists ? QStringLiteral("update UserPower set PowerFlag = :p where Userid = :u and ClientNumber = :c")
+                        : QStringLiteral("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)"),
+                 row, &error);
     }
     return ok && transaction.commit(&error);
 }
@@ -90,7 +95,9 @@ QString EmployeePowerId(const TSelectedEmployee &employee)
     return ok && id >= 0 ? QString::number(id) : QString();
 }
 
-TSetPower::TSetPower(OperatorInterface &op, const TLoginUser &user) : m_op(op), m_user(user) {}
+TSetPower::TSetPower(OperatorInterface &op, const TLoginUser &user) : m_op(op), m_user(user)
+{
+}
 
 TMemTable &TSetPower::Mempower()
 {
@@ -115,10 +122,11 @@ void TSetPower::ViewAllClient(const QString &userId)
     power.setIndexFieldNames(QStringLiteral("devicegroupid;clientnumber"));
 
     TQuery terminals(DM);
-    if (OpenAccessQuery(terminals,
-                        QStringLiteral("select a.ClientNumber, a.ClientName, b.devicegroupid, b.devicegroupname from FingerClient a"
-                                       " left join DeviceGroup b on a.floorid = b.devicegroupid order by a.floorid, a.ClientNumber"),
-                        {}))
+    if (OpenAccessQuery(
+            terminals,
+            QStringLiteral("select a.ClientNumber, a.ClientName, b.devicegroupid, b.devicegroupname from FingerClient a"
+                           " left join DeviceGroup b on a.floorid = b.devicegroupid order by a.floorid, a.ClientNumber"),
+            {}))
         for (terminals.first(); !terminals.eof(); terminals.next()) {
             power.append();
             power.setValue(QStringLiteral("clientnumber"), terminals.fieldByName(QStringLiteral("ClientNumber")).value());
@@ -165,8 +173,10 @@ bool TSetPower::EditCell(int clientNumber, const QString &field, const QVariant 
     TMemTable &power = Mempower();
     if (!power.isOpen() || !power.locate(QStringLiteral("clientnumber"), {clientNumber}))
         return false;
-    power.setValue(granted ? QStringLiteral("yesno") : QStringLiteral("accessgroupname"), granted ? QVariant(value.toBool()) : value);
-    power.setValue(QStringLiteral("accessgroupid"), GroupIdOfText(power.fieldByName(QStringLiteral("accessgroupname")).asString()));
+    power.setValue(granted ? QStringLiteral("yesno") : QStringLiteral("accessgroupname"),
+                   granted ? QVariant(value.toBool()) : value);
+    power.setValue(QStringLiteral("accessgroupid"),
+                   GroupIdOfText(power.fieldByName(QStringLiteral("accessgroupname")).asString()));
     if (power.post())
         return true;
     power.cancel();
@@ -195,8 +205,9 @@ QSet<int> TSetPower::LostTerminals(const QList<TSelectedEmployee> &selected)
     TQuery rights(DM);
     for (const TSelectedEmployee &e : selected) {
         const QString id = EmployeePowerId(e);
-        if (id.isEmpty() ||
-            !OpenAccessQuery(rights, QStringLiteral("select ClientNumber from UserPower where Userid = :u"), {{QStringLiteral("u"), id}}))
+        if (id.isEmpty()
+            || !OpenAccessQuery(rights, QStringLiteral("select ClientNumber from UserPower where Userid = :u"),
+                                {{QStringLiteral("u"), id}}))
             continue;
         for (rights.first(); !rights.eof(); rights.next()) {
             const int terminal = rights.fieldByName(QStringLiteral("ClientNumber")).asInteger();
@@ -260,7 +271,9 @@ TAccessOutcome TSetPower::StoreRights(Mode mode, const QList<TSelectedEmployee> 
     return TAccessOutcome::Done;
 }
 
-TCopyPower::TCopyPower(OperatorInterface &op, const TLoginUser &user) : m_op(op), m_user(user) {}
+TCopyPower::TCopyPower(OperatorInterface &op, const TLoginUser &user) : m_op(op), m_user(user)
+{
+}
 
 bool TCopyPower::SourceIdKeyAccepted(QChar key)
 {
@@ -270,12 +283,13 @@ bool TCopyPower::SourceIdKeyAccepted(QChar key)
 bool TCopyPower::FindSource(const QString &sourceId, TQuery &source)
 {
     if (OpenAccessQuery(source, QStringLiteral("select Userid, Groupid, UserFlag from Userinfo where Userid = :u"),
-                        {{QStringLiteral("u"), sourceId.trimmed()}}) &&
-        !source.isEmpty())
+                        {{QStringLiteral("u"), sourceId.trimmed()}})
+        && !source.isEmpty())
         return true;
-    m_op.Inform(MsgBoxCaption,
-                TranslateText(QStringLiteral("Message"), QStringLiteral("Msg115"), QString::fromUtf8("输入的人员编号不存在，请检查！")),
-                InfoPicture::Information);
+    m_op.Inform(
+        MsgBoxCaption,
+        TranslateText(QStringLiteral("Message"), QStringLiteral("Msg115"), QString::fromUtf8("输入的人员编号不存在，请检查！")),
+        InfoPicture::Information);
     return false;
 }
 
@@ -310,30 +324,36 @@ TAccessOutcome TCopyPower::CopyRights(const QString &sourceId, const QList<TSele
     const qint64 sourceNumber = sourceUserid.trimmed().toLongLong(&sourceIsNumber);
     TRights rights;
     TQuery rows(DM);
-    if (OpenAccessQuery(rows, QStringLiteral("select ClientNumber, PowerFlag from UserPower where Userid = :u order by ClientNumber"),
+    if (OpenAccessQuery(rows,
+                        QStringLiteral("select ClientNumber, PowerFlag from UserPower where Userid = :u order by ClientNumber"),
                         {{QStringLiteral("u"), sourceUserid}}))
         for (rows.first(); !rows.eof(); rows.next())
-            rights.append({rows.fieldByName(QStringLiteral("ClientNumber")).asInteger(), rows.fieldByName(QStringLiteral("PowerFlag")).asInteger()});
+            rights.append({rows.fieldByName(QStringLiteral("ClientNumber")).asInteger(),
+                           rows.fieldByName(QStringLiteral("PowerFlag")).asInteger()});
     const QVariant group = source.fieldByName(QStringLiteral("Groupid")).value();
     const QVariant userFlag = source.fieldByName(QStringLiteral("UserFlag")).value();
 
     m_op.SetBusy(true);
-    const QString failure = ForEachEmployee(selected, progress, [&](const TSelectedEmployee &e, const QString &id, QString &error) {
-        // The source himself is passed over; the bar still moves.
-        if (sourceIsNumber ? id == QString::number(sourceNumber) : e.uid64.trimmed() == sourceUserid)
-            return true;
-        return WriteEmployeeRights(id, rights, true, error, [&](QString &failed) {
-            return RunAccessStatement(*DM, QStringLiteral("update Userinfo set Groupid = :g, UserFlag = :f where Userid = :u"),
-                                      {{QStringLiteral("u"), id}, {QStringLiteral("g"), group}, {QStringLiteral("f"), userFlag}}, &failed);
+    const QString failure =
+        ForEachEmployee(selected, progress, [&](const TSelectedEmployee &e, const QString &id, QString &error) {
+            // The source himself is passed over; the bar still moves.
+            if (sourceIsNumber ? id == QString::number(sourceNumber) : e.uid64.trimmed() == sourceUserid)
+                return true;
+            return WriteEmployeeRights(id, rights, true, error, [&](QString &failed) {
+                return RunAccessStatement(
+                    *DM, QStringLiteral("update Userinfo set Groupid = :g, UserFlag = :f where Userid = :u"),
+                    {{QStringLiteral("u"), id}, {QStringLiteral("g"), group}, {QStringLiteral("f"), userFlag}}, &failed);
+            });
         });
-    });
     Requery({&DM->QryUser, &DM->QryMachine});
     m_op.SetBusy(false);
     if (!failure.isEmpty()) {
         TellAccessSaveFailure(m_op, failure);
         return TAccessOutcome::Failed;
     }
-    m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg114"), QString::fromUtf8("复制选择人员的功能权限完成！")),
-                InfoPicture::Information);
+    m_op.Inform(
+        MsgBoxCaption,
+        TranslateText(QStringLiteral("Message"), QStringLiteral("Msg114"), QString::fromUtf8("复制选择人员的功能权限完成！")),
+        InfoPicture::Information);
     return TAccessOutcome::Done;
 }

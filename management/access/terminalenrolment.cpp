@@ -48,11 +48,13 @@ bool ListOperatorTerminals(TDM &dm, const QSet<int> &wanted, const TLoginUser &u
 {
     const bool everyTerminal = user.Name.toUpper() == AdminOperatorName;
     TQuery q(&dm);
-    if (!OpenAccessQuery(q,
-                         QStringLiteral("select * from FingerClient") +
-                             (everyTerminal ? QString() : QStringLiteral(" where ClientNumber in (select ClientNumber from OpClient where OPid = :op)")) +
-                             QStringLiteral(" order by ClientNumber"),
-                         everyTerminal ? QVariantMap() : QVariantMap{{QStringLiteral("op"), user.ID}}))
+    if (!OpenAccessQuery(
+            q,
+            QStringLiteral("select * from FingerClient")
+                + (everyTerminal ? QString()
+                                 : QStringLiteral(" where ClientNumber in (select ClientNumber from OpClient where OPid = :op)"))
+                + QStringLiteral(" order by ClientNumber"),
+            everyTerminal ? QVariantMap() : QVariantMap{{QStringLiteral("op"), user.ID}}))
         return false;
     TMemTable &cards = dm.MemDeviceCard;
     cards.close();
@@ -62,7 +64,8 @@ bool ListOperatorTerminals(TDM &dm, const QSet<int> &wanted, const TLoginUser &u
         if (!wanted.contains(q.fieldByName(QStringLiteral("ClientNumber")).asInteger()))
             continue;
         cards.append();
-        for (const char *name : {"clientnumber", "clientid", "clientname", "linkmode", "ipaddress", "DeviceType", "CommPort", "CommPWD"})
+        for (const char *name :
+             {"clientnumber", "clientid", "clientname", "linkmode", "ipaddress", "DeviceType", "CommPort", "CommPWD"})
             cards.setValue(QString::fromLatin1(name), q.fieldByName(QString::fromLatin1(name)).value());
         cards.setValue(QStringLiteral("checked"), true);
         if (cards.post())

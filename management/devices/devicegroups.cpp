@@ -13,7 +13,8 @@ namespace {
 int GroupNamed(const QString &name, int exceptId)
 {
     TQuery q(DM);
-    q.setSql(QStringLiteral("select devicegroupid from devicegroup where devicegroupname=:devicegroupname and devicegroupid<>:id"));
+    q.setSql(
+        QStringLiteral("select devicegroupid from devicegroup where devicegroupname=:devicegroupname and devicegroupid<>:id"));
     q.setParam(QStringLiteral("devicegroupname"), name);
     q.setParam(QStringLiteral("id"), exceptId);
     if (!q.open())
@@ -66,8 +67,8 @@ GroupChange RenameDeviceGroup(int groupId, const QString &oldName, const QString
         return GroupChange::Duplicate;
     return Run(QStringLiteral("update devicegroup set devicegroupname=:name where devicegroupid=:id"),
                {{QStringLiteral("name"), newName}, {QStringLiteral("id"), groupId}})
-        ? GroupChange::Done
-        : GroupChange::Failed;
+               ? GroupChange::Done
+               : GroupChange::Failed;
 }
 
 GroupChange DeleteDeviceGroup(int groupId)

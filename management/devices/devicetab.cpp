@@ -27,16 +27,16 @@ const QString Number = QStringLiteral("clientnumber");
 QString Label(TDataSet &row)
 {
     return row.fieldByName(Number).asString() + QLatin1Char('(') + row.fieldByName(QStringLiteral("clientname")).asString()
-        + QLatin1Char(')');
+           + QLatin1Char(')');
 }
 
 // The menu items the rights words name no bit for: the parameter dialog goes with the ribbon's
 // parameter command, the others with the network settings.
 const QStringList &MenuItemsOfNetworkRight()
 {
-    static const QStringList items = {QStringLiteral("dxbrbtn1"),       QStringLiteral("dxbrbtn2"),
-                                      QStringLiteral("dxbrlrgbtn1"),    QStringLiteral("dxbrbtn4"),
-                                      QStringLiteral("S_updatever"),    QStringLiteral("S_switchstatus"),
+    static const QStringList items = {QStringLiteral("dxbrbtn1"),    QStringLiteral("dxbrbtn2"),
+                                      QStringLiteral("dxbrlrgbtn1"), QStringLiteral("dxbrbtn4"),
+                                      QStringLiteral("S_updatever"), QStringLiteral("S_switchstatus"),
                                       QStringLiteral("S_tempRecord")};
     return items;
 }
@@ -51,11 +51,10 @@ void Requery(TQuery &q)
 
 const QStringList &TerminalButtons()
 {
-    static const QStringList buttons = {QStringLiteral("S_ModifyC"),    QStringLiteral("S_DelC"),
-                                        QStringLiteral("S_SyncTime"),   QStringLiteral("S_Set"),
-                                        QStringLiteral("S_SetRing"),    QStringLiteral("S_ReadNewRec"),
-                                        QStringLiteral("S_ReadRec"),    QStringLiteral("S_ReadRecord"),
-                                        QStringLiteral("S_Backup"),     QStringLiteral("S_Restore")};
+    static const QStringList buttons = {
+        QStringLiteral("S_ModifyC"), QStringLiteral("S_DelC"),       QStringLiteral("S_SyncTime"), QStringLiteral("S_Set"),
+        QStringLiteral("S_SetRing"), QStringLiteral("S_ReadNewRec"), QStringLiteral("S_ReadRec"),  QStringLiteral("S_ReadRecord"),
+        QStringLiteral("S_Backup"),  QStringLiteral("S_Restore")};
     return buttons;
 }
 
@@ -116,10 +115,10 @@ const TTerminalCommand *FindTerminalCommand(const QString &item)
 const QHash<QString, int> &BatchCommands()
 {
     static const QHash<QString, int> commands = {
-        {QStringLiteral("S_SyncTime"), doSyncTime},        {QStringLiteral("S_Init"), doInitDevice},
-        {QStringLiteral("S_DelRec"), doClearRecords},      {QStringLiteral("S_ReadNewRec"), doReadNewRecords},
-        {QStringLiteral("S_ReadRec"), doReadAllRecords},   {QStringLiteral("S_Backup"), doBackupUsersWithTemplates},
-        {QStringLiteral("S_Restore"), doRestoreUsers},     {QStringLiteral("S_ReadRecord"), doReadRecordsByUser},
+        {QStringLiteral("S_SyncTime"), doSyncTime},      {QStringLiteral("S_Init"), doInitDevice},
+        {QStringLiteral("S_DelRec"), doClearRecords},    {QStringLiteral("S_ReadNewRec"), doReadNewRecords},
+        {QStringLiteral("S_ReadRec"), doReadAllRecords}, {QStringLiteral("S_Backup"), doBackupUsersWithTemplates},
+        {QStringLiteral("S_Restore"), doRestoreUsers},   {QStringLiteral("S_ReadRecord"), doReadRecordsByUser},
     };
     return commands;
 }
@@ -299,8 +298,8 @@ bool TDeviceTab::DeleteTickedTerminals()
         if (labels.size() <= 10)
             labels << Label(cards);
     }
-    const QString question = FormatText(TabText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
-                                        {CheckedTerminalList(labels, n)});
+    const QString question =
+        FormatText(TabText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"), {CheckedTerminalList(labels, n)});
     if (!m_op.Confirm(SureBoxCaption, question))
         return false;
 

@@ -33,9 +33,9 @@ bool DeviceCommandAllowed(const QString &item);
 struct TTerminalCommand
 {
     const char *item;
-    int operation;       // TerminalOperation
-    bool hasDialog;      // a dialog follows a successful first step
-    bool busyWhileOpen;  // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
+    int operation;      // TerminalOperation
+    bool hasDialog;     // a dialog follows a successful first step
+    bool busyWhileOpen; // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
 };
 const std::vector<TTerminalCommand> &TerminalCommands();
 const TTerminalCommand *FindTerminalCommand(const QString &item);
@@ -66,13 +66,13 @@ public:
     // What the windows plug in. A dialog opener runs after the command's first step succeeded, with
     // CurrentTerminal still connected; the command resets the terminal when it returns.
     void setDialogOpener(int terminalOperation, std::function<void()> open);
-    std::function<void(int nextNumber)> addTerminalDialog;    // TFrmNew for a new terminal
+    std::function<void(int nextNumber)> addTerminalDialog;      // TFrmNew for a new terminal
     std::function<void(int clientNumber)> modifyTerminalDialog; // TFrmNew for QryDeviceCard's current row
-    std::function<void()> bellDialog;                         // TFrmSetRing over the ticked terminals
-    std::function<void()> afterBackup;                        // the personnel page's detail refreshed
+    std::function<void()> bellDialog;                           // TFrmSetRing over the ticked terminals
+    std::function<void()> afterBackup;                          // the personnel page's detail refreshed
     std::function<void(const QHash<QString, bool> &enabled)> buttonsChanged;
     std::function<void(const QString &item, bool enabled)> setItemEnabled;
-    std::function<void()> terminalMenu;                       // the terminal menu at the mouse position
+    std::function<void()> terminalMenu; // the terminal menu at the mouse position
 
     // The terminal list of a group (nullopt: the root, every terminal of the operator), all ticked,
     // the device page reloaded with it.

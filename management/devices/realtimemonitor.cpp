@@ -51,9 +51,8 @@ bool TRealTimeMonitor::Start()
 
     TQuery last(DM);
     last.setSql(QStringLiteral("select max(logid) as maxid from checkinout"));
-    MonitorLastLogid = last.open() && !last.isEmpty() && !last.field(0).isNull()
-        ? static_cast<quint32>(last.field(0).asLargeInt())
-        : 0;
+    MonitorLastLogid =
+        last.open() && !last.isEmpty() && !last.field(0).isNull() ? static_cast<quint32>(last.field(0).asLargeInt()) : 0;
 
     m_running = true;
     if (stateChanged)

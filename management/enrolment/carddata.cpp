@@ -28,7 +28,10 @@ QString HexOf(uint value, int minDigits)
     return QString::number(value, 16).toUpper().rightJustified(minDigits, QLatin1Char('0'));
 }
 
-QString HexBytes(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
+QString HexBytes(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
 
 // Length digit and five hex digits of a number text (only its low 20 bits fit).
 QString SixDigits(const QString &secret, bool lengthInHex)
@@ -96,8 +99,8 @@ QString CardDataLayout(const TCardHolder &h)
     for (QChar c : h.name.left(NameChars))
         nameCodes += HexOf(c.unicode(), 2);
 
-    return Block(number, NumberDigits) + Block(codes, CodeDigits) + Block(dates, DateDigits)
-           + Block(nameCodes, NameCodeDigits) + Block(HexBytes(h.name.toUtf8()), NameUtf8Digits)
+    return Block(number, NumberDigits) + Block(codes, CodeDigits) + Block(dates, DateDigits) + Block(nameCodes, NameCodeDigits)
+           + Block(HexBytes(h.name.toUtf8()), NameUtf8Digits)
            + Block(Encryption(SixDigits(h.terminalPassword, true), enbyte), TerminalPasswordDigits)
            + Block(HexBytes(h.finger0.left(CardTemplateBytes)), TemplateDigits)
            + Block(HexBytes(h.finger1.left(CardTemplateBytes)), TemplateDigits);

@@ -14,11 +14,11 @@
 // What a card carries of an employee.
 struct TCardHolder
 {
-    QString userId;              // the employee number
-    QString password;            // up to six digits; empty for none
+    QString userId;   // the employee number
+    QString password; // up to six digits; empty for none
     bool administrator = false;
-    int verifyMode = 0;          // the editor's verification item: 0 alone, 1 card+finger, 2 password+finger, 3 card+password
-    QDate birthDate;             // the birth-date picker's date; an invalid date is the picker's zero date
+    int verifyMode = 0; // the editor's verification item: 0 alone, 1 card+finger, 2 password+finger, 3 card+password
+    QDate birthDate;    // the birth-date picker's date; an invalid date is the picker's zero date
     QDateTime now;
     QString name;
     QString terminalPassword;

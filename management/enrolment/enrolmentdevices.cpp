@@ -11,7 +11,8 @@
 
 bool SimulatorSelected(const QString &deviceKey)
 {
-    return AttIni().readString(QStringLiteral("Devices"), deviceKey).compare(QLatin1String("Simulator"), Qt::CaseInsensitive) == 0;
+    return AttIni().readString(QStringLiteral("Devices"), deviceKey).compare(QLatin1String("Simulator"), Qt::CaseInsensitive)
+           == 0;
 }
 
 EnrolmentDevices MakeEnrolmentDevices()

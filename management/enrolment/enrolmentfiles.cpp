@@ -31,7 +31,19 @@ void SetEnrolmentTempFolder(const QString &folder)
     overrideFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString PhotoFaceTemplatePath() { return EnrolmentTempFolder() + QStringLiteral("template.fac"); }
-QString DialogPicturePath() { return EnrolmentTempFolder() + QStringLiteral("Temp.jpg"); }
-QString EditorPhotoPath() { return EnrolmentTempFolder() + QStringLiteral("tempPic.jpg"); }
-QString PhotoPlaceholderPath() { return AppDir() + QStringLiteral("Images/Temp.png"); }
+QString PhotoFaceTemplatePath()
+{
+    return EnrolmentTempFolder() + QStringLiteral("template.fac");
+}
+QString DialogPicturePath()
+{
+    return EnrolmentTempFolder() + QStringLiteral("Temp.jpg");
+}
+QString EditorPhotoPath()
+{
+    return EnrolmentTempFolder() + QStringLiteral("tempPic.jpg");
+}
+QString PhotoPlaceholderPath()
+{
+    return AppDir() + QStringLiteral("Images/Temp.png");
+}

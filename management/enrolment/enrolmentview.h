@@ -30,11 +30,11 @@ public:
 // The editor's enrolment flags (fields of the employee editor).
 struct TEnrolmentFlags
 {
-    bool enro = false;      // a finger was enrolled since the editor opened or took a new employee
-    bool enro1 = false;     // the first finger (0) waits in the enrolled-template buffers
-    bool enro2 = false;     // the second finger (1)
-    bool enroFace = false;  // an online face enrolment waits in the enrolled face template
-    bool enroFace2 = false; // a face template made from a photo was stored
+    bool enro = false;       // a finger was enrolled since the editor opened or took a new employee
+    bool enro1 = false;      // the first finger (0) waits in the enrolled-template buffers
+    bool enro2 = false;      // the second finger (1)
+    bool enroFace = false;   // an online face enrolment waits in the enrolled face template
+    bool enroFace2 = false;  // a face template made from a photo was stored
     bool ViewFPFlag = false; // a template may have changed: the template overview is re-read on close
 
     // The five enrolment flags (not ViewFPFlag), as a new employee starts.

@@ -47,8 +47,8 @@ QStringList FaceTerminalList()
     return OnlineTerminalEntries(IsFaceTerminalType);
 }
 
-bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, EnrolmentPageView &view,
-                      TEnrolmentFlags &flags, OperatorInterface &op)
+bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, EnrolmentPageView &view, TEnrolmentFlags &flags,
+                      OperatorInterface &op)
 {
     int step = 1;
     bool enrolled = false;
@@ -77,8 +77,8 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
                         templ = FaceTemplateBuffer.left(FaceTemplateLength);
                     } else {
                         const ResultPayload r(EnrollResult.constData(), static_cast<int>(EnrollResult.size()));
-                        const int length = std::clamp(r.i32(EnrolTemplateLengthOffset), 0,
-                                                      std::max(0, r.length() - EnrolTemplateOffset));
+                        const int length =
+                            std::clamp(r.i32(EnrolTemplateLengthOffset), 0, std::max(0, r.length() - EnrolTemplateOffset));
                         templ = r.bytes(EnrolTemplateOffset, length);
                     }
                     EnrolledTemplates.face = templ;

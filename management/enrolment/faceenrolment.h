@@ -13,8 +13,8 @@ QStringList FaceTerminalList();
 // Online face enrolment of an employee on the terminal of an entry (waits while the employee shows
 // his face there). The template waits in EnrolledTemplates.face with enroFace set; lines go to the
 // page's log. True when a template arrived.
-bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, EnrolmentPageView &view,
-                      TEnrolmentFlags &flags, OperatorInterface &op);
+bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, EnrolmentPageView &view, TEnrolmentFlags &flags,
+                      OperatorInterface &op);
 
 // The text that refuses a picture: section FrmEditUser, key "errorphoto".
 QString ErrorPhotoText();

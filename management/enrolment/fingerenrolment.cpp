@@ -24,7 +24,10 @@ namespace {
 // Where an online enrolment's template lies in its result record.
 constexpr int EnrolTemplateOffset = 20;
 
-QString Msg(const char *key, const char *defaultText) { return MessageText(key, defaultText); }
+QString Msg(const char *key, const char *defaultText)
+{
+    return MessageText(key, defaultText);
+}
 
 QImage PressPicture(const std::vector<std::uint8_t> &image)
 {
@@ -282,15 +285,13 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
         return true;
     for (int n = 1; n <= TemplatesPerPerson(); ++n)
         if (!UploadUserTemplate(n, id)) {
-            m_view.AppendLog(QString::number(id)
-                             + FormatText(MessageText("Msg35", " 上传指纹 %d 失败"), {QString::number(n)}));
+            m_view.AppendLog(QString::number(id) + FormatText(MessageText("Msg35", " 上传指纹 %d 失败"), {QString::number(n)}));
             return false;
         }
     return true;
 }
 
-bool FingerprintEnrolment::EnrolOnTerminal(int finger, const QString &userId, const QString &terminalEntry,
-                                           OperatorInterface &op)
+bool FingerprintEnrolment::EnrolOnTerminal(int finger, const QString &userId, const QString &terminalEntry, OperatorInterface &op)
 {
     m_view.SetEnrolling(true);
     BusyFlag = true;

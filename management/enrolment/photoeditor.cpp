@@ -30,8 +30,14 @@ QString PictureFilter()
     return QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-int HeightFor(int width) { return static_cast<int>(std::lround(width * PhotoEditor::SelectionAspectRatio)); }
-int WidthFor(int height) { return static_cast<int>(std::floor(height / PhotoEditor::SelectionAspectRatio)); }
+int HeightFor(int width)
+{
+    return static_cast<int>(std::lround(width * PhotoEditor::SelectionAspectRatio));
+}
+int WidthFor(int height)
+{
+    return static_cast<int>(std::floor(height / PhotoEditor::SelectionAspectRatio));
+}
 
 } // namespace
 

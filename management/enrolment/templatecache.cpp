@@ -11,8 +11,14 @@
 
 TTemplateCache TemplateCache;
 
-std::uint8_t *TTemplateCache::slot(int i) { return slotArray.get() + static_cast<std::size_t>(i) * SlotBytes; }
-const std::uint8_t *TTemplateCache::slot(int i) const { return slotArray.get() + static_cast<std::size_t>(i) * SlotBytes; }
+std::uint8_t *TTemplateCache::slot(int i)
+{
+    return slotArray.get() + static_cast<std::size_t>(i) * SlotBytes;
+}
+const std::uint8_t *TTemplateCache::slot(int i) const
+{
+    return slotArray.get() + static_cast<std::size_t>(i) * SlotBytes;
+}
 
 void TTemplateCache::clear()
 {

@@ -18,8 +18,8 @@ struct TTemplateCache
     static constexpr int StoredPressBytes = 169;
 
     int count = 0;
-    QStringList ids;                        // ids[i] for i below count
-    std::unique_ptr<std::uint8_t[]> slotArray;  // Capacity * SlotBytes, allocated at the first use
+    QStringList ids;                           // ids[i] for i below count
+    std::unique_ptr<std::uint8_t[]> slotArray; // Capacity * SlotBytes, allocated at the first use
 
     std::uint8_t *slot(int i);
     const std::uint8_t *slot(int i) const;

@@ -282,12 +282,14 @@ bool TEmployeeEditor::StoreRow(QString *error)
         "OtherInfo=:other, admingroupid=:admingroup, accessfrom=:from, accessto=:to");
     if (m_mode == Mode::Add) {
         // The same columns as an insert: names before the "=", values after it.
-        QStringList names{QStringLiteral("Userid"), QStringLiteral("ClassFlag")}, values{QStringLiteral(":id"), QStringLiteral(":classflag")};
+        QStringList names{QStringLiteral("Userid"), QStringLiteral("ClassFlag")},
+            values{QStringLiteral(":id"), QStringLiteral(":classflag")};
         for (const QString &pair : columns.split(QStringLiteral(", "))) {
             names << pair.section(QLatin1Char('='), 0, 0);
             values << pair.section(QLatin1Char('='), 1);
         }
-        q.setSql(QStringLiteral("insert into Userinfo(%1) values(%2)").arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+        q.setSql(QStringLiteral("insert into Userinfo(%1) values(%2)")
+                     .arg(names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
         q.setParam(QStringLiteral("classflag"), r.classFlag);
     } else {
         q.setSql(QStringLiteral("update Userinfo set ") + columns + QStringLiteral(" where Userid=:id"));
@@ -334,7 +336,8 @@ bool TEmployeeEditor::AddDefaultShift(const QString &userId)
         return false;
     const int schid = q.value(0).toInt();
     TQuery insert(&m_dm);
-    insert.setSql(QStringLiteral("insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, '2012-01-01', '2099-12-31')"));
+    insert.setSql(QStringLiteral(
+        "insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, '2012-01-01', '2099-12-31')"));
     insert.setParam(QStringLiteral("id"), userId);
     insert.setParam(QStringLiteral("schid"), schid);
     return insert.execSql();

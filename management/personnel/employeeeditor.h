@@ -20,11 +20,11 @@ struct TEmployeeRecord
 {
     QString userId, userCode, name, cardnum, pwd;
     int deptId = 1;
-    int mgFlag = 1;        // 1 ordinary, 3 administrator
-    int adminGroup = 0;    // 0 to 16, only for administrators
-    int userFlag = 0;      // verification mode 0 to 3
+    int mgFlag = 1;     // 1 ordinary, 3 administrator
+    int adminGroup = 0; // 0 to 16, only for administrators
+    int userFlag = 0;   // verification mode 0 to 3
     bool isAtt = true, isOverTime = true, isRest = true;
-    int classFlag = 1;     // 0 no shift, 1 normal shift, 2 automatic; written only when adding
+    int classFlag = 1; // 0 no shift, 1 normal shift, 2 automatic; written only when adding
     QString accessFrom, accessTo, birthday, employDate;
     QString sex, duty, telephone, address;
     // Passed on unchanged.

@@ -18,15 +18,16 @@ TExportResult RunEmployeeExport(TDM &dm, TQuery &users, const QStringList &gridC
 {
     if (!MayRunPersonnelCommand(QStringLiteral("S_ExportUser"), op, user))
         return TExportResult::NotStarted;
-    const QString filter = WorkbookDialogFilter(PersonnelResource("Savedialog1.Filter3", "Excel文件 (*.xls)|*.xls"),
-                                                WorkbookDialog::Save);
+    const QString filter =
+        WorkbookDialogFilter(PersonnelResource("Savedialog1.Filter3", "Excel文件 (*.xls)|*.xls"), WorkbookDialog::Save);
     const QString chosen = op.ChooseSaveFile(PersonnelResource("ExportUser", "导出人员资料"), filter);
     if (chosen.isEmpty())
         return TExportResult::NotStarted;
     const QString path = WorkbookSaveName(chosen);
     if (QFileInfo::exists(path)
-        && !op.Confirm(SureBoxCaption, FormatText(PersonnelResource("FileExist", "此文件夹中已包含一个名为“ %s ”的文件,\r\n是否替换现有文件？"),
-                                                  {QFileInfo(path).fileName()})))
+        && !op.Confirm(SureBoxCaption,
+                       FormatText(PersonnelResource("FileExist", "此文件夹中已包含一个名为“ %s ”的文件,\r\n是否替换现有文件？"),
+                                  {QFileInfo(path).fileName()})))
         return TExportResult::NotStarted;
     return ExportEmployeeSheet(dm, users, gridCaptions, path, op);
 }
@@ -66,9 +67,7 @@ TExportResult ExportEmployeeSheet(TDM &dm, TQuery &users, const QStringList &gri
     TExportResult result = TExportResult::Written;
     QString endText;
     switch (outcome.result) {
-    case ExportOutcome::Result::Written:
-        endText = PersonnelResource("ExportUserDone", "导出人员资料完成");
-        break;
+    case ExportOutcome::Result::Written: endText = PersonnelResource("ExportUserDone", "导出人员资料完成"); break;
     case ExportOutcome::Result::Stopped:
         result = TExportResult::Stopped;
         endText = PersonnelResource("ExportUserStopped", "导出人员资料被终止");

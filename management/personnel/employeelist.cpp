@@ -50,7 +50,7 @@ bool OpenEmployeeQuery(TQuery &users, const TEmployeeFilter &filter, QString *er
         values.insert(QStringLiteral("terminal"), number ? clientNumber : qint64(-1));
     }
     sql += QStringLiteral(" order by ") + NumericIdOrder(dm ? dm->kind() : DbKind::SQLite, QStringLiteral("Userid"))
-        + QStringLiteral(", Userid");
+           + QStringLiteral(", Userid");
     users.setSql(sql);
     for (auto it = values.begin(); it != values.end(); ++it)
         users.setParam(it.key(), it.value());
@@ -92,11 +92,15 @@ bool TEmployeeGridExtras::HasTemplate(const QString &userId, int fingerId) const
     return fingerId >= 0 && fingerId < 32 && (bits & (quint32(1) << fingerId));
 }
 
-QString TEmployeeGridExtras::Terminals(const QString &userId) const { return m_terminals.value(userId); }
+QString TEmployeeGridExtras::Terminals(const QString &userId) const
+{
+    return m_terminals.value(userId);
+}
 
 const QStringList &SelectionItems()
 {
-    static const QStringList items{"S_ModifyU", "S_DelU", "S_Move", "S_Leaving", "S_Copypower", "S_SetPower", "S_UpFP", "S_DelU2"};
+    static const QStringList items{"S_ModifyU",   "S_DelU",     "S_Move", "S_Leaving",
+                                   "S_Copypower", "S_SetPower", "S_UpFP", "S_DelU2"};
     return items;
 }
 
@@ -168,8 +172,7 @@ QList<TSelectedEmployee> SelectedEmployeesOf(TDM &dm, const QStringList &userIds
     return out;
 }
 
-bool RunOnEmployeeTerminals(TDM &dm, int operation, const QStringList &userIds, OperatorInterface &op,
-                            const TLoginUser &user)
+bool RunOnEmployeeTerminals(TDM &dm, int operation, const QStringList &userIds, OperatorInterface &op, const TLoginUser &user)
 {
     QSet<int> terminals;
     TQuery q(&dm);

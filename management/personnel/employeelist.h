@@ -20,8 +20,8 @@ class TQuery;
 struct TEmployeeFilter
 {
     QString deptIds;
-    QString idOrName;  // E_Uid: UserCode equal to it, or Name containing it
-    QString terminal;  // E_Umachine: employees with a right on that terminal
+    QString idOrName; // E_Uid: UserCode equal to it, or Name containing it
+    QString terminal; // E_Umachine: employees with a right on that terminal
 };
 
 // The longest texts the two ribbon fields take.

@@ -49,8 +49,7 @@ bool Run(TDM &dm, const QString &sql, const QVariantMap &values)
 
 } // namespace
 
-TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userIds, OperatorInterface &op,
-                                const TLoginUser &user)
+TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userIds, OperatorInterface &op, const TLoginUser &user)
 {
     TRemovalOutcome outcome;
     const bool deleting = kind == TRemoval::Delete;
@@ -60,7 +59,8 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
         return outcome;
     const QString question = deleting ? PersonnelMessage("Msg81", "确定要删除选中的员工吗？")
                                       : PersonnelMessage("Msg80", "确定要对选择的人员做离职处理吗？");
-    const SureAnswer answer = op.AskSure(SureBoxCaption, question, PersonnelResource("DeleteFromDevice", "同时从机器上删除人员信息"));
+    const SureAnswer answer =
+        op.AskSure(SureBoxCaption, question, PersonnelResource("DeleteFromDevice", "同时从机器上删除人员信息"));
     if (!answer.confirmed)
         return outcome;
     outcome.started = true;
@@ -71,7 +71,8 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
 
     const QString title = deleting ? PersonnelResource("DeleteUserFromDB", "删除数据库中的人员信息")
                                    : PersonnelResource("LeaveUserFromDB", "人员离职");
-    const QString logText = deleting ? PersonnelResource("WriteOPLog6", "删除员工") : PersonnelResource("WriteOPLog20", "人员离职");
+    const QString logText =
+        deleting ? PersonnelResource("WriteOPLog6", "删除员工") : PersonnelResource("WriteOPLog20", "人员离职");
     op.BeginProgress(title, userIds.size());
     op.ProgressLine(StampedLine(title + QStringLiteral("...")));
     for (const QString &id : userIds) {
@@ -88,7 +89,8 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
         outcome.processed << id;
         op.StepProgress();
     }
-    const QString endText = outcome.stopped ? PersonnelResource("CommProcess3", "操作被终止") : PersonnelResource("CommProcess2", "操作完成");
+    const QString endText =
+        outcome.stopped ? PersonnelResource("CommProcess3", "操作被终止") : PersonnelResource("CommProcess2", "操作完成");
     op.ProgressLine(StampedLine(endText));
     op.EndProgress(endText);
 

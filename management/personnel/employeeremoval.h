@@ -18,10 +18,10 @@ enum class TRemoval { Delete, Leave };
 
 struct TRemovalOutcome
 {
-    bool started = false;     // the operator had the right and confirmed
-    bool stopped = false;     // Stop was pressed
+    bool started = false;       // the operator had the right and confirmed
+    bool stopped = false;       // Stop was pressed
     bool fromTerminals = false; // the terminal operation ran
-    QStringList processed;    // the employees handled, in order
+    QStringList processed;      // the employees handled, in order
 };
 
 TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userIds, OperatorInterface &op,

@@ -20,10 +20,20 @@
 
 namespace {
 
-enum SheetColumn
-{
-    ColCode = 0, ColId, ColCard, ColName, ColDept, ColSex, ColDuty, ColBirthday, ColEmployDate, ColTelephone,
-    ColAddress, ColTerminals, ColFirstCustom
+enum SheetColumn {
+    ColCode = 0,
+    ColId,
+    ColCard,
+    ColName,
+    ColDept,
+    ColSex,
+    ColDuty,
+    ColBirthday,
+    ColEmployDate,
+    ColTelephone,
+    ColAddress,
+    ColTerminals,
+    ColFirstCustom
 };
 
 // The longest text each column stores (the Userinfo columns' sizes); 0 for the columns not stored as
@@ -100,12 +110,14 @@ TImportOutcome RunEmployeeImport(TDM &dm, OperatorInterface &op, const TLoginUse
 {
     if (!MayRunPersonnelCommand(QStringLiteral("S_ImportUser"), op, user))
         return {};
-    const QString filter = WorkbookDialogFilter(PersonnelResource("Opendialog1.Filter3", "Excel 文件 (*.xls)|*.xls"),
-                                                WorkbookDialog::Open);
+    const QString filter =
+        WorkbookDialogFilter(PersonnelResource("Opendialog1.Filter3", "Excel 文件 (*.xls)|*.xls"), WorkbookDialog::Open);
     const QString path = op.ChooseOpenFile(PersonnelResource("ImportUser", "导入人员资料"), filter);
     if (path.isEmpty())
         return {};
-    if (!op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess1", "导入人员资料前，需要保证部门资料已建立完善！\r\n确定要继续导入人员资料吗？")))
+    if (!op.Confirm(SureBoxCaption,
+                    PersonnelResource("ImportUserProcess1",
+                                      "导入人员资料前，需要保证部门资料已建立完善！\r\n确定要继续导入人员资料吗？")))
         return {};
     return ImportEmployeeSheet(dm, path, op, user);
 }
@@ -178,7 +190,9 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         const bool existing = !exists.isEmpty();
         exists.close();
         if (existing && overwrite < 0)
-            overwrite = op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess3", "发现考勤号相同的人员，是否进行覆盖？")) ? 1 : 0;
+            overwrite =
+                op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess3", "发现考勤号相同的人员，是否进行覆盖？")) ? 1
+                                                                                                                            : 0;
         if (existing && overwrite == 0) {
             op.ProgressLine(PersonnelResource("ImportUserProcess4", "人员已存在:") + id);
             op.StepProgress();
@@ -213,7 +227,8 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         if (anyCustom)
             store.setParam(QStringLiteral("other"), otherInfo);
         if (!store.execSql()) {
-            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:") : PersonnelResource("ImportUserProcess5", "增加失败:"))
+            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
+                                      : PersonnelResource("ImportUserProcess5", "增加失败:"))
                             + id + QLatin1Char('\t') + name);
             op.StepProgress();
             continue;
@@ -232,7 +247,8 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         outcome.result = TImportOutcome::Result::Imported;
         endText = FormatText(PersonnelResource("ImportUserProcess2", "人员资料总数：%d ；导入成功：%d"),
                              {QString::number(outcome.total), QString::number(outcome.succeeded)});
-        WriteOperatorLog(user.ID, FormatText(PersonnelResource("WriteOPLog10", "由文件“ %s ”导入员工"), {QFileInfo(path).fileName()}));
+        WriteOperatorLog(user.ID,
+                         FormatText(PersonnelResource("WriteOPLog10", "由文件“ %s ”导入员工"), {QFileInfo(path).fileName()}));
     }
     op.SetProgress(qMax(sheet.rows.size() - 1, 1), qMax(sheet.rows.size() - 1, 1));
     op.ProgressLine(StampedLine(endText));

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 
-QString AttPicFolder() { return AppDir() + QStringLiteral("AttPic/"); }
+QString AttPicFolder()
+{
+    return AppDir() + QStringLiteral("AttPic/");
+}
 
 TComparePhotos::TComparePhotos(OperatorInterface &op, const QString &label, QObject *parent)
     : QObject(parent), m_op(op), m_label(label)
@@ -35,7 +38,10 @@ QString TComparePhotos::UserName(TDM &dm, const TPhotoHead &row) const
     return q.fieldByName(QStringLiteral("Name")).asString();
 }
 
-bool TComparePhotos::Saved(const TPhotoHead &row) const { return QFile::exists(PhotoPath(row)); }
+bool TComparePhotos::Saved(const TPhotoHead &row) const
+{
+    return QFile::exists(PhotoPath(row));
+}
 
 QString TComparePhotos::PhotoPath(const TPhotoHead &row) const
 {

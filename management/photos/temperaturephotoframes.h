@@ -31,17 +31,17 @@ inline const QString DeleteAllPicturesKey = QStringLiteral("FFFFFFFFFFFFFFFF00")
 struct TTemperatureRecordHead
 {
     QString id;
-    QDateTime time; // the terminal's wall clock, carried in UTC (devicecomm/terminaltime.h)
+    QDateTime time;         // the terminal's wall clock, carried in UTC (devicecomm/terminaltime.h)
     double temperature = 0; // degrees Celsius
     int type = 0;
     int mask = 0;
 };
 
 // Requests. key18: 18 hexadecimal digits (the record id and the record type as two digits).
-QByteArray PictureCountRequest(std::uint32_t deviceId, std::uint8_t typeCode);                               // 11 bytes
+QByteArray PictureCountRequest(std::uint32_t deviceId, std::uint8_t typeCode); // 11 bytes
 QByteArray PictureHeadsRequest(std::uint32_t deviceId, std::uint8_t pageFlag, std::uint8_t count, std::uint8_t typeCode); // 13
-QByteArray PicturePacketRequest(std::uint32_t deviceId, std::uint8_t packetFlag, const QString &key18);      // 20
-QByteArray PictureDeleteRequest(std::uint32_t deviceId, const QString &key18);                               // 19
+QByteArray PicturePacketRequest(std::uint32_t deviceId, std::uint8_t packetFlag, const QString &key18);                   // 20
+QByteArray PictureDeleteRequest(std::uint32_t deviceId, const QString &key18);                                            // 19
 
 // The key of a record: its id followed by its type code as two hexadecimal digits.
 QString PictureRecordKey(const QString &id, int typeCode);

@@ -110,7 +110,8 @@ bool TTemperaturePhotos::DealWithAttPic(const QByteArray &reply)
     if (!heads)
         return false;
     for (const TTemperatureRecordHead &h : *heads) {
-        const bool listed = std::any_of(m_rows.begin(), m_rows.end(), [&](const TTemperatureRecordRow &r) { return r.id == h.id; });
+        const bool listed =
+            std::any_of(m_rows.begin(), m_rows.end(), [&](const TTemperatureRecordRow &r) { return r.id == h.id; });
         if (!listed)
             m_rows.append({h.id, h.time, h.temperature, h.type, h.mask});
     }
@@ -132,8 +133,9 @@ void TTemperaturePhotos::ReadInfo()
     for (int p = 0; p < pages; ++p) {
         ProcessMessages();
         const auto asked = static_cast<std::uint8_t>(std::min(PictureHeadsPerPage, count - PictureHeadsPerPage * p));
-        const bool ok = exchangeWithResends(p == 0 ? PictureFirst : PictureNext,
-                                            [&](std::uint8_t flag) { return PictureHeadsRequest(terminalId(), flag, asked, type); });
+        const bool ok = exchangeWithResends(p == 0 ? PictureFirst : PictureNext, [&](std::uint8_t flag) {
+            return PictureHeadsRequest(terminalId(), flag, asked, type);
+        });
         if (!ok || !DealWithAttPic(m_recBuff))
             break;
         setGauge(m_gaugePosition + asked, count);
@@ -174,8 +176,8 @@ void TTemperaturePhotos::ReadSelected(const QList<int> &selectedRows)
 
 bool TTemperaturePhotos::DELETEATTPIC(const QString &key18)
 {
-    return m_exchange.Exchange(PictureDeleteRequest(terminalId(), key18), ReplyBufferSize, m_recBuff) &&
-           IsPictureReply(m_recBuff.left(ReplyBufferSize), PictureDeleteCommand);
+    return m_exchange.Exchange(PictureDeleteRequest(terminalId(), key18), ReplyBufferSize, m_recBuff)
+           && IsPictureReply(m_recBuff.left(ReplyBufferSize), PictureDeleteCommand);
 }
 
 void TTemperaturePhotos::tellDeleteFailed()

@@ -30,9 +30,9 @@ public:
 // The record list's row (kbmtbl1).
 struct TTemperatureRecordRow
 {
-    QString id;            // 16 hexadecimal digits, the list's key
-    QDateTime g_datetime;  // the terminal's wall clock (UTC carrier)
-    double g_temp = 0;     // degrees Celsius
+    QString id;           // 16 hexadecimal digits, the list's key
+    QDateTime g_datetime; // the terminal's wall clock (UTC carrier)
+    double g_temp = 0;    // degrees Celsius
     int g_type = 0;
     int g_masktype = 0;
 };
@@ -59,7 +59,8 @@ public:
     static constexpr int MaxPhotoBytes = 16 * 1024 * 1024;
 
     // photoFolder: AttPic of the program folder, ending with "/".
-    TTemperaturePhotos(OperatorInterface &op, TerminalFrameExchange &exchange, const QString &photoFolder, QObject *parent = nullptr);
+    TTemperaturePhotos(OperatorInterface &op, TerminalFrameExchange &exchange, const QString &photoFolder,
+                       QObject *parent = nullptr);
 
     qint64 deviceid = 0; // the terminal's machine number, set by the opener
     int C_type = 0;      // the record type chosen

@@ -36,7 +36,9 @@ QString GetText(const std::array<std::uint8_t, 128> &b, int at, int room)
 
 } // namespace
 
-TMachineNumberDialog::TMachineNumberDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TMachineNumberDialog::TMachineNumberDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 bool TMachineNumberDialog::Ok()
 {
@@ -82,7 +84,9 @@ bool TMachineNumberDialog::Ok()
     return true;
 }
 
-TAdminCardDialog::TAdminCardDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TAdminCardDialog::TAdminCardDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 bool TAdminCardDialog::Ok()
 {
@@ -137,9 +141,14 @@ TGprsForm GprsFormFromBlock(const std::array<std::uint8_t, 128> &b)
     return f;
 }
 
-TGprsDialog::TGprsDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TGprsDialog::TGprsDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
-void TGprsDialog::Fill() { form = GprsFormFromBlock(CurrentGprsConfig); }
+void TGprsDialog::Fill()
+{
+    form = GprsFormFromBlock(CurrentGprsConfig);
+}
 
 bool TGprsDialog::Ok()
 {

@@ -23,7 +23,7 @@ void ResetMessages()
 }
 
 void TellOutcome(OperatorInterface &op, bool ok, const char *okKey, const char *okText, const char *failKey, const char *failText,
-          InfoPicture failPicture = InfoPicture::Information)
+                 InfoPicture failPicture = InfoPicture::Information)
 {
     op.Inform(MsgBoxCaption, ok ? MessageText(okKey, okText) : MessageText(failKey, failText),
               ok ? InfoPicture::Information : failPicture);
@@ -31,9 +31,14 @@ void TellOutcome(OperatorInterface &op, bool ok, const char *okKey, const char *
 
 } // namespace
 
-TMessageDialog::TMessageDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TMessageDialog::TMessageDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
-TMessageDialog::~TMessageDialog() { DM->MemMessage.close(); }
+TMessageDialog::~TMessageDialog()
+{
+    DM->MemMessage.close();
+}
 
 QStringList TMessageDialog::KindItems()
 {
@@ -160,7 +165,9 @@ QStringList StatusSwitchStateItems()
     return items;
 }
 
-TStatusSwitchDialog::TStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TStatusSwitchDialog::TStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 bool TStatusSwitchDialog::Get()
 {
@@ -184,7 +191,9 @@ bool TStatusSwitchDialog::Set()
     return ok;
 }
 
-TWeekStatusSwitchDialog::TWeekStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TWeekStatusSwitchDialog::TWeekStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 QStringList TWeekStatusSwitchDialog::WeekdayItems()
 {

@@ -29,7 +29,9 @@ QString MacText(const std::array<std::uint8_t, 27> &b, int at)
 
 } // namespace
 
-TNetworkDialog::TNetworkDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TNetworkDialog::TNetworkDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 TNetworkDialog::~TNetworkDialog()
 {
@@ -43,7 +45,8 @@ QStringList TNetworkDialog::ModeItems()
                                         {QString::fromUtf8("服务器"), QString::fromUtf8("客户端")});
     items << MessageText("Msg253", "Client+DDNS") << MessageText("Msg255", "Client+WIFI") << MessageText("Msg271", "Client+WIFI")
           << MessageText("Msg272", "Server+WIFI") << MessageText("Msg273", "Client+WIFI+DHCP+DNS")
-          << MessageText("Msg274", "Client+WIFI+DNS") << MessageText("Msg275", "Client+DHCP") << MessageText("Msg276", "Client+DHCP+DNS");
+          << MessageText("Msg274", "Client+WIFI+DNS") << MessageText("Msg275", "Client+DHCP")
+          << MessageText("Msg276", "Client+DHCP+DNS");
     return items;
 }
 
@@ -198,7 +201,9 @@ bool TNetworkDialog::Save()
     return true;
 }
 
-TUnitInfoDialog::TUnitInfoDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TUnitInfoDialog::TUnitInfoDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 bool TUnitInfoDialog::Get()
 {

@@ -10,7 +10,10 @@
 class OperatorInterface;
 
 // Working modes of CB6_Flag; 3-7 are the Wi-Fi modes.
-inline bool WifiMode(int mode) { return mode >= 3 && mode <= 7; }
+inline bool WifiMode(int mode)
+{
+    return mode >= 3 && mode <= 7;
+}
 
 class TNetworkDialog
 {
@@ -27,7 +30,7 @@ public:
     int CB6_Flag = 0;
     bool wifiEnabled = false; // GroupBox2
     QString E_Name, E_pwd;
-    bool enabled = true;      // the whole dialog, off while the terminal is asked
+    bool enabled = true; // the whole dialog, off while the terminal is asked
 
     // The opener's fill from CurrentNetConfig (and the Wi-Fi globals for a Wi-Fi mode).
     void Fill();

@@ -33,7 +33,9 @@ bool StartsWithAny(const QString &text, std::initializer_list<const char *> pref
 
 } // namespace
 
-TParameterDialog::TParameterDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label)) {}
+TParameterDialog::TParameterDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
+{
+}
 
 void TParameterDialog::Open()
 {
@@ -59,9 +61,9 @@ void TParameterDialog::Open()
 
 int TParameterDialog::TypingLimit(const QString &editor)
 {
-    static const QHash<QString, int> limits = {{QStringLiteral("E_Sleep"), 250}, {QStringLiteral("E_vol"), 5},
+    static const QHash<QString, int> limits = {{QStringLiteral("E_Sleep"), 250},   {QStringLiteral("E_vol"), 5},
                                                {QStringLiteral("E_Record"), 5000}, {QStringLiteral("E_Space"), 250},
-                                               {QStringLiteral("E_wghead"), 254}, {QStringLiteral("E_Locktime"), 15}};
+                                               {QStringLiteral("E_wghead"), 254},  {QStringLiteral("E_Locktime"), 15}};
     return limits.value(editor, -1);
 }
 
@@ -175,7 +177,9 @@ void SaveRingTimes(const QString &path, const QList<TFrmSetRingValues::Bell> &be
     }
 }
 
-TBellDialog::TBellDialog(OperatorInterface &op, QString machineInfoPath) : m_op(op), m_path(std::move(machineInfoPath)) {}
+TBellDialog::TBellDialog(OperatorInterface &op, QString machineInfoPath) : m_op(op), m_path(std::move(machineInfoPath))
+{
+}
 
 void TBellDialog::Load()
 {

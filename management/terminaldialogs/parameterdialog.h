@@ -19,10 +19,10 @@ public:
     TParameterDialog(OperatorInterface &op, QString label);
 
     TFrmSetValues values;
-    bool initialiseAllowed = false;  // Button1 and Button2
-    bool okAllowed = false;          // S_OK: only for values read from this terminal
-    bool magneticEnabled = true;     // EdtMagnetic
-    bool ringItemsReplaced = false;  // E_Ring takes "E_Ring2.Items.Text2" (models with more bell modes)
+    bool initialiseAllowed = false; // Button1 and Button2
+    bool okAllowed = false;         // S_OK: only for values read from this terminal
+    bool magneticEnabled = true;    // EdtMagnetic
+    bool ringItemsReplaced = false; // E_Ring takes "E_Ring2.Items.Text2" (models with more bell modes)
     bool passwordVisible = false;
 
     // The show: rights, then, for a fingerprint-and-card terminal, its values read.

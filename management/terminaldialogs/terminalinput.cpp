@@ -77,7 +77,8 @@ QChar MacEditorKey(int caret, QChar key, const QString &prefix)
     if (caret <= 8)
         return caret % 3 == 2 ? QLatin1Char('-') : (caret < prefix.size() ? prefix.at(caret) : QChar());
     const QChar upper = key.toUpper();
-    const bool hex = (upper >= QLatin1Char('0') && upper <= QLatin1Char('9')) || (upper >= QLatin1Char('A') && upper <= QLatin1Char('F'));
+    const bool hex =
+        (upper >= QLatin1Char('0') && upper <= QLatin1Char('9')) || (upper >= QLatin1Char('A') && upper <= QLatin1Char('F'));
     return hex || upper == QLatin1Char('-') ? upper : QChar();
 }
 
@@ -92,8 +93,8 @@ QString ModelPicturePath(const QString &model)
         return {};
     for (QChar c : model) {
         const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('_')
-            || c == QLatin1Char('-');
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('_')
+                           || c == QLatin1Char('-');
         if (!plain)
             return {};
     }

@@ -14,13 +14,19 @@ QString RowLabel(const char *numberField)
     if (!cards.isOpen() || cards.isEmpty())
         return {};
     return cards.fieldByName(QString::fromLatin1(numberField)).asString() + QLatin1Char('(')
-        + cards.fieldByName(QStringLiteral("clientname")).asString() + QLatin1Char(')');
+           + cards.fieldByName(QStringLiteral("clientname")).asString() + QLatin1Char(')');
 }
 
 } // namespace
 
-QString CurrentRowLabel() { return RowLabel("clientnumber"); }
-QString CurrentRowMachineLabel() { return RowLabel("clientid"); }
+QString CurrentRowLabel()
+{
+    return RowLabel("clientnumber");
+}
+QString CurrentRowMachineLabel()
+{
+    return RowLabel("clientid");
+}
 QString CurrentTerminalBracketLabel()
 {
     return QString::number(CurrentTerminal.ID) + QLatin1Char('[') + CurrentTerminal.Name + QLatin1Char(']');

@@ -52,7 +52,9 @@ int Count(const QString &where, const QVariantMap &params)
 
 } // namespace
 
-TTerminalEditor::TTerminalEditor(OperatorInterface &op) : m_op(op) {}
+TTerminalEditor::TTerminalEditor(OperatorInterface &op) : m_op(op)
+{
+}
 
 void TTerminalEditor::PrepareNew(int nextNumber)
 {
@@ -89,7 +91,10 @@ bool TTerminalEditor::LoadForModify(int clientNumber)
     return true;
 }
 
-bool TTerminalEditor::TimeZoneShown() { return TimezoneIndex >= 1; }
+bool TTerminalEditor::TimeZoneShown()
+{
+    return TimezoneIndex >= 1;
+}
 
 QStringList TTerminalEditor::TimeZoneNames()
 {
@@ -135,9 +140,10 @@ void TTerminalEditor::DatabaseFailed(const QString &error)
 {
     // The operator sees that nothing was stored and can correct or cancel; the dialog stays open.
     qCWarning(lcTerminalRecord) << "the terminal was not stored:" << error;
-    m_op.Inform(MsgBoxCaption,
-                TranslateText(QStringLiteral("TerminalInput"), QStringLiteral("SaveFailed"), QString::fromUtf8("终端资料保存失败！")),
-                InfoPicture::Failure);
+    m_op.Inform(
+        MsgBoxCaption,
+        TranslateText(QStringLiteral("TerminalInput"), QStringLiteral("SaveFailed"), QString::fromUtf8("终端资料保存失败！")),
+        InfoPicture::Failure);
 }
 
 bool TTerminalEditor::Save()
@@ -166,7 +172,8 @@ bool TTerminalEditor::Save()
 
 bool TTerminalEditor::Add(int number, int machineId)
 {
-    const int used = Count(QStringLiteral("Clientid=:sid or ClientNumber=:n"), {{QStringLiteral("sid"), machineId}, {QStringLiteral("n"), number}});
+    const int used = Count(QStringLiteral("Clientid=:sid or ClientNumber=:n"),
+                           {{QStringLiteral("sid"), machineId}, {QStringLiteral("n"), number}});
     if (used != 0) {
         if (used < 0) {
             DatabaseFailed(QStringLiteral("the terminal numbers could not be checked"));
@@ -223,8 +230,9 @@ bool TTerminalEditor::Add(int number, int machineId)
     Requery(DM->QryDeviceList);
     Requery(DM->QryDeviceCard);
     Push(1, record.E_ID);
-    WriteOperatorLog(LoginUser.ID, TranslateText(QStringLiteral("Resource"), QStringLiteral("WriteOPLog16"), QString::fromUtf8("增加终端"))
-                                       + QLatin1Char(' ') + record.E_ID);
+    WriteOperatorLog(LoginUser.ID,
+                     TranslateText(QStringLiteral("Resource"), QStringLiteral("WriteOPLog16"), QString::fromUtf8("增加终端"))
+                         + QLatin1Char(' ') + record.E_ID);
     // The operator who added the terminal may work with it; a pair already listed stays one row.
     TQuery listed(DM);
     listed.setSql(QStringLiteral("select count(*) from OpClient where OPid=:op and ClientNumber=:n"));
@@ -255,7 +263,8 @@ bool TTerminalEditor::Add(int number, int machineId)
 
 bool TTerminalEditor::Modify(int number, int machineId)
 {
-    const int others = Count(QStringLiteral("Clientid=:sid and ClientNumber<>:n"), {{QStringLiteral("sid"), machineId}, {QStringLiteral("n"), number}});
+    const int others = Count(QStringLiteral("Clientid=:sid and ClientNumber<>:n"),
+                             {{QStringLiteral("sid"), machineId}, {QStringLiteral("n"), number}});
     if (others != 0) {
         if (others < 0) {
             DatabaseFailed(QStringLiteral("the terminal numbers could not be checked"));
@@ -281,8 +290,9 @@ bool TTerminalEditor::Modify(int number, int machineId)
     const int port = record.edt1.toInt();
 
     TQuery update(DM);
-    QString sql = QStringLiteral("update FingerClient set Clientid=:sid, ClientName=:name, RecStatus=:rs, deviceflag=:flag, FloorID=:floor,"
-                                 " MachineType=:mt, DeviceType=:dt, timezone=:tz");
+    QString sql =
+        QStringLiteral("update FingerClient set Clientid=:sid, ClientName=:name, RecStatus=:rs, deviceflag=:flag, FloorID=:floor,"
+                       " MachineType=:mt, DeviceType=:dt, timezone=:tz");
     if (terminal)
         sql += QStringLiteral(", CommPWD=:pwd, LinkMode=:lm, Baudrate=:baud, IPaddress=:ip, CommPort=:port");
     update.setSql(sql + QStringLiteral(" where ClientNumber=:n"));

@@ -12,18 +12,18 @@ class OperatorInterface;
 // What the dialog's controls hold, by their names.
 struct TTerminalRecord
 {
-    bool adding = true;     // E_ID enabled
+    bool adding = true; // E_ID enabled
     QString E_ID, E_SID, E_Name;
-    int groupId = -1;       // E_group's selected node (device group id); -1 none
-    int E_ZT = 0;           // RecStatus
-    int E_BS = 0;           // deviceflag
-    int E_Type = 0;         // DeviceType
-    int linkMode = 1;       // 0 RB1, 1 RB2, 2 RB3, 3 RB4, 4 RB5
+    int groupId = -1; // E_group's selected node (device group id); -1 none
+    int E_ZT = 0;     // RecStatus
+    int E_BS = 0;     // deviceflag
+    int E_Type = 0;   // DeviceType
+    int linkMode = 1; // 0 RB1, 1 RB2, 2 RB3, 3 RB4, 4 RB5
     QString E_IP;
-    int E_Com2 = 0;         // COM1 = 0
+    int E_Com2 = 0;                        // COM1 = 0
     QString edt1 = QStringLiteral("5010"); // CommPort
-    QString edt2;           // communication password, in clear only while the dialog is open
-    QString timeZone;       // cbb1's text
+    QString edt2;                          // communication password, in clear only while the dialog is open
+    QString timeZone;                      // cbb1's text
 };
 
 class TTerminalEditor

@@ -42,7 +42,10 @@ QString CommandTitle(const char *item)
 }
 
 // A file of the disk by its name in a folder, whatever the letter case the terminal wrote it in.
-QString DiskFile(const QString &folder, const QString &name) { return FindPathIgnoringCase(folder, name); }
+QString DiskFile(const QString &folder, const QString &name)
+{
+    return FindPathIgnoringCase(folder, name);
+}
 
 // Whether the file can be read now; one that cannot is passed over without a message.
 bool Opens(const QString &path)
@@ -55,13 +58,16 @@ bool Opens(const QString &path)
 
 std::unique_ptr<RemovableDrives> ConfiguredRemovableDrives(const IniFile &ini)
 {
-    const QStringList folders = ini.readString(QStringLiteral("UDisk"), QStringLiteral("Folders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList folders =
+        ini.readString(QStringLiteral("UDisk"), QStringLiteral("Folders")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (folders.isEmpty())
         return std::make_unique<MountedRemovableDrives>();
     return std::make_unique<FolderDrives>(folders);
 }
 
-TUDiskMenu::TUDiskMenu(OperatorInterface &op, const RemovableDrives &drives) : m_op(op), m_drives(drives) {}
+TUDiskMenu::TUDiskMenu(OperatorInterface &op, const RemovableDrives &drives) : m_op(op), m_drives(drives)
+{
+}
 
 void TUDiskMenu::U_Refresh()
 {
@@ -69,9 +75,15 @@ void TUDiskMenu::U_Refresh()
     m_selected = static_cast<int>(m_items.size()) - 1;
 }
 
-void TUDiskMenu::selectDrive(int index) { m_selected = index >= 0 && index < m_items.size() ? index : -1; }
+void TUDiskMenu::selectDrive(int index)
+{
+    m_selected = index >= 0 && index < m_items.size() ? index : -1;
+}
 
-QString TUDiskMenu::currentDrive() const { return m_selected >= 0 ? m_items[m_selected] : QString(); }
+QString TUDiskMenu::currentDrive() const
+{
+    return m_selected >= 0 ? m_items[m_selected] : QString();
+}
 
 QString TUDiskMenu::confirmedDrive()
 {
@@ -160,8 +172,8 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
         bool users;
     };
     static const BackupFile backups[] = {
-        {"BAK.YG5", ImportUDiskUsersYG5, true},     {"BAK.ZW", ImportUDiskFingerprints, false},
-        {"BAK.FAC", ImportUDiskFaces, false},       {"BAK.YG2", ImportUDiskUsers, true},
+        {"BAK.YG5", ImportUDiskUsersYG5, true},      {"BAK.ZW", ImportUDiskFingerprints, false},
+        {"BAK.FAC", ImportUDiskFaces, false},        {"BAK.YG2", ImportUDiskUsers, true},
         {"BAK.ZW2", ImportUDiskFingerprints, false}, {"BAK-M.ZW", ImportUDiskFingerprints, false},
     };
     QStringList folders{drive};
@@ -192,7 +204,8 @@ TUDiskOutcome TUDiskMenu::U_BackupClick()
     users.close();
     users.setSql(QStringLiteral("select * from Userinfo order by ") + NumericIdOrder(DM->kind(), QStringLiteral("Userid")));
     if (!users.open()) {
-        m_op.Inform(MsgBoxCaption, FormatText(Message("UDiskUsersUnreadable", "The employees could not be read: %s"), {users.lastError()}),
+        m_op.Inform(MsgBoxCaption,
+                    FormatText(Message("UDiskUsersUnreadable", "The employees could not be read: %s"), {users.lastError()}),
                     InfoPicture::Failure);
         return outcome;
     }

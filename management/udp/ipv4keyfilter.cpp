@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool AllDigits(const QString &text)
 {
@@ -33,7 +36,10 @@ TIpKeyOutcome Apply(const QString &text, int selStart, int selLength, QChar key)
     return {true, out, selStart + 1};
 }
 
-TIpKeyOutcome Refused(const QString &text, int caret) { return {false, text, caret}; }
+TIpKeyOutcome Refused(const QString &text, int caret)
+{
+    return {false, text, caret};
+}
 
 // The last octet of a closed address written as the filter keeps it: 255 when above, else its value
 // without leading zeros.
@@ -124,7 +130,10 @@ TIpKeyOutcome FilterIpv4Key(const TIpEditState &state, QChar key, const QString 
     return Apply(text, selStart, selLength, key);
 }
 
-bool NumberKeyPasses(QChar key) { return IsDigit(key) || key == u'.' || key == QChar(IpKeyBackspace); }
+bool NumberKeyPasses(QChar key)
+{
+    return IsDigit(key) || key == u'.' || key == QChar(IpKeyBackspace);
+}
 
 bool CheckIP(const QString &text)
 {
@@ -153,7 +162,8 @@ bool InsertOFF(const QString &text, int position, const QString &selected, QChar
 {
     position = std::clamp(position, 0, static_cast<int>(text.size()));
     QString typed = text;
-    typed.replace(position, std::min<int>(static_cast<int>(selected.size()), static_cast<int>(text.size()) - position), QString(character));
+    typed.replace(position, std::min<int>(static_cast<int>(selected.size()), static_cast<int>(text.size()) - position),
+                  QString(character));
     const int start = position == 0 ? 0 : static_cast<int>(typed.lastIndexOf(u'.', position - 1)) + 1;
     int end = static_cast<int>(typed.indexOf(u'.', position + (character == u'.' ? 0 : 1)));
     if (end < 0)

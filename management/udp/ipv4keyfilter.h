@@ -15,7 +15,7 @@ constexpr char16_t IpKeyPaste = 22; // Ctrl+V
 struct TIpEditState
 {
     QString text;
-    int selStart = 0;  // the caret when nothing is selected
+    int selStart = 0; // the caret when nothing is selected
     int selLength = 0;
 };
 

@@ -41,9 +41,15 @@ TUdpSearchSettings LoadUdpSearchSettings(const IniFile &ini)
     return s;
 }
 
-TUdpSearchListener::TUdpSearchListener(QObject *parent) : QObject(parent) { qRegisterMetaType<TUdpDatagram>(); }
+TUdpSearchListener::TUdpSearchListener(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<TUdpDatagram>();
+}
 
-TUdpSearchListener::~TUdpSearchListener() { close(); }
+TUdpSearchListener::~TUdpSearchListener()
+{
+    close();
+}
 
 bool TUdpSearchListener::open(const QString &bindAddress, std::uint16_t port, QString *error)
 {

@@ -12,7 +12,7 @@ constexpr std::uint8_t StartByte = 0xA5;
 constexpr std::uint8_t SearchCommand = 0x02;
 constexpr std::uint8_t SetupCommand = 0x03;
 constexpr std::uint8_t ReplyFlag = 0x80;
-constexpr int ReplyHeader = 9;   // start, id, command, result, body length
+constexpr int ReplyHeader = 9; // start, id, command, result, body length
 constexpr int MinimumDatagram = 10;
 constexpr int ShortSetupBody = 57;
 constexpr int LongSetupBody = 161;
@@ -61,10 +61,7 @@ class FrameReader
 public:
     FrameReader(const TUdpDatagram &d, int end) : m_bytes(d.bytes), m_end(std::min<int>(end, static_cast<int>(d.bytes.size()))) {}
 
-    std::uint8_t byte(int offset) const
-    {
-        return offset >= 0 && offset < m_end ? static_cast<std::uint8_t>(m_bytes[offset]) : 0;
-    }
+    std::uint8_t byte(int offset) const { return offset >= 0 && offset < m_end ? static_cast<std::uint8_t>(m_bytes[offset]) : 0; }
     std::uint32_t bigEndian(int offset, int bytes) const
     {
         std::uint32_t value = 0;
@@ -99,7 +96,10 @@ int DeclaredFrameEnd(const TUdpDatagram &d)
 
 } // namespace
 
-QByteArray UdpSearchRequest() { return TerminalRequest(0, SearchCommand); }
+QByteArray UdpSearchRequest()
+{
+    return TerminalRequest(0, SearchCommand);
+}
 
 QByteArray UdpSetConfigRequest(const TDeviceInfo &info, UdpSetupField *failed)
 {
@@ -151,9 +151,10 @@ TUdpAnswer ClassifyUdpDatagram(const TUdpDatagram &d)
     answer.frameLength = end + 2;
     if (answer.frameLength <= copied) {
         answer.crcChecked = true;
-        const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(d.bytes.constData()), static_cast<std::size_t>(end));
-        answer.crcMatches = static_cast<std::uint8_t>(d.bytes[end]) == (crc & 0xFF) &&
-                            static_cast<std::uint8_t>(d.bytes[end + 1]) == (crc >> 8);
+        const std::uint16_t crc =
+            CalcCrc16(reinterpret_cast<const std::uint8_t *>(d.bytes.constData()), static_cast<std::size_t>(end));
+        answer.crcMatches =
+            static_cast<std::uint8_t>(d.bytes[end]) == (crc & 0xFF) && static_cast<std::uint8_t>(d.bytes[end + 1]) == (crc >> 8);
     }
     const std::uint8_t command = static_cast<std::uint8_t>(d.bytes[5]);
     const std::uint8_t result = static_cast<std::uint8_t>(d.bytes[6]);
@@ -207,7 +208,8 @@ std::optional<std::uint32_t> ParseDottedAddress(const QString &text)
     std::uint32_t address = 0;
     for (const QString &part : parts) {
         // Decimal digits only, so that "+1", " 1" or "0x1" never pass as a number.
-        if (part.isEmpty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        if (part.isEmpty() || part.size() > 3
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             return std::nullopt;
         const uint value = part.toUInt();
         if (value > 255)

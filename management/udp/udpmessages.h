@@ -19,15 +19,15 @@
 // The settings a set-up request carries.
 struct TDeviceInfo
 {
-    QString UserName;  // the terminal's web login, at most 12 characters
-    QString UserPWD;   // its password, at most 12 characters; never logged
-    QString DeviceMac; // "00-1A-2B-3C-4D-5E": names the terminal that is to take the settings
+    QString UserName;    // the terminal's web login, at most 12 characters
+    QString UserPWD;     // its password, at most 12 characters; never logged
+    QString DeviceMac;   // "00-1A-2B-3C-4D-5E": names the terminal that is to take the settings
     qint64 DeviceID = 0; // the machine number
     QString DeviceIP, DeviceMask, DeviceGate, DeviceServerIP; // dotted addresses
     std::uint16_t DevicePort = 0;
     std::uint8_t DeviceMode = 0; // 0 server, 1 client, 2 client with DDNS
-    QString DeviceDNS;       // empty: the short request without DNS and URL
-    QString DeviceServerUrl; // at most 100 characters
+    QString DeviceDNS;           // empty: the short request without DNS and URL
+    QString DeviceServerUrl;     // at most 100 characters
 };
 
 // Network modes of the search reply's mode byte.

@@ -61,16 +61,17 @@ QString UdpModeText(std::uint8_t mode)
 
 QStringList UdpSearchRowTexts(const TFoundTerminal &row)
 {
-    return {row.deviceType, QString::number(row.machineNumber), row.serialNumber, row.ip, row.mask, row.gateway, row.mac,
-            row.serverIp, QString::number(row.port), UdpModeText(row.mode), row.firmware, row.dns, row.serverUrl};
+    return {
+        row.deviceType, QString::number(row.machineNumber), row.serialNumber,      row.ip,       row.mask, row.gateway,  row.mac,
+        row.serverIp,   QString::number(row.port),          UdpModeText(row.mode), row.firmware, row.dns,  row.serverUrl};
 }
 
 TUdpSetupFields UdpSetupFieldsFor(const TFoundTerminal &row, bool offerDdnsMode)
 {
     TUdpSetupFields f;
-    f.CB01Items = TranslateText(QStringLiteral("FrmUDPSet"), QStringLiteral("CB01.Items.Text"),
-                                QString::fromUtf8("服务器\r\n客户端"))
-                      .split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
+    f.CB01Items =
+        TranslateText(QStringLiteral("FrmUDPSet"), QStringLiteral("CB01.Items.Text"), QString::fromUtf8("服务器\r\n客户端"))
+            .split(QRegularExpression(QStringLiteral("\r\n|\n")), Qt::SkipEmptyParts);
     f.Edit3 = QString::number(row.machineNumber);
     f.Edit4 = row.ip;
     f.Edit5 = row.mask;
@@ -111,7 +112,8 @@ std::optional<TDeviceInfo> DeviceInfoFromSetupFields(const TUdpSetupFields &f, c
     }
     if (!f.edt1.isEmpty() && !ParseDottedAddress(f.edt1)) {
         if (error)
-            *error = FormatText(Message("UdpAddressInvalid", "'%s' is not an IPv4 address of four numbers from 0 to 255."), {f.edt1});
+            *error =
+                FormatText(Message("UdpAddressInvalid", "'%s' is not an IPv4 address of four numbers from 0 to 255."), {f.edt1});
         return std::nullopt;
     }
     TDeviceInfo info;
@@ -151,7 +153,8 @@ QUrl UdpWebPageUrl(const TFoundTerminal &row)
 TUdpTerminalSearch::TUdpTerminalSearch(OperatorInterface &op, TUdpSearchSettings settings, QObject *parent)
     : QObject(parent), boxCaption(MsgBoxCaption), m_op(op), m_settings(std::move(settings))
 {
-    connect(&m_listener, &TUdpSearchListener::datagramReceived, this, &TUdpTerminalSearch::UDPServerUDPRead, Qt::QueuedConnection);
+    connect(&m_listener, &TUdpSearchListener::datagramReceived, this, &TUdpTerminalSearch::UDPServerUDPRead,
+            Qt::QueuedConnection);
 }
 
 bool TUdpTerminalSearch::Activate(QString *error)
@@ -159,7 +162,10 @@ bool TUdpTerminalSearch::Activate(QString *error)
     return m_listener.open(m_settings.bindAddress, m_settings.localPort, error);
 }
 
-void TUdpTerminalSearch::Deactivate() { m_listener.close(); }
+void TUdpTerminalSearch::Deactivate()
+{
+    m_listener.close();
+}
 
 bool TUdpTerminalSearch::Search(QString *error)
 {
@@ -170,7 +176,9 @@ bool TUdpTerminalSearch::Search(QString *error)
     emit rowsCleared();
     if (!m_listener.send(UdpSearchRequest(), m_settings.targetAddress, m_settings.targetPort)) {
         if (error)
-            *error = QStringLiteral("the search request could not be sent to %1:%2").arg(m_settings.targetAddress).arg(m_settings.targetPort);
+            *error = QStringLiteral("the search request could not be sent to %1:%2")
+                         .arg(m_settings.targetAddress)
+                         .arg(m_settings.targetPort);
         return false;
     }
     return true;

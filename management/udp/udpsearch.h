@@ -28,14 +28,14 @@ QStringList UdpSearchRowTexts(const TFoundTerminal &row);
 // The editors of the set-up dialog.
 struct TUdpSetupFields
 {
-    QString Edit1, Edit2;  // user name and password, at most 12 characters each
-    QString Edit3;         // machine number
+    QString Edit1, Edit2;               // user name and password, at most 12 characters each
+    QString Edit3;                      // machine number
     QString Edit4, Edit5, Edit6, Edit7; // IP, mask, gateway, server IP
-    QString Edit8;         // port
-    QStringList CB01Items; // the modes offered
-    int CB01 = 0;          // the mode chosen (its index is the mode byte sent)
-    QString edt1, edt2;    // DNS and server URL
-    bool dnsEnabled = false; // edt1 and edt2 editable: the terminal told its DNS server
+    QString Edit8;                      // port
+    QStringList CB01Items;              // the modes offered
+    int CB01 = 0;                       // the mode chosen (its index is the mode byte sent)
+    QString edt1, edt2;                 // DNS and server URL
+    bool dnsEnabled = false;            // edt1 and edt2 editable: the terminal told its DNS server
 };
 
 // The set-up dialog filled from a listed terminal. The modes are the language file's

@@ -32,8 +32,7 @@
 
 namespace {
 
-template <class T>
-T *Named(T *widget, const char *name)
+template <class T> T *Named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -56,7 +55,10 @@ QComboBox *Combo(const char *name, const QStringList &items, bool editable = fal
     return box;
 }
 
-QDate DateOf(const QString &text) { return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")); }
+QDate DateOf(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
 
 QPushButton *Button(const char *name, const QString &caption)
 {
@@ -97,7 +99,10 @@ public:
         else
             picture->setPixmap(QPixmap::fromImage(image).scaled(picture->size(), Qt::KeepAspectRatio));
     }
-    void SetFingerTicked(int finger, bool ticked) override { (finger == 0 ? m_form.CB_Finger1 : m_form.CB_Finger2)->setChecked(ticked); }
+    void SetFingerTicked(int finger, bool ticked) override
+    {
+        (finger == 0 ? m_form.CB_Finger1 : m_form.CB_Finger2)->setChecked(ticked);
+    }
     void SetEnrolling(bool running) override
     {
         // The pages and the save stay shut while an enrolment waits, so nothing starts it twice.
@@ -127,7 +132,8 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     for (int i = 0; i <= 16; ++i)
         groups << QString::number(i);
     L_glyz = Combo("L_glyz", groups);
-    L_bdfs = Combo("L_bdfs", {QString::fromUtf8("独立"), QString::fromUtf8("卡+指纹"), QString::fromUtf8("密码+指纹"), QString::fromUtf8("卡+密码")});
+    L_bdfs = Combo("L_bdfs", {QString::fromUtf8("独立"), QString::fromUtf8("卡+指纹"), QString::fromUtf8("密码+指纹"),
+                              QString::fromUtf8("卡+密码")});
     L_gzzw = Combo("L_gzzw", {}, true);
     L_xl = Combo("L_xl", {}, true);
     L_zy = Combo("L_zy", {}, true);
@@ -276,9 +282,8 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     photoRow->addWidget(btn_photo);
     photoRow->addStretch();
     fc->addLayout(photoRow);
-    fc->addWidget(Named(new QLabel(QString::fromUtf8("照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素."
-                                                     )),
-                        "lbl21"));
+    fc->addWidget(Named(
+        new QLabel(QString::fromUtf8("照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素.")), "lbl21"));
     fc->addWidget(Memo1, 1);
 
     PageControl1 = Named(new QTabWidget, "PageControl1");
@@ -359,14 +364,17 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
 void TFrmEditUser::FormShow()
 {
     TranslateForm(this);
-    V_CustomField->setHorizontalHeaderLabels({EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
+    V_CustomField->setHorizontalHeaderLabels(
+        {EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
 }
 
 void TFrmEditUser::fillRemembered()
 {
-    const std::pair<QComboBox *, TRememberedField> boxes[] = {
-        {L_gzzw, TRememberedField::Duty}, {L_xl, TRememberedField::Educated}, {L_zy, TRememberedField::Specialty},
-        {L_mz, TRememberedField::Nation}, {L_zzmm, TRememberedField::Polity}};
+    const std::pair<QComboBox *, TRememberedField> boxes[] = {{L_gzzw, TRememberedField::Duty},
+                                                              {L_xl, TRememberedField::Educated},
+                                                              {L_zy, TRememberedField::Specialty},
+                                                              {L_mz, TRememberedField::Nation},
+                                                              {L_zzmm, TRememberedField::Polity}};
     for (const auto &[box, field] : boxes) {
         box->clear();
         box->addItems(m_editor.RememberedValues(field));
@@ -677,6 +685,5 @@ void TFrmEditUser::S_EnrollFaceClick()
 
 void TFrmEditUser::btn_photoClick()
 {
-    UploadFacePhoto(L_bh->text().trimmed(), m_editor.mode() == TEmployeeEditor::Mode::Modify, *m_faceView,
-                    m_editor.flags, m_op);
+    UploadFacePhoto(L_bh->text().trimmed(), m_editor.mode() == TEmployeeEditor::Mode::Modify, *m_faceView, m_editor.flags, m_op);
 }

@@ -29,8 +29,8 @@ void DockInto(QWidget *panel, QWidget *host)
 }
 
 TFrmDGroup::TFrmDGroup(int opFlag, QTreeWidget *tree, OperatorInterface &op, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmDGroup"), QStringLiteral("Device Group"), QSize(330, 150), true, parent),
-      OPFlag(opFlag), m_tree(tree), m_op(op)
+    : TCaptionDialog(QStringLiteral("FrmDGroup"), QStringLiteral("Device Group"), QSize(330, 150), true, parent), OPFlag(opFlag),
+      m_tree(tree), m_op(op)
 {
     AddLabel(QStringLiteral("Label1"), QStringLiteral("Please input the group name:"), QPoint(20, 45));
     Edit1 = new QLineEdit(this);
@@ -106,8 +106,7 @@ void TFrmDGroup::S_OKClick()
                 return;
             }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -150,16 +149,14 @@ void TFrmSelectDevice::FormShow()
 bool TFrmSelectDevice::FormKeyDown(QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Alt:
-        return true;
+    case Qt::Key_Alt: return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
         // Only OK confirms: the caller's operation may delete employees from the terminals.
         reject();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

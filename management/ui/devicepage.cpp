@@ -41,7 +41,6 @@ Q_LOGGING_CATEGORY(lcDevicePage, "stlx.devicepage")
 
 namespace {
 
-
 // The terminal menu: the two tick commands, then the single-terminal commands.
 struct MenuItem
 {
@@ -67,9 +66,9 @@ const MenuItem DeviceMenu[] = {
     {"S_tempRecord", "测温记录管理"},
 };
 
-const char *const LiveColumns[] = {"人员编号", "考勤号", "姓名", "日期/时间", "状态说明", "机器号", "机器序列号", "机器名称",
-                                   "部门", "职务", "工作码", "验证方式", "验证方式", "是否开门", "Temperature", "Mask",
-                                   "Explain"};
+const char *const LiveColumns[] = {"人员编号",   "考勤号",   "姓名",        "日期/时间", "状态说明", "机器号",
+                                   "机器序列号", "机器名称", "部门",        "职务",      "工作码",   "验证方式",
+                                   "验证方式",   "是否开门", "Temperature", "Mask",      "Explain"};
 
 QString FrmMainText(const QString &key, const QString &defaultText)
 {
@@ -155,7 +154,8 @@ void TDevicePage::BuildDevicePanel()
     groupLayout->addLayout(nameRow);
     auto *buttonRow = new QHBoxLayout;
     const auto button = [&](QPushButton *&b, const char *name, const char *caption, void (TDevicePage::*click)()) {
-        b = new QPushButton(FrmMainText(QString::fromLatin1(name) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), groups);
+        b = new QPushButton(FrmMainText(QString::fromLatin1(name) + QStringLiteral(".Caption"), QString::fromUtf8(caption)),
+                            groups);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, click);
         buttonRow->addWidget(b);
@@ -184,9 +184,11 @@ void TDevicePage::BuildDevicePanel()
     m_model->setKeyField(QStringLiteral("clientnumber"));
     m_model->addColumn({QStringLiteral("DeviceGridChecked"), QStringLiteral(" "), QStringLiteral("checked")}).width = 30;
     m_model->addColumn({QStringLiteral("DeviceGridNumber"), QString::fromUtf8("终端编号"), QStringLiteral("clientnumber")});
-    m_model->addColumn({QStringLiteral("DeviceGridName"), QString::fromUtf8("终端名称"), QStringLiteral("clientname")}).width = 160;
+    m_model->addColumn({QStringLiteral("DeviceGridName"), QString::fromUtf8("终端名称"), QStringLiteral("clientname")}).width =
+        160;
     m_model->addColumn({QStringLiteral("DeviceGridMachine"), QString::fromUtf8("机器号"), QStringLiteral("clientid")});
-    TGridColumn &link = m_model->addColumn({QStringLiteral("DeviceGridLink"), QString::fromUtf8("通讯方式"), QStringLiteral("linkmode")});
+    TGridColumn &link =
+        m_model->addColumn({QStringLiteral("DeviceGridLink"), QString::fromUtf8("通讯方式"), QStringLiteral("linkmode")});
     link.width = 120;
     link.text = [](const TGridRow &row) {
         static const char *const modes[] = {"USB(有驱)", "网络（服务器）", "RS485", "USB(无驱)", "网络（客户端）"};
@@ -195,7 +197,8 @@ void TDevicePage::BuildDevicePanel()
             return QString::number(mode);
         return TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkMode%1").arg(mode), QString::fromUtf8(modes[mode]));
     };
-    m_model->addColumn({QStringLiteral("DeviceGridAddress"), QString::fromUtf8("IP地址/串口"), QStringLiteral("ipaddress")}).width = 120;
+    m_model->addColumn({QStringLiteral("DeviceGridAddress"), QString::fromUtf8("IP地址/串口"), QStringLiteral("ipaddress")})
+        .width = 120;
     m_model->translateCaptions(QStringLiteral("FrmMain"));
     DeviceGrid = new TGridView(Panel12);
     DeviceGrid->setObjectName(QStringLiteral("DeviceGrid"));
@@ -224,7 +227,8 @@ void TDevicePage::BuildMonitorPanel()
     Panel4->setFixedWidth(220);
     auto *detail = new QVBoxLayout(Panel4);
     const auto row = [&](const char *label, const char *caption, QLineEdit *&edit, const char *name) {
-        auto *l = new QLabel(FrmMainText(QString::fromLatin1(label) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), Panel4);
+        auto *l =
+            new QLabel(FrmMainText(QString::fromLatin1(label) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), Panel4);
         l->setObjectName(QString::fromLatin1(label));
         edit = new QLineEdit(Panel4);
         edit->setObjectName(QString::fromLatin1(name));
@@ -270,7 +274,8 @@ void TDevicePage::BuildMenus()
             continue;
         }
         const QString name = QString::fromLatin1(item.name);
-        QAction *action = dxPopupMenu1->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromUtf8(item.caption)));
+        QAction *action =
+            dxPopupMenu1->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromUtf8(item.caption)));
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, handlers.value(name));
         m_menuActions.insert(name, action);
@@ -293,7 +298,8 @@ void TDevicePage::BuildMenus()
                       {"S_searchgroup", "Search", TFrmDGroup::FindGroup}};
     for (const auto &item : groupItems) {
         const QString name = QString::fromLatin1(item.name);
-        QAction *action = dxPopupMenu5->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromLatin1(item.caption)));
+        QAction *action =
+            dxPopupMenu5->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromLatin1(item.caption)));
         action->setObjectName(name);
         const int flag = item.flag;
         connect(action, &QAction::triggered, this, [this, flag] { OpenGroupDialog(flag); });
@@ -465,9 +471,9 @@ void TDevicePage::S_delgroupClick()
     QTreeWidgetItem *node = cxTreeView2->currentItem();
     if (!node || node == cxTreeView2->topLevelItem(0) || node->childCount() > 0)
         return;
-    const QString question = FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("msg277"),
-                                                      QString::fromUtf8("确定要删除 %s 吗？")),
-                                        {node->text(0)});
+    const QString question =
+        FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("msg277"), QString::fromUtf8("确定要删除 %s 吗？")),
+                   {node->text(0)});
     if (!context().op->Confirm(SureBoxCaption, question))
         return;
     if (DeleteDeviceGroup(NodeImage(node)) != GroupChange::Done)
@@ -488,7 +494,8 @@ void TDevicePage::OpenGroupDialog(int opFlag)
 bool TDevicePage::SelectTerminalsAndRun(int operation)
 {
     return m_tab->RunOnSelectedTerminals(operation, [this] {
-        TFrmSelectDevice dialog(Panel12, pnl3, [this] { cxTreeView2Click(); }, window());
+        TFrmSelectDevice dialog(
+            Panel12, pnl3, [this] { cxTreeView2Click(); }, window());
         dialog.exec();
     });
 }
@@ -505,7 +512,8 @@ void TDevicePage::GridClicked(const QModelIndex &index)
         return;
     const int number = m_model->keyOf(index.row()).toInt();
     if (m_model->column(index.column()).field == QLatin1String("checked")) {
-        const bool checked = m_tab->SelectTerminal(number) && DM->MemDeviceCard.fieldByName(QStringLiteral("checked")).asBoolean();
+        const bool checked =
+            m_tab->SelectTerminal(number) && DM->MemDeviceCard.fieldByName(QStringLiteral("checked")).asBoolean();
         m_tab->SetTick(number, !checked);
     }
     m_tab->SelectTerminal(number);

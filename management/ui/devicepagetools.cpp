@@ -34,8 +34,8 @@ constexpr int TerminalNameLength = 20;
 QString CurrentTerminalLabel()
 {
     TMemTable &cards = DM->MemDeviceCard;
-    return cards.fieldByName(QStringLiteral("clientnumber")).asString() + QLatin1Char('(') +
-           cards.fieldByName(QStringLiteral("clientname")).asString() + QLatin1Char(')');
+    return cards.fieldByName(QStringLiteral("clientnumber")).asString() + QLatin1Char('(')
+           + cards.fieldByName(QStringLiteral("clientname")).asString() + QLatin1Char(')');
 }
 
 } // namespace

@@ -40,8 +40,8 @@ inline QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, const c
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMaxLength(maxLength);
     if (allowed)
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[%1]*").arg(QString::fromLatin1(allowed))), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[%1]*").arg(QString::fromLatin1(allowed))), edit));
     return edit;
 }
 
@@ -77,7 +77,10 @@ inline QPushButton *Button(QWidget *parent, const char *name, const QString &tex
 }
 
 // A list's index, or no selection for one it does not have.
-inline void SetIndex(QComboBox *combo, int index) { combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1); }
+inline void SetIndex(QComboBox *combo, int index)
+{
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
 
 // Texts written in the source as UTF-8.
 inline QStringList Texts(std::initializer_list<const char *> texts)
@@ -89,7 +92,10 @@ inline QStringList Texts(std::initializer_list<const char *> texts)
 }
 
 // The key these dialogs swallow (it would open the window menu of the frame they do not have).
-inline bool IsAltKey(const QKeyEvent *event) { return event->key() == Qt::Key_Alt; }
+inline bool IsAltKey(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Alt;
+}
 
 // A row of buttons aligned to the right.
 inline QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)

@@ -44,15 +44,18 @@ struct PresenceColumn
     int finger;
 };
 const PresenceColumn PresenceColumns[] = {
-    {"Column17", "指纹1", 0},  {"Column18", "指纹2", 1},  {"Column19", "指纹3", 2},  {"Column20", "指纹4", 3},
-    {"Column21", "指纹5", 4},  {"Column22", "指纹6", 5},  {"Column23", "指纹7", 6},  {"Column24", "指纹8", 7},
-    {"Column25", "指纹9", 8},  {"Column26", "指纹10", 9}, {"Column27", "IR Face", 10}, {"Column30", "Face", 13},
+    {"Column17", "指纹1", 0}, {"Column18", "指纹2", 1},  {"Column19", "指纹3", 2},    {"Column20", "指纹4", 3},
+    {"Column21", "指纹5", 4}, {"Column22", "指纹6", 5},  {"Column23", "指纹7", 6},    {"Column24", "指纹8", 7},
+    {"Column25", "指纹9", 8}, {"Column26", "指纹10", 9}, {"Column27", "IR Face", 10}, {"Column30", "Face", 13},
     {"Column28", "虹膜", 11},
 };
 const QString Present = QStringLiteral("\u2714");
 constexpr TColor AdministratorColour = 0xC0C0FF; // a light red: administrators stand out
 
-QString Utf8(const char *text) { return QString::fromUtf8(text); }
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 
@@ -83,9 +86,13 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
 
     m_rightsModel = std::make_unique<TGridModel>(&context.dm->Qryuserpower);
     m_rightsModel->addColumn({QStringLiteral("cxGridDBTableView12ClientNumber"), Utf8("编号"), QStringLiteral("ClientNumber")});
-    m_rightsModel->addColumn({QStringLiteral("cxGridDBTableView12ClientName"), Utf8("名称"), QStringLiteral("ClientName")}).width = 120;
-    m_rightsModel->addColumn({QStringLiteral("cxGridDBTableView12AccessGroupName"), Utf8("门禁组"), QStringLiteral("AccessGroupName")})
-        .text = [](const TGridRow &row) { return AccessGroupText(row.text(QStringLiteral("AccessGroupName")), row.text(QStringLiteral("PowerFlag"))); };
+    m_rightsModel->addColumn({QStringLiteral("cxGridDBTableView12ClientName"), Utf8("名称"), QStringLiteral("ClientName")})
+        .width = 120;
+    m_rightsModel
+        ->addColumn({QStringLiteral("cxGridDBTableView12AccessGroupName"), Utf8("门禁组"), QStringLiteral("AccessGroupName")})
+        .text = [](const TGridRow &row) {
+        return AccessGroupText(row.text(QStringLiteral("AccessGroupName")), row.text(QStringLiteral("PowerFlag")));
+    };
     cxGridDBTableView12 = new TGridView;
     cxGridDBTableView12->setObjectName(QStringLiteral("cxGridDBTableView12"));
     cxGridDBTableView12->setGridModel(m_rightsModel.get());
@@ -94,8 +101,8 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
     detailBox->setObjectName(QStringLiteral("GroupBox_detail"));
     auto *form = new QFormLayout;
     const std::pair<const char *, const char *> fields[] = {
-        {"U_kqh", "考勤号"}, {"U_bh", "人员编号"}, {"U_xm", "姓名"}, {"U_xb", "性别"}, {"U_csrq", "出生日期"},
-        {"U_lxdh", "联系电话"}, {"U_kh", "卡号"}, {"U_zw", "职务"}, {"U_bm", "部门"}, {"U_yhlx", "用户类型"},
+        {"U_kqh", "考勤号"},    {"U_bh", "人员编号"},   {"U_xm", "姓名"},       {"U_xb", "性别"},      {"U_csrq", "出生日期"},
+        {"U_lxdh", "联系电话"}, {"U_kh", "卡号"},       {"U_zw", "职务"},       {"U_bm", "部门"},      {"U_yhlx", "用户类型"},
         {"U_bdfs", "比对方式"}, {"U_lxdz", "联系地址"}, {"U_ksrq", "开始日期"}, {"U_jsrq", "结束日期"}};
     for (const auto &[name, caption] : fields) {
         auto *edit = new QLineEdit;
@@ -159,7 +166,8 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
         if (m_model->selectedCount() == 1)
             modifyEmployee();
     });
-    S_TenFinger->setChecked(IniFile(AttIniPath()).readInteger(QStringLiteral("FormSetting"), QStringLiteral("ViewTenFinger"), 1) != 0);
+    S_TenFinger->setChecked(IniFile(AttIniPath()).readInteger(QStringLiteral("FormSetting"), QStringLiteral("ViewTenFinger"), 1)
+                            != 0);
     showTenFingers(S_TenFinger->isChecked());
     selectionChanged();
 }
@@ -181,8 +189,12 @@ void TPersonnelPage::buildColumns()
     plain("Column2", "卡号", "Cardnum");
     plain("Column3", "姓名", "Name");
     plain("Column13", "部门", "Deptid", false);
-    plain("Column9", "聘用日期", "EmployDate").text = [](const TGridRow &row) { return row.text(QStringLiteral("EmployDate")).left(10); };
-    plain("Column12", "机器", "Userid").text = [this](const TGridRow &row) { return m_extras.Terminals(row.text(QStringLiteral("Userid"))); };
+    plain("Column9", "聘用日期", "EmployDate").text = [](const TGridRow &row) {
+        return row.text(QStringLiteral("EmployDate")).left(10);
+    };
+    plain("Column12", "机器", "Userid").text = [this](const TGridRow &row) {
+        return m_extras.Terminals(row.text(QStringLiteral("Userid")));
+    };
     plain("Column5", "密码", "Pwd", false);
     for (const PresenceColumn &p : PresenceColumns) {
         TGridColumn &c = plain(p.name, p.caption, "Userid");
@@ -195,12 +207,16 @@ void TPersonnelPage::buildColumns()
     plain("Column4", "性别", "Sex");
     plain("Column6", "用户类型", "MgFlag", false);
     plain("Column7", "职务", "Duty");
-    plain("Column8", "出生日期", "Birthday").text = [](const TGridRow &row) { return row.text(QStringLiteral("Birthday")).left(10); };
+    plain("Column8", "出生日期", "Birthday").text = [](const TGridRow &row) {
+        return row.text(QStringLiteral("Birthday")).left(10);
+    };
     plain("Column10", "联系电话", "Telephone");
     plain("Column11", "联系地址", "Address");
     plain("Column14", "组号", "Groupid", false);
     plain("Column15", "验证方式", "UserFlag", false);
-    plain("Column16", "密码", "Pwd").text = [](const TGridRow &row) { return row.text(QStringLiteral("Pwd")).isEmpty() ? QString() : Present; };
+    plain("Column16", "密码", "Pwd").text = [](const TGridRow &row) {
+        return row.text(QStringLiteral("Pwd")).isEmpty() ? QString() : Present;
+    };
     plain("Column29", "Admin Group ID", "admingroupid");
     plain("Column31", "accessfrom", "accessfrom", false);
     plain("Column32", "accessto", "accessto", false);
@@ -261,8 +277,7 @@ QString TPersonnelPage::departmentIds() const
         return DeptSelectionIds(TDeptNodeKind::OtherTopLevel, 0, false, {});
     SelectedIds.clear();
     CollectCheckedComboIds(E_Dept3, node);
-    return DeptSelectionIds(TDeptNodeKind::Department, NodeImage(node), NodeState(node) == NodeChecked,
-                            ParseIdList(SelectedIds));
+    return DeptSelectionIds(TDeptNodeKind::Department, NodeImage(node), NodeState(node) == NodeChecked, ParseIdList(SelectedIds));
 }
 
 void TPersonnelPage::search()
@@ -301,7 +316,9 @@ void TPersonnelPage::refreshUserDetail()
     const bool has = users.isOpen() && !users.isEmpty() && m_model->currentKey().isValid();
     if (has)
         users.locate(QStringLiteral("Userid"), {m_model->currentKey()});
-    const auto text = [&](const char *field) { return has ? DbText(users.fieldByName(QString::fromLatin1(field)).value()) : QString(); };
+    const auto text = [&](const char *field) {
+        return has ? DbText(users.fieldByName(QString::fromLatin1(field)).value()) : QString();
+    };
     detail[QStringLiteral("U_kqh")]->setText(text("Userid"));
     detail[QStringLiteral("U_bh")]->setText(text("UserCode"));
     detail[QStringLiteral("U_xm")]->setText(text("Name"));

@@ -66,7 +66,7 @@ TFrmNew::TFrmNew(OperatorInterface &op, QWidget *parent)
     {
         const char *name, *text;
         QWidget *control;
-    } rows[] = {{"Label1", "编号：", E_ID},         {"Label2", "机器号：", E_SID},  {"Label3", "机器名称：", E_Name},
+    } rows[] = {{"Label1", "编号：", E_ID},          {"Label2", "机器号：", E_SID},  {"Label3", "机器名称：", E_Name},
                 {"Label4", "设备组：", groupPicker}, {"Label5", "考勤状态：", E_ZT}, {"Label6", "设备标识：", E_BS}};
     int row = 0;
     for (const auto &r : rows) {
@@ -206,7 +206,10 @@ void TFrmNew::TakeRecord()
     r.timeZone = cbb1->currentText();
 }
 
-bool TFrmNew::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
+bool TFrmNew::FormKeyDown(QKeyEvent *event)
+{
+    return IsAltKey(event);
+}
 
 void TFrmNew::RB2Click()
 {
@@ -260,7 +263,7 @@ TFrmNetinfo::TFrmNetinfo(OperatorInterface &op, const QString &label, QWidget *p
     CB6_Flag = Combo(body, "CB6_Flag", TNetworkDialog::ModeItems());
     edt1 = Edit(body, "edt1", 100);
     edt2 = Edit(body, "edt2", 15, address);
-    const std::pair<QCheckBox *, QWidget *> rows[] = {{CB1, Edit1}, {CB3, Edit3}, {CB4, Edit4}, {CB2, Edit2},   {CB5, Edit5},
+    const std::pair<QCheckBox *, QWidget *> rows[] = {{CB1, Edit1}, {CB3, Edit3},    {CB4, Edit4}, {CB2, Edit2}, {CB5, Edit5},
                                                       {CB7, Edit7}, {CB6, CB6_Flag}, {chk1, edt1}, {chk2, edt2}};
     int row = 0;
     for (const auto &[box, editor] : rows) {
@@ -316,8 +319,9 @@ void TFrmNetinfo::ShowState()
     edt1->setText(logic.edt1);
     edt2->setText(logic.edt2);
     SetIndex(CB6_Flag, logic.CB6_Flag);
-    const std::pair<QCheckBox *, bool> boxes[] = {{CB1, logic.CB1}, {CB2, logic.CB2}, {CB3, logic.CB3},   {CB4, logic.CB4}, {CB5, logic.CB5},
-                                                  {CB6, logic.CB6}, {CB7, logic.CB7}, {chk1, logic.chk1}, {chk2, logic.chk2}};
+    const std::pair<QCheckBox *, bool> boxes[] = {{CB1, logic.CB1}, {CB2, logic.CB2},   {CB3, logic.CB3},
+                                                  {CB4, logic.CB4}, {CB5, logic.CB5},   {CB6, logic.CB6},
+                                                  {CB7, logic.CB7}, {chk1, logic.chk1}, {chk2, logic.chk2}};
     for (const auto &[box, ticked] : boxes)
         box->setChecked(ticked);
     GroupBox2->setEnabled(logic.wifiEnabled);
@@ -360,7 +364,10 @@ void TFrmNetinfo::CB6_FlagChange(int index)
     ShowState();
 }
 
-bool TFrmNetinfo::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
+bool TFrmNetinfo::FormKeyDown(QKeyEvent *event)
+{
+    return IsAltKey(event);
+}
 
 bool TFrmNetinfo::eventFilter(QObject *watched, QEvent *event)
 {
@@ -398,14 +405,18 @@ void TFrmNetinfo::S_OKClick()
 // ---- TFrmUnitInfo ----------------------------------------------------------------------------------
 
 TFrmUnitInfo::TFrmUnitInfo(OperatorInterface &op, const QString &label, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmUnitInfo"), QString::fromUtf8("终端信息"), QSize(520, 420), true, parent), logic(op, label)
+    : TCaptionDialog(QStringLiteral("FrmUnitInfo"), QString::fromUtf8("终端信息"), QSize(520, 420), true, parent),
+      logic(op, label)
 {
     QGridLayout *grid = Body(this);
     QWidget *body = grid->parentWidget();
-    const char *captions[] = {"员工数：", "指纹数：", "密码数：", "卡数：", "新记录数：", "总记录数：", "固件版本：", "设备序列号：", "IP地址：", "MAC地址："};
+    const char *captions[] = {"员工数：",   "指纹数：",   "密码数：",     "卡数：",   "新记录数：",
+                              "总记录数：", "固件版本：", "设备序列号：", "IP地址：", "MAC地址："};
     for (int k = 0; k < 10; ++k) {
-        grid->addWidget(Label(body, QStringLiteral("Label%1").arg(k + 1).toLatin1().constData(), QString::fromUtf8(captions[k])), k, 0);
-        Edit[static_cast<std::size_t>(k)] = dialogparts::Edit(body, QStringLiteral("Edit%1").arg(k + 1).toLatin1().constData(), 64);
+        grid->addWidget(Label(body, QStringLiteral("Label%1").arg(k + 1).toLatin1().constData(), QString::fromUtf8(captions[k])),
+                        k, 0);
+        Edit[static_cast<std::size_t>(k)] =
+            dialogparts::Edit(body, QStringLiteral("Edit%1").arg(k + 1).toLatin1().constData(), 64);
         Edit[static_cast<std::size_t>(k)]->setReadOnly(true);
         grid->addWidget(Edit[static_cast<std::size_t>(k)], k, 1);
     }
@@ -587,7 +598,10 @@ void Tfrmgprs::TakeForm()
     f.format = GPRSName->maxLength() == 16 ? 1 : 2;
 }
 
-bool Tfrmgprs::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
+bool Tfrmgprs::FormKeyDown(QKeyEvent *event)
+{
+    return IsAltKey(event);
+}
 
 void Tfrmgprs::BOKClick()
 {

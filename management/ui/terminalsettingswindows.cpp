@@ -27,8 +27,7 @@ const QStringList CardModes = {QStringLiteral("Disable"), QStringLiteral("big en
                                QStringLiteral("little endian wiegand 34")};
 
 // Runs while the hourglass shows.
-template <class F>
-auto WithHourglass(F f)
+template <class F> auto WithHourglass(F f)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto result = f();
@@ -80,19 +79,30 @@ TFrmSet::TFrmSet(OperatorInterface &op, const QString &label, QWidget *parent)
         QWidget *control;
     };
     const Row left[] = {
-        {"Label1", "通讯密码(0-999999)：", E_pass},     {"Label2", "休眠时间(0-250 分钟)：", E_Sleep},
-        {"Label3", "音量(0-5)：", E_vol},                {"Label4", "语言：", E_language},
-        {"Label5", "日期显示格式：", E_DTFormat},        {"Label6", "时间显示格式：", E_TTFormat},
-        {"Label7", "比对精度：", E_ver},                 {"Label8", "记录报警阈值(0-5000)：", E_Record},
-        {"Label9", "重复考勤的时间间隔(0-250 分钟)：", E_Space}, {"Label10", "工种码提示：", E_Workcode},
-        {"Label11", "实时监控：", E_RealTime},           {"Label12", "打铃功能：", E_Ring},
+        {"Label1", "通讯密码(0-999999)：", E_pass},
+        {"Label2", "休眠时间(0-250 分钟)：", E_Sleep},
+        {"Label3", "音量(0-5)：", E_vol},
+        {"Label4", "语言：", E_language},
+        {"Label5", "日期显示格式：", E_DTFormat},
+        {"Label6", "时间显示格式：", E_TTFormat},
+        {"Label7", "比对精度：", E_ver},
+        {"Label8", "记录报警阈值(0-5000)：", E_Record},
+        {"Label9", "重复考勤的时间间隔(0-250 分钟)：", E_Space},
+        {"Label10", "工种码提示：", E_Workcode},
+        {"Label11", "实时监控：", E_RealTime},
+        {"Label12", "打铃功能：", E_Ring},
     };
     const Row right[] = {
-        {"Label13", "智能更新指纹模板：", E_Update},      {"Label14", "韦根模式：", E_Wiegand},
-        {"Label15", "固定韦根区号(0-254)：", E_wghead},   {"Label16", "锁控延时(0-15 秒)：", E_Locktime},
-        {"lbl1", "Door Contact Alarm Delay(0-250)", EdtMagnetic}, {"lbl2", "Input Wiegand Card mode", cbb1},
-        {"lbl3", "Anti-passback", cbb2},                  {"lbl4", "Wiegand option (D9)", cbb3},
-        {"lbl5", "Save the invalid card record", cbb4},   {"lbl6", "Reading Card mode", cbb5},
+        {"Label13", "智能更新指纹模板：", E_Update},
+        {"Label14", "韦根模式：", E_Wiegand},
+        {"Label15", "固定韦根区号(0-254)：", E_wghead},
+        {"Label16", "锁控延时(0-15 秒)：", E_Locktime},
+        {"lbl1", "Door Contact Alarm Delay(0-250)", EdtMagnetic},
+        {"lbl2", "Input Wiegand Card mode", cbb1},
+        {"lbl3", "Anti-passback", cbb2},
+        {"lbl4", "Wiegand option (D9)", cbb3},
+        {"lbl5", "Save the invalid card record", cbb4},
+        {"lbl6", "Reading Card mode", cbb5},
         {"lbl7", "User independent period limitation", cbb6},
     };
     int row = 0;
@@ -153,11 +163,21 @@ void TFrmSet::TranslateLists()
     {
         QComboBox *combo;
         const char *key;
-    } lists[] = {{E_language, "E_Language.Items.Text"}, {E_DTFormat, "E_DTFormat.Items.Text"}, {E_TTFormat, "E_TTFormat.Items.Text"},
-                 {E_ver, "E_Ver.Items.Text"},           {E_Workcode, "E_Workcode.Items.Text"}, {E_RealTime, "E_RealTime.Items.Text"},
-                 {E_Ring, "E_Ring.Items.Text"},         {E_Update, "E_Update.Items.Text"},     {E_Wiegand, "E_Wiegand.Items.Text"},
-                 {cbb1, "cbb1.Items.Text"},             {cbb2, "cbb2.Items.Text"},             {cbb3, "cbb3.Items.Text"},
-                 {cbb4, "cbb4.Items.Text"},             {cbb5, "cbb5.Items.Text"},             {cbb6, "cbb6.Items.Text"}};
+    } lists[] = {{E_language, "E_Language.Items.Text"},
+                 {E_DTFormat, "E_DTFormat.Items.Text"},
+                 {E_TTFormat, "E_TTFormat.Items.Text"},
+                 {E_ver, "E_Ver.Items.Text"},
+                 {E_Workcode, "E_Workcode.Items.Text"},
+                 {E_RealTime, "E_RealTime.Items.Text"},
+                 {E_Ring, "E_Ring.Items.Text"},
+                 {E_Update, "E_Update.Items.Text"},
+                 {E_Wiegand, "E_Wiegand.Items.Text"},
+                 {cbb1, "cbb1.Items.Text"},
+                 {cbb2, "cbb2.Items.Text"},
+                 {cbb3, "cbb3.Items.Text"},
+                 {cbb4, "cbb4.Items.Text"},
+                 {cbb5, "cbb5.Items.Text"},
+                 {cbb6, "cbb6.Items.Text"}};
     for (const auto &l : lists) {
         QStringList items;
         for (int k = 0; k < l.combo->count(); ++k)
@@ -189,7 +209,10 @@ void TFrmSet::FormShow()
         ShowValues();
 }
 
-bool TFrmSet::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
+bool TFrmSet::FormKeyDown(QKeyEvent *event)
+{
+    return IsAltKey(event);
+}
 
 void TFrmSet::ShowValues()
 {
@@ -332,7 +355,8 @@ TFrmSetRing::TFrmSetRing(OperatorInterface &op, const QString &machineInfoPath, 
     grid->addWidget(T_Ringtime, 0, 2);
     const char *days[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     for (int k = 0; k < 7; ++k) {
-        CB[static_cast<std::size_t>(k)] = Check(body, QStringLiteral("CB%1").arg(k + 1).toLatin1().constData(), QString::fromUtf8(days[k]));
+        CB[static_cast<std::size_t>(k)] =
+            Check(body, QStringLiteral("CB%1").arg(k + 1).toLatin1().constData(), QString::fromUtf8(days[k]));
         grid->addWidget(CB[static_cast<std::size_t>(k)], 1 + k, 1, 1, 2);
     }
     S_Add = Button(body, "S_Add", QString::fromUtf8("增加(&A)"));
@@ -500,7 +524,8 @@ TFrmMessage::TFrmMessage(OperatorInterface &op, const QString &label, QWidget *p
                    {"cxGrid1DBTableView1Message_Edate", "结束日期", "Message_EDate", 90},
                    {"cxGrid1DBTableView1Message_Text", "消息内容", "Message_Text", 220}};
     for (const auto &c : columns)
-        m_model->addColumn({QString::fromLatin1(c.name), QString::fromUtf8(c.caption), QString::fromLatin1(c.field)}).width = c.width;
+        m_model->addColumn({QString::fromLatin1(c.name), QString::fromUtf8(c.caption), QString::fromLatin1(c.field)}).width =
+            c.width;
     cxGrid1DBTableView1 = new TGridView(body);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     cxGrid1DBTableView1->setGridModel(m_model.get());
@@ -525,13 +550,17 @@ TFrmMessage::TFrmMessage(OperatorInterface &op, const QString &label, QWidget *p
 
 TFrmMessage::~TFrmMessage() = default;
 
-bool TFrmMessage::FormKeyDown(QKeyEvent *event) { return IsAltKey(event); }
+bool TFrmMessage::FormKeyDown(QKeyEvent *event)
+{
+    return IsAltKey(event);
+}
 
 void TFrmMessage::FormShow()
 {
     TCaptionDialog::FormShow();
     const QSignalBlocker block(E_Flag);
-    SetItems(E_Flag, TranslatedItems(QStringLiteral("FrmMessage"), QStringLiteral("E_Flag.Items.Text"), TMessageDialog::KindItems()));
+    SetItems(E_Flag,
+             TranslatedItems(QStringLiteral("FrmMessage"), QStringLiteral("E_Flag.Items.Text"), TMessageDialog::KindItems()));
     E_Flag->setCurrentIndex(0);
     logic.SetKind(0);
     E_Userid->setEnabled(true);
@@ -632,7 +661,8 @@ TFrmSetStatus::TFrmSetStatus(OperatorInterface &op, const QString &label, QWidge
     const char *days[] = {"星期一起止时间：", "星期二起止时间：", "星期三起止时间：", "星期四起止时间：",
                           "星期五起止时间：", "星期六起止时间：", "星期日起止时间："};
     for (int p = 1; p <= 7; ++p) {
-        grid->addWidget(Label(body, QStringLiteral("Label%1").arg(p + 2).toLatin1().constData(), QString::fromUtf8(days[p - 1])), p + 1, 0);
+        grid->addWidget(Label(body, QStringLiteral("Label%1").arg(p + 2).toLatin1().constData(), QString::fromUtf8(days[p - 1])),
+                        p + 1, 0);
         DateTimePicker[static_cast<std::size_t>(2 * p - 2)] = Picker(body, 2 * p - 1);
         DateTimePicker[static_cast<std::size_t>(2 * p - 1)] = Picker(body, 2 * p);
         grid->addWidget(DateTimePicker[static_cast<std::size_t>(2 * p - 2)], p + 1, 1);
@@ -698,12 +728,13 @@ TFrmSetStatus2::TFrmSetStatus2(OperatorInterface &op, const QString &label, QWid
     grid->addWidget(Label(body, "Label1", QString::fromUtf8("星期：")), 0, 0);
     grid->addWidget(C_sn, 0, 1, 1, 3);
     for (int q = 1; q <= 8; ++q) {
-        grid->addWidget(Label(body, QStringLiteral("Label%1").arg(q + 1).toLatin1().constData(),
-                              QString::fromUtf8("起止时间%1：").arg(q)),
-                        q, 0);
+        grid->addWidget(
+            Label(body, QStringLiteral("Label%1").arg(q + 1).toLatin1().constData(), QString::fromUtf8("起止时间%1：").arg(q)), q,
+            0);
         DateTimePicker[static_cast<std::size_t>(2 * q - 2)] = Picker(body, 2 * q - 1);
         DateTimePicker[static_cast<std::size_t>(2 * q - 1)] = Picker(body, 2 * q);
-        C_Status[static_cast<std::size_t>(q - 1)] = Combo(body, QStringLiteral("C_Status%1").arg(q).toLatin1().constData(), StatusSwitchStateItems());
+        C_Status[static_cast<std::size_t>(q - 1)] =
+            Combo(body, QStringLiteral("C_Status%1").arg(q).toLatin1().constData(), StatusSwitchStateItems());
         grid->addWidget(DateTimePicker[static_cast<std::size_t>(2 * q - 2)], q, 1);
         grid->addWidget(DateTimePicker[static_cast<std::size_t>(2 * q - 1)], q, 2);
         grid->addWidget(C_Status[static_cast<std::size_t>(q - 1)], q, 3);
@@ -720,7 +751,8 @@ TFrmSetStatus2::TFrmSetStatus2(OperatorInterface &op, const QString &label, QWid
 void TFrmSetStatus2::FormShow()
 {
     TCaptionDialog::FormShow();
-    SetItems(C_sn, TranslatedItems(QStringLiteral("FrmSetStatus2"), QStringLiteral("C_sn.Items.Text"), TWeekStatusSwitchDialog::WeekdayItems()));
+    SetItems(C_sn, TranslatedItems(QStringLiteral("FrmSetStatus2"), QStringLiteral("C_sn.Items.Text"),
+                                   TWeekStatusSwitchDialog::WeekdayItems()));
     for (QComboBox *states : C_Status)
         SetItems(states, StatusSwitchStateItems());
 }

@@ -57,7 +57,8 @@ QIcon HelpIcon()
 } // namespace
 
 TFrmCirrolift::TFrmCirrolift(MigrationSettings settings, MigrationOptions options, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
       m_settings(std::move(settings)), m_run(m_settings, *this, std::move(options))
 {
     setObjectName(QStringLiteral("FrmCirrolift"));
@@ -155,7 +156,8 @@ void TFrmCirrolift::TranslateForm()
     QStringList items;
     for (int i = 0; i < CB_fwq->count(); ++i)
         items << CB_fwq->itemText(i);
-    const QString translated = ReadLanguageString(language, Section, QStringLiteral("CB_fwq.Items.Text"), items.join(QLatin1Char('\n')));
+    const QString translated =
+        ReadLanguageString(language, Section, QStringLiteral("CB_fwq.Items.Text"), items.join(QLatin1Char('\n')));
     CB_fwq->clear();
     CB_fwq->addItems(QString(translated).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')));
     CB_fwq->setCurrentIndex(0);
@@ -230,16 +232,11 @@ void TFrmCirrolift::setProgress(int position, int maximum)
 bool TFrmCirrolift::phaseTicked(MigrationPhase phase)
 {
     switch (phase) {
-    case MigrationPhase::Departments:
-        return C_bm->isChecked();
-    case MigrationPhase::Employees:
-        return C_ry->isChecked();
-    case MigrationPhase::Templates:
-        return C_mb->isChecked();
-    case MigrationPhase::Photos:
-        return C_zp->isChecked();
-    case MigrationPhase::Records:
-        return C_jl->isChecked();
+    case MigrationPhase::Departments: return C_bm->isChecked();
+    case MigrationPhase::Employees: return C_ry->isChecked();
+    case MigrationPhase::Templates: return C_mb->isChecked();
+    case MigrationPhase::Photos: return C_zp->isChecked();
+    case MigrationPhase::Records: return C_jl->isChecked();
     }
     return false;
 }

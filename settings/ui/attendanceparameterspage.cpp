@@ -42,8 +42,7 @@ QWidget *SpinRow(QWidget *parent, const char *labelName, const char *caption, QS
 
 } // namespace
 
-TAttendanceParametersPage::TAttendanceParametersPage(const TPageContext &context, QWidget *parent)
-    : TTabPage(context, parent)
+TAttendanceParametersPage::TAttendanceParametersPage(const TPageContext &context, QWidget *parent) : TTabPage(context, parent)
 {
     setObjectName(QStringLiteral("TabSheet7"));
     m_editor = std::make_unique<TAttendanceRulesEditor>(*context.dm, *context.op);
@@ -143,7 +142,8 @@ TAttendanceParametersPage::TAttendanceParametersPage(const TPageContext &context
     const char *const columns[] = {"OT Level 1 (<=h)", "OT Level 2 (<=h)", "OT Level 3 (<=h)"};
     const char *const rows[] = {"工作日", "休息日", "节假日"};
     for (int c = 0; c < 3; ++c)
-        levelLayout->addWidget(NamedLabel(QByteArray("Label7" + QByteArray::number(c)).constData(), columns[c], levels), 0, c + 1);
+        levelLayout->addWidget(NamedLabel(QByteArray("Label7" + QByteArray::number(c)).constData(), columns[c], levels), 0,
+                               c + 1);
     for (int r = 0; r < 3; ++r) {
         levelLayout->addWidget(NamedLabel(QByteArray("Label8" + QByteArray::number(r)).constData(), rows[r], levels), r + 1, 0);
         for (int c = 0; c < 3; ++c) {
@@ -153,7 +153,8 @@ TAttendanceParametersPage::TAttendanceParametersPage(const TPageContext &context
             levelLayout->addWidget(levelEdits[k], r + 1, c + 1);
         }
     }
-    levelLayout->addWidget(NamedLabel("Label83", "* Setting of 0 indicates that the rating is not applicable", levels), 4, 0, 1, 4);
+    levelLayout->addWidget(NamedLabel("Label83", "* Setting of 0 indicates that the rating is not applicable", levels), 4, 0, 1,
+                           4);
     overtime->addWidget(levels, 4, 0, 1, 2);
     auto *weights = Named(new QGroupBox(QStringLiteral("OT Calculation"), ts5), "GroupBox9");
     auto *weightLayout = new QHBoxLayout(weights);

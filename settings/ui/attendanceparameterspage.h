@@ -33,7 +33,7 @@ public:
     QRadioButton *B_day1, *B_day2, *T_sr1, *T_sr2, *T_sr3;
     QCheckBox *C_Noin, *C_Noout, *C_AutoaddIn, *C_DeductIn, *C_Autoadd, *C_Deduct, *T_lj, *T_ac;
     std::array<QCheckBox *, RestDayBoxes> restDayBoxes;
-    std::array<QLineEdit *, 9> levelEdits; // edt3 to edt11
+    std::array<QLineEdit *, 9> levelEdits;  // edt3 to edt11
     std::array<QLineEdit *, 3> weightEdits; // T_gzr, T_xxr, T_jjr
     QListWidget *T_xm;
     QComboBox *T_name;

@@ -95,7 +95,8 @@ private:
     void chooseFile()
     {
         const QString file = context().op->ChooseOpenFile(
-            QString(), TranslateText(QStringLiteral("Resource"), QStringLiteral("OpenDialogFilter"), QStringLiteral("SQLite file (*.db)")),
+            QString(),
+            TranslateText(QStringLiteral("Resource"), QStringLiteral("OpenDialogFilter"), QStringLiteral("SQLite file (*.db)")),
             QFileInfo(DB_1->text()).absolutePath());
         if (!file.isEmpty())
             DB_1->setText(QFileInfo(file).absoluteFilePath());

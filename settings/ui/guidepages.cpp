@@ -302,7 +302,8 @@ public:
         cxTreeView3->clear();
         m_nodes.clear();
         QTreeWidgetItem *selected = nullptr;
-        const std::function<void(const TDeptNode *, QTreeWidgetItem *)> add = [&](const TDeptNode *node, QTreeWidgetItem *parent) {
+        const std::function<void(const TDeptNode *, QTreeWidgetItem *)> add = [&](const TDeptNode *node,
+                                                                                  QTreeWidgetItem *parent) {
             auto *item = parent ? new QTreeWidgetItem(parent, {node->name}) : new QTreeWidgetItem(cxTreeView3, {node->name});
             m_nodes.insert(item, node);
             if (node == m_step.selected())
@@ -356,10 +357,11 @@ public:
     {
         setObjectName(QStringLiteral("FrmYGset"));
         auto *layout = new QVBoxLayout(this);
-        for (auto [name, text] : {std::pair{"lbl5", "1、请点击下面的第一个按钮获取标准的员工信息模版"},
-                                  std::pair{"lbl6", "2、请在标准的员工信息模版中填写员工信息"},
-                                  std::pair{"lbl103", "3、点击下面第二个按钮，选择填写好员工信息的文档上传的软件"},
-                                  std::pair{"lbl104", "4、如暂不填写员工信息，可直接点击“下一步”跳过该向导，进入软件后可手动添加"}}) {
+        for (auto [name, text] :
+             {std::pair{"lbl5", "1、请点击下面的第一个按钮获取标准的员工信息模版"},
+              std::pair{"lbl6", "2、请在标准的员工信息模版中填写员工信息"},
+              std::pair{"lbl103", "3、点击下面第二个按钮，选择填写好员工信息的文档上传的软件"},
+              std::pair{"lbl104", "4、如暂不填写员工信息，可直接点击“下一步”跳过该向导，进入软件后可手动添加"}}) {
             auto *label = NamedLabel(name, text, this);
             label->setWordWrap(true);
             layout->addWidget(label);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int BarTop = 40;          // the step bar's strip in the window
+constexpr int BarTop = 40; // the step bar's strip in the window
 constexpr int TrackTop = 60 - BarTop;
 constexpr int MarkerTop = 49 - BarTop;
 constexpr int MarkerSize = 26;
@@ -76,8 +76,7 @@ void TStepBar::paintEvent(QPaintEvent *)
 }
 
 TFrmGuid::TFrmGuid(TDM &dm, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmGuid"), QString::fromUtf8("向导"), QSize(777, 555), false, parent),
-      m_dm(dm), m_op(this),
+    : TCaptionDialog(QStringLiteral("FrmGuid"), QString::fromUtf8("向导"), QSize(777, 555), false, parent), m_dm(dm), m_op(this),
       m_host(m_op, m_context,
              TGuideHost::Hooks{[this](int step) { return createPage(step); }, [this] { UpgradeProgramDatabase(m_dm); },
                                [this](int step, TFrmGuideMode *) { dockPage(step); }})
@@ -85,8 +84,9 @@ TFrmGuid::TFrmGuid(TDM &dm, QWidget *parent)
     SetCentredOnScreen(true);
     m_bar = new TStepBar(m_host, this);
     m_bar->setGeometry(0, BarTop, width(), NameTop - BarTop);
-    static const char *const names[TGuideHost::StepCount][2] = {
-        {"lbl3", "公司"}, {"lbl4", "数据库"}, {"lbl5", "部门"}, {"lbl6", "员工"}, {"lbl7", "考勤"}, {"lbl8", "排班"}, {"lbl9", "设备"}};
+    static const char *const names[TGuideHost::StepCount][2] = {{"lbl3", "公司"}, {"lbl4", "数据库"}, {"lbl5", "部门"},
+                                                                {"lbl6", "员工"}, {"lbl7", "考勤"},   {"lbl8", "排班"},
+                                                                {"lbl9", "设备"}};
     for (int i = 0; i < TGuideHost::StepCount; ++i) {
         steplbl[i] = AddLabel(QString::fromLatin1(names[i][0]), QString::fromUtf8(names[i][1]), QPoint(NameLeft[i], NameTop));
         steplbl[i]->setAlignment(Qt::AlignCenter);
@@ -160,9 +160,7 @@ std::unique_ptr<TFrmGuideMode> TFrmGuid::createPage(int step)
         m_pages[step] = CreateEmployeesPage(*page, pnl2);
         return page;
     }
-    default:
-        m_pages[step] = CreateLaterStepPage(step, pnl2);
-        return std::make_unique<LaterStep>();
+    default: m_pages[step] = CreateLaterStepPage(step, pnl2); return std::make_unique<LaterStep>();
     }
 }
 

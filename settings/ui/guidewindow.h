@@ -43,8 +43,8 @@ public:
     // The page widget of a step; nullptr before the step was first entered.
     QWidget *pageWidget(int step) const;
 
-    QWidget *pnl3 = nullptr;  // the frame of the content area
-    QWidget *pnl2 = nullptr;  // the content area
+    QWidget *pnl3 = nullptr;     // the frame of the content area
+    QWidget *pnl2 = nullptr;     // the content area
     QPushButton *btn1 = nullptr; // Next
     QPushButton *btn3 = nullptr; // Back
     QTimer *tmr1 = nullptr;

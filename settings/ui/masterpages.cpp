@@ -35,8 +35,8 @@ QList<qint64> ChooseFromTerminalList(QWidget *parent)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("FrmSelectDevice"));
-    dialog.setWindowTitle(TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectDevice"),
-                                        QString::fromUtf8("选择设备")));
+    dialog.setWindowTitle(
+        TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectDevice"), QString::fromUtf8("选择设备")));
     auto *layout = new QVBoxLayout(&dialog);
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("DeviceList"));
@@ -46,7 +46,8 @@ QList<qint64> ChooseFromTerminalList(QWidget *parent)
     if (q.open()) {
         for (q.first(); !q.eof(); q.next()) {
             const qint64 id = q.fieldByName(QStringLiteral("Clientid")).asLargeInt();
-            auto *item = new QListWidgetItem(QStringLiteral("%1[%2]").arg(id).arg(q.fieldByName(QStringLiteral("ClientName")).asString()), list);
+            auto *item = new QListWidgetItem(
+                QStringLiteral("%1[%2]").arg(id).arg(q.fieldByName(QStringLiteral("ClientName")).asString()), list);
             item->setData(Qt::UserRole, id);
             item->setCheckState(Qt::Unchecked);
         }
@@ -69,8 +70,9 @@ QString UnitName(const TGridRow &row)
 {
     static const char *const names[] = {"分钟", "小时", "工作日"};
     const int unit = row.value(QStringLiteral("Units")).toInt();
-    return unit >= 0 && unit < 3 ? TranslateText(QStringLiteral("Resource"), QStringLiteral("Unit%1").arg(unit), QString::fromUtf8(names[unit]))
-                                 : QString();
+    return unit >= 0 && unit < 3
+               ? TranslateText(QStringLiteral("Resource"), QStringLiteral("Unit%1").arg(unit), QString::fromUtf8(names[unit]))
+               : QString();
 }
 
 // The editors beside a grid: a form of captions and editors above a row of buttons.
@@ -101,8 +103,8 @@ TStatusPage::TStatusPage(const TPageContext &context, QWidget *parent)
     cxGrid8->setModel(&model);
     cxGrid8->verticalHeader()->hide();
     cxGrid8->horizontalHeader()->setStretchLastSection(true);
-    cxGrid8->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
+    cxGrid8->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
     layout->addWidget(cxGrid8);
     Button8 = NamedButton("Button8", "更新考勤状态到终端设备", this);
     layout->addWidget(Button8, 0, Qt::AlignLeft);
@@ -206,7 +208,8 @@ TLeaveClassPage::TLeaveClassPage(const TPageContext &context, QWidget *parent)
         return colour.isNull() ? std::nullopt : std::optional<TColor>(colour.toInt());
     };
     model.addColumn(name);
-    model.addColumn({QStringLiteral("cxGridDBTableView6Units"), QString::fromUtf8("单位名称"), QStringLiteral("Units")}).text = UnitName;
+    model.addColumn({QStringLiteral("cxGridDBTableView6Units"), QString::fromUtf8("单位名称"), QStringLiteral("Units")}).text =
+        UnitName;
     model.addColumn({QStringLiteral("cxGridDBTableView6MinUnit"), QString::fromUtf8("最小单位数"), QStringLiteral("MinUnit")});
     model.addColumn({QStringLiteral("cxGridDBTableView6Showas"), QString::fromUtf8("表示字符"), QStringLiteral("Showas")});
     model.addColumn({QStringLiteral("cxGridDBTableView6IsLeave"), QString::fromUtf8("计为请假"), QStringLiteral("IsLeave")});
@@ -288,8 +291,10 @@ TWorkCodePage::TWorkCodePage(const TPageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("TabSheet11"));
     grid->setObjectName(QStringLiteral("cxGridDBTableView7"));
     model.addColumn({QStringLiteral("cxGridDBTableView7Workid"), QString::fromUtf8("工种编号"), QStringLiteral("Workid")});
-    model.addColumn({QStringLiteral("cxGridDBTableView7Workname"), QString::fromUtf8("工种名称"), QStringLiteral("Workname")}).width = 140;
-    model.addColumn({QStringLiteral("cxGridDBTableView7Units"), QString::fromUtf8("单位名称"), QStringLiteral("Units")}).text = UnitName;
+    model.addColumn({QStringLiteral("cxGridDBTableView7Workname"), QString::fromUtf8("工种名称"), QStringLiteral("Workname")})
+        .width = 140;
+    model.addColumn({QStringLiteral("cxGridDBTableView7Units"), QString::fromUtf8("单位名称"), QStringLiteral("Units")}).text =
+        UnitName;
     model.addColumn({QStringLiteral("cxGridDBTableView7MinUnit"), QString::fromUtf8("最小单位数"), QStringLiteral("MinUnit")});
     grid->setGridModel(&model);
 
@@ -349,7 +354,8 @@ THolidayPage::THolidayPage(const TPageContext &context, QWidget *parent)
     setObjectName(QStringLiteral("TabSheet12"));
     grid->setObjectName(QStringLiteral("cxGridDBTableView8"));
     model.addColumn({QStringLiteral("cxGridDBTableView8Name"), QString::fromUtf8("名称"), QStringLiteral("Name")}).width = 140;
-    model.addColumn({QStringLiteral("cxGridDBTableView8BDate"), QString::fromUtf8("开始日期"), QStringLiteral("BDate")}).width = 100;
+    model.addColumn({QStringLiteral("cxGridDBTableView8BDate"), QString::fromUtf8("开始日期"), QStringLiteral("BDate")}).width =
+        100;
     model.addColumn({QStringLiteral("cxGridDBTableView8Days"), QString::fromUtf8("天数"), QStringLiteral("Days")});
     grid->setGridModel(&model);
 

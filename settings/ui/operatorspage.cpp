@@ -342,8 +342,8 @@ private:
     QListWidget *L_Group, *L_User;
     QScrollArea *ScrollBox1;
     QLineEdit *E_Group, *E_User3;
-    QPushButton *Button30, *Button31, *Button32, *Button33, *Button34, *Button35, *Button36, *Button37, *Button38,
-        *Button39, *Button40, *Button94, *Button95;
+    QPushButton *Button30, *Button31, *Button32, *Button33, *Button34, *Button35, *Button36, *Button37, *Button38, *Button39,
+        *Button40, *Button94, *Button95;
     QTreeWidget *cxTreeView5, *cxTreeView6;
 };
 

@@ -17,8 +17,7 @@ class QSpinBox;
 class QWidget;
 struct TSpinRange;
 
-template <class T>
-T *Named(T *widget, const char *name)
+template <class T> T *Named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <class Page>
-TTabPageEntry Entry(const char *button, const char *objectName)
+template <class Page> TTabPageEntry Entry(const char *button, const char *objectName)
 {
     return {Tab::Settings, QString::fromLatin1(button), QString::fromLatin1(objectName),
             [](const TPageContext &context) -> TTabPage * { return new Page(context); }};

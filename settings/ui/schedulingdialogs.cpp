@@ -307,7 +307,8 @@ void TFrmSelClass::C_DelClick()
     const int row = assignmentModel.rowOfKey(assignmentModel.currentKey());
     if (row < 0 || !m_assignments.moveTo(row + 1))
         return;
-    const TShiftAssignmentRow assignment{m_assignments.fieldByName(QStringLiteral("Schid")).asInteger(), {},
+    const TShiftAssignmentRow assignment{m_assignments.fieldByName(QStringLiteral("Schid")).asInteger(),
+                                         {},
                                          m_assignments.fieldByName(QStringLiteral("BeginDate")).asString(),
                                          m_assignments.fieldByName(QStringLiteral("EndDate")).asString()};
     if (m_editor.DeleteAssignment(assignment) == TActionOutcome::Done)

@@ -187,7 +187,8 @@ void TSchedulingPage::retranslate()
     TranslateControls(this, MainSection);
     for (int i = 0; i < PageControl4->count(); ++i) {
         QWidget *tab = PageControl4->widget(i);
-        PageControl4->setTabText(i, TranslateText(MainSection, tab->objectName() + QStringLiteral(".Caption"), PageControl4->tabText(i)));
+        PageControl4->setTabText(
+            i, TranslateText(MainSection, tab->objectName() + QStringLiteral(".Caption"), PageControl4->tabText(i)));
     }
     B_List->retranslate();
     B_List2->retranslate();
@@ -378,8 +379,7 @@ void TSchedulingPage::focusTimeSlotField(TTimeSlotField field)
 {
     QWidget *editor = nullptr;
     switch (field) {
-    case TTimeSlotField::None:
-        return;
+    case TTimeSlotField::None: return;
     case TTimeSlotField::Name: editor = T_Name4; break;
     case TTimeSlotField::OnDuty: editor = T_intime; break;
     case TTimeSlotField::OffDuty: editor = T_outtime; break;

@@ -6,8 +6,8 @@
 void RegisterSettingsPages(TPageRegistry &pages);
 
 TTabPage *CreateSystemParametersPage(const TPageContext &context); // systemparameterspage.cpp
-TTabPage *CreateSchedulingPage(const TPageContext &context); // schedulingpage.cpp
-TTabPage *CreateDoorSettingsPage(const TPageContext &context); // doorsettingspage.cpp
-TTabPage *CreateOperatorsPage(const TPageContext &context); // operatorspage.cpp
-TTabPage *CreateDatabasePage(const TPageContext &context); // databasepage.cpp
-TTabPage *CreatePasswordPage(const TPageContext &context); // passwordpage.cpp
+TTabPage *CreateSchedulingPage(const TPageContext &context);       // schedulingpage.cpp
+TTabPage *CreateDoorSettingsPage(const TPageContext &context);     // doorsettingspage.cpp
+TTabPage *CreateOperatorsPage(const TPageContext &context);        // operatorspage.cpp
+TTabPage *CreateDatabasePage(const TPageContext &context);         // databasepage.cpp
+TTabPage *CreatePasswordPage(const TPageContext &context);         // passwordpage.cpp

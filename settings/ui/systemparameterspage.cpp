@@ -121,8 +121,8 @@ public:
         }
         C_LenNumber = NamedCombo("C_LenNumber", Numbers(0, 10), GroupBox5);
         C_FormatTime = NamedCombo("C_FormatTime",
-                                  {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss"), QStringLiteral("dd-mm-yyyy hh:mm:ss"),
-                                   QStringLiteral("ddmmyyyyhhmmss"), QString()},
+                                  {QStringLiteral("yyyy-mm-dd hh:mm:ss"), QStringLiteral("yyyymmddhhmmss"),
+                                   QStringLiteral("dd-mm-yyyy hh:mm:ss"), QStringLiteral("ddmmyyyyhhmmss"), QString()},
                                   GroupBox5);
         C_FormatTime->setEditable(true);
         C_LenStatus = NamedCombo("C_LenStatus", Numbers(0, 5), GroupBox5);
@@ -164,7 +164,8 @@ public:
         GroupBox1 = Named(new QGroupBox(QStringLiteral("人员字段内容编辑"), this), "GroupBox1");
         auto *lists = new QGridLayout(GroupBox1);
         C_Field = NamedCombo("C_Field",
-                             {QStringLiteral("职务"), QStringLiteral("学历"), QStringLiteral("专业"), QStringLiteral("民族"), QStringLiteral("政治面貌")},
+                             {QStringLiteral("职务"), QStringLiteral("学历"), QStringLiteral("专业"), QStringLiteral("民族"),
+                              QStringLiteral("政治面貌")},
                              GroupBox1);
         E_NewValue = NamedEdit("E_NewValue", CustomFieldNameLength, GroupBox1);
         L_Field = Named(new QListWidget(GroupBox1), "L_Field");
@@ -201,7 +202,8 @@ public:
         connect(S_AddValue, &QPushButton::clicked, this, [this] { addValue(); });
         connect(E_NewValue, &QLineEdit::returnPressed, this, [this] { addValue(); });
         connect(S_DelValue, &QPushButton::clicked, this, [this] {
-            if (L_Field->currentItem() && m_values->Delete(C_Field->currentIndex() + 1, L_Field->currentItem()->text()) == TActionOutcome::Done)
+            if (L_Field->currentItem()
+                && m_values->Delete(C_Field->currentIndex() + 1, L_Field->currentItem()->text()) == TActionOutcome::Done)
                 showValues();
         });
         connect(S_ClearValue, &QPushButton::clicked, this, [this] {
@@ -286,8 +288,9 @@ private:
 
     void choosePath()
     {
-        QString folder = context().op->ChooseFolder(TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectDir"), QStringLiteral("请选择")),
-                                                    AppDir() + QStringLiteral("Text"));
+        QString folder = context().op->ChooseFolder(
+            TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectDir"), QStringLiteral("请选择")),
+            AppDir() + QStringLiteral("Text"));
         if (folder.isEmpty())
             return;
         if (!folder.endsWith(QLatin1Char('/')))
@@ -337,9 +340,10 @@ private:
     QLineEdit *E_NewField, *C_Port, *E_Path, *E_NewValue;
     QLineEdit *E_Alarm[5];
     QPushButton *S_AddField, *S_DelField, *S_ClearField, *Button1, *Button2, *S_SelPath, *S_AddValue, *S_DelValue, *S_ClearValue;
-    QComboBox *C_ComDelay, *C_NetDelay, *C_485Delay, *C_LenNumber, *C_FormatTime, *C_LenStatus, *C_LenClientid, *C_Separator, *C_Field;
-    QCheckBox *CB_timezone, *CB_Fahrenheit, *CB_temperature, *CB_Mask, *CB_AutoExport, *CB_Number, *CB_Time, *CB_Status, *CB_Clientid,
-        *C_BackupDB, *chk1;
+    QComboBox *C_ComDelay, *C_NetDelay, *C_485Delay, *C_LenNumber, *C_FormatTime, *C_LenStatus, *C_LenClientid, *C_Separator,
+        *C_Field;
+    QCheckBox *CB_timezone, *CB_Fahrenheit, *CB_temperature, *CB_Mask, *CB_AutoExport, *CB_Number, *CB_Time, *CB_Status,
+        *CB_Clientid, *C_BackupDB, *chk1;
 };
 
 } // namespace

@@ -80,8 +80,7 @@ QString FileConnectionString(const QString &path)
     return BuildConnectionString(settings);
 }
 
-TFrmDataSet::TFrmDataSet(TDM &dm, OperatorInterface &op, const TWizardContext &context)
-    : m_dm(dm), m_op(op), m_context(context)
+TFrmDataSet::TFrmDataSet(TDM &dm, OperatorInterface &op, const TWizardContext &context) : m_dm(dm), m_op(op), m_context(context)
 {
 }
 
@@ -171,7 +170,8 @@ bool TFrmDataSet::connectServer()
         server = QStringLiteral("localhost");
     if (user.trimmed().isEmpty())
         return false;
-    if (!m_dm.openConnection(ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, ServerMaintenanceDatabase))) {
+    if (!m_dm.openConnection(
+            ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, ServerMaintenanceDatabase))) {
         tellConnectionError();
         return false;
     }
@@ -205,7 +205,8 @@ bool TFrmDataSet::CreateServerDatabase(const QString &name, const std::function<
         m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg224", "已有数据库，重新选择"), InfoPicture::Failure);
         return false;
     }
-    const QString serverString = ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, ServerMaintenanceDatabase);
+    const QString serverString =
+        ServerDatabaseConnectionString(server.trimmed(), user.trimmed(), password, ServerMaintenanceDatabase);
     if (m_dm.connectionString() != serverString || !m_dm.connected()) {
         if (!connectServer())
             return false;
@@ -275,13 +276,19 @@ void TFrmDataSet::outReturn()
         const TRegResult &r = psr->regResult;
         TSettingsTransaction transaction(m_dm);
         QString error;
-        const bool stored = transaction.begin()
-            && RunStatement(m_dm, QStringLiteral("delete from BasePara where 1=1"), {}, &error)
+        const bool stored =
+            transaction.begin() && RunStatement(m_dm, QStringLiteral("delete from BasePara where 1=1"), {}, &error)
             && RunStatement(m_dm,
                             QStringLiteral("insert into BasePara(Company,contacts,address,country,telephone,faxnumber,email,"
                                            "website,province) values (:id0,:id1,:id2,:id3,:id4,:id5,:id6,:id7,:id8)"),
-                            {{"id0", r.Company}, {"id1", r.contacts}, {"id2", r.address}, {"id3", r.country},
-                             {"id4", r.telephone}, {"id5", QStringLiteral("")}, {"id6", r.email}, {"id7", r.website},
+                            {{"id0", r.Company},
+                             {"id1", r.contacts},
+                             {"id2", r.address},
+                             {"id3", r.country},
+                             {"id4", r.telephone},
+                             {"id5", QStringLiteral("")},
+                             {"id6", r.email},
+                             {"id7", r.website},
                              {"id8", QStringLiteral("")}},
                             &error)
             && transaction.commit(&error);

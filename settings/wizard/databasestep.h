@@ -37,11 +37,11 @@ public:
     void outReturn() override;
 
     // The page's inputs.
-    QString filePath;                 // edtDB_1: the database file
+    QString filePath;                             // edtDB_1: the database file
     QString server = QStringLiteral("localhost"); // host or host:port
     QString user = QStringLiteral("postgres");
     QString password;
-    QStringList databases;            // cbb1: the server's databases, as the last listing gave them
+    QStringList databases; // cbb1: the server's databases, as the last listing gave them
 
     // rb1 / rb2: which group of inputs is in use. Neither the connection nor the chosen database
     // change.

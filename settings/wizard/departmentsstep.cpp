@@ -29,8 +29,7 @@ bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString 
 
 } // namespace
 
-TFrmBMset::TFrmBMset(TDM &dm, OperatorInterface &op, const TWizardContext &context)
-    : m_dm(dm), m_op(op), m_context(context)
+TFrmBMset::TFrmBMset(TDM &dm, OperatorInterface &op, const TWizardContext &context) : m_dm(dm), m_op(op), m_context(context)
 {
 }
 
@@ -101,7 +100,8 @@ const TDeptNode *TFrmBMset::Save(const QString &typedName)
     if (!m_adding && m_selected == m_root.get())
         return nullptr;
     if (DeptNameExists(typedName)) {
-        m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg225", "输入的部门名称与已有部门重复！"), InfoPicture::Information);
+        m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg225", "输入的部门名称与已有部门重复！"),
+                    InfoPicture::Information);
         return nullptr;
     }
     TDeptNode *changed = m_selected;
@@ -167,7 +167,8 @@ void TFrmBMset::outReturn()
             const bool isRoot = node == m_root.get();
             const QVariant parent = isRoot ? QVariant(0) : QVariant(ids.value(node->parent));
             if (!Exec(q, QStringLiteral("insert into Dept(DeptName, SupDeptid) values(?, ?) returning Deptid"),
-                      {isRoot ? company : QVariant(node->name), parent}, &error) || !q.next()) {
+                      {isRoot ? company : QVariant(node->name), parent}, &error)
+                || !q.next()) {
                 if (error.isEmpty())
                     error = q.lastError().text();
                 return fail();
@@ -188,7 +189,8 @@ void TFrmBMset::outReturn()
     }
     // Employees imported under departments of an earlier pass would belong to none now.
     if (headCompany > 0
-        && !Exec(q, QStringLiteral("update Userinfo set Deptid = ? where Deptid is null or Deptid not in (select Deptid from Dept)"),
+        && !Exec(q,
+                 QStringLiteral("update Userinfo set Deptid = ? where Deptid is null or Deptid not in (select Deptid from Dept)"),
                  {headCompany}, &error))
         return fail();
     q.finish();

@@ -16,9 +16,18 @@
 
 namespace {
 
-enum SheetColumn
-{
-    ColCode = 0, ColId, ColCard, ColName, ColDept, ColSex, ColDuty, ColBirthday, ColEmployDate, ColTelephone, ColAddress
+enum SheetColumn {
+    ColCode = 0,
+    ColId,
+    ColCard,
+    ColName,
+    ColDept,
+    ColSex,
+    ColDuty,
+    ColBirthday,
+    ColEmployDate,
+    ColTelephone,
+    ColAddress
 };
 
 bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
@@ -32,8 +41,7 @@ bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 
 } // namespace
 
-TFrmYGset::TFrmYGset(TDM &dm, OperatorInterface &op, const TWizardContext &context)
-    : m_dm(dm), m_op(op), m_context(context)
+TFrmYGset::TFrmYGset(TDM &dm, OperatorInterface &op, const TWizardContext &context) : m_dm(dm), m_op(op), m_context(context)
 {
 }
 
@@ -49,7 +57,8 @@ QString TFrmYGset::TemplatePath() const
 
 bool TFrmYGset::SaveTemplate()
 {
-    const QString chosen = m_op.ChooseSaveFile(QString(), WorkbookDialogFilter(QStringLiteral("*.xls|*.xls"), WorkbookDialog::Save));
+    const QString chosen =
+        m_op.ChooseSaveFile(QString(), WorkbookDialogFilter(QStringLiteral("*.xls|*.xls"), WorkbookDialog::Save));
     if (chosen.isEmpty())
         return false;
     const QString target = WorkbookSaveName(chosen);
@@ -74,10 +83,13 @@ TFrmYGset::ImportEnd TFrmYGset::Import()
 {
     psr->canNext = false;
     psr->errStr = MessageSectionText("Msg235", "正在导入员工数据");
-    const QString filter = WorkbookDialogFilter(ResourceText("Opendialog1.Filter3", "Excel 文件 (*.xls)|*.xls"), WorkbookDialog::Open);
+    const QString filter =
+        WorkbookDialogFilter(ResourceText("Opendialog1.Filter3", "Excel 文件 (*.xls)|*.xls"), WorkbookDialog::Open);
     const QString path = m_op.ChooseOpenFile(QString(), filter);
     if (path.isEmpty()
-        || !m_op.Confirm(SureBoxCaption, ResourceText("ImportUserProcess1", "导入人员资料前，需要保证部门资料已建立完善！\r\n确定要继续导入人员资料吗？"))) {
+        || !m_op.Confirm(
+            SureBoxCaption,
+            ResourceText("ImportUserProcess1", "导入人员资料前，需要保证部门资料已建立完善！\r\n确定要继续导入人员资料吗？"))) {
         psr->canNext = true;
         return ImportEnd::Cancelled;
     }
@@ -92,7 +104,8 @@ TFrmYGset::ImportEnd TFrmYGset::ImportSheet(const QString &path)
     m_wrong = 0;
     const TEmployeeRows rows = ReadEmployeeRows(path, SheetColumns);
     if (!rows.ok) {
-        m_op.Inform(m_context.WizardCaption, ResourceText("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！"),
+        m_op.Inform(m_context.WizardCaption,
+                    ResourceText("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！"),
                     InfoPicture::Information);
         return ImportEnd::Unreadable;
     }
@@ -144,19 +157,24 @@ TFrmYGset::ImportEnd TFrmYGset::ImportSheet(const QString &path)
             cell(ColAddress),
             id,
         };
-        const bool ok = existing
-            ? Exec(q, QStringLiteral("update Userinfo set UserCode=?, Cardnum=?, Name=?, Deptid=?, Sex=?, Duty=?, Birthday=?, "
-                                     "EmployDate=?, Telephone=?, Address=? where Userid=?"),
-                   values)
-            : Exec(q, QStringLiteral("insert into Userinfo(UserCode, Cardnum, Name, Deptid, Sex, Duty, Birthday, EmployDate, "
-                                     "Telephone, Address, Userid, IsAtt, Isovertime, Isrest) values(?,?,?,?,?,?,?,?,?,?,?,1,1,1)"),
-                   values);
+        const bool ok =
+            existing
+                ? Exec(q,
+                       QStringLiteral("update Userinfo set UserCode=?, Cardnum=?, Name=?, Deptid=?, Sex=?, Duty=?, Birthday=?, "
+                                      "EmployDate=?, Telephone=?, Address=? where Userid=?"),
+                       values)
+                : Exec(
+                    q,
+                    QStringLiteral("insert into Userinfo(UserCode, Cardnum, Name, Deptid, Sex, Duty, Birthday, EmployDate, "
+                                   "Telephone, Address, Userid, IsAtt, Isovertime, Isrest) values(?,?,?,?,?,?,?,?,?,?,?,1,1,1)"),
+                    values);
         ok ? ++m_stored : ++m_wrong;
         progress(QString::number(row) + MessageSectionText("Msg243", "行员工正在导入;"));
     }
     BusyFlag = false;
-    progress(MessageSectionText("Msg242", "导入结果:") + QString::number(m_stored) + MessageSectionText("Msg236", "个员工成功导入,")
-             + QString::number(m_wrong) + MessageSectionText("Msg237", "个员工信息有误!"));
+    progress(MessageSectionText("Msg242", "导入结果:") + QString::number(m_stored)
+             + MessageSectionText("Msg236", "个员工成功导入,") + QString::number(m_wrong)
+             + MessageSectionText("Msg237", "个员工信息有误!"));
     psr->canNext = true;
     return ImportEnd::Imported;
 }

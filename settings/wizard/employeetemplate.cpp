@@ -14,8 +14,8 @@ int main(int argc, char *argv[])
     }
     static const QHash<QString, QStringList> headers = {
         {QStringLiteral("English"),
-         {"Employee code", "Employee ID", "Card number", "Name", "Department", "Sex", "Post", "Birthday",
-          "Date of employment", "Telephone", "Address"}},
+         {"Employee code", "Employee ID", "Card number", "Name", "Department", "Sex", "Post", "Birthday", "Date of employment",
+          "Telephone", "Address"}},
         {QStringLiteral("Chinese"),
          {"员工编号", "考勤号码", "卡号", "姓名", "部门", "性别", "职务", "出生日期", "入职日期", "电话", "地址"}},
     };

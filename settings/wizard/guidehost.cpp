@@ -89,7 +89,9 @@ void TGuideHost::AnimateStep(int d)
         m_backEnabled = m_stepnum != 1;
         m_contentHeight = ContentHeight;
         for (int i = 1; i <= StepCount; ++i)
-            m_markers[i - 1] = i < m_stepnum ? MarkerLook::Reached : i == m_stepnum ? MarkerLook::Current : MarkerLook::NotReached;
+            m_markers[i - 1] = i < m_stepnum    ? MarkerLook::Reached
+                               : i == m_stepnum ? MarkerLook::Current
+                                                : MarkerLook::NotReached;
         m_stepdir = 0;
         stopTimer();
         return;
@@ -129,8 +131,8 @@ void TGuideHost::Tick()
     const int right = BarLeft + m_barWidth;
     for (int i = 1; i <= StepCount; ++i) {
         const int point = markerPoint(i);
-        const bool arrived = m_stepdir > 0 ? right <= point && point < right + m_stepdir
-                                           : right + m_stepdir < point && point <= right;
+        const bool arrived =
+            m_stepdir > 0 ? right <= point && point < right + m_stepdir : right + m_stepdir < point && point <= right;
         if (arrived) {
             m_stepnum += m_stepdir > 0 ? 1 : -1;
             stopTimer();

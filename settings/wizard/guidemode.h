@@ -19,11 +19,11 @@ struct TRegResult
 // The current page's answer to the host.
 struct TStepResult
 {
-    bool canNext = false;  // the page allows Next
-    bool canExit = false;  // the page asks the host to end the wizard (the chosen database holds data)
-    QString resultStr;     // cleared at every step entry
-    QString errStr;        // what the host shows when Next is refused
-    TRegResult regResult;  // kept across entries: csh never clears it
+    bool canNext = false; // the page allows Next
+    bool canExit = false; // the page asks the host to end the wizard (the chosen database holds data)
+    QString resultStr;    // cleared at every step entry
+    QString errStr;       // what the host shows when Next is refused
+    TRegResult regResult; // kept across entries: csh never clears it
 };
 using PStepResult = TStepResult *;
 

@@ -38,17 +38,19 @@ struct CalcWorld : EngineWorld
         return tables.MemStat.Rows.back();
     }
 
-    static TLeaveEntry Leave(const QString &begin, const QString &end, int classid)
-    {
-        return {"7", begin, end, classid, "why"};
-    }
+    static TLeaveEntry Leave(const QString &begin, const QString &end, int classid) { return {"7", begin, end, classid, "why"}; }
 };
 
 } // namespace
 
 TEST(Calc, LatenessAboveTheGraceCountsWhole)
 {
-    struct Case { QString in; QString tlate; double late; };
+    struct Case
+    {
+        QString in;
+        QString tlate;
+        double late;
+    };
     const Case cases[] = {{"08:05:00", "", 0}, {"08:05:01", "00:05:01", 5}, {"08:20:00", "00:20:00", 20}};
     for (const Case &c : cases) {
         CalcWorld w;
@@ -64,7 +66,13 @@ TEST(Calc, LatenessAboveTheGraceCountsWhole)
 
 TEST(Calc, OvertimeBeforeAndAfterWork)
 {
-    struct Case { QString in, out; bool autoIn, autoOut, deductIn, deductOut; QString tadd; double overtime1; };
+    struct Case
+    {
+        QString in, out;
+        bool autoIn, autoOut, deductIn, deductOut;
+        QString tadd;
+        double overtime1;
+    };
     const Case cases[] = {
         {"08:00:00", "18:00:00", false, true, false, false, "01:00:00", 60},
         {"08:00:00", "18:00:00", false, true, false, true, "00:30:00", 30},
@@ -99,13 +107,20 @@ TEST(Calc, OvertimeBeforeAndAfterWork)
 
 TEST(Calc, MissingPunches)
 {
-    struct Case { QString in, out; bool onFlag, noIn; bool absent; QString tlate; int noin; };
+    struct Case
+    {
+        QString in, out;
+        bool onFlag, noIn;
+        bool absent;
+        QString tlate;
+        int noin;
+    };
     const Case cases[] = {
-        {"", "", true, true, true, "", 0},            // no punch at all: absent whatever the flags
+        {"", "", true, true, true, "", 0}, // no punch at all: absent whatever the flags
         {"", "", false, false, true, "", 0},
-        {"", "17:00:00", true, false, true, "", 0},   // a required check-in missing
+        {"", "17:00:00", true, false, true, "", 0},         // a required check-in missing
         {"", "17:00:00", true, true, false, "01:00:00", 0}, // NoIn: late by LateTime
-        {"", "17:00:00", false, false, false, "", 1}, // not required: marked without check-in
+        {"", "17:00:00", false, false, false, "", 1},       // not required: marked without check-in
     };
     for (const Case &c : cases) {
         CalcWorld w;
@@ -185,7 +200,12 @@ TEST(Calc, TotalsRoundedByControlAfterSumming)
 
 TEST(CalcLeave, PartOfALateSlot)
 {
-    struct Case { QString end; QString tlate; double worktime; };
+    struct Case
+    {
+        QString end;
+        QString tlate;
+        double worktime;
+    };
     // Lateness 3 hours; the leave covers the first 2 (or all 4) hours of the slot.
     const Case cases[] = {{"2024-03-04 10:00:00", "01:00:00", 5}, {"2024-03-04 12:00:00", "", 4}};
     for (const Case &c : cases) {
@@ -280,12 +300,18 @@ TEST(CalcIntervals, UnscheduledWorkAndDayHours)
 
 TEST(CalcIntervals, GoingOutAndFreeOvertime)
 {
-    struct Case { int restDays; std::vector<std::pair<QString, int>> punches; double away, free, overtime2, worktime; QString marked; };
+    struct Case
+    {
+        int restDays;
+        std::vector<std::pair<QString, int>> punches;
+        double away, free, overtime2, worktime;
+        QString marked;
+    };
     const Case cases[] = {
         {0, {{"10:00:00", 2}, {"10:45:00", 2}}, 45, 0, 0, 7.25, ""},
         {0, {{"18:00:00", 3}, {"20:00:00", 3}}, 0, 120, 0, 8, ""},
-        {1, {{"18:00:00", 3}, {"20:00:00", 3}}, 0, 0, 120, 8, ""}, // Monday is a rest day
-        {0, {{"10:00:00", 2}, {"10:45:00", 1}}, 0, 0, 0, 8, ""},   // a check-out closes nothing
+        {1, {{"18:00:00", 3}, {"20:00:00", 3}}, 0, 0, 120, 8, ""},       // Monday is a rest day
+        {0, {{"10:00:00", 2}, {"10:45:00", 1}}, 0, 0, 0, 8, ""},         // a check-out closes nothing
         {0, {{"10:00:00", 2}, {"10:45:00", 2}}, 0, 0, 0, 8, "10:45:00"}, // marked for deletion
     };
     for (const Case &c : cases) {

@@ -33,17 +33,22 @@ std::map<QString, QString> NamesByDay(const EngineWorld &w)
 
 TEST(CycleDayIndex, WorkedCycles)
 {
-    struct Case { int units, cycles; QDate start, day; int entry; };
+    struct Case
+    {
+        int units, cycles;
+        QDate start, day;
+        int entry;
+    };
     const Case cases[] = {
-        {0, 3, {2024, 3, 1}, {2024, 3, 1}, 0}, {0, 3, {2024, 3, 1}, {2024, 3, 3}, 2}, {0, 3, {2024, 3, 1}, {2024, 3, 4}, 0},
-        {1, 2, {2024, 3, 6}, {2024, 3, 6}, 3},   // first Wednesday
-        {1, 2, {2024, 3, 6}, {2024, 3, 10}, 0},  // the following Sunday
-        {1, 2, {2024, 3, 6}, {2024, 3, 13}, 10}, // second Wednesday
-        {1, 2, {2024, 3, 6}, {2024, 3, 20}, 3},  // third Wednesday
-        {1, 1, {2024, 3, 6}, {2024, 4, 2}, 2},   // weekly cycle of one week: the weekday
-        {2, 2, {2024, 1, 15}, {2024, 1, 20}, 19}, {2, 2, {2024, 1, 15}, {2024, 2, 3}, 33}, {2, 2, {2024, 1, 15}, {2024, 3, 3}, 2},
-        {0, 0, {2024, 3, 1}, {2024, 3, 9}, 0},   // a cycle length of 0 counts as 1
-        {5, 3, {2024, 3, 1}, {2024, 3, 9}, 0},   // unknown unit
+        {0, 3, {2024, 3, 1}, {2024, 3, 1}, 0},    {0, 3, {2024, 3, 1}, {2024, 3, 3}, 2},
+        {0, 3, {2024, 3, 1}, {2024, 3, 4}, 0},    {1, 2, {2024, 3, 6}, {2024, 3, 6}, 3}, // first Wednesday
+        {1, 2, {2024, 3, 6}, {2024, 3, 10}, 0},                                          // the following Sunday
+        {1, 2, {2024, 3, 6}, {2024, 3, 13}, 10},                                         // second Wednesday
+        {1, 2, {2024, 3, 6}, {2024, 3, 20}, 3},                                          // third Wednesday
+        {1, 1, {2024, 3, 6}, {2024, 4, 2}, 2},                                           // weekly cycle of one week: the weekday
+        {2, 2, {2024, 1, 15}, {2024, 1, 20}, 19}, {2, 2, {2024, 1, 15}, {2024, 2, 3}, 33},
+        {2, 2, {2024, 1, 15}, {2024, 3, 3}, 2},   {0, 0, {2024, 3, 1}, {2024, 3, 9}, 0}, // a cycle length of 0 counts as 1
+        {5, 3, {2024, 3, 1}, {2024, 3, 9}, 0},                                           // unknown unit
     };
     for (const Case &c : cases)
         EXPECT_EQ(CycleDayIndex(c.units, c.cycles, DayNumber(c.start), DayNumber(c.day)), c.entry)
@@ -79,9 +84,10 @@ TEST(Expansion, EveryDayTakesTheNewestAssignmentThatCoversIt)
     w.reference.ShiftSlots.insert(2, b);
     w.reference.ShiftSlots.insert(3, {}); // a shift without slots changes nothing
     const int f = EngineWorld::Day(2024, 3, 1);
-    w.engine->ExpandUserShifts(w.emp, {{1, EngineWorld::Day(2024, 1, 1), EngineWorld::Day(2024, 12, 31)},
-                                       {2, EngineWorld::Day(2024, 3, 10), EngineWorld::Day(2024, 3, 20)},
-                                       {3, EngineWorld::Day(2024, 3, 5), EngineWorld::Day(2024, 3, 6)}},
+    w.engine->ExpandUserShifts(w.emp,
+                               {{1, EngineWorld::Day(2024, 1, 1), EngineWorld::Day(2024, 12, 31)},
+                                {2, EngineWorld::Day(2024, 3, 10), EngineWorld::Day(2024, 3, 20)},
+                                {3, EngineWorld::Day(2024, 3, 5), EngineWorld::Day(2024, 3, 6)}},
                                {}, false, f, EngineWorld::Day(2024, 3, 31));
     const auto names = NamesByDay(w);
     EXPECT_EQ(names.size(), 31u);
@@ -102,7 +108,7 @@ TEST(Expansion, HolidaysAndTemporaryShifts)
     // One holiday on 3 May, one that began 12 days before the period and lasts into it.
     w.reference.Holidays = THolidayCalendar({{EngineWorld::Day(2024, 5, 3), 1}, {f - 12, 14}});
     const std::vector<TShiftAssignment> a = {{1, f, l}};
-    const std::vector<TTempShift> temps = {{50, EngineWorld::Day(2024, 5, 3)},  // on the holiday
+    const std::vector<TTempShift> temps = {{50, EngineWorld::Day(2024, 5, 3)}, // on the holiday
                                            {50, EngineWorld::Day(2024, 5, 6)},
                                            {51, EngineWorld::Day(2024, 5, 6)},  // two slots on one date
                                            {-1, EngineWorld::Day(2024, 5, 7)},  // a day off
@@ -137,20 +143,37 @@ TEST(Expansion, HolidaysAndTemporaryShifts)
 
 TEST(Expansion, SlotWindows)
 {
-    struct Case { int twoDay; TTimeSlot slot; QStringList expected; };
+    struct Case
+    {
+        int twoDay;
+        TTimeSlot slot;
+        QStringList expected;
+    };
     const Case cases[] = {
-        {0, EngineWorld::Slot(1, "N", "22:00", "06:00", "21:00", "23:00", "05:00", "07:00"),
-         {"2024-05-05 22:00", "2024-05-06 06:00", "2024-05-05 21:00", "2024-05-05 23:00", "2024-05-06 05:00", "2024-05-06 07:00"}},
-        {1, EngineWorld::Slot(1, "N", "22:00", "06:00", "21:00", "23:00", "05:00", "07:00"),
-         {"2024-05-04 22:00", "2024-05-05 06:00", "2024-05-04 21:00", "2024-05-04 23:00", "2024-05-05 05:00", "2024-05-05 07:00"}},
-        {0, EngineWorld::Slot(1, "N", "22:00", "06:00", "21:30", "00:30", "05:00", "07:00"),
-         {"2024-05-05 22:00", "2024-05-06 06:00", "2024-05-05 21:30", "2024-05-06 00:30", "2024-05-06 05:00", "2024-05-06 07:00"}},
-        {1, EngineWorld::Slot(1, "N", "22:00", "06:00", "21:30", "00:30", "23:00", "07:00"),
-         {"2024-05-04 22:00", "2024-05-05 06:00", "2024-05-04 21:30", "2024-05-05 00:30", "2024-05-04 23:00", "2024-05-05 07:00"}},
-        {0, EngineWorld::Slot(1, "D", "08:00", "17:00", "23:00", "09:00", "16:30", "18:00"),
-         {"2024-05-05 08:00", "2024-05-05 17:00", "2024-05-04 23:00", "2024-05-05 09:00", "2024-05-05 16:30", "2024-05-05 18:00"}},
-        {0, EngineWorld::Slot(1, "D", "8:00", "17:00:00", "7:00", "09:00", "16:30", "01:00"),
-         {"2024-05-05 08:00", "2024-05-05 17:00", "2024-05-05 07:00", "2024-05-05 09:00", "2024-05-05 16:30", "2024-05-06 01:00"}},
+        {0,
+         EngineWorld::Slot(1, "N", "22:00", "06:00", "21:00", "23:00", "05:00", "07:00"),
+         {"2024-05-05 22:00", "2024-05-06 06:00", "2024-05-05 21:00", "2024-05-05 23:00", "2024-05-06 05:00",
+          "2024-05-06 07:00"}},
+        {1,
+         EngineWorld::Slot(1, "N", "22:00", "06:00", "21:00", "23:00", "05:00", "07:00"),
+         {"2024-05-04 22:00", "2024-05-05 06:00", "2024-05-04 21:00", "2024-05-04 23:00", "2024-05-05 05:00",
+          "2024-05-05 07:00"}},
+        {0,
+         EngineWorld::Slot(1, "N", "22:00", "06:00", "21:30", "00:30", "05:00", "07:00"),
+         {"2024-05-05 22:00", "2024-05-06 06:00", "2024-05-05 21:30", "2024-05-06 00:30", "2024-05-06 05:00",
+          "2024-05-06 07:00"}},
+        {1,
+         EngineWorld::Slot(1, "N", "22:00", "06:00", "21:30", "00:30", "23:00", "07:00"),
+         {"2024-05-04 22:00", "2024-05-05 06:00", "2024-05-04 21:30", "2024-05-05 00:30", "2024-05-04 23:00",
+          "2024-05-05 07:00"}},
+        {0,
+         EngineWorld::Slot(1, "D", "08:00", "17:00", "23:00", "09:00", "16:30", "18:00"),
+         {"2024-05-05 08:00", "2024-05-05 17:00", "2024-05-04 23:00", "2024-05-05 09:00", "2024-05-05 16:30",
+          "2024-05-05 18:00"}},
+        {0,
+         EngineWorld::Slot(1, "D", "8:00", "17:00:00", "7:00", "09:00", "16:30", "01:00"),
+         {"2024-05-05 08:00", "2024-05-05 17:00", "2024-05-05 07:00", "2024-05-05 09:00", "2024-05-05 16:30",
+          "2024-05-06 01:00"}},
     };
     for (const Case &c : cases) {
         EngineWorld w;

@@ -4,7 +4,14 @@
 
 namespace {
 
-struct Verdict { QString time; int utype; QString slot; QString plan; QString verdict; };
+struct Verdict
+{
+    QString time;
+    int utype;
+    QString slot;
+    QString plan;
+    QString verdict;
+};
 
 void ExpectVerdicts(const EngineWorld &w, const std::vector<Verdict> &expected)
 {
@@ -134,14 +141,24 @@ TEST(MatchShift, ManualRecordsOutsideThePeriodAreNotListed)
 
 TEST(MatchUnscheduled, StretchesBetweenBounds)
 {
-    struct Case { std::vector<TCheckRecord> records; std::vector<Verdict> verdicts; };
+    struct Case
+    {
+        std::vector<TCheckRecord> records;
+        std::vector<Verdict> verdicts;
+    };
     const Case cases[] = {
-        {{EngineWorld::Rec("2024-03-04 08:00:00", 0), EngineWorld::Rec("2024-03-04 08:05:00", 0), EngineWorld::Rec("2024-03-04 17:00:00", 0)},
-         {{"2024-03-04 08:00:00", 0, "", DEL, INV}, {"2024-03-04 08:05:00", 0, "", "", N}, {"2024-03-04 17:00:00", 1, "", "Out", ERR}}},
+        {{EngineWorld::Rec("2024-03-04 08:00:00", 0), EngineWorld::Rec("2024-03-04 08:05:00", 0),
+          EngineWorld::Rec("2024-03-04 17:00:00", 0)},
+         {{"2024-03-04 08:00:00", 0, "", DEL, INV},
+          {"2024-03-04 08:05:00", 0, "", "", N},
+          {"2024-03-04 17:00:00", 1, "", "Out", ERR}}},
         {{EngineWorld::Rec("2024-03-04 08:00:00", 0), EngineWorld::Rec("2024-03-04 21:00:00", 0)},
          {{"2024-03-04 08:00:00", 0, "", DEL, INV}, {"2024-03-04 21:00:00", 0, "", "", N}}},
-        {{EngineWorld::Rec("2024-03-04 12:00:00", 1), EngineWorld::Rec("2024-03-04 12:30:00", 1), EngineWorld::Rec("2024-03-04 12:33:00", 1)},
-         {{"2024-03-04 12:00:00", 0, "", "In", ERR}, {"2024-03-04 12:30:00", 1, "", "", N}, {"2024-03-04 12:33:00", 1, "", DEL, INV}}},
+        {{EngineWorld::Rec("2024-03-04 12:00:00", 1), EngineWorld::Rec("2024-03-04 12:30:00", 1),
+          EngineWorld::Rec("2024-03-04 12:33:00", 1)},
+         {{"2024-03-04 12:00:00", 0, "", "In", ERR},
+          {"2024-03-04 12:30:00", 1, "", "", N},
+          {"2024-03-04 12:33:00", 1, "", DEL, INV}}},
         // Before the period (TwoDay 0) and after its end: ignored.
         {{EngineWorld::Rec("2024-03-03 22:00:00", 0), EngineWorld::Rec("2024-03-05 00:00:01", 0)}, {}},
     };
@@ -161,8 +178,9 @@ TEST(MatchAuto, TheCloserCandidateIsCommitted)
     w.emp.ClassFlag = 2;
     const int d = EngineWorld::Day(2024, 3, 4);
     w.engine->SetPeriod(d, d);
-    w.engine->ExpandAutoShifts(w.emp, {EngineWorld::Slot(1, "A", "08:00", "17:00", "07:00", "09:30", "16:30", "18:30"),
-                                       EngineWorld::Slot(2, "B", "09:00", "18:00", "08:00", "10:00", "17:00", "19:00")},
+    w.engine->ExpandAutoShifts(w.emp,
+                               {EngineWorld::Slot(1, "A", "08:00", "17:00", "07:00", "09:30", "16:30", "18:30"),
+                                EngineWorld::Slot(2, "B", "09:00", "18:00", "08:00", "10:00", "17:00", "19:00")},
                                d, d);
     w.Match({EngineWorld::Rec("2024-03-04 08:50:00", 0)});
     EXPECT_TRUE(w.tables.MemTab.empty());
@@ -194,9 +212,9 @@ TEST(Matching, VerificationModeInWords)
     EXPECT_EQ(w.engine->AttFlagName(9), "F4+F1");
     EXPECT_EQ(w.engine->AttFlagName(72), "F4+F6");
     EXPECT_EQ(w.engine->AttFlagName(3), "");
-    EXPECT_EQ(w.engine->AttFlagName(0x23), "F02");      // finger 2
-    EXPECT_EQ(w.engine->AttFlagName(0x37), "F3+F03");   // password and finger 3
-    EXPECT_EQ(w.engine->AttFlagName(0x1B), "F4+F01");   // card and finger 1
+    EXPECT_EQ(w.engine->AttFlagName(0x23), "F02");    // finger 2
+    EXPECT_EQ(w.engine->AttFlagName(0x37), "F3+F03"); // password and finger 3
+    EXPECT_EQ(w.engine->AttFlagName(0x1B), "F4+F01"); // card and finger 1
 }
 
 TEST(Matching, DayWorkTimeFromPairs)

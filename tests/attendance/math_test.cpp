@@ -23,15 +23,21 @@ struct MathWorld
 
 TEST(AttendanceMath, RoundingByControl)
 {
-    struct Case { int unit; long double minUnit; int control; long double minutes; double expected; };
+    struct Case
+    {
+        int unit;
+        long double minUnit;
+        int control;
+        long double minutes;
+        double expected;
+    };
     const Case cases[] = {
-        {1, 0.5L, 0, 95, 1.5}, {1, 0.5L, 1, 95, 2.0}, {1, 0.5L, 2, 95, 1.5},
-        {1, 0.5L, 0, 90, 1.5}, {1, 0.5L, 1, 90, 1.5}, {1, 0.5L, 2, 90, 1.5},
-        {0, 10, 2, 15, 20},     // halves go up through the 0.00001 nudge
-        {2, 0.5L, 1, 250, 1.0}, // 250 minutes of a 480-minute day
-        {3, 1, 0, 90, 0},       // unknown unit
-        {1, 0.5L, 7, 90, 0},    // unknown control
-        {0, 0, 0, 17, 17},      // a minimum unit of 0 counts as 1
+        {1, 0.5L, 0, 95, 1.5},  {1, 0.5L, 1, 95, 2.0}, {1, 0.5L, 2, 95, 1.5}, {1, 0.5L, 0, 90, 1.5},
+        {1, 0.5L, 1, 90, 1.5},  {1, 0.5L, 2, 90, 1.5}, {0, 10, 2, 15, 20}, // halves go up through the 0.00001 nudge
+        {2, 0.5L, 1, 250, 1.0},                                            // 250 minutes of a 480-minute day
+        {3, 1, 0, 90, 0},                                                  // unknown unit
+        {1, 0.5L, 7, 90, 0},                                               // unknown control
+        {0, 0, 0, 17, 17},                                                 // a minimum unit of 0 counts as 1
     };
     MathWorld w;
     for (const Case &c : cases) {
@@ -96,14 +102,16 @@ TEST(AttendanceMath, FormatLongTime)
 
 TEST(AttendanceMath, OvertimeLevels)
 {
-    struct Case { double a, b, c; long double hours; std::array<double, 3> levels; };
+    struct Case
+    {
+        double a, b, c;
+        long double hours;
+        std::array<double, 3> levels;
+    };
     const Case cases[] = {
-        {2, 4, 8, 10, {2, 2, 4}},
-        {2, 4, 8, 3, {2, 1, 0}},
-        {0, 4, 8, 10, {0, 4, 4}},
-        {8, 4, 0, 10, {8, 0, 0}}, // bounds out of order never give a negative share
-        {8, 4, 6, 10, {8, 0, 0}},
-        {24, 0, 0, -1, {0, 0, 0}},
+        {2, 4, 8, 10, {2, 2, 4}}, {2, 4, 8, 3, {2, 1, 0}},
+        {0, 4, 8, 10, {0, 4, 4}}, {8, 4, 0, 10, {8, 0, 0}}, // bounds out of order never give a negative share
+        {8, 4, 6, 10, {8, 0, 0}}, {24, 0, 0, -1, {0, 0, 0}},
     };
     MathWorld w;
     w.rules[ItemOvertime].Dname = 1;

@@ -165,9 +165,9 @@ TEST(SavedResults, SummaryOverReloadedRowsMatchesTheRun)
     EXPECT_DOUBLE_EQ(run.Overtime1, 120);
     EXPECT_DOUBLE_EQ(run.Awaytime, 40);
     EXPECT_DOUBLE_EQ(run.Attrate, 100);
-    for (auto field : {&TStatRow::Normal, &TStatRow::Actual, &TStatRow::Latetime, &TStatRow::Earlytime,
-                       &TStatRow::Absenttime, &TStatRow::Overtime, &TStatRow::Busyleave, &TStatRow::Awaytime,
-                       &TStatRow::Overtime1, &TStatRow::Attrate, &TStatRow::UWorktime})
+    for (auto field : {&TStatRow::Normal, &TStatRow::Actual, &TStatRow::Latetime, &TStatRow::Earlytime, &TStatRow::Absenttime,
+                       &TStatRow::Overtime, &TStatRow::Busyleave, &TStatRow::Awaytime, &TStatRow::Overtime1, &TStatRow::Attrate,
+                       &TStatRow::UWorktime})
         EXPECT_DOUBLE_EQ(reloaded.*field, run.*field);
     EXPECT_EQ(reloaded.Extra, run.Extra);
 }

@@ -12,7 +12,12 @@ TEST(Rules, MonthIndexCountsCalendarMonthsFromTheStart)
 
 TEST(Rules, NextDownloadTime)
 {
-    struct Case { std::array<QString, 5> times; QString now; QString next; };
+    struct Case
+    {
+        std::array<QString, 5> times;
+        QString now;
+        QString next;
+    };
     const Case cases[] = {
         {{"08:00", "12:00", "", "", ""}, "10:30", "12:00"},
         {{"08:00", "12:00", "", "", ""}, "13:00", "08:00"},

@@ -108,7 +108,8 @@ TEST_P(StatisticsTabTest, CommandsCheckTheirRights)
         op.informed.clear();
         EXPECT_EQ(tab->Check(Monday(), Monday(), TEmployeeSelection::FromDeptText("1"), user) != StatisticsResult::Refused, c.run)
             << c.word;
-        EXPECT_EQ(tab->Select(Monday(), Monday(), TEmployeeSelection::FromDeptText("1"), user) != StatisticsResult::Refused, c.query)
+        EXPECT_EQ(tab->Select(Monday(), Monday(), TEmployeeSelection::FromDeptText("1"), user) != StatisticsResult::Refused,
+                  c.query)
             << c.word;
         if (!tab->HasResults())
             ASSERT_EQ(RunWeek(), StatisticsResult::Done);
@@ -174,8 +175,8 @@ TEST_P(StatisticsTabTest, BoxRulesKeepOneOfEachGroupTicked)
         TRecordViewBoxes after;
     };
     const auto same = [](const TRecordViewBoxes &a, const TRecordViewBoxes &b) {
-        return a.inRecords == b.inRecords && a.outRecords == b.outRecords && a.otherStates == b.otherStates &&
-               a.normal == b.normal && a.abnormal == b.abnormal;
+        return a.inRecords == b.inRecords && a.outRecords == b.outRecords && a.otherStates == b.otherStates
+               && a.normal == b.normal && a.abnormal == b.abnormal;
     };
     const Case cases[] = {
         {{false, false, false, true, true}, RecordBox::In, {false, false, true, true, true}},

@@ -35,8 +35,8 @@ protected:
     void AddSlot(int id, const QString &name, const QStringList &times, int workLong = 480, double workDays = 1)
     {
         Insert("TimeTable",
-               {"Timeid", "Timename", "Intime", "Outtime", "BIntime", "EIntime", "BOuttime", "EOuttime", "Latetime",
-                "Leavetime", "Workdays", "Longtime", "MustIn", "MustOut", "IsFreeTime", "IsOverTime"},
+               {"Timeid", "Timename", "Intime", "Outtime", "BIntime", "EIntime", "BOuttime", "EOuttime", "Latetime", "Leavetime",
+                "Workdays", "Longtime", "MustIn", "MustOut", "IsFreeTime", "IsOverTime"},
                {id, name, times[0], times[1], times[2], times[3], times[4], times[5], 0, 0, workDays, workLong, 1, 1, 0, 0});
     }
 
@@ -52,10 +52,7 @@ protected:
                {id, time, type, 1, 0, 1, manual});
     }
 
-    int Count(const QString &sql)
-    {
-        return Scalar(sql).toInt();
-    }
+    int Count(const QString &sql) { return Scalar(sql).toInt(); }
 
     static int Day(int y, int m, int d) { return DayNumber(QDate(y, m, d)); }
 
@@ -81,8 +78,8 @@ protected:
         QStringList rows;
         for (const TRecordRow &r : tables.MemRecord2)
             if (r.Uid == uid)
-                rows << QStringLiteral("%1 %2 %3 %4 %5").arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename,
-                                                               r.Disposeplan, r.Errorshow);
+                rows << QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename, r.Disposeplan, r.Errorshow);
         return rows;
     }
 
@@ -212,11 +209,11 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
             got << r.UDate + " " + r.TimeName + " " + r.OnTime + " " + r.OffTime;
         const QString nightOn = twoDay ? "2024-03-12 22:00" : "2024-03-13 22:00";
         const QString nightOff = twoDay ? "2024-03-13 06:00" : "2024-03-14 06:00";
-        EXPECT_EQ(got, (QStringList{"2024-03-06 Day 2024-03-06 08:00 2024-03-06 17:00",
-                                    "2024-03-13 Night " + nightOn + " " + nightOff,
-                                    "2024-03-20 Day 2024-03-20 08:00 2024-03-20 17:00", // temporary, on the holiday
-                                    "2024-03-27 Night " + QString(twoDay ? "2024-03-26 22:00 2024-03-27 06:00"
-                                                                         : "2024-03-27 22:00 2024-03-28 06:00")}))
+        EXPECT_EQ(
+            got, (QStringList{"2024-03-06 Day 2024-03-06 08:00 2024-03-06 17:00", "2024-03-13 Night " + nightOn + " " + nightOff,
+                              "2024-03-20 Day 2024-03-20 08:00 2024-03-20 17:00", // temporary, on the holiday
+                              "2024-03-27 Night "
+                                  + QString(twoDay ? "2024-03-26 22:00 2024-03-27 06:00" : "2024-03-27 22:00 2024-03-28 06:00")}))
             << twoDay;
     }
 }
@@ -226,8 +223,8 @@ TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)
 TEST_P(AttendanceDb, CheckTimesAreReadWithoutTheComputersZone)
 {
     AddEmployee("15", "Zones", 1, 0);
-    const QStringList times = {"2018-11-04 00:30:00", "2024-03-10 02:30:00", "2024-03-31 01:30:00",
-                               "2024-03-31 02:30:00", "2024-10-27 01:30:00"};
+    const QStringList times = {"2018-11-04 00:30:00", "2024-03-10 02:30:00", "2024-03-31 01:30:00", "2024-03-31 02:30:00",
+                               "2024-10-27 01:30:00"};
     for (const QString &t : times)
         AddCheck("15", t, 0);
     const TEmployeeSelection one{"15", {}};
@@ -259,7 +256,12 @@ TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
     Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"13", 1, "2024-03-01", "2024-12-31"});
     Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"14", 2, "2024-01-15", "2024-12-31"});
 
-    struct Case { QString id; QDate first, last; QStringList days; };
+    struct Case
+    {
+        QString id;
+        QDate first, last;
+        QStringList days;
+    };
     const Case cases[] = {
         {"13", {2024, 3, 1}, {2024, 3, 4}, {"2024-03-01 S1", "2024-03-02 S2", "2024-03-03 S3", "2024-03-04 S1"}},
         {"14", {2024, 1, 1}, {2024, 3, 31}, {"2024-01-20 S1", "2024-02-03 S2", "2024-03-03 S3", "2024-03-20 S1"}},
@@ -320,10 +322,11 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     TAttendanceTables tables;
     TStatisticsRun run(db, kind(), tables, DM);
     int seen = 0;
-    ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("0,5"), [&](int, int total, const TEmployee &) {
-        ++seen;
-        return total == 3;
-    }),
+    ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("0,5"),
+                      [&](int, int total, const TEmployee &) {
+                          ++seen;
+                          return total == 3;
+                      }),
               TStatisticsRun::Outcome::Finished);
     EXPECT_EQ(seen, 3);
     ASSERT_EQ(tables.MemStat.Rows.size(), 2u);
@@ -384,9 +387,8 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     for (size_t i = 0; i < runRows.size(); ++i) {
         const TStatRow &a = runRows[i], &b = tables.MemStat.Rows[i];
         EXPECT_EQ(a.Ucode, b.Ucode);
-        for (auto field : {&TStatRow::Normal, &TStatRow::Actual, &TStatRow::Latetime, &TStatRow::Earlytime,
-                           &TStatRow::Absenttime, &TStatRow::Overtime, &TStatRow::Leave, &TStatRow::Attrate,
-                           &TStatRow::Worktime, &TStatRow::UWorktime})
+        for (auto field : {&TStatRow::Normal, &TStatRow::Actual, &TStatRow::Latetime, &TStatRow::Earlytime, &TStatRow::Absenttime,
+                           &TStatRow::Overtime, &TStatRow::Leave, &TStatRow::Attrate, &TStatRow::Worktime, &TStatRow::UWorktime})
             EXPECT_DOUBLE_EQ(b.*field, a.*field) << a.Ucode.toStdString();
         EXPECT_EQ(b.Extra, a.Extra);
     }
@@ -430,8 +432,9 @@ TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
     employee("36", 2, {{"08:50:00", 0, 0}, {"17:30:00", 1, 0}});
     Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 2});
     Insert("UserAutoClass", {"userid", "Timeid"}, {"36", 3});
-    employee("37", 1, {{"08:00:00", 0, 0}, {"12:00:00", 4, 0}, {"13:00:00", 4, 0}, {"17:00:00", 1, 0},
-                       {"19:00:00", 3, 0}, {"21:30:00", 3, 0}});
+    employee(
+        "37", 1,
+        {{"08:00:00", 0, 0}, {"12:00:00", 4, 0}, {"13:00:00", 4, 0}, {"17:00:00", 1, 0}, {"19:00:00", 3, 0}, {"21:30:00", 3, 0}});
 
     TAttendanceTables tables;
     TStatisticsRun run(db, kind(), tables);
@@ -439,13 +442,14 @@ TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
     ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("1")), TStatisticsRun::Outcome::Finished);
     const QString N = QString::fromUtf8("正常记录"), INV = QString::fromUtf8("无效记录"), ERR = QString::fromUtf8("状态错误");
     const QString DEL = QString::fromUtf8("删除");
-    EXPECT_EQ(Verdicts(tables, 31), (QStringList{"07:50:00 0 Day  " + N, "12:00:00 0  " + DEL + " " + INV, "17:10:00 1 Day  " + N}));
-    EXPECT_EQ(Verdicts(tables, 32), (QStringList{"07:50:00 0 Day In " + ERR, "17:10:00 1 Day " + DEL + " " + INV,
-                                                 "17:40:00 1 Day  " + N}));
-    EXPECT_EQ(Verdicts(tables, 33), (QStringList{"07:50:00 0 Day " + DEL + " " + INV, "08:20:00 0 Day  " + N,
-                                                 "17:00:00 1 Day  " + N}));
-    EXPECT_EQ(Verdicts(tables, 35), (QStringList{"08:00:00 0  " + DEL + " " + INV, "08:05:00 0   " + N,
-                                                 "17:00:00 1  Out " + ERR}));
+    EXPECT_EQ(Verdicts(tables, 31),
+              (QStringList{"07:50:00 0 Day  " + N, "12:00:00 0  " + DEL + " " + INV, "17:10:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 32),
+              (QStringList{"07:50:00 0 Day In " + ERR, "17:10:00 1 Day " + DEL + " " + INV, "17:40:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 33),
+              (QStringList{"07:50:00 0 Day " + DEL + " " + INV, "08:20:00 0 Day  " + N, "17:00:00 1 Day  " + N}));
+    EXPECT_EQ(Verdicts(tables, 35),
+              (QStringList{"08:00:00 0  " + DEL + " " + INV, "08:05:00 0   " + N, "17:00:00 1  Out " + ERR}));
     EXPECT_EQ(Verdicts(tables, 36), (QStringList{"08:50:00 0 B  " + N, "17:30:00 1 B  " + N}));
     EXPECT_EQ(Verdicts(tables, 37), (QStringList{"08:00:00 0 Day  " + N, "12:00:00 4   " + N, "13:00:00 4   " + N,
                                                  "17:00:00 1 Day  " + N, "19:00:00 3   " + N, "21:30:00 3   " + N}));
@@ -501,11 +505,11 @@ TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
         int leaveClass; // 0 business trip
     };
     const std::vector<Case> cases = {
-        {"51", {}, "08:00", "12:00", 0},                       // part-day trip, no punches
-        {"52", {}, "13:00", "17:00", 1},                       // part-day leave, no punches
-        {"53", {}, "07:00", "18:00", 0},                       // trip over the whole slot
-        {"54", {}, "08:00", "12:00", 2},                       // a class that counts as work
-        {"55", {"17:00:00 1"}, "08:00", "12:00", 1},           // check-in missing: absent
+        {"51", {}, "08:00", "12:00", 0},                           // part-day trip, no punches
+        {"52", {}, "13:00", "17:00", 1},                           // part-day leave, no punches
+        {"53", {}, "07:00", "18:00", 0},                           // trip over the whole slot
+        {"54", {}, "08:00", "12:00", 2},                           // a class that counts as work
+        {"55", {"17:00:00 1"}, "08:00", "12:00", 1},               // check-in missing: absent
         {"56", {"08:00:00 0", "17:00:00 1"}, "10:00", "12:00", 1}, // leave on a worked day
         {"57", {"11:00:00 0", "17:00:00 1"}, "08:00", "10:00", 0}, // trip on a late morning
         {"58", {"11:55:00 0", "17:00:00 1"}, "08:00", "12:00", 2}, // lateness forgiven whole
@@ -536,11 +540,13 @@ TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
     ASSERT_EQ(run.QuerySaved(d, d, TEmployeeSelection::FromDeptText("6")), TStatisticsRun::Outcome::Finished);
     ASSERT_EQ(tables.MemStat.Rows.size(), ran.size());
     const std::vector<std::pair<const char *, double TStatRow::*>> fields = {
-        {"Normal", &TStatRow::Normal}, {"Actual", &TStatRow::Actual}, {"Latetime", &TStatRow::Latetime},
-        {"Earlytime", &TStatRow::Earlytime}, {"Absenttime", &TStatRow::Absenttime}, {"Overtime", &TStatRow::Overtime},
-        {"Overtime1", &TStatRow::Overtime1}, {"Freeovertime", &TStatRow::Freeovertime}, {"Awaytime", &TStatRow::Awaytime},
-        {"Busyleave", &TStatRow::Busyleave}, {"Leave", &TStatRow::Leave}, {"Worktime", &TStatRow::Worktime},
-        {"UWorktime", &TStatRow::UWorktime}, {"Attrate", &TStatRow::Attrate}};
+        {"Normal", &TStatRow::Normal},         {"Actual", &TStatRow::Actual},
+        {"Latetime", &TStatRow::Latetime},     {"Earlytime", &TStatRow::Earlytime},
+        {"Absenttime", &TStatRow::Absenttime}, {"Overtime", &TStatRow::Overtime},
+        {"Overtime1", &TStatRow::Overtime1},   {"Freeovertime", &TStatRow::Freeovertime},
+        {"Awaytime", &TStatRow::Awaytime},     {"Busyleave", &TStatRow::Busyleave},
+        {"Leave", &TStatRow::Leave},           {"Worktime", &TStatRow::Worktime},
+        {"UWorktime", &TStatRow::UWorktime},   {"Attrate", &TStatRow::Attrate}};
     for (size_t i = 0; i < ran.size(); ++i) {
         const TStatRow &a = ran[i], &b = tables.MemStat.Rows[i];
         ASSERT_EQ(a.Ucode, b.Ucode);
@@ -569,10 +575,11 @@ TEST_P(AttendanceDb, AnIdThatIsNoNumberTakesPartInTheRun)
     TStatisticsRun run(db, kind(), tables);
     QStringList order;
     const int d = Day(2024, 3, 4);
-    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("3"), [&](int, int, const TEmployee &e) {
-        order << e.Userid;
-        return true;
-    }),
+    ASSERT_EQ(run.Run(d, d, TEmployeeSelection::FromDeptText("3"),
+                      [&](int, int, const TEmployee &e) {
+                          order << e.Userid;
+                          return true;
+                      }),
               TStatisticsRun::Outcome::Finished);
     ASSERT_EQ(order.size(), 3);
     EXPECT_LT(order.indexOf("5"), order.indexOf("40"));

@@ -13,7 +13,10 @@ std::vector<CodePair> RunOf(int index)
     return {begin, begin + CodeConversionRunSize[index]};
 }
 
-bool IsGbk2(std::uint32_t c) { return (c >> 8) >= 0xB0 && (c >> 8) <= 0xF7 && (c & 0xFF) >= 0xA1; }
+bool IsGbk2(std::uint32_t c)
+{
+    return (c >> 8) >= 0xB0 && (c >> 8) <= 0xF7 && (c & 0xFF) >= 0xA1;
+}
 bool IsGbk3Or4(std::uint32_t c)
 {
     const std::uint32_t lead = c >> 8, trail = c & 0xFF;
@@ -61,9 +64,17 @@ TEST_F(CodeTables, EdgeEntries)
         EXPECT_EQ(CodeConversionTable[26929 + i].source, 0xF9D6u + i);
         EXPECT_EQ(CodeConversionTable[26929 + i].target, 0x3F3Fu);
     }
-    struct Case { int entry; std::uint32_t source, target; };
-    const Case cases[] = {{7, 0x8144, 0xC94D}, {13467, 0xFE41, 0xDDFC}, {13468, 0xA140, 0xA1A1}, {26928, 0xF9D5, 0xFD93},
-                          {26936, 0xB0A8, 0xB07D}, {CodeConversionRunStart[3], 0x8147, 0xB6AA},
+    struct Case
+    {
+        int entry;
+        std::uint32_t source, target;
+    };
+    const Case cases[] = {{7, 0x8144, 0xC94D},
+                          {13467, 0xFE41, 0xDDFC},
+                          {13468, 0xA140, 0xA1A1},
+                          {26928, 0xF9D5, 0xFD93},
+                          {26936, 0xB0A8, 0xB07D},
+                          {CodeConversionRunStart[3], 0x8147, 0xB6AA},
                           {CodeConversionTableSize - 1, 0xFD94, 0xB9EA}};
     for (const Case &c : cases) {
         EXPECT_EQ(CodeConversionTable[c.entry].source, c.source) << c.entry;

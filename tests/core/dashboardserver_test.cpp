@@ -32,8 +32,8 @@ struct Page
     bool open(quint16 port, const QString &token)
     {
         socket.open(QUrl(QString("ws://127.0.0.1:%1/?token=%2").arg(port).arg(token)));
-        return WaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; }) &&
-               socket.state() == QAbstractSocket::ConnectedState;
+        return WaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState || closed; })
+               && socket.state() == QAbstractSocket::ConnectedState;
     }
     QWebSocket socket;
     QStringList received;
@@ -73,7 +73,10 @@ TEST_F(DashboardServerTest, PageWithTokenIsServed)
 
 TEST_F(DashboardServerTest, ConnectionsWithoutTokenOrFromOtherOriginsAreRefused)
 {
-    struct Case { QString origin, token; };
+    struct Case
+    {
+        QString origin, token;
+    };
     const Case cases[] = {{"file://", ""}, {"file://", "wrong"}, {"http://evil.example", server.token()}, {"", server.token()}};
     for (const Case &c : cases) {
         Page page(c.origin);
@@ -140,8 +143,8 @@ TEST_F(DashboardServerTest, OnlyObjectsWithACommandReachTheProgram)
 {
     Page page;
     ASSERT_TRUE(page.open(server.port(), server.token()));
-    for (const char *text : {"not json", "[1,2]", R"({"data":1})", R"({"cmd":5})", R"( {"cmd":"send/x"})", "{broken",
-                             R"({"cmd":"send/download"})"})
+    for (const char *text :
+         {"not json", "[1,2]", R"({"data":1})", R"({"cmd":5})", R"( {"cmd":"send/x"})", "{broken", R"({"cmd":"send/download"})"})
         page.socket.sendTextMessage(text);
     ASSERT_TRUE(WaitFor([&] { return !commands.isEmpty(); }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);

@@ -9,13 +9,15 @@
 
 TEST(Crc16, CheckValues)
 {
-    struct Case { QByteArray bytes; std::uint16_t crc; };
+    struct Case
+    {
+        QByteArray bytes;
+        std::uint16_t crc;
+    };
     const Case cases[] = {
-        {"123456789", 0x6F91},                 // the MCRF4XX check value
-        {"", 0xFFFF},
-        {QByteArray(1, '\0'), 0x0F87},
-        {"A", 0x5C0A},
-        {QByteArray("\xA5\x00\x00\x00\x01\x30\x00\x00", 8), 0x0CEA},
+        {"123456789", 0x6F91}, // the MCRF4XX check value
+        {"", 0xFFFF},          {QByteArray(1, '\0'), 0x0F87},
+        {"A", 0x5C0A},         {QByteArray("\xA5\x00\x00\x00\x01\x30\x00\x00", 8), 0x0CEA},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CalcCrc16(reinterpret_cast<const std::uint8_t *>(c.bytes.constData()), c.bytes.size()), c.crc)
@@ -55,12 +57,17 @@ TEST(Scrambler, KeyAndOddLengthBehaviour)
     EXPECT_NE(ScrambleText("secret", TerminalPasswordKey), scrambled);
     EXPECT_NE(UnscrambleText(scrambled, TerminalPasswordKey), "secret");
     EXPECT_EQ(UnscrambleText(scrambled + "Q", OperatorPasswordKey), "secret"); // a last single letter is ignored
-    EXPECT_EQ(UnscrambleText(scrambled.left(4), OperatorPasswordKey), "se");    // the key sequence is per byte
+    EXPECT_EQ(UnscrambleText(scrambled.left(4), OperatorPasswordKey), "se");   // the key sequence is per byte
 }
 
 TEST(TextHelpers, IntToBin)
 {
-    struct Case { std::int64_t value; int digits; const char *expected; };
+    struct Case
+    {
+        std::int64_t value;
+        int digits;
+        const char *expected;
+    };
     const Case cases[] = {{5, 8, "00000101"}, {0, 4, "0000"}, {0, 0, ""}, {20, 3, "10100"}, {65535, 16, "1111111111111111"}};
     for (const Case &c : cases)
         EXPECT_EQ(IntToBin(c.value, c.digits).toStdString(), c.expected) << c.value;
@@ -107,10 +114,19 @@ TEST(TextHelpers, Utf8AndCodePageConversions)
 
 TEST(DateHelpers, ParseDateText)
 {
-    struct Case { const char *text; QDate expected; };
+    struct Case
+    {
+        const char *text;
+        QDate expected;
+    };
     const Case cases[] = {
-        {"2024-02-29", QDate(2024, 2, 29)}, {"2024-2-9", QDate(2024, 2, 9)}, {"2024/03/01", QDate(2024, 3, 1)},
-        {"2023-02-29", ZeroDate()}, {"not a date", ZeroDate()}, {"2024-01-01 08:00:00", ZeroDate()}, {"", ZeroDate()},
+        {"2024-02-29", QDate(2024, 2, 29)},
+        {"2024-2-9", QDate(2024, 2, 9)},
+        {"2024/03/01", QDate(2024, 3, 1)},
+        {"2023-02-29", ZeroDate()},
+        {"not a date", ZeroDate()},
+        {"2024-01-01 08:00:00", ZeroDate()},
+        {"", ZeroDate()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseDateText(c.text), c.expected) << c.text;

@@ -39,9 +39,12 @@ TEST_F(LanguageTest, LineBreakEscapes)
                   "Alone=\\r\\n\n"
                   "LeadingTwice=\\r\\n\\r\\nA\\r\\nB\n"
                   "Empty=\n");
-    struct Case { const char *key, *expected; };
+    struct Case
+    {
+        const char *key, *expected;
+    };
     const Case cases[] = {
-        {"Twice", "A\r\n\r\nB"}, {"Leading", "A"}, {"Trailing", "A\r\n"}, {"Alone", "default"},
+        {"Twice", "A\r\n\r\nB"},    {"Leading", "A"},     {"Trailing", "A\r\n"},  {"Alone", "default"},
         {"LeadingTwice", "A\r\nB"}, {"Empty", "default"}, {"Missing", "default"},
     };
     for (const Case &c : cases)
@@ -103,7 +106,12 @@ TEST(DeliveredLanguages, EnglishAndChineseCarryTheSameKeys)
 
 TEST(FormatText, FillsPlaceholdersInOrder)
 {
-    struct Case { const char *format; QStringList args; const char *expected; };
+    struct Case
+    {
+        const char *format;
+        QStringList args;
+        const char *expected;
+    };
     const Case cases[] = {
         {"考勤记录总数：%d ；读取成功：%d", {"5", "4"}, "考勤记录总数：5 ；读取成功：4"},
         {"正在审核员工 %s 的考勤数据……", {"Li(7)"}, "正在审核员工 Li(7) 的考勤数据……"},

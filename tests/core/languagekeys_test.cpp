@@ -73,7 +73,8 @@ void Use(const Row *b, int i)
     TranslateText("FrmMain", name + QStringLiteral(".Hint"), name);
 }
 )");
-    WriteFile(dir.filePath("part/other.cpp"), "QString Flag(int n) { return n; }\nvoid F() { Flag(7); MessageText(\"Msg5\", \"d\"); }\n");
+    WriteFile(dir.filePath("part/other.cpp"),
+              "QString Flag(int n) { return n; }\nvoid F() { Flag(7); MessageText(\"Msg5\", \"d\"); }\n");
     WriteFile(dir.filePath("tests/skipped.cpp"), "void T() { MessageText(\"MsgTest\", \"d\"); }\n");
 
     const TextKeyUses uses = CollectTextKeys(dir.path(), {QStringLiteral("tests")});
@@ -81,8 +82,8 @@ void Use(const Row *b, int i)
     for (const TextKey &k : uses.keys)
         keys << k.section + '/' + k.key;
     keys.sort();
-    EXPECT_EQ(keys, QStringList({"Message/Msg42", "Message/Msg5", "Resource/AttFlag3", "Resource/BackupUser",
-                                 "Resource/ReadRecord"}));
+    EXPECT_EQ(keys,
+              QStringList({"Message/Msg42", "Message/Msg5", "Resource/AttFlag3", "Resource/BackupUser", "Resource/ReadRecord"}));
     ASSERT_EQ(uses.families.size(), 1);
     EXPECT_TRUE(uses.families[0].pattern.match("Week7").hasMatch());
     EXPECT_FALSE(uses.families[0].pattern.match("Week").hasMatch());
@@ -91,8 +92,7 @@ void Use(const Row *b, int i)
 
 TEST(LanguageFiles, HoldEveryKeyTheCodeUsesInBothLanguages)
 {
-    const TextKeyUses uses = CollectTextKeys(QStringLiteral(STLX_SOURCE_DIR),
-                                             {"tests", "tools", "bench", "data", "cmake"});
+    const TextKeyUses uses = CollectTextKeys(QStringLiteral(STLX_SOURCE_DIR), {"tests", "tools", "bench", "data", "cmake"});
     // The collector reaches the keys of every kind of use: direct, through a wrapper in another folder,
     // through a table of operations, and a numbered family.
     QSet<QString> found;

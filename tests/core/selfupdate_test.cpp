@@ -63,7 +63,9 @@ TEST(SelfUpdate, TemporaryUpdaterThatIsNoFileIsRefused)
         EXPECT_EQ(ReadFile(dir.filePath("Update")), "old") << kind;
         EXPECT_FALSE(QFileInfo(dir.filePath("Update")).isSymLink()) << kind;
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("Update.tmp")) || QFileInfo(dir.filePath("Update.tmp")).isSymLink()) << kind;
-        EXPECT_TRUE(QFileInfo(dir.filePath("Update.tmp.refused")).isSymLink() || QFileInfo(dir.filePath("Update.tmp.refused")).isDir()) << kind;
+        EXPECT_TRUE(QFileInfo(dir.filePath("Update.tmp.refused")).isSymLink()
+                    || QFileInfo(dir.filePath("Update.tmp.refused")).isDir())
+            << kind;
         EXPECT_EQ(ReadFile(elsewhere.filePath("tool")), "not ours") << kind;
     }
 }
@@ -92,7 +94,7 @@ TEST(SelfUpdate, EntriesLeavingTheFolderRefuseTheWholeArchive)
         const UnpackResult result = UnpackUpgradeArchive(prog);
         EXPECT_FALSE(result.unpacked) << evil;
         EXPECT_TRUE(result.refused) << evil;
-        EXPECT_FALSE(QFile::exists(prog + "/Tallyra")) << evil;      // nothing written
+        EXPECT_FALSE(QFile::exists(prog + "/Tallyra")) << evil; // nothing written
         EXPECT_FALSE(QFile::exists(parent.filePath("outside"))) << evil;
         // Put aside for a look, and not tried again at the next start.
         EXPECT_FALSE(QFile::exists(prog + "/upgrade.zip")) << evil;

@@ -27,7 +27,8 @@ protected:
     LoadedSettings LoadWith(const QByteArray &extra, const QStringList &languages = {"Chinese", "English"})
     {
         WriteIni("[System]\nfirstTime=2024-01-01 10:00:00\n" + extra);
-        return LoadSettings(languages, {{}, [](const QString &) { ADD_FAILURE() << "wizard on a configured installation"; }, "en_US"});
+        return LoadSettings(languages,
+                            {{}, [](const QString &) { ADD_FAILURE() << "wizard on a configured installation"; }, "en_US"});
     }
 
     QTemporaryDir dir;
@@ -38,9 +39,9 @@ TEST_F(SettingsTest, FirstStartWithoutAttIniWritesTheDefaults)
 {
     QString wizardLanguage;
     int applied = -2;
-    const LoadedSettings loaded = LoadSettings({"Chinese", "English"},
-                                               {[&](int index) { applied = index; },
-                                                [&](const QString &language) { wizardLanguage = language; }, "en_US.UTF-8"});
+    const LoadedSettings loaded =
+        LoadSettings({"Chinese", "English"}, {[&](int index) { applied = index; },
+                                              [&](const QString &language) { wizardLanguage = language; }, "en_US.UTF-8"});
     EXPECT_TRUE(loaded.firstRun);
     EXPECT_EQ(wizardLanguage, "English"); // 1033 has no [LanguageId] entry: "English"
     EXPECT_EQ(applied, 1);
@@ -67,11 +68,16 @@ TEST_F(SettingsTest, FirstStartWithoutAttIniWritesTheDefaults)
 
 TEST_F(SettingsTest, FirstRunLanguageComesFromTheLocaleThroughLanguageId)
 {
-    struct Case { const char *locale; const char *languageIdSection; const char *expected; };
+    struct Case
+    {
+        const char *locale;
+        const char *languageIdSection;
+        const char *expected;
+    };
     const Case cases[] = {
         {"zh_CN.UTF-8", "[LanguageId]\n2052=Chinese\n1033=English\n", "Chinese"},
-        {"zh_CN.UTF-8", "[LanguageId]\n1033=English\n", "English"},      // an id without an entry
-        {"xx_YY", "[LanguageId]\n1033=Whatever\n", "Whatever"},         // unknown locale counts as 1033
+        {"zh_CN.UTF-8", "[LanguageId]\n1033=English\n", "English"}, // an id without an entry
+        {"xx_YY", "[LanguageId]\n1033=Whatever\n", "Whatever"},     // unknown locale counts as 1033
         {"fr_FR@euro", "[LanguageId]\n1036=French\n", "French"},
     };
     for (const Case &c : cases) {
@@ -88,7 +94,12 @@ TEST_F(SettingsTest, FirstRunLanguageComesFromTheLocaleThroughLanguageId)
 
 TEST_F(SettingsTest, ClampsAndWriteBacks)
 {
-    struct Case { const char *stored; int record; const char *fileAfter; };
+    struct Case
+    {
+        const char *stored;
+        int record;
+        const char *fileAfter;
+    };
     const Case cases[] = {{"5", 20, "20"}, {"5000", 2000, "2000"}, {"100", 100, "100"}, {"junk", 20, "20"}};
     for (const Case &c : cases) {
         LoadWith(QByteArray("[CommSetting]\nRealTimeRecordCount=") + c.stored + "\nRealTimeSecond=0\n");

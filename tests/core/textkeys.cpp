@@ -19,8 +19,14 @@ struct Token
     int line = 0;
 };
 
-bool IsIdentStart(QChar c) { return c.isLetter() || c == '_'; }
-bool IsIdentPart(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool IsIdentStart(QChar c)
+{
+    return c.isLetter() || c == '_';
+}
+bool IsIdentPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_';
+}
 
 QVector<Token> Tokenize(const QString &src)
 {
@@ -161,7 +167,10 @@ struct SourceFile
     QHash<QString, QString> constants;
 };
 
-bool Is(const Token &t, const char *text) { return t.text == QLatin1String(text) && t.kind != Token::String; }
+bool Is(const Token &t, const char *text)
+{
+    return t.text == QLatin1String(text) && t.kind != Token::String;
+}
 
 void MatchBrackets(SourceFile &f)
 {
@@ -222,8 +231,8 @@ QString DeclaredName(const SourceFile &f, int begin, int end)
 
 bool IsKeyword(const QString &word)
 {
-    static const QSet<QString> words = {"if", "while", "for", "switch", "catch", "return", "sizeof", "decltype",
-                                        "alignof", "static_assert", "case", "new", "delete", "throw", "co_return"};
+    static const QSet<QString> words = {"if",      "while",         "for",  "switch", "catch",  "return", "sizeof",   "decltype",
+                                        "alignof", "static_assert", "case", "new",    "delete", "throw",  "co_return"};
     return words.contains(word);
 }
 
@@ -234,8 +243,8 @@ int SkipToBody(const SourceFile &f, int i)
         const Token &t = f.tokens[i];
         if (Is(t, "{"))
             return i;
-        if (t.kind == Token::Ident && (t.text == "const" || t.text == "override" || t.text == "noexcept" ||
-                                       t.text == "final" || t.text == "mutable")) {
+        if (t.kind == Token::Ident
+            && (t.text == "const" || t.text == "override" || t.text == "noexcept" || t.text == "final" || t.text == "mutable")) {
             ++i;
             continue;
         }
@@ -266,8 +275,8 @@ void FindFunctions(SourceFile &f)
     for (int i = 0; i + 1 < tk.size(); ++i) {
         if (tk[i].kind == Token::Ident && Is(tk[i + 1], "(") && !IsKeyword(tk[i].text) && i > 0) {
             const Token &before = tk[i - 1];
-            const bool declarator = (before.kind == Token::Ident && !IsKeyword(before.text)) || Is(before, "::") ||
-                                    Is(before, "*") || Is(before, "&") || Is(before, ">");
+            const bool declarator = (before.kind == Token::Ident && !IsKeyword(before.text)) || Is(before, "::")
+                                    || Is(before, "*") || Is(before, "&") || Is(before, ">");
             const int close = f.match[i + 1];
             if (!declarator || close < 0)
                 continue;
@@ -275,8 +284,8 @@ void FindFunctions(SourceFile &f)
             if (body < 0 || f.match[body] < 0)
                 continue;
             f.functions.push_back({tk[i].text, ParamNames(f, i + 1, close), body, f.match[body]});
-        } else if (Is(tk[i], "[") && i > 0 && !(tk[i - 1].kind == Token::Ident && !IsKeyword(tk[i - 1].text)) &&
-                   !Is(tk[i - 1], "]") && !Is(tk[i - 1], ")")) {
+        } else if (Is(tk[i], "[") && i > 0 && !(tk[i - 1].kind == Token::Ident && !IsKeyword(tk[i - 1].text))
+                   && !Is(tk[i - 1], "]") && !Is(tk[i - 1], ")")) {
             const int closeCapture = f.match[i];
             if (closeCapture < 0 || closeCapture + 1 >= tk.size())
                 continue;
@@ -405,8 +414,9 @@ Value Collector::Evaluate(const SourceFile &f, int b, int e, const Function *fn)
         }
         // A conversion around the value: QStringLiteral(...), QString::fromLatin1(...), QLatin1String(...).
         int name = open - 1;
-        static const QSet<QString> conversions = {"QStringLiteral", "QLatin1String", "QLatin1StringView", "QString",
-                                                  "QStringView", "fromLatin1", "fromUtf8", "fromLocal8Bit", "QByteArray"};
+        static const QSet<QString> conversions = {"QStringLiteral", "QLatin1String", "QLatin1StringView",
+                                                  "QString",        "QStringView",   "fromLatin1",
+                                                  "fromUtf8",       "fromLocal8Bit", "QByteArray"};
         if (name >= b && tk[name].kind == Token::Ident && conversions.contains(tk[name].text)) {
             int start = name;
             if (start - 2 >= b && Is(tk[start - 1], "::") && tk[start - 2].text == QLatin1String("QString"))
@@ -456,8 +466,8 @@ QStringList Collector::TableValues(const SourceFile &f, const QString &field) co
             if (b >= e)
                 continue;
             names << DeclaredName(f, b, e);
-            textMembers << (tk[b].text == QLatin1String("QString") ||
-                            (e - b >= 3 && tk[b].text == QLatin1String("const") && tk[b + 1].text == QLatin1String("char")));
+            textMembers << (tk[b].text == QLatin1String("QString")
+                            || (e - b >= 3 && tk[b].text == QLatin1String("const") && tk[b + 1].text == QLatin1String("char")));
         }
         index = int(names.indexOf(field));
     }
@@ -498,8 +508,8 @@ bool Collector::Pass(TextKeyUses *uses)
             if (!taker)
                 continue;
             const Token &before = tk[i - 1];
-            if ((before.kind == Token::Ident && !IsKeyword(before.text)) || Is(before, ".") || Is(before, "->") ||
-                Is(before, "*") || Is(before, "&") || SkipToBody(f, f.match[i + 1] + 1) >= 0)
+            if ((before.kind == Token::Ident && !IsKeyword(before.text)) || Is(before, ".") || Is(before, "->") || Is(before, "*")
+                || Is(before, "&") || SkipToBody(f, f.match[i + 1] + 1) >= 0)
                 continue; // a declaration or definition, or another class's member
             const auto args = SplitTopLevel(f, i + 2, f.match[i + 1]);
             if (args.size() <= taker->keyArg || (taker->sectionArg >= 0 && args.size() <= taker->sectionArg))
@@ -517,7 +527,9 @@ bool Collector::Pass(TextKeyUses *uses)
                 section = s.text;
             }
             const Value key = Evaluate(f, args[taker->keyArg].first, args[taker->keyArg].second, fn);
-            const auto keyText = [&](const QString &inner) { return QString(taker->keyTemplate).replace(QLatin1String("%1"), inner); };
+            const auto keyText = [&](const QString &inner) {
+                return QString(taker->keyTemplate).replace(QLatin1String("%1"), inner);
+            };
             switch (key.kind) {
             case Value::Literal:
                 if (uses)
@@ -531,8 +543,9 @@ bool Collector::Pass(TextKeyUses *uses)
                     for (QString &part : parts)
                         part = QRegularExpression::escape(part);
                     const QString pattern = parts.join(QLatin1String("\\d+"));
-                    uses->families.push_back({section, QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-                                                                          QRegularExpression::CaseInsensitiveOption),
+                    uses->families.push_back({section,
+                                              QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                                 QRegularExpression::CaseInsensitiveOption),
                                               where});
                 } else if (uses) {
                     uses->dynamic << where;

@@ -65,12 +65,18 @@ TestCertificates *UpdateCheckTest::certificates = nullptr;
 
 TEST_F(UpdateCheckTest, ComparesOfferedWithInstalledVersion)
 {
-    struct Case { const char *installed; const char *offered; bool offer; const char *target; };
+    struct Case
+    {
+        const char *installed;
+        const char *offered;
+        bool offer;
+        const char *target;
+    };
     const Case cases[] = {
         {"41", "42", true, "/upd/Upgrade.html?v=41"},
         {"42", "42", false, "/upd/Upgrade.html?v=42"},
         {"43", "42", false, "/upd/Upgrade.html?v=43"},
-        {nullptr, "1", true, "/upd/Upgrade.html?v=0"},           // nothing installed counts as 0
+        {nullptr, "1", true, "/upd/Upgrade.html?v=0"},                        // nothing installed counts as 0
         {"5000000000", "5000000001", true, "/upd/Upgrade.html?v=5000000000"}, // 64-bit numbers
         {"41", "junk", false, "/upd/Upgrade.html?v=41"},
     };

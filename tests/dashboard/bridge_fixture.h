@@ -43,7 +43,7 @@ public:
     PageClient *page(DashboardPage which) { return pages[which].get(); }
 
     QString language = QStringLiteral("English");
-    bool openClients = true;  // the browsers connect as they load
+    bool openClients = true; // the browsers connect as they load
     // A real browser instead of the WebSocket clients: called with each page the bridge loads.
     std::function<void(DashboardPage, const QUrl &)> browser;
     QStringList calls;

@@ -26,7 +26,8 @@ protected:
         host.calls.clear();
         page.send(json);
         page.send(R"({"cmd":"send/attendance"})");
-        EXPECT_TRUE(WaitFor([&] { return !host.calls.isEmpty() && host.calls.back() == "ForgottenPunch"; })) << json.toStdString();
+        EXPECT_TRUE(WaitFor([&] { return !host.calls.isEmpty() && host.calls.back() == "ForgottenPunch"; }))
+            << json.toStdString();
         host.calls.removeLast();
         return host.calls;
     }
@@ -43,13 +44,16 @@ protected:
 
 TEST_P(DashboardBridgeTest, ConnectingOverviewReceivesTheGreetingInOrder)
 {
-    Exec("insert into d_day (udate, item1, item2, item3, item4) values (:d, 2, 1, 0, 3)", {{"d", QDateTime(QDate(2026, 12, 2), QTime(0, 0))}});
+    Exec("insert into d_day (udate, item1, item2, item3, item4) values (:d, 2, 1, 0, 3)",
+         {{"d", QDateTime(QDate(2026, 12, 2), QTime(0, 0))}});
     Exec("insert into d_month (udate, item) values (:d, 4)", {{"d", QDateTime(QDate(2026, 12, 1), QTime(0, 0))}});
     Exec("insert into d_month (udate, item) values (:d, 6)", {{"d", QDateTime(QDate(2026, 12, 3), QTime(0, 0))}});
     Exec("insert into d_month (udate, item) values (:d, 9)", {{"d", QDateTime(QDate(2026, 11, 30), QTime(0, 0))}});
-    for (const auto &[user, finger] : std::initializer_list<std::pair<const char *, int>>{{"1", 0}, {"1", 1}, {"2", 10}, {"3", 13}, {"3", 9}})
+    for (const auto &[user, finger] :
+         std::initializer_list<std::pair<const char *, int>>{{"1", 0}, {"1", 1}, {"2", 10}, {"3", 13}, {"3", 9}})
         Exec("insert into UserFinger (Userid, Fingerid) values (:u, :f)", {{"u", user}, {"f", finger}});
-    Exec("insert into Userinfo (Userid, Name, Cardnum, Pwd) values ('1', 'A', '123', '9'), ('2', 'B', '456', ''), ('3', 'C', '', null)");
+    Exec("insert into Userinfo (Userid, Name, Cardnum, Pwd) values ('1', 'A', '123', '9'), ('2', 'B', '456', ''), ('3', 'C', '', "
+         "null)");
 
     StartOverview();
     EXPECT_EQ(host.calls, QStringList({"LoadOverview"}));
@@ -104,20 +108,22 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     bridge->ShowTerminalCards();
     PageClient &cards = *host.page(DashboardPage::Device);
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 1; }));
-    EXPECT_EQ(cards.received[0],
-              R"({"cmd":"send/carddevicelist","itemcount":"3","data":[)"
-              R"({"listid":"1","deviceno":"3","checked":"1","devicename":"Back door","groupname":"Gate","devicetype":"IG200","ip":"192.168.1.3","usercount":"30","tmpcount":"12","recordcount":"40","linkflag":"0","deviceflag":"2"},)"
-              R"({"listid":"2","deviceno":"5","checked":"1","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","ip":"192.168.1.5","usercount":"50","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"1"},)"
-              R"({"listid":"3","deviceno":"7","checked":"1","devicename":"Store","groupname":"Gate","devicetype":"K10","ip":"192.168.1.7","usercount":"70","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"0"}]})");
+    EXPECT_EQ(
+        cards.received[0],
+        R"({"cmd":"send/carddevicelist","itemcount":"3","data":[)"
+        R"({"listid":"1","deviceno":"3","checked":"1","devicename":"Back door","groupname":"Gate","devicetype":"IG200","ip":"192.168.1.3","usercount":"30","tmpcount":"12","recordcount":"40","linkflag":"0","deviceflag":"2"},)"
+        R"({"listid":"2","deviceno":"5","checked":"1","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","ip":"192.168.1.5","usercount":"50","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"1"},)"
+        R"({"listid":"3","deviceno":"7","checked":"1","devicename":"Store","groupname":"Gate","devicetype":"K10","ip":"192.168.1.7","usercount":"70","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"0"}]})");
     EXPECT_EQ(TickedCards(), QStringList({"3+", "5+", "7+"}));
 
     bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, "5", "0");
     bridge->PushCardDeviceChange(DashboardBridge::CardNew, "99", "1"); // no such terminal
-    bridge->PushDeviceUpdate(105);                                      // an overview message
+    bridge->PushDeviceUpdate(105);                                     // an overview message
     bridge->PushCardDeviceDelete("7");
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 3; }));
-    EXPECT_EQ(cards.received[1],
-              R"({"cmd":"send/carddeviceupdate","data":{"deviceno":"5","checked":"0","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","ip":"192.168.1.5","usercount":"50","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"1"}})");
+    EXPECT_EQ(
+        cards.received[1],
+        R"({"cmd":"send/carddeviceupdate","data":{"deviceno":"5","checked":"0","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","ip":"192.168.1.5","usercount":"50","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"1"}})");
     EXPECT_EQ(cards.received[2], R"({"cmd":"send/carddevicedelete","deviceno":"7"})");
 
     // Without a page connecting in time the list is only taken into DM.MemDeviceCard.
@@ -132,11 +138,12 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
     EXPECT_FALSE(bridge->DevicePageLoaded());
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 6; }));
     Exec("update FingerClient set linkstatus=0 where ClientNumber=5");
-    bridge->PushDeviceUpdate(105); // its machine id
+    bridge->PushDeviceUpdate(105);                                       // its machine id
     bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, "5", "1"); // a terminal-page message
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 8; }));
-    EXPECT_EQ(Overview().received[6],
-              R"({"cmd":"send/deviceupdate","data":{"deviceno":"5","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","topflag":"1","doorflag":"1","linkflag":"0","linkmemo":"离线"}})");
+    EXPECT_EQ(
+        Overview().received[6],
+        R"({"cmd":"send/deviceupdate","data":{"deviceno":"5","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","topflag":"1","doorflag":"1","linkflag":"0","linkmemo":"离线"}})");
     EXPECT_EQ(Overview().received[7], R"({"cmd":"send/deviceinfo","data":{"item1":"1","item2":"3"}})");
     DelayWithMessages(100);
     EXPECT_EQ(Overview().received.size(), 8);
@@ -155,14 +162,16 @@ TEST_P(DashboardBridgeTest, TerminalConnectedBeforeItsRowShowsOnline)
     AddTerminal(9, "Annex", "K10", 0, 0);
     StartOverview();
     const QString list = Overview().received.value(5);
-    EXPECT_TRUE(list.contains(R"("deviceno":"9","devicename":"Annex","groupname":"Gate","devicetype":"K10","topflag":"0","doorflag":"0","linkflag":"1")"))
+    EXPECT_TRUE(list.contains(
+        R"("deviceno":"9","devicename":"Annex","groupname":"Gate","devicetype":"K10","topflag":"0","doorflag":"0","linkflag":"1")"))
         << list.toStdString();
     EXPECT_EQ(Overview().received.value(1), R"({"cmd":"send/deviceinfo","data":{"item1":"3","item2":"1"}})");
     ASSERT_TRUE(bridge->OpenDeviceCards(1));
     bridge->ShowTerminalCards();
     PageClient &cards = *host.page(DashboardPage::Device);
     ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 1; }));
-    EXPECT_TRUE(cards.received[0].contains(R"("deviceno":"9","checked":"1","devicename":"Annex","groupname":"Gate","devicetype":"K10","ip":"192.168.1.9","usercount":"90","tmpcount":"12","recordcount":"40","linkflag":"1")"))
+    EXPECT_TRUE(cards.received[0].contains(
+        R"("deviceno":"9","checked":"1","devicename":"Annex","groupname":"Gate","devicetype":"K10","ip":"192.168.1.9","usercount":"90","tmpcount":"12","recordcount":"40","linkflag":"1")"))
         << cards.received[0].toStdString();
 }
 

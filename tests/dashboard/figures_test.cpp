@@ -26,9 +26,11 @@ protected:
              "(1, 'Sick', 1, 0.5, 1, 0, 'S', 1)");
         // 31 late, 32 leaves early, 33 on sick leave, 34 works overtime, 35 on time, 36 not in attendance.
         for (const char *id : {"31", "32", "33", "34", "35", "36"}) {
-            Exec("insert into Userinfo (Userid, Name, Deptid, IsAtt, Isrest, Isovertime, ClassFlag) values (:id, :name, 0, :att, 0, 1, 1)",
+            Exec("insert into Userinfo (Userid, Name, Deptid, IsAtt, Isrest, Isovertime, ClassFlag) values (:id, :name, 0, :att, "
+                 "0, 1, 1)",
                  {{"id", id}, {"name", QStringLiteral("E%1").arg(id)}, {"att", QString(id) == "36" ? 0 : 1}});
-            Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values (:id, 1, '2024-01-01', '2024-12-31')", {{"id", id}});
+            Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values (:id, 1, '2024-01-01', '2024-12-31')",
+                 {{"id", id}});
         }
         Exec("insert into UserLeave (userid, BeginTime, EndTime, LeaveClassid, Whys) values "
              "('33', '2024-03-04 08:00:00', '2024-03-04 17:00:00', 1, 'flu')");
@@ -67,8 +69,9 @@ TEST_P(DashboardFiguresTest, StatisticsCommandComputesYesterdayAndPushesIt)
     ASSERT_TRUE(WaitFor([&] { return Overview().received.size() == 2; }));
     EXPECT_EQ(Yesterday(), (DashboardDayFigures{1, 1, 1, 1}));
     EXPECT_EQ(Overview().received[0], R"({"cmd":"send/userinfo","data":{"item1":"1","item2":"1","item3":"1","item4":"1"}})");
-    EXPECT_EQ(Overview().received[1],
-              R"({"cmd":"send/activeinfo","itemcount":"5","data":{"itme1":"1","itme2":"1","itme3":"0","itme4":"5","itme5":"0"}})");
+    EXPECT_EQ(
+        Overview().received[1],
+        R"({"cmd":"send/activeinfo","itemcount":"5","data":{"itme1":"1","itme2":"1","itme3":"0","itme4":"5","itme5":"0"}})");
     EXPECT_EQ(op.titles, QStringList({"考勤统计分析"}));
     EXPECT_EQ(op.maximum, 6);
     EXPECT_EQ(op.steps, 6);
@@ -93,7 +96,8 @@ TEST_P(DashboardFiguresTest, StatisticsCommandComputesYesterdayAndPushesIt)
 
 TEST_P(DashboardFiguresTest, AnIdThatIsNoNumberCountsLikeAnyOther)
 {
-    Exec("insert into Userinfo (Userid, Name, Deptid, IsAtt, Isrest, Isovertime, ClassFlag) values ('T7', 'Temp', 0, 1, 0, 1, 1)");
+    Exec(
+        "insert into Userinfo (Userid, Name, Deptid, IsAtt, Isrest, Isovertime, ClassFlag) values ('T7', 'Temp', 0, 1, 0, 1, 1)");
     Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values ('T7', 1, '2024-01-01', '2024-12-31')");
     Check("T7", "2024-03-04 08:30:00", "2024-03-04 17:00:00");
     bridge->UpdateDashboardDay();

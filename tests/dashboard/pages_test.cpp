@@ -44,7 +44,10 @@ protected:
         file.write(png);
     }
 
-    QString Text(DashboardPage page, const QString &expression) { return Browser(page).evaluate(expression).value_or("<failed>"); }
+    QString Text(DashboardPage page, const QString &expression)
+    {
+        return Browser(page).evaluate(expression).value_or("<failed>");
+    }
 
     std::map<DashboardPage, std::unique_ptr<HeadlessChromium>> browsers;
     int starts = 0;
@@ -52,17 +55,18 @@ protected:
 
 TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
 {
-    Exec("insert into d_day (udate, item1, item2, item3, item4) values (:d, 2, 1, 0, 3)", {{"d", QDateTime(QDate(2026, 12, 2), QTime(0, 0))}});
+    Exec("insert into d_day (udate, item1, item2, item3, item4) values (:d, 2, 1, 0, 3)",
+         {{"d", QDateTime(QDate(2026, 12, 2), QTime(0, 0))}});
     Exec("insert into d_month (udate, item) values (:d, 6)", {{"d", QDateTime(QDate(2026, 12, 3), QTime(0, 0))}});
     ASSERT_TRUE(bridge->Start(0));
     HeadlessChromium &page = Browser(DashboardPage::Kanban);
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('#devices tr').length == 3")) << page.error().toStdString();
     EXPECT_EQ(Text(DashboardPage::Kanban, "['online','offline','late','early','leave','overtime'].map(id => "
-                                            "document.getElementById(id).textContent).join(',')"),
+                                          "document.getElementById(id).textContent).join(',')"),
               "2,1,2,1,0,3");
     // Rows in the server's order, online and pinned first, with their status texts.
     EXPECT_EQ(Text(DashboardPage::Kanban, "[...document.querySelectorAll('#devices tr')].map(tr => "
-                                            "[...tr.cells].slice(0, 5).map(td => td.textContent).join('|')).join(';')"),
+                                          "[...tr.cells].slice(0, 5).map(td => td.textContent).join('|')).join(';')"),
               "5|Front desk|Gate|YU100|在线;7|Store|Gate|K10|在线;3|Back door|Gate|IG200|离线");
     EXPECT_EQ(Text(DashboardPage::Kanban, "document.querySelector('#devices tr.pinned').cells[0].textContent"), "5");
     EXPECT_EQ(Text(DashboardPage::Kanban, "document.querySelectorAll('#chart .bar').length"), "3");
@@ -80,7 +84,8 @@ TEST_P(DashboardPagesTest, OverviewShowsTheFiguresAndTheTerminalList)
     ASSERT_TRUE(WaitFor([&] { return host.calls.contains("RunDeviceOperation 8 on 3,5,7"); }));
     ASSERT_TRUE(page.evaluate("document.querySelectorAll('#devices tr')[2].querySelector('button').click(), 'clicked'"));
     EXPECT_TRUE(WaitFor([&] { return Scalar("select topflag from FingerClient where ClientNumber=3").toInt() == 1; }));
-    EXPECT_EQ(Text(DashboardPage::Kanban, "document.querySelectorAll('#devices tr')[2].querySelector('button').textContent"), "Unpin");
+    EXPECT_EQ(Text(DashboardPage::Kanban, "document.querySelectorAll('#devices tr')[2].querySelector('button').textContent"),
+              "Unpin");
 }
 
 TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
@@ -95,11 +100,13 @@ TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
     EXPECT_EQ(host.page(DashboardPage::Kanban), nullptr); // the overview's browser blanked
     HeadlessChromium &page = Browser(DashboardPage::Device);
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 3")) << page.error().toStdString();
-    EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')].map(c => "
-                                             "c.querySelector('strong').textContent + '/' + c.querySelector('.kind').textContent + '/' + "
-                                             "c.classList.contains('checked')).join(';')"),
+    EXPECT_EQ(Text(DashboardPage::Device,
+                   "[...document.querySelectorAll('.card')].map(c => "
+                   "c.querySelector('strong').textContent + '/' + c.querySelector('.kind').textContent + '/' + "
+                   "c.classList.contains('checked')).join(';')"),
               "3  Back door/Cards/true;5  Front desk/Faces/true;7  Store/Fingerprints/true");
-    EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')[1].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
+    EXPECT_EQ(Text(DashboardPage::Device,
+                   "[...document.querySelectorAll('.card')[1].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
               "YU100|Gate|192.168.1.5|50|12|40");
     KeepScreenshot(DashboardPage::Device, "device");
 
@@ -118,7 +125,8 @@ TEST_P(DashboardPagesTest, TerminalPageShowsTheCardsOfTheGroup)
          "values (109, 9, 'Annex', 0, 0, '', '')");
     bridge->PushCardDeviceChange(DashboardBridge::CardNew, "9", "1");
     ASSERT_TRUE(page.waitUntil("document.querySelectorAll('.card').length == 3")) << page.error().toStdString();
-    EXPECT_EQ(Text(DashboardPage::Device, "[...document.querySelectorAll('.card')[2].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
+    EXPECT_EQ(Text(DashboardPage::Device,
+                   "[...document.querySelectorAll('.card')[2].querySelectorAll('dd')].map(d => d.textContent).join('|')"),
               "|||0|0|0");
 }
 

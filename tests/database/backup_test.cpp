@@ -47,8 +47,9 @@ protected:
     QString Target() const
     {
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        return AppDir() + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
-                                                    : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
+        return AppDir()
+               + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
+                                           : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
     }
     QByteArray Magic() const { return kind() == DbKind::SQLite ? QByteArray("SQLite format 3") : QByteArray("PGDMP"); }
 };
@@ -66,7 +67,8 @@ TEST_P(BackupTest, BackupWritesTheDaysFileAndReplacesItLater)
     EXPECT_EQ(progress.status, QStringLiteral("操作完成"));
     const QString backDate = AttIni().readString(QStringLiteral("System"), QStringLiteral("DataBackDate"));
     EXPECT_EQ(backDate, BaseSet.lastBackupDB);
-    EXPECT_LE(qAbs(QDateTime::fromString(backDate, QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_LE(qAbs(QDateTime::fromString(backDate, QStringLiteral("yyyy-MM-dd HH:mm:ss")).secsTo(QDateTime::currentDateTime())),
+              60);
 
     // The second backup of the day replaces the first and holds the newer data.
     Exec(QStringLiteral("insert into Dept(DeptName,SupDeptid) values('A much longer department name for a bigger file',0)"));
@@ -131,7 +133,8 @@ TEST_P(BackupTest, EveryEndOfARunClearsTheBusyFlagAndFinishesTheWindow)
     };
     if (kind() == DbKind::SQLite) {
         // The database opened from today's backup file: nothing to copy it to.
-        cases.push_back({"database is today's backup", [this] {
+        cases.push_back({"database is today's backup",
+                         [this] {
                              ASSERT_TRUE(QDir().rmpath(Target() + QStringLiteral(".tmp")));
                              QString error;
                              ASSERT_TRUE(DM->openConnection(QStringLiteral("Provider=SQLite;Data Source=") + Target(), &error));
@@ -162,7 +165,9 @@ TEST_P(BackupTest, DatabaseBackupAndErrorLogAreReadableByTheOwnerOnly)
     WriteErrorLog(QStringLiteral("BackupDataBase"), QStringLiteral("disk full"));
     ::umask(previous);
     const auto mode = [](const QString &path) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     };
     QStringList files = {Target(), AppDir() + QStringLiteral("err.log")};

@@ -139,9 +139,9 @@ TEST_P(ConnectionTest, BadDatabaseGivesLinkErrorAndChangesNothing)
         EXPECT_EQ(QDir(m_dir.path() + QStringLiteral("/DB")).entryList(QDir::Files), QStringList{"Stellanox.db"});
     }
     // The data module keeps working with a good connection afterwards.
-    EXPECT_TRUE(DM->openConnection(kind() == DbKind::SQLite ? QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() +
-                                                                    QStringLiteral("/other.db")
-                                                              : connectionString()));
+    EXPECT_TRUE(DM->openConnection(kind() == DbKind::SQLite ? QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path()
+                                                                  + QStringLiteral("/other.db")
+                                                            : connectionString()));
 }
 
 namespace {
@@ -157,9 +157,9 @@ namespace {
     }
     if (::unshare(CLONE_NEWNS) != 0)
         return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
+        || ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         return ::testing::AssertionFailure() << "mount: " << std::strerror(errno);
     return ::testing::AssertionSuccess();
 }
@@ -187,8 +187,11 @@ TEST_P(ConnectionTest, ReadOnlyDatabaseOpensAndSaysSo)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from OPInfo")).toInt(), 1);
     if (kind() == DbKind::SQLite) {
         TDM other;
-        EXPECT_TRUE(other.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() + QStringLiteral("/DB/none.db")) == false);
-        EXPECT_TRUE(other.connectionError().contains(QStringLiteral("cannot be written"))) << other.connectionError().toStdString();
+        EXPECT_TRUE(
+            other.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + m_dir.path() + QStringLiteral("/DB/none.db"))
+            == false);
+        EXPECT_TRUE(other.connectionError().contains(QStringLiteral("cannot be written")))
+            << other.connectionError().toStdString();
     }
     DM->closeConnection();
 }

@@ -79,7 +79,8 @@ TEST_P(DataModuleTest, CalculatedAndLookupFields)
     ASSERT_TRUE(DM->Qry.open());
     ASSERT_TRUE(DM->TabFree.open());
     QStringList types;
-    for (DM->TabFree.setIndexFieldNames(QStringLiteral("LeaveClassid")), DM->TabFree.first(); !DM->TabFree.eof(); DM->TabFree.next())
+    for (DM->TabFree.setIndexFieldNames(QStringLiteral("LeaveClassid")), DM->TabFree.first(); !DM->TabFree.eof();
+         DM->TabFree.next())
         types << DM->TabFree.fieldByName(QStringLiteral("LeaveType")).asString();
     EXPECT_EQ(types, QStringList({"公出", "Sick", ""}));
     EXPECT_EQ(DM->TabFree.fieldByName(QStringLiteral("Username")).asString(), "Ann");
@@ -151,11 +152,16 @@ TEST(StoredTimes, TextForms)
         const char *text;
         const char *read; // empty: refused
     } cases[] = {
-        {"2024-03-31 01:30:00", "2024-03-31 01:30:00.000"}, {"2024-03-31T02:30:59", "2024-03-31 02:30:59.000"},
-        {"2024-03-31 02:30", "2024-03-31 02:30:00.000"},     {"2024-03-31", "2024-03-31 00:00:00.000"},
-        {" 2024-03-31 02:30:00.25 ", "2024-03-31 02:30:00.250"}, {"2024-02-30 08:00:00", ""},
-        {"2024-03-31 24:00:00", ""},                        {"2024-03-31 08:00:0", ""},
-        {"2024/03/31 08:00:00", ""},                        {"", ""},
+        {"2024-03-31 01:30:00", "2024-03-31 01:30:00.000"},
+        {"2024-03-31T02:30:59", "2024-03-31 02:30:59.000"},
+        {"2024-03-31 02:30", "2024-03-31 02:30:00.000"},
+        {"2024-03-31", "2024-03-31 00:00:00.000"},
+        {" 2024-03-31 02:30:00.25 ", "2024-03-31 02:30:00.250"},
+        {"2024-02-30 08:00:00", ""},
+        {"2024-03-31 24:00:00", ""},
+        {"2024-03-31 08:00:0", ""},
+        {"2024/03/31 08:00:00", ""},
+        {"", ""},
         {"2024-03-31 08:00:00+02", ""},
     };
     for (const auto &c : cases) {

@@ -208,15 +208,24 @@ TEST(DataModule, DefinesTheInMemoryTables)
         const char *index;
         const char *indexFields;
     } cases[] = {
-        {&dm.MemDeviceCard, 10, "PrimaryKey", "clientnumber"}, {&dm.Mempower, 7, "PKey", "clientnumber"},
-        {&dm.MemDeviceList, 7, "PrimaryKey", "devIndex"},      {&dm.MemRec, 9, "PrimaryKey", "Ucode;Udate"},
-        {&dm.MemRec2, 10, "PrimaryKey", "Ucode;Udate"},        {&dm.MemClass, 6, "PrimaryKey", "UDate;TimeName"},
-        {&dm.MemTab, 38, "PrimaryKey", "UDate;TimeName"},      {&dm.MemTabTemp, 36, "PrimaryKey", "UDate;TimeName"},
-        {&dm.MemUClass, 45, "PrimaryKey", "UDate;TimeName"},   {&dm.MemRecord, 18, "PKey2", "ULogid"},
-        {&dm.MemRecord2, 18, "PrimaryKey", "Ucode;Checktime"}, {&dm.MemAbnor, 13, "PrimaryKey", "Ucode;Begintime"},
-        {&dm.MemDay, 39, "PrimaryKey", "Ucode"},               {&dm.MemDayList, 37, "PrimaryKey", "UCode;UDate"},
-        {&dm.MemDayHour, 66, "PrimaryKey", "Ucode"},           {&dm.MemDayList2, 37, "PKey", "Lsh"},
-        {&dm.MemUser, 15, "PrimaryKey", "Ucode"},              {&dm.MemMessage, 10, "PrimaryKey", "Message_id"},
+        {&dm.MemDeviceCard, 10, "PrimaryKey", "clientnumber"},
+        {&dm.Mempower, 7, "PKey", "clientnumber"},
+        {&dm.MemDeviceList, 7, "PrimaryKey", "devIndex"},
+        {&dm.MemRec, 9, "PrimaryKey", "Ucode;Udate"},
+        {&dm.MemRec2, 10, "PrimaryKey", "Ucode;Udate"},
+        {&dm.MemClass, 6, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemTab, 38, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemTabTemp, 36, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemUClass, 45, "PrimaryKey", "UDate;TimeName"},
+        {&dm.MemRecord, 18, "PKey2", "ULogid"},
+        {&dm.MemRecord2, 18, "PrimaryKey", "Ucode;Checktime"},
+        {&dm.MemAbnor, 13, "PrimaryKey", "Ucode;Begintime"},
+        {&dm.MemDay, 39, "PrimaryKey", "Ucode"},
+        {&dm.MemDayList, 37, "PrimaryKey", "UCode;UDate"},
+        {&dm.MemDayHour, 66, "PrimaryKey", "Ucode"},
+        {&dm.MemDayList2, 37, "PKey", "Lsh"},
+        {&dm.MemUser, 15, "PrimaryKey", "Ucode"},
+        {&dm.MemMessage, 10, "PrimaryKey", "Message_id"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.table->fieldCount(), c.fields) << c.index;

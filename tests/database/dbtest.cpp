@@ -105,7 +105,8 @@ void DbTest::TearDown()
     m_dm.reset();
     if (!m_serverDatabase.isEmpty()) {
         QString error;
-        EXPECT_TRUE(ServerAdmin(ReadTestServer(), QStringLiteral("drop database if exists %1 with (force)").arg(m_serverDatabase), &error))
+        EXPECT_TRUE(ServerAdmin(ReadTestServer(), QStringLiteral("drop database if exists %1 with (force)").arg(m_serverDatabase),
+                                &error))
             << error.toStdString();
     }
 }

@@ -54,5 +54,5 @@ struct KindName
     }
 };
 
-#define STLX_BOTH_KINDS(suite) \
+#define STLX_BOTH_KINDS(suite)                                                                                                   \
     INSTANTIATE_TEST_SUITE_P(Kinds, suite, ::testing::Values(DbKind::SQLite, DbKind::PostgreSQL), KindName())

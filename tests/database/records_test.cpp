@@ -55,9 +55,12 @@ TEST_P(RecordsTest, DeleteAndMarkUser)
         Exec(QString::fromLatin1(sql), {{"u", QStringLiteral("10")}});
     }
     ASSERT_TRUE(DeleteUserRecords(QStringLiteral("9")));
-    for (const char *table : {"Checkinout", "CheckLog", "Usershift", "UserTempshift", "UserLeave", "UserPower", "UserFinger", "UserAutoClass"}) {
-        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where Userid='9'").arg(QLatin1String(table))).toInt(), 0) << table;
-        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where Userid='10'").arg(QLatin1String(table))).toInt(), 1) << table;
+    for (const char *table :
+         {"Checkinout", "CheckLog", "Usershift", "UserTempshift", "UserLeave", "UserPower", "UserFinger", "UserAutoClass"}) {
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where Userid='9'").arg(QLatin1String(table))).toInt(), 0)
+            << table;
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where Userid='10'").arg(QLatin1String(table))).toInt(), 1)
+            << table;
     }
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from Userinfo")).toInt(), 1);
     ASSERT_TRUE(MarkUserLeft(QStringLiteral("9")));

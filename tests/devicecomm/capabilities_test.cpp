@@ -5,25 +5,71 @@
 
 TEST(ModelSupports, EdgeRules)
 {
-    struct Case { const char *model; ModelFeature feature; bool expected; };
+    struct Case
+    {
+        const char *model;
+        ModelFeature feature;
+        bool expected;
+    };
     const Case cases[] = {
-        {"", ModelFeature::AccessBellsMessages, false}, {"", ModelFeature::RemoteDoorOpening, false},
-        {"OJ24", ModelFeature(0), false}, {"OJ24", ModelFeature::Never15, false}, {"OJ24", ModelFeature::Never16, false}, {"OJ24", ModelFeature(39), false}, {"OJ24", ModelFeature(-1), false},
-        {"B3", ModelFeature::RemoteDoorOpening, true}, {"Z4", ModelFeature::RemoteDoorOpening, false}, {"RU62X", ModelFeature::RemoteDoorOpening, true}, {"R100", ModelFeature::RemoteDoorOpening, false}, {"XYZ", ModelFeature::RemoteDoorOpening, true},
-        {"J347", ModelFeature::TenTemplatesPerUser, false}, {"J8", ModelFeature::TenTemplatesPerUser, true}, {"ZJ347", ModelFeature::TenTemplatesPerUser, false}, {"KRU475", ModelFeature::TenTemplatesPerUser, true},
-        {"Z8", ModelFeature::CountersOnlyWhenAsked, true}, {"Z8QEX", ModelFeature::CountersOnlyWhenAsked, false}, {"J8 QEX", ModelFeature::CountersOnlyWhenAsked, true}, {"H736A", ModelFeature::CountersOnlyWhenAsked, true},
-        {"J8", ModelFeature::AccessBellsMessages, true}, {"H1", ModelFeature::AccessBellsMessages, true}, {"A1", ModelFeature::AccessBellsMessages, false}, {"KO-E6", ModelFeature::AccessBellsMessages, true},
-        {"OJ24", ModelFeature::Unused2, false}, {"RU47", ModelFeature::Unused2, true}, {"J5", ModelFeature::Unused2, false},
-        {"IG100", ModelFeature::CardOnly, true}, {"RU19E", ModelFeature::CardOnly, true}, {"RU19", ModelFeature::CardOnly, false},
-        {"J8", ModelFeature::Unused7, true}, {"J8LUMA", ModelFeature::Unused7, false}, {"J8QEX", ModelFeature::Unused7, false},
-        {"KR4927", ModelFeature::BellCodedZeroThree, true}, {"KR4927K", ModelFeature::BellCodedZeroThree, false},
-        {"KO-E6", ModelFeature::Unused9, true}, {"KO-E6J347", ModelFeature::Unused9, false},
-        {"J8", ModelFeature::NoUtf16Texts, true}, {"D6Q", ModelFeature::NoUtf16Texts, false}, {"D2KORA", ModelFeature::NoUtf16Texts, false}, {"D2", ModelFeature::NoUtf16Texts, true},
-        {"B3", ModelFeature::AdminCard, true}, {"J8", ModelFeature::NetworkFingerEnrolment, false}, {"J8QEX", ModelFeature::NetworkFingerEnrolment, true}, {"OJ24", ModelFeature::NetworkFingerEnrolment, true},
-        {"LIQ1", ModelFeature::NoThirdConfigBlock, true}, {"UKTA4617", ModelFeature::NoThirdConfigBlock, true}, {"UKTA", ModelFeature::NoThirdConfigBlock, false},
-        {"ABCQEX", ModelFeature::FirmwareUpload, true}, {"YO57", ModelFeature::FirmwareUpload, true}, {"YO578", ModelFeature::FirmwareUpload, false}, {"Z1", ModelFeature::FirmwareUpload, true},
-        {"MIRU2YX", ModelFeature::TemperaturePhotos, true}, {"MIRU2", ModelFeature::TemperaturePhotos, false}, {"SUXO9KYA", ModelFeature::TemperaturePhotos, true},
-        {"YU38", ModelFeature::FaceTerminal, true}, {"YI71", ModelFeature::FaceTerminal, true}, {"OJ24", ModelFeature::FaceTerminal, false},
+        {"", ModelFeature::AccessBellsMessages, false},
+        {"", ModelFeature::RemoteDoorOpening, false},
+        {"OJ24", ModelFeature(0), false},
+        {"OJ24", ModelFeature::Never15, false},
+        {"OJ24", ModelFeature::Never16, false},
+        {"OJ24", ModelFeature(39), false},
+        {"OJ24", ModelFeature(-1), false},
+        {"B3", ModelFeature::RemoteDoorOpening, true},
+        {"Z4", ModelFeature::RemoteDoorOpening, false},
+        {"RU62X", ModelFeature::RemoteDoorOpening, true},
+        {"R100", ModelFeature::RemoteDoorOpening, false},
+        {"XYZ", ModelFeature::RemoteDoorOpening, true},
+        {"J347", ModelFeature::TenTemplatesPerUser, false},
+        {"J8", ModelFeature::TenTemplatesPerUser, true},
+        {"ZJ347", ModelFeature::TenTemplatesPerUser, false},
+        {"KRU475", ModelFeature::TenTemplatesPerUser, true},
+        {"Z8", ModelFeature::CountersOnlyWhenAsked, true},
+        {"Z8QEX", ModelFeature::CountersOnlyWhenAsked, false},
+        {"J8 QEX", ModelFeature::CountersOnlyWhenAsked, true},
+        {"H736A", ModelFeature::CountersOnlyWhenAsked, true},
+        {"J8", ModelFeature::AccessBellsMessages, true},
+        {"H1", ModelFeature::AccessBellsMessages, true},
+        {"A1", ModelFeature::AccessBellsMessages, false},
+        {"KO-E6", ModelFeature::AccessBellsMessages, true},
+        {"OJ24", ModelFeature::Unused2, false},
+        {"RU47", ModelFeature::Unused2, true},
+        {"J5", ModelFeature::Unused2, false},
+        {"IG100", ModelFeature::CardOnly, true},
+        {"RU19E", ModelFeature::CardOnly, true},
+        {"RU19", ModelFeature::CardOnly, false},
+        {"J8", ModelFeature::Unused7, true},
+        {"J8LUMA", ModelFeature::Unused7, false},
+        {"J8QEX", ModelFeature::Unused7, false},
+        {"KR4927", ModelFeature::BellCodedZeroThree, true},
+        {"KR4927K", ModelFeature::BellCodedZeroThree, false},
+        {"KO-E6", ModelFeature::Unused9, true},
+        {"KO-E6J347", ModelFeature::Unused9, false},
+        {"J8", ModelFeature::NoUtf16Texts, true},
+        {"D6Q", ModelFeature::NoUtf16Texts, false},
+        {"D2KORA", ModelFeature::NoUtf16Texts, false},
+        {"D2", ModelFeature::NoUtf16Texts, true},
+        {"B3", ModelFeature::AdminCard, true},
+        {"J8", ModelFeature::NetworkFingerEnrolment, false},
+        {"J8QEX", ModelFeature::NetworkFingerEnrolment, true},
+        {"OJ24", ModelFeature::NetworkFingerEnrolment, true},
+        {"LIQ1", ModelFeature::NoThirdConfigBlock, true},
+        {"UKTA4617", ModelFeature::NoThirdConfigBlock, true},
+        {"UKTA", ModelFeature::NoThirdConfigBlock, false},
+        {"ABCQEX", ModelFeature::FirmwareUpload, true},
+        {"YO57", ModelFeature::FirmwareUpload, true},
+        {"YO578", ModelFeature::FirmwareUpload, false},
+        {"Z1", ModelFeature::FirmwareUpload, true},
+        {"MIRU2YX", ModelFeature::TemperaturePhotos, true},
+        {"MIRU2", ModelFeature::TemperaturePhotos, false},
+        {"SUXO9KYA", ModelFeature::TemperaturePhotos, true},
+        {"YU38", ModelFeature::FaceTerminal, true},
+        {"YI71", ModelFeature::FaceTerminal, true},
+        {"OJ24", ModelFeature::FaceTerminal, false},
         {"j8", ModelFeature::AccessBellsMessages, false}, // designations are compared case-sensitively
     };
     for (const Case &c : cases)
@@ -95,7 +141,8 @@ TEST(TimeZones, ConvertedTimesNeverPassThroughTheComputersZone)
     const TTimeZones zones(QTimeZone("UTC"));
     const TTimeZone *tokyo = zones.FindTimeZone("(UTC+09:00) Osaka, Sapporo, Tokyo");
     ASSERT_NE(tokyo, nullptr);
-    for (const QDateTime &utc : {QDateTime(QDate(2024, 3, 30), QTime(17, 30), Qt::UTC), QDateTime(QDate(2024, 3, 9), QTime(17, 30), Qt::UTC)}) {
+    for (const QDateTime &utc :
+         {QDateTime(QDate(2024, 3, 30), QTime(17, 30), Qt::UTC), QDateTime(QDate(2024, 3, 9), QTime(17, 30), Qt::UTC)}) {
         QDateTime local;
         ASSERT_TRUE(tokyo->UTCToLocalDateTime(utc, local));
         ASSERT_TRUE(local.isValid());

@@ -63,13 +63,16 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_TRUE(CurrentTerminal.IsLinked);
     EXPECT_GT(CurrentTerminal.devIndex, 0);
     EXPECT_EQ(CurrentTerminal.MType, "J8QEX");
-    EXPECT_FALSE(CurrentTerminal.IsUnicode == (ModelSupports("J8QEX", ModelFeature::BellCodedZeroThree) || ModelSupports("J8QEX", ModelFeature::NoUtf16Texts)));
+    EXPECT_FALSE(
+        CurrentTerminal.IsUnicode
+        == (ModelSupports("J8QEX", ModelFeature::BellCodedZeroThree) || ModelSupports("J8QEX", ModelFeature::NoUtf16Texts)));
     // Once in the library's handshake, once by the authentication that proves the terminal answers.
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x04); }), 2u);
     EXPECT_EQ(CurrentCounts.NewRecCount, 2);
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7001").toInt(), 1);
     EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=7001").toString(), "J8QEX");
-    EXPECT_EQ(Scalar("select devicesn from FingerClient where Clientid=7001").toString(), "$%&'()*+,-./0123"); // the simulator's serial
+    EXPECT_EQ(Scalar("select devicesn from FingerClient where Clientid=7001").toString(),
+              "$%&'()*+,-./0123"); // the simulator's serial
     EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7001").toInt(), 3);
     EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7001").toInt(), 5);
     EXPECT_EQ(Scalar("select recordcount from FingerClient where Clientid=7001").toInt(), 4);
@@ -138,16 +141,20 @@ TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
     ASSERT_TRUE(ConnectCurrentDevice());
     CurrentCounts = TCountInfo();
     // The counters answer arrives and is taken, but it is not the answer this request waits for.
-    EXPECT_FALSE(RunRequest({STLX_RES_CONNECTION_AUTHENTICATION},
-                            [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
+    EXPECT_FALSE(RunRequest(
+        {STLX_RES_CONNECTION_AUTHENTICATION}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); },
+        500));
     EXPECT_EQ(CurrentTerminal.commRet, CommPending);
     EXPECT_EQ(CurrentCounts.Usercount, 3);
     // A request started by an event during a wait ends on its own answer and leaves the outer one waiting.
     bool inner = false;
-    EXPECT_FALSE(RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
-        QTimer::singleShot(0, [&] { inner = ReadDeviceCounts("1(T1)"); });
-        return 1;
-    }, 800));
+    EXPECT_FALSE(RunRequest(
+        {STLX_RES_CONNECTION_AUTHENTICATION},
+        [&] {
+            QTimer::singleShot(0, [&] { inner = ReadDeviceCounts("1(T1)"); });
+            return 1;
+        },
+        800));
     EXPECT_TRUE(inner);
     // A command the library refuses fails at once.
     const std::uint32_t start = TickCount();
@@ -171,8 +178,8 @@ TEST_P(CommTest, ModelsThatSendCountersUnaskedConnectOnAnAskedAnswer)
 
     // A counter answer nobody asked for updates the counters but ends no wait.
     CurrentCounts = TCountInfo();
-    EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO},
-                            [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
+    EXPECT_FALSE(RunRequest(
+        {STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
     EXPECT_EQ(CurrentCounts.Usercount, 3);
 }
 
@@ -183,12 +190,14 @@ TEST_P(CommTest, OneTickTakesEveryQueuedResult)
     for (std::uint32_t id : {7101u, 7102u, 7103u})
         sim.AddConnecting("127.0.0.1", port, Terminal(id));
     // The online result follows the basic-configuration answer; the library posts it at once.
-    ASSERT_TRUE(sim.WaitFor([&] {
-        for (std::size_t k = 0; k < 3; ++k)
-            if (sim.At(k).CountReceived(0x30) == 0)
-                return false;
-        return true;
-    }, 3000));
+    ASSERT_TRUE(sim.WaitFor(
+        [&] {
+            for (std::size_t k = 0; k < 3; ++k)
+                if (sim.At(k).CountReceived(0x30) == 0)
+                    return false;
+            return true;
+        },
+        3000));
     // The answers' results are posted by the library's own threads; on a loaded machine that can take a
     // while after the request reached the terminal.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));

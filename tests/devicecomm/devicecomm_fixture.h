@@ -66,8 +66,13 @@ protected:
     {
         Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,LinkMode,IPaddress,CommPort,CommPWD,DeviceType,"
              "RecStatus,linkstatus) values(:id,:n,:name,:mode,'127.0.0.1',:port,:pwd,0,:rs,0)",
-             {{"id", static_cast<qint64>(machineId)}, {"n", clientNumber}, {"name", QString("T%1").arg(clientNumber)},
-              {"mode", linkMode}, {"port", commPort}, {"pwd", scrambledPassword}, {"rs", recStatus}});
+             {{"id", static_cast<qint64>(machineId)},
+              {"n", clientNumber},
+              {"name", QString("T%1").arg(clientNumber)},
+              {"mode", linkMode},
+              {"port", commPort},
+              {"pwd", scrambledPassword},
+              {"rs", recStatus}});
     }
     void LoadTerminal(int clientNumber)
     {

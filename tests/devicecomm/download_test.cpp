@@ -133,7 +133,7 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
     Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1003','2024-03-01 08:00:05',9)");
     sim::TerminalState s;
     s.machineId = 8001;
-    s.model = "B82"; // keeps no long ids itself (features 14 and 22)
+    s.model = "B82";                                                             // keeps no long ids itself (features 14 and 22)
     s.records = {sim::MakeRecord(900, T0 - 100), sim::MakeRecord(901, T0 - 50)}; // already taken
     s.records.push_back(sim::MakeRecord(1001, T0, 1, 0));
     s.records.push_back(InvalidForm(4711, T0 + 1, 8));
@@ -357,7 +357,9 @@ TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
         EXPECT_EQ(TimeText(QString::number(7000 + k++)), QString::fromLatin1(c.text));
     EXPECT_EQ(Rows(), n);
     EXPECT_EQ(Rows("CheckTime is null"), 0);
-    sim.Locked([&] { EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, static_cast<std::uint32_t>(n)}})); });
+    sim.Locked([&] {
+        EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, static_cast<std::uint32_t>(n)}}));
+    });
 
     // The same records downloaded again are all duplicates.
     ASSERT_TRUE(DownloadAllRecords("1(T1)"));
@@ -580,8 +582,7 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
     }
 
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
-    EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")))
-        << op.lines.join("\n").toStdString();
+    EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录"))) << op.lines.join("\n").toStdString();
     QFile log(m_dir.path() + "/err.log");
     EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Checkinout"));
     sim.Locked([&] {
@@ -625,7 +626,8 @@ TEST_P(DownloadTest, ADownloadKilledAtAnyMomentKeepsAllOrNothingAndComesAgain)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("STLX_CHILD_CONNECTION", connectionString());
         child.setProcessEnvironment(env);
-        child.start(QStringLiteral(STLX_BINARY_DIR "/tests/devicecomm_download_child"), {m_dir.path(), QString::number(round + 1)});
+        child.start(QStringLiteral(STLX_BINARY_DIR "/tests/devicecomm_download_child"),
+                    {m_dir.path(), QString::number(round + 1)});
         ASSERT_TRUE(child.waitForStarted(5000));
         ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
         ASSERT_TRUE(child.readAllStandardOutput().contains("connected"));

@@ -97,7 +97,7 @@ TEST(TerminalPasswordTest, DigitCountFormBothWays)
         std::array<std::uint8_t, 3> bytes;
         QString shown;
     } cases[] = {
-        {"", {0, 0, 0}, ""},           // no password
+        {"", {0, 0, 0}, ""}, // no password
         {"1234", {0x40, 0x04, 0xD2}, "1234"},
         {"0012", {0x40, 0x00, 0x0C}, "0012"}, // leading zeros: the full length, the value
         {"999999", {0x6F, 0x42, 0x3F}, "999999"},
@@ -136,10 +136,14 @@ TEST(SettingsBlocksTest, AdminCardServiceUrlAndStatusSwitchBlocks)
     week.DateTimePicker[1] = QTime(9, 15);
     week.DateTimePicker[2] = QTime(10, 0); // period 2 has no status: five zero bytes
     const auto b = StatusSwitchWeekBlock(week);
-    EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 11), (std::vector<std::uint8_t>{3, 8, 30, 9, 15, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 11),
+              (std::vector<std::uint8_t>{3, 8, 30, 9, 15, 2, 0, 0, 0, 0, 0}));
 
     TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), QString::fromUtf8("Hi李")};
-    EXPECT_EQ(MessageBlock(message, 0x200), QByteArray::fromHex("000001E240" "18051F" "190102" "00480069674E"));
+    EXPECT_EQ(MessageBlock(message, 0x200), QByteArray::fromHex("000001E240"
+                                                                "18051F"
+                                                                "190102"
+                                                                "00480069674E"));
     EXPECT_EQ(MessageBlock(message, 0x100).mid(11), QByteArray("Hi\x4E", 3)); // one byte a character
     message.E_Text = QString(60, QLatin1Char('x'));
     EXPECT_EQ(MessageBlock(message, 0x100).size(), 11 + 48);
@@ -361,7 +365,10 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         {"", "", "", "", "", "", {0xFF, 0xFF}, {1, 7, 2, 0, 1, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA1, 0xA2}},
     };
     for (const Case &c : cases) {
-        sim.Locked([&] { t.received.clear(); return 0; });
+        sim.Locked([&] {
+            t.received.clear();
+            return 0;
+        });
         f.E_Sleep = c.sleep;
         f.E_vol = c.volume;
         f.E_Locktime = c.lock;
@@ -436,7 +443,10 @@ TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
     sim::Terminal &t = Checked(1, State(8701));
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
-    sim.Locked([&] { t.silent.insert(0x32); return 0; });
+    sim.Locked([&] {
+        t.silent.insert(0x32);
+        return 0;
+    });
     params.E_Sleep = "9"; // what another terminal showed
     EXPECT_FALSE(ReadDeviceParameters("1(T1)", params));
     EXPECT_TRUE(HasLine("1(T1)获取终端参数失败"));
@@ -602,7 +612,8 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     const auto added = Bodies(t, 0x57);
     ASSERT_EQ(added.size(), 1u);
     const QByteArray sent = MessageBlock(message, CurrentTerminal.devFlag);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()), sent);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()),
+              sent);
     DM->MemMessage.close();
     DM->MemMessage.open();
     ASSERT_TRUE(ReadMessageHeads(label));
@@ -623,7 +634,8 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     const auto weekBlocks = Bodies(t, 0x69);
     ASSERT_EQ(weekBlocks.size(), 1u);
     const auto weekBlock = StatusSwitchWeekBlock(week);
-    EXPECT_EQ(sim::Bytes(weekBlocks[0].begin(), weekBlocks[0].begin() + 11), sim::Bytes(weekBlock.begin(), weekBlock.begin() + 11));
+    EXPECT_EQ(sim::Bytes(weekBlocks[0].begin(), weekBlocks[0].begin() + 11),
+              sim::Bytes(weekBlock.begin(), weekBlock.begin() + 11));
     TFrmSetStatus2Values readWeek;
     readWeek.C_sn = 4;
     ASSERT_TRUE(ReadStatusSwitchWeek(label, readWeek));
@@ -749,7 +761,8 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     ASSERT_EQ(PhotoDialogValues.kbmtbl1.size(), 2);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001" "02");
+    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001"
+                                                       "02");
     EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
     EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
 

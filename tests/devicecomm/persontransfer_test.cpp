@@ -25,11 +25,14 @@ std::uint32_t Be32(const QByteArray &rec, int offset)
     return sim::GetBe(reinterpret_cast<const std::uint8_t *>(rec.constData()) + offset, 4);
 }
 
-std::uint8_t At(const QByteArray &rec, int offset) { return static_cast<std::uint8_t>(rec.at(offset)); }
+std::uint8_t At(const QByteArray &rec, int offset)
+{
+    return static_cast<std::uint8_t>(rec.at(offset));
+}
 
 // A person of a list as the library posts it.
-QByteArray ListedPerson(std::uint64_t id, int curIdx, int total, std::uint32_t password, int passwordLen,
-                        std::uint32_t card, std::uint8_t special, std::uint8_t reserved2, int size = PersonRecordSize)
+QByteArray ListedPerson(std::uint64_t id, int curIdx, int total, std::uint32_t password, int passwordLen, std::uint32_t card,
+                        std::uint8_t special, std::uint8_t reserved2, int size = PersonRecordSize)
 {
     QByteArray rec(size, '\0');
     std::memcpy(rec.data() + 4, &curIdx, 4);
@@ -108,9 +111,10 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
         bool hasTemplate;
         int mode;
     } modes[] = {
-        {"MIRU2Y", "0", "", false, 6}, {"MIRU2Y", "5", "", false, 24}, {"MIRU2Y", "1", "", false, 16},
-        {"B3X", "1", "77", true, 3},   {"B3X", "1", "77", false, 1},   {"B3X", "4", "", false, 2},
-        {"B3X", "0", "77", true, 0},   {"VA418", "x", "", false, 0},   {"J8QEX", "x", "", false, 6},   {"UKTA5803", "2", "", false, 240},
+        {"MIRU2Y", "0", "", false, 6},     {"MIRU2Y", "5", "", false, 24}, {"MIRU2Y", "1", "", false, 16},
+        {"B3X", "1", "77", true, 3},       {"B3X", "1", "77", false, 1},   {"B3X", "4", "", false, 2},
+        {"B3X", "0", "77", true, 0},       {"VA418", "x", "", false, 0},   {"J8QEX", "x", "", false, 6},
+        {"UKTA5803", "2", "", false, 240},
     };
     for (const ModeCase &c : modes) {
         CurrentTerminal.MType = c.model;
@@ -188,8 +192,8 @@ TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
     {
         const char *model;
         int n, finger, fingerId;
-    } fingerCases[] = {{"J8QEX", 1, 1, 0}, {"J8QEX", 2, 2, 1}, {"MIRU2Y", 1, 11, 10}, {"YU38A", 1, 11, 13},
-                 {"UKTA58", 1, 12, 11}, {"UKTA58", 2, 13, 12}, {"UKTA58", 3, 3, 2}};
+    } fingerCases[] = {{"J8QEX", 1, 1, 0},    {"J8QEX", 2, 2, 1},    {"MIRU2Y", 1, 11, 10}, {"YU38A", 1, 11, 13},
+                       {"UKTA58", 1, 12, 11}, {"UKTA58", 2, 13, 12}, {"UKTA58", 3, 3, 2}};
     for (const Case &c : fingerCases) {
         CurrentTerminal.MType = c.model;
         EXPECT_EQ(TerminalFingerNumber(c.n), c.finger) << c.model;
@@ -201,9 +205,9 @@ TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
         int stored;
         bool ok;
         int sent;
-    } sizes[] = {{"UKTA58", 1300, true, 1200}, {"UKTA58", 1100, false, 1200}, {"KR4927KX", 6144, true, 6144},
-                 {"MIRU2Y", 2056, true, 2056},  {"D1X", 2057, false, 2056},     {"YUMOR9Y", 1028, true, 1028},
-                 {"YUMOR1X", 2052, true, 2052}, {"MIRU7", 15360, true, 15360},  {"J8QEX", 338, true, 338},
+    } sizes[] = {{"UKTA58", 1300, true, 1200},  {"UKTA58", 1100, false, 1200}, {"KR4927KX", 6144, true, 6144},
+                 {"MIRU2Y", 2056, true, 2056},  {"D1X", 2057, false, 2056},    {"YUMOR9Y", 1028, true, 1028},
+                 {"YUMOR1X", 2052, true, 2052}, {"MIRU7", 15360, true, 15360}, {"J8QEX", 338, true, 338},
                  {"J8QEX", 300, false, 338}};
     for (const Size &c : sizes) {
         int sent = 0;
@@ -227,7 +231,8 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
              {{"id", id}});
     }
     for (int id : {0, 1, 2, 17, 18})
-        Exec("insert into AccessGroup(AccessGroupid,AccessTimeid1,AccessTimeid2,AccessTimeid3,AccessTimeid4) values(:id,1,2,259,0)",
+        Exec("insert into AccessGroup(AccessGroupid,AccessTimeid1,AccessTimeid2,AccessTimeid3,AccessTimeid4) "
+             "values(:id,1,2,259,0)",
              {{"id", id}});
     BusyFlag = true;
     EXPECT_TRUE(UploadAccessSettings("1(T1)"));
@@ -269,7 +274,8 @@ protected:
     }
     void Employee(const QString &id, const QString &name, const QString &card, const QString &pwd, int mgFlag, int group)
     {
-        Exec("insert into Userinfo(Userid,UserCode,Name,Cardnum,Pwd,MgFlag,UserFlag,admingroupid) values(:id,:id,:n,:c,:p,:m,0,:g)",
+        Exec("insert into Userinfo(Userid,UserCode,Name,Cardnum,Pwd,MgFlag,UserFlag,admingroupid) "
+             "values(:id,:id,:n,:c,:p,:m,0,:g)",
              {{"id", id}, {"n", name}, {"c", card}, {"p", pwd}, {"m", mgFlag}, {"g", group}});
         Exec("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:id,1,2)", {{"id", id}});
         SelectedEmployees.push_back({id, card, name, pwd, QString::number(mgFlag), "0", QString::number(group), "", ""});

@@ -54,7 +54,8 @@ TEST_P(RecordExportTest, UnexportedRecordsGoToTodaysFileOnce)
     Exec("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,Exported) values('4714','2024-03-01 10:00:00',5,4,0)");
     BaseSet.EnableStatus = false;
     ExportRecordsToText();
-    EXPECT_EQ(FileBytes(), "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n004714;2024-03-01 10:00:00;4\r\n");
+    EXPECT_EQ(FileBytes(),
+              "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n004714;2024-03-01 10:00:00;4\r\n");
 }
 
 // Stored times are wall-clock times: the export writes them as they stand in whatever zone the

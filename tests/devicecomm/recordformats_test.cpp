@@ -20,13 +20,29 @@ TEST(VerifyModeFlags, TextsOfTheValues)
         bool liveGrid;
         const char *text;
     } cases[] = {
-        {1, false, "指纹1"},     {2, false, "指纹2"},        {3, false, ""},          {3, true, "Bluetooth"},
-        {4, false, "密码"},      {8, false, "卡"},           {16, false, "面部"},     {16, true, "人脸"},
-        {64, false, "虹膜"},     {6, false, "密码+指纹2"},   {9, false, "卡+指纹1"},  {12, false, "卡+密码"},
-        {24, false, "卡+面部"},  {72, false, "卡+虹膜"},     {128, false, "Invalid record"},
-        {192, false, ""},        {192, true, "Open the door via software"},
-        {0x53, false, "指纹5"},  {0x57, false, "密码+指纹5"}, {0x5B, false, "卡+指纹5"}, {7, false, "密码+指纹0"},
-        {99, false, "指纹6"}, {100, false, ""},
+        {1, false, "指纹1"},
+        {2, false, "指纹2"},
+        {3, false, ""},
+        {3, true, "Bluetooth"},
+        {4, false, "密码"},
+        {8, false, "卡"},
+        {16, false, "面部"},
+        {16, true, "人脸"},
+        {64, false, "虹膜"},
+        {6, false, "密码+指纹2"},
+        {9, false, "卡+指纹1"},
+        {12, false, "卡+密码"},
+        {24, false, "卡+面部"},
+        {72, false, "卡+虹膜"},
+        {128, false, "Invalid record"},
+        {192, false, ""},
+        {192, true, "Open the door via software"},
+        {0x53, false, "指纹5"},
+        {0x57, false, "密码+指纹5"},
+        {0x5B, false, "卡+指纹5"},
+        {7, false, "密码+指纹0"},
+        {99, false, "指纹6"},
+        {100, false, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(VerifyModeFlags(c.value, c.liveGrid), QString::fromUtf8(c.text)) << c.value;
@@ -94,8 +110,8 @@ TEST(ScheduledDownload, FiresOnceItsTimeHasPassed)
         bool due;
     } cases[] = {
         {QTime(7, 59, 59), QTime(8, 0, 0), "08:00", true},
-        {QTime(7, 59, 58), QTime(8, 0, 2), "08:00", true},  // the exact second was skipped
-        {QTime(8, 0, 0), QTime(8, 0, 1), "08:00", false},   // already fired by the tick before
+        {QTime(7, 59, 58), QTime(8, 0, 2), "08:00", true}, // the exact second was skipped
+        {QTime(8, 0, 0), QTime(8, 0, 1), "08:00", false},  // already fired by the tick before
         {QTime(7, 0, 0), QTime(7, 0, 1), "08:00", false},
         {QTime(23, 59, 59), QTime(0, 0, 1), "00:00", true}, // across midnight
         {QTime(23, 59, 58), QTime(0, 0, 1), "23:59", false},

@@ -43,7 +43,10 @@ Bytes Payload(std::size_t size, std::size_t offset, const Bytes &record, std::ui
     return p;
 }
 
-ResultPayload View(const Bytes &p) { return ResultPayload(p.data(), static_cast<int>(p.size())); }
+ResultPayload View(const Bytes &p)
+{
+    return ResultPayload(p.data(), static_cast<int>(p.size()));
+}
 
 class RecordStoreTest : public DbTest
 {
@@ -209,15 +212,21 @@ TEST_P(RecordStoreTest, EveryPayloadIsCheckedAgainstItsLayout)
         std::size_t size, offset;
         bool stored;
     } cases[] = {
-        {"download", download, 28, 5, true},          {"download cut short", download, 10, 5, false},
+        {"download", download, 28, 5, true},
+        {"download cut short", download, 10, 5, false},
         {"download of 37-byte records", download, 52, 5, false},
         {"download of 16-byte records", download, 32, 5, false},
-        {"T-record download", downloadT, 36, 9, true}, {"T-record download cut short", downloadT, 35, 9, false},
-        {"push", live, 24, 8, true},                  {"push of a 37-byte record", live, 48, 8, false},
-        {"push cut short", live, 23, 8, false},        {"T-record push", liveT, 28, 8, true},
+        {"T-record download", downloadT, 36, 9, true},
+        {"T-record download cut short", downloadT, 35, 9, false},
+        {"push", live, 24, 8, true},
+        {"push of a 37-byte record", live, 48, 8, false},
+        {"push cut short", live, 23, 8, false},
+        {"T-record push", liveT, 28, 8, true},
         {"T-record push of the plain size", liveT, 24, 8, false},
-        {"query", queried, 32, 8, true},              {"query of 37-byte records", queried, 56, 8, false},
-        {"T-record query", queriedT, 36, 9, true},     {"T-record query cut short", queriedT, 30, 9, false},
+        {"query", queried, 32, 8, true},
+        {"query of 37-byte records", queried, 56, 8, false},
+        {"T-record query", queriedT, 36, 9, true},
+        {"T-record query cut short", queriedT, 30, 9, false},
     };
     std::uint64_t id = 6000;
     for (const auto &c : cases) {
@@ -226,7 +235,8 @@ TEST_P(RecordStoreTest, EveryPayloadIsCheckedAgainstItsLayout)
         record.insert(record.end(), {0x01, 0x6D, 1, 0});
         record.resize(std::min(record.size(), c.size - c.offset));
         c.store(View(Payload(c.size, c.offset, record, 5001)));
-        EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid=:u", {{"u", QString::number(id)}}).toInt(), c.stored ? 1 : 0);
+        EXPECT_EQ(Scalar("select count(*) from Checkinout where Userid=:u", {{"u", QString::number(id)}}).toInt(),
+                  c.stored ? 1 : 0);
     }
     EXPECT_EQ(Scalar("select count(*) from Checkinout where CheckTime is null").toInt(), 0);
 }

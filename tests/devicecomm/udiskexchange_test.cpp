@@ -208,12 +208,18 @@ TEST_P(UDiskExchangeTest, UsersGoToTheDiskAndBack)
 
 TEST_P(UDiskExchangeTest, TemplatesGoToTheDiskAndBack)
 {
-    const struct { const char *user; int finger; QByteArray tpl; } rows[] = {
-        {"1001", 0, QByteArray(338, 'a')}, {"1001", 1, QByteArray(6144, 'b')}, {"1002", 3, QByteArray(100, 'c')},
+    const struct
+    {
+        const char *user;
+        int finger;
+        QByteArray tpl;
+    } rows[] = {
+        {"1001", 0, QByteArray(338, 'a')},   {"1001", 1, QByteArray(6144, 'b')}, {"1002", 3, QByteArray(100, 'c')},
         {"1002", 10, QByteArray(2052, 'f')}, {"1001", 10, QByteArray(999, 'g')},
     };
     for (const auto &r : rows)
-        Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:u,:f,:t)", {{"u", r.user}, {"f", r.finger}, {"t", r.tpl}});
+        Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:u,:f,:t)",
+             {{"u", r.user}, {"f", r.finger}, {"t", r.tpl}});
     ASSERT_TRUE(ExportUDiskFingerprints(1, disk, progress));
     EXPECT_EQ(QFileInfo(disk + "BAK.ZW").size(), 3 + 6 + 338);
     EXPECT_EQ(QFileInfo(disk + "BAK-M.ZW").size(), 3 + 6 + 6144);
@@ -225,8 +231,10 @@ TEST_P(UDiskExchangeTest, TemplatesGoToTheDiskAndBack)
     ASSERT_TRUE(ImportUDiskFingerprints(disk + "BAK-M.ZW", progress));
     ASSERT_TRUE(ImportUDiskFaces(disk + "BAK.FAC", progress));
     EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 3);
-    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1001' and Fingerid=1").toByteArray(), QByteArray(6144, 'b'));
-    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1002' and Fingerid=10").toByteArray(), QByteArray(2052, 'f'));
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1001' and Fingerid=1").toByteArray(),
+              QByteArray(6144, 'b'));
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='1002' and Fingerid=10").toByteArray(),
+              QByteArray(2052, 'f'));
 
     // Only 338-byte templates: no BAK-M.ZW is left.
     QFile::remove(disk + "BAK-M.ZW");

@@ -27,15 +27,13 @@ TEST(TerminalTime, CountsFromTheSecondOfJanuary2000WithoutAnyZone)
         std::uint32_t seconds;
         const char *text;
     } cases[] = {
-        {0, "2000-01-02 00:00:00"},
-        {86400 + 3661, "2000-01-03 01:01:01"},
-        {762479999, "2024-02-29 23:59:59"},
-        {765079199, "2024-03-31 01:59:59"}, // Berlin: the second before the gap
-        {765081000, "2024-03-31 02:30:00"}, // Berlin: inside the gap
-        {765082800, "2024-03-31 03:00:00"}, // Berlin: the first second after it
-        {783225000, "2024-10-27 02:30:00"}, // Berlin: the hour that comes twice
-        {763266600, "2024-03-10 02:30:00"}, // New York: inside the gap
-        {783826200, "2024-11-03 01:30:00"}, // New York: the hour that comes twice
+        {0, "2000-01-02 00:00:00"},           {86400 + 3661, "2000-01-03 01:01:01"},
+        {762479999, "2024-02-29 23:59:59"},   {765079199, "2024-03-31 01:59:59"}, // Berlin: the second before the gap
+        {765081000, "2024-03-31 02:30:00"},                                       // Berlin: inside the gap
+        {765082800, "2024-03-31 03:00:00"},                                       // Berlin: the first second after it
+        {783225000, "2024-10-27 02:30:00"},                                       // Berlin: the hour that comes twice
+        {763266600, "2024-03-10 02:30:00"},                                       // New York: inside the gap
+        {783826200, "2024-11-03 01:30:00"},                                       // New York: the hour that comes twice
         {4294967295u, "2136-02-08 06:28:15"},
     };
     for (const auto &c : cases) {
@@ -56,16 +54,19 @@ TEST(TerminalTime, CountsFromTheSecondOfJanuary2000WithoutAnyZone)
 
 TEST(UDiskFormat, PasswordForms)
 {
-    struct Case { const char *hex; int width; const char *expected; };
+    struct Case
+    {
+        const char *hex;
+        int width;
+        const char *expected;
+    };
     const Case cases[] = {
-        {"ffffff", 3, ""},
-        {"600123", 3, "000291"},   // 6 digits, value 0x00123 = 291: padded to six
-        {"40162e", 3, "5678"},     // 4 digits, value 5678
-        {"2004d2", 3, "34"},       // value 1234 with 2 digits: the last two
-        {"000005", 3, ""},         // no digits: no password
-        {"c00005", 3, "000005"},   // 12 digits but a short value: only five zeros go in front
-        {"ffffffff", 4, ""},
-        {"8000007b", 4, "00000123"},
+        {"ffffff", 3, ""},       {"600123", 3, "000291"}, // 6 digits, value 0x00123 = 291: padded to six
+        {"40162e", 3, "5678"},                            // 4 digits, value 5678
+        {"2004d2", 3, "34"},                              // value 1234 with 2 digits: the last two
+        {"000005", 3, ""},                                // no digits: no password
+        {"c00005", 3, "000005"},                          // 12 digits but a short value: only five zeros go in front
+        {"ffffffff", 4, ""},     {"8000007b", 4, "00000123"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodeUDiskPassword(Hex(c.hex), 0, c.width).toStdString(), c.expected) << c.hex;
@@ -89,8 +90,13 @@ TEST(UDiskFormat, FlagBytes)
     EXPECT_EQ(UDiskFlagByte(3, 10597076), 0xC0); // first card byte 0
     EXPECT_EQ(UDiskFlagByte(1, 0x12345678), 0x50);
     EXPECT_EQ(UDiskFlagByte(1, 0), 0x40);
-    struct Case { int flag; std::uint8_t yg, yg2; };
-    const Case cases[] = {{1, 0x10, 0x10}, {2, 0x03, 0x03}, {3, 0x08, 0x08}, {4, 0x02, 0x02}, {5, 0x18, 0x18}, {0, 0xFC, 0x06}, {9, 0xFC, 0x06}};
+    struct Case
+    {
+        int flag;
+        std::uint8_t yg, yg2;
+    };
+    const Case cases[] = {{1, 0x10, 0x10}, {2, 0x03, 0x03}, {3, 0x08, 0x08}, {4, 0x02, 0x02},
+                          {5, 0x18, 0x18}, {0, 0xFC, 0x06}, {9, 0xFC, 0x06}};
     for (const Case &c : cases) {
         EXPECT_EQ(EncodeUserFlag(c.flag, UDiskUserLayout::Yg), c.yg);
         EXPECT_EQ(EncodeUserFlag(c.flag, UDiskUserLayout::Yg2), c.yg2);
@@ -132,10 +138,10 @@ TEST(UDiskFormat, RecordFilesThatDoNotFitAreRefused)
         QByteArray(),
         Hex("0000"),
         Count(0) + QByteArray(14, '\0'),
-        Count(2) + QByteArray(2 * 16, '\0'),       // 16-byte records of another terminal family
+        Count(2) + QByteArray(2 * 16, '\0'), // 16-byte records of another terminal family
         Count(1) + QByteArray(16, '\0'),
-        Count(3) + QByteArray(2 * 14, '\0'),       // fewer records than announced
-        Count(3) + QByteArray(2 * 18, '\0'),       // the same with a few bytes more
+        Count(3) + QByteArray(2 * 14, '\0'), // fewer records than announced
+        Count(3) + QByteArray(2 * 18, '\0'), // the same with a few bytes more
         Count(1) + QByteArray(13, '\0'),
     };
     for (const QByteArray &file : cases)
@@ -246,8 +252,8 @@ TEST(UDiskFormat, TemplateFiles)
     EXPECT_EQ((*faces)[1].FingerNumber, 11);
     EXPECT_EQ((*faces)[1].Template.size(), 2052);
     const QByteArray big = Count(1) + Hex("0000000009") + QByteArray(20016, 'f');
-    EXPECT_TRUE(ParseUDiskFaceFile(big));                                                  // every exported length
+    EXPECT_TRUE(ParseUDiskFaceFile(big)); // every exported length
     EXPECT_FALSE(ParseUDiskFaceFile(Count(0)));
-    EXPECT_FALSE(ParseUDiskFaceFile(Count(2) + QByteArray(9, '\0')));                       // length 0 or less
+    EXPECT_FALSE(ParseUDiskFaceFile(Count(2) + QByteArray(9, '\0')));                        // length 0 or less
     EXPECT_FALSE(ParseUDiskFaceFile(Count(1) + Hex("0000000009") + QByteArray(20017, 'f'))); // beyond any template
 }

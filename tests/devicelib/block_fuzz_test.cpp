@@ -16,7 +16,8 @@ using namespace stlx::test;
 
 TEST(MessageLayout, EveryCodingAndIdWidthHasItsSizesAndResults)
 {
-    struct Row {
+    struct Row
+    {
         std::uint32_t flag;
         std::size_t size, head;
         bool utf16;
@@ -48,7 +49,9 @@ TEST(FrameDump, SetupPasswordIsMasked)
     EXPECT_EQ(dump.find("9bdf2468"), std::string::npos) << dump;
 }
 
-class HostileBlocks : public SdkFixture {};
+class HostileBlocks : public SdkFixture
+{
+};
 
 TEST_F(HostileBlocks, RandomAnswersToTheBlockCommands)
 {

@@ -9,7 +9,8 @@ using namespace stlx::test;
 
 namespace {
 
-class ConfigFixture : public SdkFixture {
+class ConfigFixture : public SdkFixture
+{
 protected:
     int Online(sim::TerminalState state = {})
     {
@@ -34,7 +35,8 @@ protected:
     sim::Terminal *term = nullptr;
 };
 
-struct FamilyCase {
+struct FamilyCase
+{
     const char *name;
     std::function<int(STLX_HANDLE, int)> call;
     std::uint8_t request;

@@ -8,7 +8,8 @@ using namespace stlx::test;
 
 namespace {
 
-struct ExportCase {
+struct ExportCase
+{
     const char *name;
     std::function<int(STLX_HANDLE h, int i)> call;
 };
@@ -37,7 +38,8 @@ std::vector<ExportCase> AllCommandExports()
         {"GetRecordNum", [](auto h, int i) { return Stlx_GetRecordNumByEmployeeIdAndTime(h, i, &query); }},
         {"DownloadRecordByTime", [](auto h, int i) { return Stlx_DownloadRecordByEmployeeIdAndTime(h, i, &query); }},
         {"GetRecordNumV4", [](auto h, int i) { return Stlx_GetRecordNumByEmployeeIdAndTime_VER_4_NEWID(h, i, &query4); }},
-        {"DownloadRecordByTimeV4", [](auto h, int i) { return Stlx_DownloadRecordByEmployeeIdAndTime_VER_4_NEWID(h, i, &query4); }},
+        {"DownloadRecordByTimeV4",
+         [](auto h, int i) { return Stlx_DownloadRecordByEmployeeIdAndTime_VER_4_NEWID(h, i, &query4); }},
         {"UploadRecord", [](auto h, int i) { return Stlx_UploadRecord(h, i, &record); }},
         {"UploadRecordV4", [](auto h, int i) { return Stlx_UploadRecord_VER_4_NEWID(h, i, block); }},
         {"ListPersonInfo", [](auto h, int i) { return Stlx_ListPersonInfo(h, i); }},
@@ -88,7 +90,9 @@ std::vector<ExportCase> AllCommandExports()
 
 } // namespace
 
-class ExportChecks : public SdkFixture {};
+class ExportChecks : public SdkFixture
+{
+};
 
 TEST_F(ExportChecks, NullHandleAndIndexAbove2047AreRefused)
 {
@@ -104,7 +108,7 @@ TEST_F(ExportChecks, NullHandleAndIndexAbove2047AreRefused)
     EXPECT_EQ(Stlx_Set_Connect_Authentication(nullptr, nullptr), -1);
     EXPECT_EQ(Stlx_Find_DevIdx_By_MachineId(nullptr, 1), -1);
     EXPECT_EQ(Stlx_Set_Connect_Authentication(h, nullptr), 1); // forgets the block
-    Stlx_SetSdkConfig(nullptr, 1, 1, 1);                        // ignored
+    Stlx_SetSdkConfig(nullptr, 1, 1, 1);                       // ignored
 }
 
 TEST_F(ExportChecks, BuiltCommandsAreQueuedForAnyIndexUpTo2047)
@@ -123,7 +127,8 @@ TEST_F(ExportChecks, BuiltCommandsAreQueuedForAnyIndexUpTo2047)
     EXPECT_EQ(STlx_Udp_Search_Dev(h), 1);
 }
 
-struct RangeCase {
+struct RangeCase
+{
     const char *name;
     std::function<int(STLX_HANDLE h)> call;
 };

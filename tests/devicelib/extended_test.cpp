@@ -98,7 +98,8 @@ TEST_F(PersonFixture, FaceTemplatesOfEveryDownloadableLengthGoUpAndBack)
 {
     const int idx = Online({});
     People([](auto &p) { return p.facePacket = 60000; });
-    struct Case {
+    struct Case
+    {
         int length;
         std::size_t packets;
     };

@@ -15,7 +15,8 @@ std::vector<std::uint8_t> FileOf(std::size_t n)
     return data;
 }
 
-struct PieceCase {
+struct PieceCase
+{
     const char *name;
     std::size_t fileSize;
     std::vector<std::size_t> pieces;
@@ -24,7 +25,9 @@ struct PieceCase {
 
 } // namespace
 
-class FirmwareTest : public SdkFixture, public ::testing::WithParamInterface<PieceCase> {};
+class FirmwareTest : public SdkFixture, public ::testing::WithParamInterface<PieceCase>
+{
+};
 
 TEST_P(FirmwareTest, FileGoesOutInPiecesWithTheirFlags)
 {
@@ -69,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FirmwareTest,
                                            PieceCase{"Bytes32769", 32769, {32768, 1}, {1, 2}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-class FirmwareAndLog : public SdkFixture {
+class FirmwareAndLog : public SdkFixture
+{
 protected:
     int Online(sim::TerminalState s = {})
     {
@@ -175,7 +179,8 @@ TEST_F(FirmwareAndLog, CountOperationsAndPushedEntries)
     s.blocks.logEntries.resize(7);
     s.blocks.logValue = 9;
     const int idx = Online(s);
-    struct Case {
+    struct Case
+    {
         std::uint8_t operation, extra;
         int value, count;
     };
@@ -192,11 +197,11 @@ TEST_F(FirmwareAndLog, CountOperationsAndPushedEntries)
     }
     // Operation 3 sends the caller's further byte as the count byte.
     EXPECT_EQ(sim.Locked([&] {
-                  for (const auto &f : term->received)
-                      if (f.code == 0x13 && f.body[8] == 3)
-                          return static_cast<int>(f.body[13]);
-                  return -1;
-              }),
+        for (const auto &f : term->received)
+            if (f.code == 0x13 && f.body[8] == 3)
+                return static_cast<int>(f.body[13]);
+        return -1;
+    }),
               42);
 
     // An entry pushed by the terminal on its own.

@@ -109,7 +109,9 @@ TEST(FrameDump, SecretsAreMaskedInDumps)
 }
 
 // Malformed answers to every command the library sends: wrong lengths, short bodies, random bytes.
-class HostileTerminal : public SdkFixture {};
+class HostileTerminal : public SdkFixture
+{
+};
 
 TEST_F(HostileTerminal, MalformedAnswersNeverBreakTheManager)
 {
@@ -142,20 +144,21 @@ TEST_F(HostileTerminal, MalformedAnswersNeverBreakTheManager)
 
 TEST(ModelTable, DesignationsGiveTheirCapabilityWords)
 {
-    struct Row {
+    struct Row
+    {
         const char *type;
         std::uint32_t flag;
         std::uint32_t machineIdSet;
     };
     const Row rows[] = {
-        {"", 0x101204, 0},          {"Z8", 0x101204, 1},        {"Z8QEX", 0x101204, 1},    {"Z4QEX", 0x101204, 1},
-        {"MIRU2YX", 0x740204, 1},   {"J8LUMA", 0x101204, 1},    {"X4KQ8Q ", 0x101204, 1},  {"X4KQ8Q", 0x101204, 0},
-        {"D2QEX", 0x101102, 0},     {"D2KORA", 0x101204, 1},    {"B3ABC", 0x101102, 0},    {"KVX100", 0x101280, 1},
-        {"KR4927KE", 0x104204, 1},  {"KR4927KX", 0x108204, 1},  {"UKTA5803", 0x102204, 1}, {"MIRU6", 0x120204, 1},
-        {"MIRUSUXO", 0x120204, 1},  {"MIRU2OB", 0x140204, 1},   {"MIRU2TOQ", 0x140204, 1}, {"MIRU2X", 0x340204, 1},
-        {"MIRU2Y", 0x740204, 1},    {"YUMOR1", 0x980204, 1},    {"YUMOR1Y", 0xF80204, 1},  {"YUMOR1X", 0xB10204, 1},
-        {"YUMOR1YX", 0xF10204, 1},  {"Z6", 0x980204, 1},        {"Z6X", 0xB10204, 1},      {"SUXO9KY", 0xF80204, 1},
-        {"VANXX", 0x101204, 0},     {"Q3E+-K", 0x101204, 0},    {"RU19", 0x101204, 1},     {"RU4", 0x101102, 0},
+        {"", 0x101204, 0},         {"Z8", 0x101204, 1},       {"Z8QEX", 0x101204, 1},    {"Z4QEX", 0x101204, 1},
+        {"MIRU2YX", 0x740204, 1},  {"J8LUMA", 0x101204, 1},   {"X4KQ8Q ", 0x101204, 1},  {"X4KQ8Q", 0x101204, 0},
+        {"D2QEX", 0x101102, 0},    {"D2KORA", 0x101204, 1},   {"B3ABC", 0x101102, 0},    {"KVX100", 0x101280, 1},
+        {"KR4927KE", 0x104204, 1}, {"KR4927KX", 0x108204, 1}, {"UKTA5803", 0x102204, 1}, {"MIRU6", 0x120204, 1},
+        {"MIRUSUXO", 0x120204, 1}, {"MIRU2OB", 0x140204, 1},  {"MIRU2TOQ", 0x140204, 1}, {"MIRU2X", 0x340204, 1},
+        {"MIRU2Y", 0x740204, 1},   {"YUMOR1", 0x980204, 1},   {"YUMOR1Y", 0xF80204, 1},  {"YUMOR1X", 0xB10204, 1},
+        {"YUMOR1YX", 0xF10204, 1}, {"Z6", 0x980204, 1},       {"Z6X", 0xB10204, 1},      {"SUXO9KY", 0xF80204, 1},
+        {"VANXX", 0x101204, 0},    {"Q3E+-K", 0x101204, 0},   {"RU19", 0x101204, 1},     {"RU4", 0x101102, 0},
     };
     for (const auto &r : rows) {
         char type8[8] = {};
@@ -172,9 +175,9 @@ TEST(ModelTable, DesignationsGiveTheirCapabilityWords)
 
 TEST(ModelTable, TemplateLengthFollowsTheLengthBits)
 {
-    const std::pair<std::uint32_t, int> rows[] = {{0x102204, 2400}, {0x104204, 2048}, {0x108204, 6144}, {0x110204, 2052},
-                                                  {0x120204, 15360}, {0x140204, 2056}, {0x180204, 1028}, {0x101204, 338},
-                                                  {0x103000, 338}};
+    const std::pair<std::uint32_t, int> rows[] = {{0x102204, 2400}, {0x104204, 2048},  {0x108204, 6144},
+                                                  {0x110204, 2052}, {0x120204, 15360}, {0x140204, 2056},
+                                                  {0x180204, 1028}, {0x101204, 338},   {0x103000, 338}};
     for (auto [flag, len] : rows)
         EXPECT_EQ(dev_type_to_fp_len(flag), len) << std::hex << flag;
 }
@@ -291,16 +294,17 @@ TEST_F(HostileTerminal, RandomAnswersToEveryCommand)
 
 TEST(SdkSettingsFile, ReadsFourIntegersEachFromItsOwnSection)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         SdkConfig expected;
     };
     const Case cases[] = {
         {"[Debug]\nDebug=1\n[LogFile]\nLogFile = 1\n[SetRecordFlag]\nSetRecordFlag=1\n[SetAutoDownload]\nSetAutoDownload=1\n",
          {1, 1, 1, 1}},
-        {"[debug]\r\nDEBUG=1\r\n[logfile]\r\nlogfile=2x\r\n", {1, 2, 0, 0}},           // case-insensitive, CRLF, digits as far as they go
-        {"[Debug]\nLogFile=1\n[LogFile]\nDebug=1\n", {0, 0, 0, 0}},                    // a key counts only in its own section
-        {"[Debug]\nDebug=1\nDebug=0\n", {1, 0, 0, 0}},                                 // the first entry counts
+        {"[debug]\r\nDEBUG=1\r\n[logfile]\r\nlogfile=2x\r\n", {1, 2, 0, 0}}, // case-insensitive, CRLF, digits as far as they go
+        {"[Debug]\nLogFile=1\n[LogFile]\nDebug=1\n", {0, 0, 0, 0}},          // a key counts only in its own section
+        {"[Debug]\nDebug=1\nDebug=0\n", {1, 0, 0, 0}},                       // the first entry counts
         {"[SetAutoDownload]\nSetAutoDownload=abc\n", {0, 0, 0, 0}},
     };
     const std::string path = testing::TempDir() + "vantrel_sdk_test.ini";

@@ -51,7 +51,8 @@ std::vector<std::uint8_t> Bmp(int width, int height, const Pixel &pixel, int bit
     return file;
 }
 
-class TempFiles {
+class TempFiles
+{
 public:
     TempFiles() : dir_(fs::temp_directory_path() / ("stlx_bmp_" + std::to_string(::getpid()))) { fs::create_directories(dir_); }
     ~TempFiles() { fs::remove_all(dir_); }
@@ -72,18 +73,26 @@ private:
     fs::path dir_;
 };
 
-std::uint8_t Pattern(int r, int c) { return static_cast<std::uint8_t>((r * 3 + c) % 250); } // never white
-std::uint8_t Black(int, int) { return 0; }
+std::uint8_t Pattern(int r, int c)
+{
+    return static_cast<std::uint8_t>((r * 3 + c) % 250);
+} // never white
+std::uint8_t Black(int, int)
+{
+    return 0;
+}
 
 } // namespace
 
 TEST(BmpFit, ImagesAreCutOrCentredOnTheWhiteCanvas)
 {
-    struct Probe {
-        int row, col;    // on the canvas (stored rows)
+    struct Probe
+    {
+        int row, col;       // on the canvas (stored rows)
         int srcRow, srcCol; // -1: white
     };
-    struct Case {
+    struct Case
+    {
         const char *name;
         int width, height;
         std::vector<Probe> probes;
@@ -91,7 +100,10 @@ TEST(BmpFit, ImagesAreCutOrCentredOnTheWhiteCanvas)
     const Case cases[] = {
         {"Exact", 256, 280, {{0, 0, 0, 0}, {279, 255, 279, 255}, {140, 7, 140, 7}}},
         {"TallerLoses40RowsEachEnd", 256, 360, {{0, 0, 40, 0}, {279, 255, 319, 255}}},
-        {"NarrowerGets28WhiteColumnsEachSide", 200, 280, {{0, 27, -1, -1}, {0, 28, 0, 0}, {279, 227, 279, 199}, {5, 228, -1, -1}}},
+        {"NarrowerGets28WhiteColumnsEachSide",
+         200,
+         280,
+         {{0, 27, -1, -1}, {0, 28, 0, 0}, {279, 227, 279, 199}, {5, 228, -1, -1}}},
         {"SmallIsCentred", 10, 10, {{135, 123, 0, 0}, {144, 132, 9, 9}, {134, 123, -1, -1}, {135, 133, -1, -1}}},
         {"WiderAndLower", 300, 100, {{90, 0, 0, 22}, {189, 255, 99, 277}, {89, 0, -1, -1}, {190, 10, -1, -1}}},
     };
@@ -168,7 +180,8 @@ TEST(BmpRead, MalformedFilesAreRefusedAndLeftAlone)
 namespace {
 
 // The library copy that has the scanner stand-in beside it.
-struct ScannerLibraryCopy {
+struct ScannerLibraryCopy
+{
     ScannerLibraryCopy()
     {
         handle = ::dlopen(STLX_SCANNER_FOLDER "/libvantrel_sdk.so", RTLD_NOW | RTLD_LOCAL);
@@ -187,7 +200,10 @@ struct ScannerLibraryCopy {
     int (*upload)(STLX_HANDLE, int, const uint8_t *, int, const char *, const char *) = nullptr;
 };
 
-std::uint32_t DarkCount(const std::uint8_t *half) { return (half[0] << 16) | (half[1] << 8) | half[2]; }
+std::uint32_t DarkCount(const std::uint8_t *half)
+{
+    return (half[0] << 16) | (half[1] << 8) | half[2];
+}
 
 } // namespace
 
@@ -200,7 +216,8 @@ TEST(Img2FingerPrint, TemplateHalvesComeFromTheFittedImagesThroughTheScanner)
     const std::string tall = files.Write("tall.bmp", Bmp(256, 360, Black));
     const std::string white = files.Write("white.bmp", Bmp(256, 280, [](int, int) { return std::uint8_t{0xFF}; }));
     const std::string broken = files.Write("broken.bmp", Bmp(8, 8, Pattern, 24));
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *second;
         std::uint32_t firstDark, secondDark;

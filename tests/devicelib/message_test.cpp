@@ -7,7 +7,8 @@ using namespace stlx::test;
 
 namespace {
 
-struct LayoutCase {
+struct LayoutCase
+{
     const char *name;
     const char *model;
     bool ver4; // the basic configuration promotes the terminal to version-4 ids
@@ -18,7 +19,8 @@ struct LayoutCase {
 
 const LayoutCase kLayouts[] = {
     {"Utf16", "J8QEX", false, 107, 11, true, STLX_RES_MSGGETBYIDX_UTF16, STLX_RES_MSGADDNEW_UTF16, STLX_RES_MSGGETALLHEAD_UTF16},
-    {"Utf16Ver4", "J8QEX", true, 130, 34, true, STLX_RES_MSGGETBYIDX_UTF16, STLX_RES_MSGADDNEW_UTF16, STLX_RES_MSGGETALLHEAD_UTF16},
+    {"Utf16Ver4", "J8QEX", true, 130, 34, true, STLX_RES_MSGGETBYIDX_UTF16, STLX_RES_MSGADDNEW_UTF16,
+     STLX_RES_MSGGETALLHEAD_UTF16},
     {"SingleByte", "B3X", false, 59, 11, false, STLX_RES_MSGGETBYIDX, STLX_RES_MSGADDNEW, STLX_RES_MSGGETALLHEAD},
     {"SingleByteVer4", "B3X", true, 82, 34, false, STLX_RES_MSGGETBYIDX, STLX_RES_MSGADDNEW, STLX_RES_MSGGETALLHEAD},
 };
@@ -34,11 +36,16 @@ sim::TerminalState StateFor(const LayoutCase &c)
     return s;
 }
 
-std::vector<std::uint8_t> Tail(const Result &r, std::size_t from) { return {r.payload.begin() + static_cast<long>(from), r.payload.end()}; }
+std::vector<std::uint8_t> Tail(const Result &r, std::size_t from)
+{
+    return {r.payload.begin() + static_cast<long>(from), r.payload.end()};
+}
 
 } // namespace
 
-class MessageLayoutTest : public SdkFixture, public ::testing::WithParamInterface<LayoutCase> {};
+class MessageLayoutTest : public SdkFixture, public ::testing::WithParamInterface<LayoutCase>
+{
+};
 
 TEST_P(MessageLayoutTest, AddReadHeadsAndDeleteUseTheTerminalsLayout)
 {

@@ -8,7 +8,8 @@ namespace stlx::test {
 
 // One person in a wire layout: id, password, card, name, department/group/mode, Fp_Status, the
 // reserved bytes, Special, zeros for the tails.
-struct WirePerson {
+struct WirePerson
+{
     std::uint64_t id = 1;
     std::uint8_t digits = 4;
     std::uint32_t password = 1234;
@@ -19,7 +20,8 @@ struct WirePerson {
     std::uint8_t special = 9;
 };
 
-struct WireForm {
+struct WireForm
+{
     std::size_t size, cardLen, nameLen;
     bool reserved;
 };
@@ -53,7 +55,8 @@ inline sim::Bytes Encode(const WireForm &w, const WirePerson &p)
     return r;
 }
 
-class OnlineFixture : public SdkFixture {
+class OnlineFixture : public SdkFixture
+{
 protected:
     // Connects a terminal, sets DevTypeFlag when asked (the record families that no model of the
     // table gives), reads the counters so that lists know their totals.
@@ -109,8 +112,7 @@ protected:
         sim.Locked([&] { return term->shortBody.insert(code); });
     }
 
-    template <class F>
-    auto People(F f)
+    template <class F> auto People(F f)
     {
         return sim.Locked([&] { return f(term->state.people); });
     }

@@ -112,13 +112,13 @@ double ChildCpuSeconds()
 
 // A manager in a child process whose descriptor limit is lowered to limit. The child sends the
 // service port, then runs script with its end of the channel and exits with its result.
-struct Child {
+struct Child
+{
     pid_t pid = -1;
     int channel = -1;
     int port = 0;
 
-    template <class Script>
-    static Child Start(rlim_t limit, Script script)
+    template <class Script> static Child Start(rlim_t limit, Script script)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -144,13 +144,11 @@ struct Child {
         return c;
     }
 
-    template <class T>
-    static bool Send(int fd, T value)
+    template <class T> static bool Send(int fd, T value)
     {
         return ::send(fd, &value, sizeof value, MSG_NOSIGNAL) == static_cast<long>(sizeof value);
     }
-    template <class T>
-    std::optional<T> Read(int timeoutMs = 20000) const
+    template <class T> std::optional<T> Read(int timeoutMs = 20000) const
     {
         pollfd p{channel, POLLIN, 0};
         T value{};
@@ -250,7 +248,8 @@ TEST_F(SdkFixture, TerminalThatStopsReadingHoldsUpNoOtherTerminal)
 TEST_F(SdkFixture, ConnectionsWithoutACompleteFrameAreClosedAfterEightSeconds)
 {
     StartServer();
-    struct Peer {
+    struct Peer
+    {
         const char *what;
         std::vector<std::uint8_t> sends;
         PeerEnd expected;

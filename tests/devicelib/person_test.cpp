@@ -7,7 +7,8 @@ using namespace stlx::test;
 
 namespace {
 
-struct ListCase {
+struct ListCase
+{
     const char *name;
     std::uint32_t flag;
     WireForm form;
@@ -23,7 +24,9 @@ const ListCase kListCases[] = {
     {"CardNo7", 0x1101204, {43, 7, 20, true}, 10, {{1, 8}, {0, 2}}, 0x72},
 };
 
-class PersonList : public PersonFixture, public ::testing::WithParamInterface<ListCase> {};
+class PersonList : public PersonFixture, public ::testing::WithParamInterface<ListCase>
+{
+};
 
 } // namespace
 

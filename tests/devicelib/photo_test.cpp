@@ -7,7 +7,8 @@ using namespace stlx::test;
 
 namespace {
 
-struct FormCase {
+struct FormCase
+{
     const char *name;
     const char *model;
     bool ver4;
@@ -21,8 +22,8 @@ const FormCase kForms[] = {
      STLX_RES_PICTURE_DEL_BY_TIME, 28, 24, 20},
     {"Ver4", "J8QEX", true, 32, 32, STLX_RES_PICTURE_GET_NUMBER, STLX_RES_PICTURE_GET_ALL_HEAD, STLX_RES_PICTURE_GET_BY_TIME,
      STLX_RES_PICTURE_DEL_BY_TIME, 48, 44, 40},
-    {"OneByte", "MIRU2YX", false, 9, 16, STLX_RES_TRECORD_PICTURE_NUMBER, STLX_RES_TRECORD_PICTURE_HEAD,
-     STLX_RES_TRECORD_PICTURE, STLX_RES_TRECORD_PICTURE_DELETE, 32, 24, 20},
+    {"OneByte", "MIRU2YX", false, 9, 16, STLX_RES_TRECORD_PICTURE_NUMBER, STLX_RES_TRECORD_PICTURE_HEAD, STLX_RES_TRECORD_PICTURE,
+     STLX_RES_TRECORD_PICTURE_DELETE, 32, 24, 20},
 };
 
 sim::Bytes Filled(std::size_t n, std::uint8_t seed)
@@ -33,8 +34,7 @@ sim::Bytes Filled(std::size_t n, std::uint8_t seed)
     return b;
 }
 
-template <class T>
-T At(const Result &r, std::size_t offset)
+template <class T> T At(const Result &r, std::size_t offset)
 {
     T v{};
     std::memcpy(&v, r.payload.data() + offset, sizeof v);
@@ -43,7 +43,8 @@ T At(const Result &r, std::size_t offset)
 
 } // namespace
 
-class PhotoFormTest : public SdkFixture, public ::testing::WithParamInterface<FormCase> {
+class PhotoFormTest : public SdkFixture, public ::testing::WithParamInterface<FormCase>
+{
 protected:
     int Online(std::size_t photos)
     {
@@ -90,8 +91,8 @@ TEST_P(PhotoFormTest, HeadsComeInPagesOfFiftyWithRunningNumbers)
         if (f.code == 0x2A || f.code == 0x2B)
             bodies.push_back(f.body);
     const bool oneByte = c.countType == STLX_RES_TRECORD_PICTURE_NUMBER;
-    const std::vector<sim::Bytes> expected = oneByte ? std::vector<sim::Bytes>{{3}, {1, 50, 3}, {0, 10, 3}}
-                                                     : std::vector<sim::Bytes>{{}, {1, 50}, {0, 10}};
+    const std::vector<sim::Bytes> expected =
+        oneByte ? std::vector<sim::Bytes>{{3}, {1, 50, 3}, {0, 10, 3}} : std::vector<sim::Bytes>{{}, {1, 50}, {0, 10}};
     EXPECT_EQ(bodies, expected);
 
     ASSERT_EQ(oneByte ? Stlx_GetTRecordNumberByType(h, idx, recordType) : Stlx_GetPictureNumber(h, idx), 1);
@@ -128,8 +129,9 @@ TEST_P(PhotoFormTest, PhotoArrivesInPiecesAndIsDeletedByItsKey)
         return term->state.blocks.pictureChunk = 4096;
     });
     const sim::Bytes key = Filled(c.keyBytes, 1);
-    ASSERT_EQ(c.keyBytes == 32 ? Stlx_GetPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key.data())
-                               : Stlx_GetPictureByEmployeeIdAndTime(h, idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())),
+    ASSERT_EQ(c.keyBytes == 32
+                  ? Stlx_GetPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key.data())
+                  : Stlx_GetPictureByEmployeeIdAndTime(h, idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())),
               1);
     auto photo = Take(c.pictureType);
     ASSERT_TRUE(photo);
@@ -156,8 +158,9 @@ TEST_P(PhotoFormTest, PhotoArrivesInPiecesAndIsDeletedByItsKey)
     });
     EXPECT_EQ(asked, (std::vector<std::uint8_t>{1, 0, 0}));
 
-    ASSERT_EQ(c.keyBytes == 32 ? Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key.data())
-                               : Stlx_DelPictureByEmployeeIdAndTime(h, idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())),
+    ASSERT_EQ(c.keyBytes == 32
+                  ? Stlx_DelPictureByEmployeeIdAndTime_VER_4_NEWID(h, idx, key.data())
+                  : Stlx_DelPictureByEmployeeIdAndTime(h, idx, reinterpret_cast<const STLX_PICTURE_KEY_STRU *>(key.data())),
               1);
     auto deleted = Take(c.deleteType);
     ASSERT_TRUE(deleted);
@@ -170,7 +173,9 @@ TEST_P(PhotoFormTest, PhotoArrivesInPiecesAndIsDeletedByItsKey)
 INSTANTIATE_TEST_SUITE_P(Forms, PhotoFormTest, ::testing::ValuesIn(kForms),
                          [](const auto &info) { return std::string(info.param.name); });
 
-class PhotoLimits : public SdkFixture {};
+class PhotoLimits : public SdkFixture
+{
+};
 
 TEST_F(PhotoLimits, PhotoLargerThanTheBufferEndsRefusedWithoutItsBytes)
 {

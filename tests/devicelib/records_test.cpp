@@ -23,13 +23,16 @@ using RecordFixture = OnlineFixture;
 
 } // namespace
 
-struct PagingCase {
+struct PagingCase
+{
     const char *name;
     std::size_t records;
     std::vector<sim::Bytes> pages; // bodies of the 0x40 requests
 };
 
-class DownloadPaging : public RecordFixture, public ::testing::WithParamInterface<PagingCase> {};
+class DownloadPaging : public RecordFixture, public ::testing::WithParamInterface<PagingCase>
+{
+};
 
 TEST_P(DownloadPaging, AllRecordsComeInPagesOf25)
 {
@@ -57,18 +60,20 @@ TEST_P(DownloadPaging, AllRecordsComeInPagesOf25)
 INSTANTIATE_TEST_SUITE_P(Totals, DownloadPaging,
                          ::testing::Values(PagingCase{"Sixty", 60, {{1, 25}, {0, 25}, {0, 10}}},
                                            PagingCase{"ExactlyTwoPages", 50, {{1, 25}, {0, 25}}},
-                                           PagingCase{"LastPageOfOne", 26, {{1, 25}, {0, 1}}},
-                                           PagingCase{"None", 0, {{1, 0}}}),
+                                           PagingCase{"LastPageOfOne", 26, {{1, 25}, {0, 1}}}, PagingCase{"None", 0, {{1, 0}}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct MarkCase {
+struct MarkCase
+{
     const char *name;
     int recordFlag;
     bool complete;
     bool clearMarkSent;
 };
 
-class NewRecordMark : public RecordFixture, public ::testing::WithParamInterface<MarkCase> {};
+class NewRecordMark : public RecordFixture, public ::testing::WithParamInterface<MarkCase>
+{
+};
 
 TEST_P(NewRecordMark, IsClearedOnlyAfterACompleteDownloadWithTheSetting)
 {
@@ -108,8 +113,7 @@ TEST_P(NewRecordMark, IsClearedOnlyAfterACompleteDownloadWithTheSetting)
 
 INSTANTIATE_TEST_SUITE_P(Settings, NewRecordMark,
                          ::testing::Values(MarkCase{"FlagOnComplete", 1, true, true},
-                                           MarkCase{"FlagOnIncomplete", 1, false, false},
-                                           MarkCase{"FlagOff", 0, true, false}),
+                                           MarkCase{"FlagOnIncomplete", 1, false, false}, MarkCase{"FlagOff", 0, true, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RecordFixture, DeleteAnswerPostsCountAndChangedCounters)
@@ -240,9 +244,10 @@ TEST_F(RecordFixture, CounterChangeStartsTheAutomaticDownload)
 }
 
 // A paged record transfer, started on an online terminal holding records records.
-struct HoldCase {
+struct HoldCase
+{
     const char *name;
-    std::uint8_t pageCode;                       // the request of every page
+    std::uint8_t pageCode; // the request of every page
     int resultType;
     int (*start)(STLX_HANDLE h, int idx);
     std::int32_t (*curIdx)(const Result &r);
@@ -256,7 +261,9 @@ int StartQuery(STLX_HANDLE h, int idx)
     return Stlx_DownloadRecordByEmployeeIdAndTime(h, idx, &everyone);
 }
 
-class HostTakesSlowly : public RecordFixture, public ::testing::WithParamInterface<HoldCase> {};
+class HostTakesSlowly : public RecordFixture, public ::testing::WithParamInterface<HoldCase>
+{
+};
 
 // The host takes nothing for a while: the library asks for pages only until the terminal's results
 // waiting in the queue reach the bound, sends nothing else meanwhile, and goes on as the host takes
@@ -315,13 +322,11 @@ TEST_P(HostTakesSlowly, PagesWaitUntilTheHostTakesTheRecords)
     EXPECT_EQ(pages(), kPages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transfers, HostTakesSlowly,
-    ::testing::Values(
-        HoldCase{"AllRecords", 0x40, STLX_RES_DLRECORD, Stlx_DownloadAllRecords,
-                 [](const Result &r) { return r.As<STLX_RET_RECORD_STRU>().CurIdx; }},
-        HoldCase{"ByEmployeeAndTime", 0x0E, STLX_RES_GET_RECORD_BY_TIME, StartQuery,
-                 [](const Result &r) { return r.As<STLX_RET_QUERY_RECORD_STRU>().CurIdx; }},
-        HoldCase{"TRecords", 0x6C, STLX_RES_TM_DLRECORD, Stlx_TM_DownloadAllRecords,
-                 [](const Result &r) { return r.As<STLX_RET_TRECORD_STRU>().CurIdx; }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Transfers, HostTakesSlowly,
+                         ::testing::Values(HoldCase{"AllRecords", 0x40, STLX_RES_DLRECORD, Stlx_DownloadAllRecords,
+                                                    [](const Result &r) { return r.As<STLX_RET_RECORD_STRU>().CurIdx; }},
+                                           HoldCase{"ByEmployeeAndTime", 0x0E, STLX_RES_GET_RECORD_BY_TIME, StartQuery,
+                                                    [](const Result &r) { return r.As<STLX_RET_QUERY_RECORD_STRU>().CurIdx; }},
+                                           HoldCase{"TRecords", 0x6C, STLX_RES_TM_DLRECORD, Stlx_TM_DownloadAllRecords,
+                                                    [](const Result &r) { return r.As<STLX_RET_TRECORD_STRU>().CurIdx; }}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -13,12 +13,12 @@
 
 namespace stlx::test {
 
-struct Result {
+struct Result
+{
     int idx = 0;
     int type = 0;
     std::vector<std::uint8_t> payload;
-    template <class T>
-    T As() const
+    template <class T> T As() const
     {
         T value{};
         std::memcpy(&value, payload.data(), std::min(sizeof value, payload.size()));
@@ -26,7 +26,8 @@ struct Result {
     }
 };
 
-class SdkFixture : public ::testing::Test {
+class SdkFixture : public ::testing::Test
+{
 protected:
     void TearDown() override
     {

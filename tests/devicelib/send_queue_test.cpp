@@ -12,7 +12,8 @@ using namespace stlx;
 
 namespace {
 
-struct QueueFixture : ::testing::Test {
+struct QueueFixture : ::testing::Test
+{
     void SetUp() override
     {
         ts = TsInit(0, nullptr, false); // client mode: no listener, no manager needed to send

@@ -44,17 +44,23 @@ STLX_AUTH_STRU Auth(const char *user, const char *password)
     return a;
 }
 
-std::string Text(const char *field, std::size_t n) { return std::string(field, ::strnlen(field, n)); }
+std::string Text(const char *field, std::size_t n)
+{
+    return std::string(field, ::strnlen(field, n));
+}
 
 } // namespace
 
-struct HandshakeCase {
+struct HandshakeCase
+{
     const char *name;
     bool clientMode;
     bool authentication;
 };
 
-class HandshakeTest : public SdkFixture, public ::testing::WithParamInterface<HandshakeCase> {};
+class HandshakeTest : public SdkFixture, public ::testing::WithParamInterface<HandshakeCase>
+{
+};
 
 TEST_P(HandshakeTest, SendsTheIdentificationSequenceAndPostsOnline)
 {
@@ -87,8 +93,9 @@ TEST_P(HandshakeTest, SendsTheIdentificationSequenceAndPostsOnline)
     std::vector<std::vector<std::uint8_t>> expected;
     if (param.authentication) {
         const auto auth = Auth("admin", "1234");
-        expected.push_back(RequestFrame(0, 0x04, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&auth),
-                                                                          reinterpret_cast<const std::uint8_t *>(&auth) + 24)));
+        expected.push_back(RequestFrame(0, 0x04,
+                                        std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t *>(&auth),
+                                                                  reinterpret_cast<const std::uint8_t *>(&auth) + 24)));
     }
     expected.push_back(RequestFrame(0, 0x48));
     expected.push_back(RequestFrame(0, 0x30));
@@ -160,7 +167,10 @@ TEST_F(SdkFixture, OfflineResultDescribesTheTerminalThatLeft)
     auto &t = Connect(state);
     const auto online = Take(STLX_RES_DEV_ONLINE);
     ASSERT_TRUE(online);
-    sim.Locked([&] { t.Close(); return 0; });
+    sim.Locked([&] {
+        t.Close();
+        return 0;
+    });
     auto offline = Take(STLX_RES_DEV_OFFLINE);
     ASSERT_TRUE(offline);
     ASSERT_EQ(offline->payload.size(), sizeof(STLX_RET_DEV_OFFLINE_STRU));
@@ -209,7 +219,10 @@ TEST_F(SdkFixture, ClientIndexesAreReusedFirstInFirstOut)
         ASSERT_TRUE(online);
         EXPECT_EQ(online->idx, static_cast<int>(id));
     }
-    sim.Locked([&] { terms[1]->Close(); return 0; });
+    sim.Locked([&] {
+        terms[1]->Close();
+        return 0;
+    });
     auto offline = Take(STLX_RES_DEV_OFFLINE);
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->idx, 2);
@@ -247,12 +260,15 @@ TEST_F(SdkFixture, UpdateLeavesAResultTooLargeForTheBufferFirstInTheQueue)
 }
 
 // The stream from a terminal may arrive cut anywhere, several frames in one segment, or with junk.
-struct StreamCase {
+struct StreamCase
+{
     const char *name;
     std::function<void(sim::Terminal &)> shape;
 };
 
-class StreamCuttingTest : public SdkFixture, public ::testing::WithParamInterface<StreamCase> {};
+class StreamCuttingTest : public SdkFixture, public ::testing::WithParamInterface<StreamCase>
+{
+};
 
 TEST_P(StreamCuttingTest, TerminalStillComesOnline)
 {
@@ -260,7 +276,10 @@ TEST_P(StreamCuttingTest, TerminalStillComesOnline)
     sim::TerminalState state;
     state.model = "YUMOR1";
     auto &t = Connect(state);
-    sim.Locked([&] { GetParam().shape(t); return 0; });
+    sim.Locked([&] {
+        GetParam().shape(t);
+        return 0;
+    });
     auto online = Take(STLX_RES_DEV_ONLINE);
     ASSERT_TRUE(online);
     const auto o = online->As<STLX_RET_DEV_ONLINE_STRU>();
@@ -273,20 +292,23 @@ INSTANTIATE_TEST_SUITE_P(
     Shapes, StreamCuttingTest,
     ::testing::Values(StreamCase{"SplitIntoSingleBytes", [](sim::Terminal &t) { t.splitChunk = 1; }},
                       StreamCase{"SplitInThrees", [](sim::Terminal &t) { t.splitChunk = 3; }},
-                      StreamCase{"JunkBeforeStartByte", [](sim::Terminal &t) { t.junkBefore = {0x00, 0x13, 0x37, 0xFF}; }},
+                      StreamCase{"JunkBeforeStartByte",
+                                 [](sim::Terminal &t) {
+                                     t.junkBefore = {0x00, 0x13, 0x37, 0xFF};
+                                 }},
                       StreamCase{"SlowAnswers", [](sim::Terminal &t) { t.delayMs[0x48] = t.delayMs[0x30] = 700; }},
                       // The identification answer and the basic configuration in one segment.
-                      StreamCase{"TwoFramesInOneWrite",
-                                 [](sim::Terminal &t) {
-                                     t.SetHandler(0x48, [](sim::Terminal &term, const sim::Frame &f) {
-                                         sim::Bytes type(8, 0);
-                                         std::memcpy(type.data(), term.state.model.data(), term.state.model.size());
-                                         sim::Bytes cfg(18, 0);
-                                         std::memcpy(cfg.data(), "03.10.01", 8);
-                                         return std::vector<sim::Reply>{term.Answer(f, type),
-                                                                        sim::Reply{0xB0, 0, cfg, std::nullopt}};
-                                     });
-                                 }}),
+                      StreamCase{
+                          "TwoFramesInOneWrite",
+                          [](sim::Terminal &t) {
+                              t.SetHandler(0x48, [](sim::Terminal &term, const sim::Frame &f) {
+                                  sim::Bytes type(8, 0);
+                                  std::memcpy(type.data(), term.state.model.data(), term.state.model.size());
+                                  sim::Bytes cfg(18, 0);
+                                  std::memcpy(cfg.data(), "03.10.01", 8);
+                                  return std::vector<sim::Reply>{term.Answer(f, type), sim::Reply{0xB0, 0, cfg, std::nullopt}};
+                              });
+                          }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SdkFixture, LaterBasicConfigurationAnswerReportsTypeChange)

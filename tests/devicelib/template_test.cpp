@@ -14,7 +14,8 @@ sim::Bytes Pattern(std::size_t n, int seed)
     return out;
 }
 
-struct TemplateCase {
+struct TemplateCase
+{
     const char *name;
     const char *model;
     std::size_t length;  // the terminal's template length
@@ -22,11 +23,12 @@ struct TemplateCase {
 };
 
 const TemplateCase kTemplateCases[] = {
-    {"Length338", "J8QEX", 338, 3},
-    {"Length15360", "MIRU", 15360, 11}, // one template per person
+    {"Length338", "J8QEX", 338, 3}, {"Length15360", "MIRU", 15360, 11}, // one template per person
 };
 
-class Templates : public PersonFixture, public ::testing::WithParamInterface<TemplateCase> {};
+class Templates : public PersonFixture, public ::testing::WithParamInterface<TemplateCase>
+{
+};
 
 } // namespace
 
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Templates, ::testing::ValuesIn(kTemplateCases)
 
 namespace {
 
-struct EnrolCase {
+struct EnrolCase
+{
     const char *name;
     const char *model;
     std::uint8_t finger;
@@ -86,7 +89,9 @@ const EnrolCase kEnrolCases[] = {
     {"TerminalKeepsItsTemplate", "MIRU", 11, {0x48, 0x5C, 0x44}},
 };
 
-class Enrolment : public PersonFixture, public ::testing::WithParamInterface<EnrolCase> {};
+class Enrolment : public PersonFixture, public ::testing::WithParamInterface<EnrolCase>
+{
+};
 
 } // namespace
 

@@ -10,7 +10,10 @@ using namespace stlx::test;
 
 namespace {
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last}; }
+std::array<std::uint8_t, 6> Mac(std::uint8_t last)
+{
+    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
+}
 
 sim::UdpTerminal Found(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac = 1)
 {
@@ -47,7 +50,8 @@ STLX_UDP_CFG_STRU SetupBlock(int variant, std::uint8_t macLast)
 
 } // namespace
 
-class UdpSearch : public SdkFixture {
+class UdpSearch : public SdkFixture
+{
 protected:
     void SetUp() override
     {
@@ -98,8 +102,8 @@ TEST_F(UdpSearch, ThreeTerminalsOneAnsweringTwiceFillThreeSlots)
 
 TEST_F(UdpSearch, TwoAnswersInOneDatagramGiveTwoSlots)
 {
-    auto t = Found(0x77, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), true),
-                          sim::SearchAnswerBody("J8QEX", "SN-2", Mac(2), true)});
+    auto t =
+        Found(0x77, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), true), sim::SearchAnswerBody("J8QEX", "SN-2", Mac(2), true)});
     t.oneDatagram = true;
     segment.Add(t);
     segment.Start();
@@ -121,13 +125,16 @@ TEST_F(UdpSearch, SilenceEndsTheSearchWithNoTerminal)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
 }
 
-struct SetupCase {
+struct SetupCase
+{
     const char *name;
     int variant;
     std::size_t frameBytes;
 };
 
-class UdpSetup : public UdpSearch, public ::testing::WithParamInterface<SetupCase> {};
+class UdpSetup : public UdpSearch, public ::testing::WithParamInterface<SetupCase>
+{
+};
 
 TEST_P(UdpSetup, FrameCarriesTheBlockAndTheAcceptingTerminalsIdComesBack)
 {
@@ -153,8 +160,8 @@ TEST_P(UdpSetup, FrameCarriesTheBlockAndTheAcceptingTerminalsIdComesBack)
     const std::size_t bodyLen = c.frameBytes - 10;
     EXPECT_EQ(sim::Bytes(f.begin(), f.begin() + 8), (sim::Bytes{0xA5, 0, 0, 0, 0, 0x03, 0, static_cast<std::uint8_t>(bodyLen)}));
     sim::Bytes body(57, 0);
-    const sim::Bytes head{10, 0, 0, 9, 255, 255, 0, 0, 10, 0, 0, 1, 0x00, 0x1A, 0x2B, 0x3C, 0x4D, 2, 10, 0, 0, 2, 0x13, 0x92, 2,
-                          0x01, 0x02, 0x03, 0x04, 0x11, 0x22, 0x33, 0x44};
+    const sim::Bytes head{10, 0,  0, 9, 255, 255,  0,    0, 10,   0,    0,    1,    0x00, 0x1A, 0x2B, 0x3C, 0x4D,
+                          2,  10, 0, 0, 2,   0x13, 0x92, 2, 0x01, 0x02, 0x03, 0x04, 0x11, 0x22, 0x33, 0x44};
     std::copy(head.begin(), head.end(), body.begin());
     std::memcpy(body.data() + 33, "admin", 5);
     std::memcpy(body.data() + 45, "s3cret", 6);
@@ -170,8 +177,7 @@ TEST_P(UdpSetup, FrameCarriesTheBlockAndTheAcceptingTerminalsIdComesBack)
     EXPECT_EQ(f[f.size() - 1], crc >> 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, UdpSetup,
-                         ::testing::Values(SetupCase{"Long", 1, 171}, SetupCase{"Short", 0, 67}),
+INSTANTIATE_TEST_SUITE_P(Variants, UdpSetup, ::testing::Values(SetupCase{"Long", 1, 171}, SetupCase{"Short", 0, 67}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UdpSearch, SetupPassedOverOrUnansweredEndsWithMinusOne)

@@ -43,7 +43,8 @@ protected:
         if (kind() == DbKind::PostgreSQL)
             return Scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database()"
                                          " and pid <> pg_backend_pid() and state = 'idle in transaction'"))
-                       .toInt() > 0;
+                       .toInt()
+                   > 0;
         Exec(QStringLiteral("update Checkinout set Exported = coalesce(Exported, 0) + 1 where Logid = 1"));
         TQuery checkpoint(DM);
         checkpoint.setSql(QStringLiteral("pragma wal_checkpoint(passive)")); // busy, frames, frames copied back

@@ -174,7 +174,9 @@ struct MemGrid
         model.setKeyField(QStringLiteral("Lsh"));
         model.addColumn({QStringLiteral("ColLsh"), QStringLiteral("流水号"), QStringLiteral("Lsh")});
         TGridColumn &name = model.addColumn({QStringLiteral("ColName"), QStringLiteral("姓名"), QStringLiteral("Uname")});
-        name.text = [](const TGridRow &row) { return row.text(QStringLiteral("Uname")) + " #" + row.text(QStringLiteral("Uid")); };
+        name.text = [](const TGridRow &row) {
+            return row.text(QStringLiteral("Uname")) + " #" + row.text(QStringLiteral("Uid"));
+        };
         TGridColumn &error = model.addColumn({QString(), QStringLiteral("错误描述"), QStringLiteral("Errorshow")});
         error.colour = [](const TGridRow &row) -> std::optional<TColor> {
             const QString text = row.text(QStringLiteral("Errorshow"));

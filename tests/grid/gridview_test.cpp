@@ -126,7 +126,9 @@ TEST_P(GridScreenshot, CheckinGrid)
     const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
     QDir().mkpath(folder);
     const QByteArray suffix = qgetenv("STLX_ARTEFACT_SUFFIX");
-    ASSERT_TRUE(picture.save(folder + QStringLiteral("/grid-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix))));
+    ASSERT_TRUE(picture.save(
+        folder
+        + QStringLiteral("/grid-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix))));
     // The state column's own yellow behind the states above 1 (the 2nd row: state 2).
     const QRect cell = m_grid->visualRect(m_model->index(1, 3)).translated(m_grid->viewport()->pos());
     EXPECT_EQ(picture.pixelColor(cell.right() - 3, cell.center().y()).name(), QColor(Qt::yellow).name());

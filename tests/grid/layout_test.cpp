@@ -33,13 +33,11 @@ TEST(GridLayout, AStoredValueOfAnyLengthOrCharactersShowsOnlyColumnsMarkedOne)
         QString expected;
     };
     const Case cases[] = {
-        {std::nullopt, "101101"},
-        {"", "101101"},
-        {"1101", "110101"},            // a shorter value leaves the columns after it as they are
-        {"0000000000", "000000"},      // a longer one is cut to the grid
-        {"1x1 y0", "101000"},          // any character but "1" hides
-        {"是1", "011101"},
-        {"111111", "111111"},
+        {std::nullopt, "101101"}, {"", "101101"},
+        {"1101", "110101"},       // a shorter value leaves the columns after it as they are
+        {"0000000000", "000000"}, // a longer one is cut to the grid
+        {"1x1 y0", "101000"},     // any character but "1" hides
+        {"是1", "011101"},        {"111111", "111111"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -65,7 +63,8 @@ TEST(GridLayout, SavingWritesOneCharacterPerColumnAndAGridWithoutColumnsKeepsThe
 
     grid.model.showAllColumns();
     EXPECT_EQ(grid.model.visibilityText(), "111111");
-    EXPECT_EQ(ini.readString(QStringLiteral("FormSetting"), QStringLiteral("ClassTableView")), "110111") << "showing all saves nothing";
+    EXPECT_EQ(ini.readString(QStringLiteral("FormSetting"), QStringLiteral("ClassTableView")), "110111")
+        << "showing all saves nothing";
 
     LayoutGrid empty(QString{});
     EXPECT_FALSE(empty.model.saveLayout(ini));

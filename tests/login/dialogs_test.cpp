@@ -265,7 +265,8 @@ TEST(WindowTexts, CoreWindowsSpeakTheDeliveredEnglish)
     QTemporaryDir dir;
     SetAppDir(dir.path());
     QDir(dir.path()).mkpath("Languages");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"), dir.path() + "/Languages/English.lng"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
+                            dir.path() + "/Languages/English.lng"));
     SetCurrentLanguage("English");
     const std::vector<std::pair<const char *, std::function<QWidget *()>>> windows = {
         {"FrmInfo", [] { return new TFrmInfo; }},

@@ -55,7 +55,8 @@ TEST(ProgressWindow, StopEndsTheLoopAtItsNextItem)
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(ribbon.isEnabled());
     EXPECT_TRUE(LastLine(process.Memo1).endsWith("Stopped"));
-    EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\]Backup$)").match(process.Memo1->toPlainText().split('\n').first()).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\[\d\d:\d\d:\d\d\]Backup$)").match(process.Memo1->toPlainText().split('\n').first()).hasMatch());
     EXPECT_EQ(process.Label1->text(), "Stopped");
     EXPECT_FALSE(process.S_Stop->isEnabled());
     EXPECT_TRUE(process.S_Exit->isEnabled());
@@ -95,13 +96,15 @@ TEST(DelayWithMessages, HandlesEventsWhileWaitingOnTheMainThreadOnly)
 
     // Zero still handles what is pending.
     bool pending = false;
-    QMetaObject::invokeMethod(qApp, [&] { pending = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { pending = true; }, Qt::QueuedConnection);
     DelayWithMessages(0);
     EXPECT_TRUE(pending);
 
     // On another thread it only waits: the main thread's queued call stays queued.
     bool fromWorker = false;
-    QMetaObject::invokeMethod(qApp, [&] { fromWorker = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { fromWorker = true; }, Qt::QueuedConnection);
     QThread *worker = QThread::create([] { DelayWithMessages(10); });
     worker->start();
     worker->wait();

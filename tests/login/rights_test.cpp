@@ -45,7 +45,8 @@ TEST(OperatorRights, WordsDecideTheReachableRibbonItems)
          {"S_DB", "S_ManagerUser"},
          {"S_SystemPara", "S_ClassSet"}},
         {"another operator does not", Operator("CLERK", {{1, 1 | B(1)}}), {"S_DB"}, {"S_ManagerUser"}},
-        {"no group: everything governed is hidden, also for ADMIN", Operator("ADMIN", {}),
+        {"no group: everything governed is hidden, also for ADMIN",
+         Operator("ADMIN", {}),
          {},
          {"s_cloud", "S_ManagerUser", "S_DB", "S_AddU", "S_SearchU", "S_Search", "S_Check", "S_SearchC", "S_Leave",
           "S_BackupToDB", "S_About"}},
@@ -53,14 +54,17 @@ TEST(OperatorRights, WordsDecideTheReachableRibbonItems)
          Operator("CLERK", {{13, 1 | B(6)}}),
          {"S_BackupToDB", "s_cloud"},
          {"S_ManagerLog", "S_RestoreFromDB", "S_DeleteDB", "S_ExportRecord", "S_ModifyLog"}},
-        {"data management items 1 2 5 7 8 9", Operator("CLERK", {{13, 1 | B(1) | B(2) | B(5) | B(7) | B(8) | B(9)}}),
+        {"data management items 1 2 5 7 8 9",
+         Operator("CLERK", {{13, 1 | B(1) | B(2) | B(5) | B(7) | B(8) | B(9)}}),
          {"S_ExportRecord", "S_ImportRecord", "S_DeleteDB", "S_RestoreFromDB", "S_ManagerLog", "S_ModifyLog"},
          {"S_BackupToDB"}},
         {"employee export and import follow word 13 items 3 and 4",
          Operator("CLERK", {{4, 1 | B(1)}, {13, 1 | B(3)}}),
          {"S_AddU", "S_ExportUser"},
          {"S_ImportUser", "S_ModifyU"}},
-        {"employee export needs its area granted", Operator("CLERK", {{4, 1 | B(1)}, {13, B(3) | B(4)}}), {"S_AddU"},
+        {"employee export needs its area granted",
+         Operator("CLERK", {{4, 1 | B(1)}, {13, B(3) | B(4)}}),
+         {"S_AddU"},
          {"S_ExportUser", "S_ImportUser"}},
         {"personnel bar by meaning; query bar from item 7",
          Operator("CLERK", {{4, 1 | B(4) | B(5) | B(6) | B(7) | B(8)}}),
@@ -71,7 +75,8 @@ TEST(OperatorRights, WordsDecideTheReachableRibbonItems)
          {"S_UpFP", "S_DelU2"},
          {"S_DownUser", "S_DownFP", "S_UPUser"}},
         {"records: query bar only", Operator("CLERK", {{6, 1 | B(1)}}), {"S_Search"}, {"S_Export", "S_ClearInvalid"}},
-        {"statistics items from bits 1 to 5", Operator("CLERK", {{8, 1 | B(1) | B(5)}}),
+        {"statistics items from bits 1 to 5",
+         Operator("CLERK", {{8, 1 | B(1) | B(5)}}),
          {"S_Check", "S_SaveResult", "E_From2"},
          {"S_Select", "S_Report", "S_ExportData"}},
         {"devices: search always on a shown bar; extended commands from bit 8",
@@ -82,12 +87,23 @@ TEST(OperatorRights, WordsDecideTheReachableRibbonItems)
          Operator("CLERK", {{1, B(1)}, {2, 1 | B(1)}, {4, B(7)}, {10, B(1) | B(8) | B(9) | B(10)}}),
          {"S_ClassSet"},
          {"S_DB", "S_SearchU", "S_SyncTime", "S_Setlan", "S_Start", "U_Refresh"}},
-        {"scheduling area shows its button and tab sheets", Operator("CLERK", {{2, 1 | B(2)}}),
+        {"scheduling area shows its button and tab sheets",
+         Operator("CLERK", {{2, 1 | B(2)}}),
          {"S_ClassSet", "TabSheet28"},
          {"S_DB", "TabSheet27", "TabSheet29", "S_ManagerUser"}},
         {"help items by position", Operator("CLERK", {{14, 1 | B(4)}}), {"S_About"}, {"S_UpdateProg", "S_Help"}},
-        {"the default Admin group", Operator("ADMIN", {{1, 2047}, {2, 2047}, {4, 2047}, {5, 2047}, {6, 2047}, {7, 2047},
-                                                       {8, 2047}, {9, 2047}, {10, 2047}, {13, 2047}, {14, 2047}}),
+        {"the default Admin group",
+         Operator("ADMIN", {{1, 2047},
+                            {2, 2047},
+                            {4, 2047},
+                            {5, 2047},
+                            {6, 2047},
+                            {7, 2047},
+                            {8, 2047},
+                            {9, 2047},
+                            {10, 2047},
+                            {13, 2047},
+                            {14, 2047}}),
          {"S_ManagerUser", "S_AddU", "S_ExportUser", "S_Leaving", "S_ReadRec", "S_BackupToDB", "S_ModifyLog", "S_Help"},
          {"S_Set", "S_Restore", "S_DownUser"}},
     };
@@ -144,7 +160,8 @@ TEST(RightsWords, FromBoxes)
         bool area;
         std::uint32_t items;
         std::int32_t word;
-    } const cases[] = {{true, 0, 0}, {true, B(2), 1 | B(2)}, {false, B(2), B(2)}, {false, 0, 0}, {true, B(1) | B(10), 1 | B(1) | B(10)}};
+    } const cases[] = {
+        {true, 0, 0}, {true, B(2), 1 | B(2)}, {false, B(2), B(2)}, {false, 0, 0}, {true, B(1) | B(10), 1 | B(1) | B(10)}};
     for (const auto &c : cases)
         EXPECT_EQ(RightsWordFromBoxes(c.area, c.items), c.word) << c.area << " " << c.items;
     EXPECT_FALSE(RightsAreaGranted(1));

@@ -63,7 +63,8 @@ TEST(UpdatePrompt, AnswerIsWrittenAndRightsAreAppliedInEveryCase)
                     QTest::mouseClick(box->CheckBox1, Qt::LeftButton, {}, QPoint(5, box->CheckBox1->height() / 2));
                 QTest::mouseClick(c.ok ? box->Button1 : box->Button2, Qt::LeftButton);
             });
-        UpdateCheckEnded(c.upbl, [&] { started = true; }, [&] { rights = true; }, programDir, QDate(2026, 12, 16));
+        UpdateCheckEnded(
+            c.upbl, [&] { started = true; }, [&] { rights = true; }, programDir, QDate(2026, 12, 16));
         EXPECT_EQ(asked, c.upbl) << c.what;
         EXPECT_EQ(started, c.updaterStarted) << c.what;
         EXPECT_TRUE(rights) << c.what;

@@ -37,7 +37,9 @@ TEST_P(GroupLateness, TheDefaultTimesReplaceTheWindowBothEndsIncludedByOneChecki
         AddCheckin("12", At(time), 1, 5, 3, 8);
     QList<std::pair<int, int>> steps;
     EXPECT_EQ(page->Run({"12", "3"}, TGroupKind::Late, DefaultGroupTimes(day),
-                       [&](int done, int total) { steps.append({done, total}); }),
+                        [&](int done, int total) {
+                            steps.append({done, total});
+                        }),
               TActionOutcome::Done);
     EXPECT_EQ(op.asked, QStringList{Sure("确实要对选中的员工进行 “集体迟到” 处理吗？")});
     EXPECT_EQ(op.informed, QStringList{Box("操作完成！")});
@@ -48,13 +50,13 @@ TEST_P(GroupLateness, TheDefaultTimesReplaceTheWindowBothEndsIncludedByOneChecki
     EXPECT_EQ(Checkins("12"), QStringList({At("07:50:00") + " 0 1 0", At("07:59:59") + " 1 0 2", At("10:00:01") + " 1 0 2"}));
     // An employee without records in the window still gets the check-in and its one line.
     EXPECT_EQ(Checkins("3"), QStringList{At("07:50:00") + " 0 1 0"});
-    EXPECT_EQ(LogEntries(), QStringList({"12 " + At("08:00:00") + " 1 3 " + Why + " CLERK",
-                                         "12 " + At("09:00:00") + " 1 3 " + Why + " CLERK",
-                                         "12 " + At("10:00:00") + " 1 3 " + Why + " CLERK",
-                                         "12 " + At("07:50:00") + " 0 1 " + Why + " CLERK",
-                                         "3 " + At("07:50:00") + " 0 1 " + Why + " CLERK"}));
+    EXPECT_EQ(LogEntries(),
+              QStringList({"12 " + At("08:00:00") + " 1 3 " + Why + " CLERK", "12 " + At("09:00:00") + " 1 3 " + Why + " CLERK",
+                           "12 " + At("10:00:00") + " 1 3 " + Why + " CLERK", "12 " + At("07:50:00") + " 0 1 " + Why + " CLERK",
+                           "3 " + At("07:50:00") + " 0 1 " + Why + " CLERK"}));
     // A deletion keeps the terminal, work code and verification flags of the record.
-    EXPECT_EQ(Scalar("select count(*) from CheckLog where OPFlag = 3 and Sensorid = 5 and worktype = 3 and attflag = 8").toInt(), 3);
+    EXPECT_EQ(Scalar("select count(*) from CheckLog where OPFlag = 3 and Sensorid = 5 and worktype = 3 and attflag = 8").toInt(),
+              3);
 }
 
 TEST_P(GroupLateness, ARecordAlreadyAtTheNewTimeStaysAndUndoingTheRunNeverRemovesIt)
@@ -62,7 +64,7 @@ TEST_P(GroupLateness, ARecordAlreadyAtTheNewTimeStaysAndUndoingTheRunNeverRemove
     AddCheckin("12", At("07:50:00"), 0, 2);
     AddCheckin("12", At("08:30:00"), 1, 2);
     ASSERT_EQ(page->Run({"12"}, TGroupKind::Late, DefaultGroupTimes(day)), TActionOutcome::Done);
-    EXPECT_EQ(Checkins("12"), QStringList{At("07:50:00") + " 0 0 2"}); // the terminal's record, untouched
+    EXPECT_EQ(Checkins("12"), QStringList{At("07:50:00") + " 0 0 2"});                       // the terminal's record, untouched
     EXPECT_EQ(LogEntries(), QStringList{"12 " + At("08:30:00") + " 1 3 " + Why + " CLERK"}); // no "added" line
 
     TModificationLogPage log(*DM, op);
@@ -97,8 +99,8 @@ TEST_P(GroupLateness, TheNewTimeIsKeptAsTypedInEveryZone)
         TGroupTimes times{spring, QTime(0, 0), spring, QTime(0, 40), spring, QTime(0, 30)};
         ASSERT_EQ(page->Run({"12"}, TGroupKind::Late, times), TActionOutcome::Done);
         EXPECT_EQ(Checkins("12"), QStringList{"2024-09-08 00:30:00 0 1 0"});
-        EXPECT_EQ(LogEntries(), QStringList({"12 2024-09-08 00:20:00 0 3 " + Why + " CLERK",
-                                             "12 2024-09-08 00:30:00 0 1 " + Why + " CLERK"}));
+        EXPECT_EQ(LogEntries(),
+                  QStringList({"12 2024-09-08 00:20:00 0 3 " + Why + " CLERK", "12 2024-09-08 00:30:00 0 1 " + Why + " CLERK"}));
     });
 }
 
@@ -110,8 +112,8 @@ TEST_P(GroupLateness, ADatabaseErrorStopsAtThatEmployeeAndUndoesOnlyHisChange)
     EXPECT_EQ(page->Run({"12", "3", "100"}, TGroupKind::Late, DefaultGroupTimes(day)), TActionOutcome::Failed);
     ASSERT_EQ(op.informed.size(), 1);
     EXPECT_TRUE(op.informed[0].startsWith(Box("保存失败："))) << op.informed[0].toStdString();
-    EXPECT_EQ(Checkins("12"), QStringList{At("07:50:00") + " 0 1 0"}); // done before the error
-    EXPECT_EQ(Checkins("3"), QStringList{At("09:00:00") + " 0 0 2"});  // as it was
+    EXPECT_EQ(Checkins("12"), QStringList{At("07:50:00") + " 0 1 0"});  // done before the error
+    EXPECT_EQ(Checkins("3"), QStringList{At("09:00:00") + " 0 0 2"});   // as it was
     EXPECT_EQ(Checkins("100"), QStringList{At("09:00:00") + " 0 0 2"}); // not reached
     EXPECT_FALSE(op.busy);
 }

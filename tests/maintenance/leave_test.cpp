@@ -73,8 +73,8 @@ TEST_P(LeavePage, PeriodsThatTouchAreAcceptedAndAnOverlapIsRefused)
     EXPECT_EQ(Listed(), QStringList({"12 2024-03-05 08:00:00", "12 2024-03-05 12:00:00"})); // searched again
 
     // Each way a period can overlap: across the begin, across the end, inside, around, equal.
-    for (const auto &[from, to] : {std::pair{"11:00", "17:30"}, {"07:00", "08:30"}, {"09:00", "10:00"},
-                                   {"07:00", "18:00"}, {"12:00", "17:30"}}) {
+    for (const auto &[from, to] :
+         {std::pair{"11:00", "17:30"}, {"07:00", "08:30"}, {"09:00", "10:00"}, {"07:00", "18:00"}, {"12:00", "17:30"}}) {
         SCOPED_TRACE(from);
         op.informed.clear();
         EXPECT_EQ(page->Add(Period("12    Ann", from, to)), TActionOutcome::Refused);
@@ -89,8 +89,7 @@ TEST_P(LeavePage, PeriodsThatTouchAreAcceptedAndAnOverlapIsRefused)
 TEST_P(LeavePage, AllOfADepartmentIsRefusedWholeWhenOneEmployeeOverlaps)
 {
     // Departments 2 and 3 (North lies under Sales): Ann, Bob and Cid in id order.
-    EXPECT_EQ(page->EmployeeItems(QStringLiteral("2,3")),
-              QStringList({"<全部>", "3    Bob", "12    Ann", "100    Cid"}));
+    EXPECT_EQ(page->EmployeeItems(QStringLiteral("2,3")), QStringList({"<全部>", "3    Bob", "12    Ann", "100    Cid"}));
     ASSERT_EQ(page->Add(Period("100    Cid", "09:00", "10:00")), TActionOutcome::Done);
     EXPECT_EQ(page->Add(Period("<全部>", "08:00", "17:30")), TActionOutcome::Refused);
     EXPECT_EQ(op.informed, QStringList{Box(Overlap)});

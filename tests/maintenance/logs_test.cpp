@@ -20,7 +20,10 @@ protected:
     {
         Exec("insert into CheckLog(userid,Checktime,Checktype,OPFlag,Sensorid,worktype,attflag,Whys,OPname) "
              "values(:u,:t,:c,:f,:s,:w,:a,'test','CLERK')",
-             {{"u", QString::fromLatin1(user)}, {"t", QString::fromLatin1(time)}, {"c", type}, {"f", flag},
+             {{"u", QString::fromLatin1(user)},
+              {"t", QString::fromLatin1(time)},
+              {"c", type},
+              {"f", flag},
               {"s", sensor.isValid() ? sensor : QVariant(QMetaType(QMetaType::Int))},
               {"w", workType.isValid() ? workType : QVariant(QMetaType(QMetaType::Int))},
               {"a", attFlag.isValid() ? attFlag : QVariant(QMetaType(QMetaType::Int))}});
@@ -33,7 +36,7 @@ protected:
             values << q.fieldByName(QString::fromLatin1(field)).asString();
         return values;
     }
-    std::optional<TOperatorLogPage> operators; // made in SetUp, once the database is there
+    std::optional<TOperatorLogPage> operators;   // made in SetUp, once the database is there
     std::optional<TModificationLogPage> changes; // made in SetUp, once the database is there
 };
 
@@ -96,8 +99,8 @@ TEST_P(LogPages, UndoPutsBackWhatEachKindOfEntryChanged)
         Exec("delete from Checkinout");
         Exec("delete from CheckLog");
         // Times inside the clock changes of Berlin (2024-03-31 02:xx) and Santiago (2024-09-08 00:xx).
-        AddCheckin("12", "2024-03-31 02:10:00", 0);           // added by hand
-        AddCheckin("12", "2024-03-31 02:20:00", 4);           // modified from state 1
+        AddCheckin("12", "2024-03-31 02:10:00", 0); // added by hand
+        AddCheckin("12", "2024-03-31 02:20:00", 4); // modified from state 1
         Exec("update Checkinout set Checked = 1 where CheckType = 4");
         const QList<int> entries{
             LogEntry("12", "2024-03-31 02:10:00", 0, 1),

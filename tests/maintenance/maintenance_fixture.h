@@ -45,8 +45,7 @@ protected:
     }
 
     // A check-in as a terminal stores it.
-    void AddCheckin(const QString &user, const QString &time, int type = 0, qint64 sensor = 1, int workType = 0,
-                    int attFlag = 1)
+    void AddCheckin(const QString &user, const QString &time, int type = 0, qint64 sensor = 1, int workType = 0, int attFlag = 1)
     {
         CheckinRow row;
         row.Userid = user;
@@ -92,9 +91,11 @@ protected:
     // as a full disk or a broken constraint would.
     void RefuseStatement(const char *table, const char *event, const char *onlyUser = nullptr)
     {
-        const QString when = onlyUser ? QStringLiteral(" when (new.userid = '%1')").arg(QString::fromLatin1(onlyUser)) : QString();
+        const QString when =
+            onlyUser ? QStringLiteral(" when (new.userid = '%1')").arg(QString::fromLatin1(onlyUser)) : QString();
         if (kind() == DbKind::SQLite) {
-            Exec(QStringLiteral("create trigger refuse_%1_%2 before %2 on %1 for each row%3 begin select raise(abort, 'refused'); end")
+            Exec(QStringLiteral(
+                     "create trigger refuse_%1_%2 before %2 on %1 for each row%3 begin select raise(abort, 'refused'); end")
                      .arg(QString::fromLatin1(table), QString::fromLatin1(event), when));
         } else {
             Exec(QStringLiteral("create or replace function refuse_statement() returns trigger language plpgsql as "

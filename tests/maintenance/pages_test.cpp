@@ -267,7 +267,8 @@ TEST_P(MaintenancePages, ThePurgePageRefusesAYoungCutoffAndTheOperatorLogListsTh
     Click(log.S_Found);
     const QStringList rows = Shown(log.cxGrid19);
     ASSERT_FALSE(rows.isEmpty());
-    const QString line = QStringLiteral("清除 “ %1 ” 之前的数据").arg(QDate::currentDate().addDays(-30).toString(QStringLiteral("yyyy-MM-dd")));
+    const QString line =
+        QStringLiteral("清除 “ %1 ” 之前的数据").arg(QDate::currentDate().addDays(-30).toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_TRUE(rows.last().endsWith(QLatin1Char('|') + line)) << rows.last().toStdString();
     Save("maintenance-operatorlog");
 }
@@ -279,8 +280,9 @@ TEST_P(MaintenancePages, ARestoreThroughTheRibbonEndsTheProgramOnlyWhenItSucceed
     page.setProgramEnd([&ends] { ++ends; });
     page.ribbonHandlers().value(QStringLiteral("S_BackupToDB"))();
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const QString backup = AppDir() + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
-                                                                : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
+    const QString backup = AppDir()
+                           + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
+                                                       : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
     ASSERT_TRUE(QFile::exists(backup));
     op.informed.clear();
     op.files.push_back(m_dir.path() + QStringLiteral("/missing.db"));

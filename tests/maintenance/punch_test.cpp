@@ -83,7 +83,7 @@ TEST_P(ForgottenPunch, NoEmployeeNoRightAndTheLists)
     for (int i = 0; i < 9; ++i)
         states[size_t(i)].Text = QString::fromLatin1(names[i]);
     EXPECT_EQ(TForgottenPunch::StateItems(states).size(), 8); // at most 8
-    states[4].Text = QStringLiteral("4");                      // a state without a name of its own ends the list
+    states[4].Text = QStringLiteral("4");                     // a state without a name of its own ends the list
     EXPECT_EQ(TForgottenPunch::StateItems(states), QStringList({"In", "Out", "Break", "Back"}));
     states[2].Text.clear();
     EXPECT_EQ(TForgottenPunch::StateItems(states), QStringList({"In", "Out"}));

@@ -23,7 +23,8 @@ protected:
         AddCheckin("12", "2024-05-30 23:59:59");
         AddCheckin("12", "2024-05-31 00:00:00");
         for (const char *time : {"2024-05-30 23:59:59", "2024-05-31 00:00:00"})
-            Exec("insert into CheckLog(userid,Checktime,Checktype,OPFlag) values('12',:t,0,1)", {{"t", QString::fromLatin1(time)}});
+            Exec("insert into CheckLog(userid,Checktime,Checktype,OPFlag) values('12',:t,0,1)",
+                 {{"t", QString::fromLatin1(time)}});
         Exec("insert into Usershift(userid,Schid,BeginDate,EndDate) values('12',1,'2024-01-01','2024-05-30')");
         Exec("insert into Usershift(userid,Schid,BeginDate,EndDate) values('12',1,'2024-01-01','2024-05-31')");
         Exec("insert into UserTempshift(Userid,Timeid,Workdate) values('12',1,'2024-05-30')");
@@ -54,7 +55,8 @@ TEST_P(Purge, ACutoffLessThanThirtyDaysBackIsRefused)
 
     op.answers.push_back({false, false, false}); // 30 days back is accepted: the question comes
     EXPECT_EQ(page->Run(cutoff, show, today), TActionOutcome::Nothing);
-    EXPECT_EQ(op.asked, QStringList{Sure("清除过期数据将删除指定日期以前的考勤记录，排班信息以及管理员操作日志，\n确定要清除吗？")});
+    EXPECT_EQ(op.asked,
+              QStringList{Sure("清除过期数据将删除指定日期以前的考勤记录，排班信息以及管理员操作日志，\n确定要清除吗？")});
     EXPECT_EQ(Counts(), QList<int>({2, 2, 2, 2, 2}));
 }
 

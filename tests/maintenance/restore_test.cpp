@@ -32,8 +32,9 @@ protected:
     QString BackupFile()
     {
         const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-        return AppDir() + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
-                                                    : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
+        return AppDir()
+               + (kind() == DbKind::SQLite ? QStringLiteral("BackUp/") + day + QStringLiteral(".db")
+                                           : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
     }
     QString WriteFile(const char *name, const QByteArray &bytes)
     {
@@ -286,8 +287,8 @@ TEST_P(DatabaseCommands, TheMigrationToolStartsFromTheProgramFolderWithoutArgume
     });
     // The process runs the copy once it has replaced the starter.
     QDeadlineTimer deadline(10000);
-    while (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != QFileInfo(program).canonicalFilePath() &&
-           !deadline.hasExpired())
+    while (QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget() != QFileInfo(program).canonicalFilePath()
+           && !deadline.hasExpired())
         QThread::msleep(20);
     EXPECT_EQ(QFileInfo(proc + QStringLiteral("/exe")).symLinkTarget(), QFileInfo(program).canonicalFilePath());
     EXPECT_EQ(QFileInfo(proc + QStringLiteral("/cwd")).symLinkTarget(), QDir(AppDir()).canonicalPath());

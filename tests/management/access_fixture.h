@@ -45,7 +45,8 @@ protected:
     }
     void Right(const QString &id, int terminal, int group)
     {
-        Exec("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)", {{"u", id}, {"c", terminal}, {"p", group}});
+        Exec("insert into UserPower(Userid, ClientNumber, PowerFlag) values(:u, :c, :p)",
+             {{"u", id}, {"c", terminal}, {"p", group}});
     }
     // The rights of an employee: terminal -> group.
     std::map<int, int> Rights(const QString &id)
@@ -65,5 +66,4 @@ protected:
              " values(:id, :n, 0, 0, 0, 0)",
              {{"id", id}, {"n", name}});
     }
-
 };

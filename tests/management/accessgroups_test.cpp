@@ -48,7 +48,8 @@ protected:
     {
         QList<int> zones;
         for (int k = 1; k <= 4; ++k)
-            zones << Scalar(QString("select AccessTimeid%1 from AccessGroup where AccessGroupid = :g").arg(k), {{"g", group}}).toInt();
+            zones << Scalar(QString("select AccessTimeid%1 from AccessGroup where AccessGroupid = :g").arg(k), {{"g", group}})
+                         .toInt();
         return zones;
     }
     QList<int> IntColumn(const QString &sql)
@@ -157,7 +158,7 @@ TEST_P(AccessGroups, ATextThatIsNoTimeOfDayIsStoredAsMidnight)
     const struct
     {
         const char *typed, *stored;
-    } cases[] = {{"25:00", "00:00"}, {"  :  ", "00:00"}, {"", "00:00"},     {"12:60", "00:00"}, {"ab:cd", "00:00"},
+    } cases[] = {{"25:00", "00:00"}, {"  :  ", "00:00"}, {"", "00:00"},      {"12:60", "00:00"}, {"ab:cd", "00:00"},
                  {"-1:30", "00:00"}, {"7:05", "07:05"},  {" 8:30", "08:30"}, {"23:59", "23:59"}, {"00:00", "00:00"}};
     for (const auto &c : cases) {
         page.slot(1).times = Zone("10:00", "11:00");
@@ -165,7 +166,8 @@ TEST_P(AccessGroups, ATextThatIsNoTimeOfDayIsStoredAsMidnight)
         const int id = StoreAccessTimeSlot(*DM, page, 1);
         ASSERT_GE(id, 1) << c.typed;
         EXPECT_EQ(page.slot(1).times[5], c.stored) << c.typed; // the editor shows what was stored
-        EXPECT_EQ(Scalar("select WedEndTime from AccessTime where AccessTimeid = :id", {{"id", id}}).toString(), c.stored) << c.typed;
+        EXPECT_EQ(Scalar("select WedEndTime from AccessTime where AccessTimeid = :id", {{"id", id}}).toString(), c.stored)
+            << c.typed;
     }
     // Every invalid text became the zone that "00:00" gives.
     EXPECT_EQ(ZoneIds().size(), 4);
@@ -237,7 +239,8 @@ TEST_P(AccessGroups, TheRehashDeletesEmptyZonesAndRecomputesStaleDigests)
     QString error;
     ASSERT_TRUE(RehashAccessTimes(*DM, &error)) << error.toStdString();
     EXPECT_EQ(ZoneIds(), QList<int>({2, 3}));
-    EXPECT_EQ(Scalar("select accesstimesn from AccessTime where AccessTimeid = 2").toString(), AccessZoneDigest(Zone("08:00", "17:00")));
+    EXPECT_EQ(Scalar("select accesstimesn from AccessTime where AccessTimeid = 2").toString(),
+              AccessZoneDigest(Zone("08:00", "17:00")));
     EXPECT_EQ(Scalar("select accesstimesn from AccessTime where AccessTimeid = 3").toString(), AccessZoneDigest(NthZone(3)));
     EXPECT_EQ(GroupZones(2), QList<int>({0, 2, 3, 0}));
     EXPECT_EQ(GroupZones(3), QList<int>({0, 0, 0, 3}));
@@ -277,7 +280,8 @@ TEST_P(AccessGroups, TheStartUpUpgradeRehashesWhenItAddsTheDigestColumn)
     QString error;
     ASSERT_TRUE(OpenProgramDatabase(*DM, connectionString(), &error)) << error.toStdString();
     EXPECT_EQ(ZoneIds(), QList<int>({2}));
-    EXPECT_EQ(Scalar("select accesstimesn from AccessTime where AccessTimeid = 2").toString(), AccessZoneDigest(Zone("08:00", "17:00")));
+    EXPECT_EQ(Scalar("select accesstimesn from AccessTime where AccessTimeid = 2").toString(),
+              AccessZoneDigest(Zone("08:00", "17:00")));
     EXPECT_EQ(GroupZones(2), QList<int>({0, 2, 0, 0}));
 
     // The next start finds the column and leaves the zones alone.

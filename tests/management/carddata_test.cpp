@@ -40,7 +40,10 @@ TCardHolder Holder()
     return h;
 }
 
-QString Zeros(int n) { return QString(n, '0'); }
+QString Zeros(int n)
+{
+    return QString(n, '0');
+}
 
 } // namespace
 
@@ -68,7 +71,10 @@ TEST(CardDataTest, LayoutBlocksByCase)
     // Password "123456": length 6, value 1E240, scrambled with no template; ordinary user, card +
     // finger, "01", no fingers.
     EXPECT_EQ(b.b, Encryption("61E240", TEnbyte{}) + "00" + "01" + "01" + "0" + Zeros(19));
-    EXPECT_EQ(b.c, "19900517" "2024030914" "2020010101" "A560");
+    EXPECT_EQ(b.c, "19900517"
+                   "2024030914"
+                   "2020010101"
+                   "A560");
     EXPECT_EQ(b.d, "416E6E" + Zeros(58));
     EXPECT_EQ(b.e, "416E6E" + Zeros(122));
     EXPECT_EQ(b.f, Encryption("6813E5", TEnbyte{}) + Zeros(58));
@@ -87,12 +93,20 @@ TEST(CardDataTest, LayoutBlocksByCase)
          [](const Blocks &b) {
              EXPECT_EQ(b.d, QString("78").repeated(32)) << "cut after 32 letters";
              EXPECT_EQ(b.e, QString("78").repeated(50) + Zeros(28));
-             EXPECT_EQ(b.c, "19900517" "2024030914" "2020010101" "A560") << "the blocks keep their places";
+             EXPECT_EQ(b.c, "19900517"
+                            "2024030914"
+                            "2020010101"
+                            "A560")
+                 << "the blocks keep their places";
          }},
         {"Chinese name", [](TCardHolder &h) { h.name = QString::fromUtf8("李雷"); },
          [](const Blocks &b) {
-             EXPECT_EQ(b.d, "674E" "96F7" + Zeros(56));
-             EXPECT_EQ(b.e, "E69D8E" "E99BB7" + Zeros(116));
+             EXPECT_EQ(b.d, "674E"
+                            "96F7"
+                                + Zeros(56));
+             EXPECT_EQ(b.e, "E69D8E"
+                            "E99BB7"
+                                + Zeros(116));
          }},
         {"administrator with card and password, no password, no birth date",
          [](TCardHolder &h) {
@@ -190,8 +204,8 @@ TEST(CardDataTest, WritingFailuresGiveTheirCodesAndCloseTheReader)
         {"the reader refuses block 6", [](CardReaderSimulator &r) { r.failWriteAtBlock = 6; }, text, 6, true},
         // Blocks 1, 2, 4, 5 and 6 are written, then the card is gone: the next sector cannot be opened.
         {"the card removed mid-write", [](CardReaderSimulator &r) { r.removeAfterWrites = 5; }, text, 8, true},
-        {"a sector of the card with another key",
-         [](CardReaderSimulator &r) { std::memset(r.card[4 * 5 + 3].data(), 0xAB, 6); }, text, 20, true},
+        {"a sector of the card with another key", [](CardReaderSimulator &r) { std::memset(r.card[4 * 5 + 3].data(), 0xAB, 6); },
+         text, 20, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

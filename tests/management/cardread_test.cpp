@@ -15,7 +15,10 @@ namespace {
 
 ::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
-QString NoConnection() { return MsgBoxCaption + "|" + Msg("Msg42", "Can not connect to the T&A machine."); }
+QString NoConnection()
+{
+    return MsgBoxCaption + "|" + Msg("Msg42", "Can not connect to the T&A machine.");
+}
 
 std::vector<std::uint8_t> Reply(std::initializer_list<std::pair<int, std::uint8_t>> bytes, std::size_t size = 64)
 {
@@ -44,8 +47,10 @@ TEST(CardReadTest, TheCardNumberIsTheReaderSerialInMemoryOrder)
     EXPECT_EQ(reader.beeps, 1);
 
     // A reader without a card, or that cannot be configured: nothing, silently, and closed.
-    for (auto setup : {std::function<void()>([&] { reader.cardPresent = false; }),
-                       std::function<void()>([&] { reader.cardPresent = true; reader.failConfig = true; })}) {
+    for (auto setup : {std::function<void()>([&] { reader.cardPresent = false; }), std::function<void()>([&] {
+                           reader.cardPresent = true;
+                           reader.failConfig = true;
+                       })}) {
         setup();
         EXPECT_EQ(cards.ReadCardNumber(op), std::nullopt);
         EXPECT_FALSE(reader.readerOpen);
@@ -67,7 +72,8 @@ TEST(CardReadTest, WithoutAReaderATerminalOnUsbReportsTheCardLate)
         SCOPED_TRACE(c.name);
         ManualClock clock;
         UsbTerminalSimulator drives;
-        drives.drives = {{"sr0", false, true}, {"sr1", true, false}, {"sr2", true, true}}; // a plain drive, a locked one, the terminal
+        drives.drives = {
+            {"sr0", false, true}, {"sr1", true, false}, {"sr2", true, true}}; // a plain drive, a locked one, the terminal
         drives.form = c.form;
         drives.cardNumber = c.number;
         drives.cardAfterPolls = 4;
@@ -125,15 +131,19 @@ TEST(CardReadTest, TunnelFailuresAndTheTimeOut)
         const char *key, *text;
         qint64 minWait, maxWait;
     } cases[] = {
-        {"no CD-ROM drive", [](UsbTerminalSimulator &d) { d.drives.clear(); }, "Msg42", "Can not connect to the T&A machine.", 0, 0},
-        {"no terminal behind the drives", [](UsbTerminalSimulator &d) { d.drives = {{"sr0", false, true}}; }, "Msg42",
-         "Can not connect to the T&A machine.", 0, 0},
+        {"no CD-ROM drive", [](UsbTerminalSimulator &d) { d.drives.clear(); }, "Msg42", "Can not connect to the T&A machine.", 0,
+         0},
+        {"no terminal behind the drives",
+         [](UsbTerminalSimulator &d) {
+             d.drives = {{"sr0", false, true}};
+         },
+         "Msg42", "Can not connect to the T&A machine.", 0, 0},
         {"the request cannot be sent", [](UsbTerminalSimulator &d) { d.failSendAt = 2; }, "Msg42",
          "Can not connect to the T&A machine.", 200, 200},
         {"the reply cannot be read", [](UsbTerminalSimulator &d) { d.failReceiveAt = 1; }, "Msg42",
          "Can not connect to the T&A machine.", 100, 100},
-        {"no card within ten seconds", [](UsbTerminalSimulator &d) { d.cardAfterPolls.reset(); }, "Msg254", "Time out.",
-         10001, 10100},
+        {"no card within ten seconds", [](UsbTerminalSimulator &d) { d.cardAfterPolls.reset(); }, "Msg254", "Time out.", 10001,
+         10100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,7 +56,8 @@ TEST(CodecFuzz, UdpDatagramsOfAnyShape)
     for (int round = 0; round < 20000; ++round) {
         const std::vector<char> wire = FrameLike(rng, {0x82, 0x83, 0x02, 0x03, 0x7F}, 400);
         // The listener copies at most the copy limit and keeps the datagram's length.
-        const std::vector<char> copy(wire.begin(), wire.begin() + static_cast<long>(std::min<std::size_t>(wire.size(), UdpDatagramCopyLimit)));
+        const std::vector<char> copy(wire.begin(),
+                                     wire.begin() + static_cast<long>(std::min<std::size_t>(wire.size(), UdpDatagramCopyLimit)));
         ExactBytes bytes(copy);
         const int length = rng() % 10 == 0 ? static_cast<int>(rng() % 70000) : static_cast<int>(wire.size());
         const TUdpDatagram d{bytes.view, length};
@@ -104,7 +105,8 @@ TEST(CodecFuzz, KeyPressesOnAnyTextCaretAndSelection)
     std::mt19937 rng(5);
     const QString alphabet = QStringLiteral("0123456789..x");
     const QChar keys[] = {u'0', u'5', u'9', u'.', u'a', QChar(IpKeyBackspace), QChar(IpKeyCopy), QChar(IpKeyPaste)};
-    const QString clipboards[] = {QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255.255"), QString(), QStringLiteral("1.2")};
+    const QString clipboards[] = {QStringLiteral("10.1.2.3"), QStringLiteral("255.255.255.255"), QString(),
+                                  QStringLiteral("1.2")};
     for (int round = 0; round < 50000; ++round) {
         QString text;
         const int n = static_cast<int>(rng() % 20);
@@ -125,8 +127,13 @@ TEST(CodecFuzz, KeyPressesOnAnyTextCaretAndSelection)
 TEST(CodecFuzz, SetupRequestsOfAnyFields)
 {
     std::mt19937 rng(11);
-    const QString texts[] = {QString(), QStringLiteral("1.2.3.4"), QStringLiteral("300.1.1.1"), QString(300, QChar(0x4E2D)),
-                             QStringLiteral("00-1A-2B-3C-4D-5E"), QStringLiteral("-----"), QStringLiteral("1.2.3.4.5.6")};
+    const QString texts[] = {QString(),
+                             QStringLiteral("1.2.3.4"),
+                             QStringLiteral("300.1.1.1"),
+                             QString(300, QChar(0x4E2D)),
+                             QStringLiteral("00-1A-2B-3C-4D-5E"),
+                             QStringLiteral("-----"),
+                             QStringLiteral("1.2.3.4.5.6")};
     for (int round = 0; round < 5000; ++round) {
         TDeviceInfo info;
         auto pick = [&] { return texts[rng() % 7]; };

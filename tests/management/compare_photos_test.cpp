@@ -90,7 +90,8 @@ TEST_P(ComparePhotosTest, ListDownloadAndDeleteOnTheConnectedTerminal)
 
     photos.ReadSelected({0, 2});
     const QString folder = AttPicFolder();
-    EXPECT_EQ(ReadAll(folder + "00000003E92D728580.jpg"), QByteArray(reinterpret_cast<const char *>(state.blocks.photos[0].picture.data()), 9000));
+    EXPECT_EQ(ReadAll(folder + "00000003E92D728580.jpg"),
+              QByteArray(reinterpret_cast<const char *>(state.blocks.photos[0].picture.data()), 9000));
     EXPECT_TRUE(photos.Saved(photos.rows()[2]));
     EXPECT_FALSE(photos.Saved(photos.rows()[1]));
     EXPECT_EQ(photos.img6load(0), folder + "00000003E92D728580.jpg");

@@ -52,8 +52,8 @@ protected:
     void SetUp() override
     {
         DeviceTabTest::SetUp();
-        for (const QString &bar : {QStringLiteral("dxBarManager1Bar17"), QStringLiteral("dxBarManager1Bar18"),
-                                   QStringLiteral("dxBarManager1Bar5")})
+        for (const QString &bar :
+             {QStringLiteral("dxBarManager1Bar17"), QStringLiteral("dxBarManager1Bar18"), QStringLiteral("dxBarManager1Bar5")})
             for (const QString &item : ribbon.barItems(bar)) {
                 auto *button = new QToolButton(&ribbonHost);
                 button->setObjectName(item);

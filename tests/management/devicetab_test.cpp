@@ -20,7 +20,10 @@ QHash<QString, bool> AllButtons(bool on)
     return states;
 }
 
-constexpr std::int32_t AllBut(int bit) { return ~(1 << bit); }
+constexpr std::int32_t AllBut(int bit)
+{
+    return ~(1 << bit);
+}
 
 } // namespace
 
@@ -146,7 +149,8 @@ TEST_P(DeviceListTest, DeletingFortyFiveTerminalsListsTenTwoPerLineAndRemovesEve
     QString list;
     for (int n = 1; n <= 10; ++n)
         list += QString("%1(T%1)").arg(n) + (n % 2 == 0 ? "\r\n" : " , ");
-    const QString expected = FormatText(TranslateText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"), {"\r\n" + list + "......\r\n"});
+    const QString expected = FormatText(TranslateText("Message", "Msg00", "本操作将处理所有选择的机器：%s确定要继续吗？"),
+                                        {"\r\n" + list + "......\r\n"});
     EXPECT_EQ(op.asked[1], SureBoxCaption + "|" + expected);
     EXPECT_EQ(Listed(), QStringList({"46"}));
     EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 1);
@@ -206,7 +210,10 @@ TEST_P(TerminalCommandTest, OpenDoorOnAnsweringAndSilentTerminalsEndsResetIdleAn
 {
     sim::Terminal &good = DialledTerminal(1, State(8101));
     sim::Terminal &silent = DialledTerminal(2, State(8102));
-    sim.Locked([&] { silent.silent.insert(0x5E); return 0; });
+    sim.Locked([&] {
+        silent.silent.insert(0x5E);
+        return 0;
+    });
     tab->LoadTerminalList(std::nullopt);
     QStringList doorButton;
     tab->setItemEnabled = [&](const QString &item, bool on) { doorButton << item + (on ? "+" : "-"); };
@@ -299,7 +306,8 @@ TEST_P(TerminalCommandTest, WithoutTheNetworkRightNoFirmwareUploadStartsFromMenu
     LogIn(AdminOperatorName, 1, -1);
     page->send(QJsonObject{{"cmd", "send/opendoor"}, {"deviceno", "1"}});
     ASSERT_TRUE(WaitUntil([&] { return Bodies(t, 0x5E).size() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return !op.informed.isEmpty() && op.informed.last().endsWith(TranslateText("Message", "Msg6", "软件开门成功")); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !op.informed.isEmpty() && op.informed.last().endsWith(TranslateText("Message", "Msg6", "软件开门成功")); }));
     EXPECT_FALSE(BusyFlag);
 }
 
@@ -387,7 +395,10 @@ protected:
         const auto r = sim::MakeRecord(user, seconds, 1, 0);
         sim.Locked([&] { t.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
     }
-    bool WaitRows(int n) { return WaitUntil([&] { return Rows() == n; }, 3000); }
+    bool WaitRows(int n)
+    {
+        return WaitUntil([&] { return Rows() == n; }, 3000);
+    }
     QStringList Shown() const
     {
         QStringList users;

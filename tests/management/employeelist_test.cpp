@@ -50,8 +50,8 @@ TEST_P(EmployeeListTest, FiltersByDepartmentNameOrNumberAndTerminal)
     Person("10", "Mab'cy", sales);
     Person("9", "ab'c", works);
     Person("100", "abc", sales);        // no quote: not found by ab'c
-    Person("11", "Zed", sales, "ab'c");  // its number equals the text
-    Person("12", "Aab'c", -1);           // departed
+    Person("11", "Zed", sales, "ab'c"); // its number equals the text
+    Person("12", "Aab'c", -1);          // departed
     Person("13", "x%y", sales);
     Right("10", 5, 0);
     Right("100", 5, 0);
@@ -64,9 +64,9 @@ TEST_P(EmployeeListTest, FiltersByDepartmentNameOrNumberAndTerminal)
     EXPECT_EQ(Ids({both, " ab'c ", "5"}), QStringList({"10"}));
     EXPECT_EQ(Ids({both, "", "5"}), QStringList({"10", "100"}));
     EXPECT_EQ(Ids({"-1", "ab'c", ""}), QStringList({"12"}));
-    EXPECT_EQ(Ids({both, "%", ""}), QStringList({"13"}));   // a wildcard is a character like any other
-    EXPECT_EQ(Ids({both, "", "5 or 1=1"}), QStringList());  // no terminal number
-    EXPECT_EQ(Ids({"1) or (1=1", "", ""}), QStringList());  // the department list is built from integers
+    EXPECT_EQ(Ids({both, "%", ""}), QStringList({"13"}));  // a wildcard is a character like any other
+    EXPECT_EQ(Ids({both, "", "5 or 1=1"}), QStringList()); // no terminal number
+    EXPECT_EQ(Ids({"1) or (1=1", "", ""}), QStringList()); // the department list is built from integers
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 6);
 }
 
@@ -75,7 +75,8 @@ TEST_P(EmployeeListTest, GridExtrasComeFromOneReadPerQuery)
     Person("1", "A", sales);
     Person("2", "B", sales);
     for (int finger : {0, 9, 12})
-        Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values('1', :f, :t)", {{"f", finger}, {"t", QByteArray(4, 'x')}});
+        Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values('1', :f, :t)",
+             {{"f", finger}, {"t", QByteArray(4, 'x')}});
     Right("1", 7, 0);
     Right("1", 3, 1);
     TEmployeeGridExtras extras;

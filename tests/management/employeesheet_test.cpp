@@ -14,7 +14,8 @@ QString Fixture(const char *name)
     return QStringLiteral(STLX_SOURCE_DIR "/tests/management/fixtures/personnel/") + QLatin1String(name);
 }
 
-const QStringList Header{"人员编号", "考勤号", "卡号", "姓名", "部门", "性别", "职务", "出生日期", "聘用日期", "联系电话", "联系地址", "机器", "Blood", "Shoe"};
+const QStringList Header{"人员编号", "考勤号",   "卡号",     "姓名",     "部门", "性别",  "职务",
+                         "出生日期", "聘用日期", "联系电话", "联系地址", "机器", "Blood", "Shoe"};
 
 class EmployeeSheetTest : public PersonnelTest
 {
@@ -44,16 +45,19 @@ protected:
         for (int c = 0; c < texts.size(); ++c) {
             bool number = false;
             const qint64 v = texts[c].toLongLong(&number);
-            cells << (c == 1 && number && !texts[c].startsWith('0') ? WorkbookCell::Number(double(v)) : texts[c].isEmpty() ? WorkbookCell() : WorkbookCell::Text(texts[c]));
+            cells << (c == 1 && number && !texts[c].startsWith('0') ? WorkbookCell::Number(double(v))
+                      : texts[c].isEmpty()                          ? WorkbookCell()
+                                                                    : WorkbookCell::Text(texts[c]));
         }
         return cells;
     }
     QString Row(const QString &id)
     {
-        return Text("select UserCode || '|' || coalesce(Cardnum, '') || '|' || Name || '|' || cast(Deptid as varchar(10)) || '|' || "
-                    "coalesce(Sex, '') || '|' || coalesce(Duty, '') || '|' || coalesce(Telephone, '') || '|' || coalesce(Address, '') "
-                    "from Userinfo where Userid = :id",
-                    {{"id", id}});
+        return Text(
+            "select UserCode || '|' || coalesce(Cardnum, '') || '|' || Name || '|' || cast(Deptid as varchar(10)) || '|' || "
+            "coalesce(Sex, '') || '|' || coalesce(Duty, '') || '|' || coalesce(Telephone, '') || '|' || coalesce(Address, '') "
+            "from Userinfo where Userid = :id",
+            {{"id", id}});
     }
     QString Date(const char *column, const QString &id)
     {
@@ -70,7 +74,10 @@ protected:
             out << q.value(0).toString();
         return out.join(',');
     }
-    QString Error() { return MsgBoxCaption + QString::fromUtf8("|不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！"); }
+    QString Error()
+    {
+        return MsgBoxCaption + QString::fromUtf8("|不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
+    }
 };
 
 } // namespace
@@ -212,7 +219,8 @@ TEST_P(EmployeeSheetTest, ExportAndImportRoundTrip)
     });
     ASSERT_EQ(ImportEmployeeSheet(*DM, path, op, LoginUser).succeeded, 3);
     const QString before = Row("7") + Row("8") + Row("1234") + Terminals("7") + Terminals("8")
-        + Text("select OtherInfo from Userinfo where Userid = '7'") + Text("select OtherInfo from Userinfo where Userid = '1234'");
+                           + Text("select OtherInfo from Userinfo where Userid = '7'")
+                           + Text("select OtherInfo from Userinfo where Userid = '1234'");
 
     const QString exported = m_dir.filePath("out.xlsx");
     DM->QryUser.close();
@@ -226,7 +234,8 @@ TEST_P(EmployeeSheetTest, ExportAndImportRoundTrip)
     Exec("delete from Userinfo");
     ASSERT_EQ(ImportEmployeeSheet(*DM, exported, op, LoginUser).succeeded, 3);
     EXPECT_EQ(Row("7") + Row("8") + Row("1234") + Terminals("7") + Terminals("8")
-                  + Text("select OtherInfo from Userinfo where Userid = '7'") + Text("select OtherInfo from Userinfo where Userid = '1234'"),
+                  + Text("select OtherInfo from Userinfo where Userid = '7'")
+                  + Text("select OtherInfo from Userinfo where Userid = '1234'"),
               before);
 }
 

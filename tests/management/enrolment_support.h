@@ -116,11 +116,7 @@ public:
     }
 
 private:
-    template <class F>
-    F call(const char *name)
-    {
-        return reinterpret_cast<F>(::dlsym(m_handle, name));
-    }
+    template <class F> F call(const char *name) { return reinterpret_cast<F>(::dlsym(m_handle, name)); }
     void *m_handle = nullptr;
 };
 

@@ -15,8 +15,7 @@ inline void EnsureCoreApplication()
     }
 }
 
-template <class Predicate>
-bool WaitUntil(Predicate done, int timeoutMs = 3000)
+template <class Predicate> bool WaitUntil(Predicate done, int timeoutMs = 3000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {

@@ -32,27 +32,28 @@ Typed Type(const QString &keys, QString text = {}, int caret = -1)
 
 TEST(Ipv4KeyFilter, TypingAtTheEnd)
 {
-    const struct {
+    const struct
+    {
         const char *keys;
         const char *start;
         const char *text;
         int refused;
     } cases[] = {
-        {"192168", "", "192.168", 0},               // the dot comes by itself after three digits
-        {"300.", "", "255.", 0},                    // an octet above 255 closed with a dot
-        {"3001", "", "255.1", 0},                   // ... or with the next digit
+        {"192168", "", "192.168", 0}, // the dot comes by itself after three digits
+        {"300.", "", "255.", 0},      // an octet above 255 closed with a dot
+        {"3001", "", "255.1", 0},     // ... or with the next digit
         {"19216810010", "", "192.168.100.10", 0},
         {"10.0.0.1", "", "10.0.0.1", 0},
-        {"00.", "", "0.", 0},                       // a zero of several digits
-        {".", "", "", 1},                           // no address begins with a dot
-        {"1..", "", "1.", 1},                       // nor has two in a row
-        {"1.2.3.4.", "", "1.2.3.4", 1},             // a fourth dot
-        {"5", "1.2.3.999", "1.2.3.255", 1},         // a full last octet refuses more and is tidied
+        {"00.", "", "0.", 0},               // a zero of several digits
+        {".", "", "", 1},                   // no address begins with a dot
+        {"1..", "", "1.", 1},               // nor has two in a row
+        {"1.2.3.4.", "", "1.2.3.4", 1},     // a fourth dot
+        {"5", "1.2.3.999", "1.2.3.255", 1}, // a full last octet refuses more and is tidied
         {"5", "1.2.3.007", "1.2.3.7", 1},
-        {"<", "1.2.3.999", "1.2.3.99", 0},          // ... but Backspace still works
-        {"a-", "1", "1", 2},                        // letters and signs never pass
+        {"<", "1.2.3.999", "1.2.3.99", 0}, // ... but Backspace still works
+        {"a-", "1", "1", 2},               // letters and signs never pass
         {"<<", "12", "", 0},
-        {"9", "1.2.3.25", "1.2.3.259", 0},          // two digits of the last octet: the third is typed
+        {"9", "1.2.3.25", "1.2.3.259", 0}, // two digits of the last octet: the third is typed
     };
     for (const auto &c : cases) {
         const Typed t = Type(QString::fromLatin1(c.keys), QString::fromLatin1(c.start));
@@ -64,7 +65,8 @@ TEST(Ipv4KeyFilter, TypingAtTheEnd)
 
 TEST(Ipv4KeyFilter, TypingInsideTheText)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int caret;
         int selLength;
@@ -74,16 +76,16 @@ TEST(Ipv4KeyFilter, TypingInsideTheText)
         int caretAfter;
     } cases[] = {
         {"192.168.1.1", 9, 0, '0', true, "192.168.10.1", 10},
-        {"192.168.1.1", 2, 0, '5', false, "192.168.1.1", 2},   // four digits
-        {"192.168.1.1", 0, 0, '3', false, "192.168.1.1", 0},   // 3192
-        {"19.168.1.1", 0, 0, '3', false, "19.168.1.1", 0},     // 319 is above 255
+        {"192.168.1.1", 2, 0, '5', false, "192.168.1.1", 2}, // four digits
+        {"192.168.1.1", 0, 0, '3', false, "192.168.1.1", 0}, // 3192
+        {"19.168.1.1", 0, 0, '3', false, "19.168.1.1", 0},   // 319 is above 255
         {"19.168.1.1", 0, 0, '2', true, "219.168.1.1", 1},
-        {"192.168.1.1", 0, 3, '7', true, "7.168.1.1", 1},     // the selection is replaced
-        {"192.168.1.1", 4, 0, '.', false, "192.168.1.1", 4},   // a fourth dot
+        {"192.168.1.1", 0, 3, '7', true, "7.168.1.1", 1},    // the selection is replaced
+        {"192.168.1.1", 4, 0, '.', false, "192.168.1.1", 4}, // a fourth dot
         {"192.168.1", 4, 0, '.', true, "192..168.1", 5},
         {"192.168.1.1", 4, 0, '\b', true, "192168.1.1", 3},
         {"192.168.1.1", 4, 4, '\b', true, "192.1.1", 4},
-        {"192.168.1.1", 0, 0, '.', false, "192.168.1.1", 0},   // a dot at the start
+        {"192.168.1.1", 0, 0, '.', false, "192.168.1.1", 0}, // a dot at the start
     };
     for (const auto &c : cases) {
         const TIpKeyOutcome o = FilterIpv4Key({QString::fromLatin1(c.text), c.caret, c.selLength},
@@ -96,7 +98,8 @@ TEST(Ipv4KeyFilter, TypingInsideTheText)
 
 TEST(Ipv4KeyFilter, CopyAndPasteNeedAnAddressOnTheClipboard)
 {
-    const struct {
+    const struct
+    {
         QChar key;
         const char *clipboard;
         bool passes;

@@ -22,7 +22,10 @@ sim::Bytes Pattern(std::size_t size, std::uint8_t seed)
     return b;
 }
 
-QByteArray Q(const sim::Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<int>(b.size())); }
+QByteArray Q(const sim::Bytes &b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<int>(b.size()));
+}
 
 class NetworkEnrolmentTest : public DeviceCommTest
 {
@@ -72,7 +75,10 @@ protected:
             return it == t.state.people.templates.end() ? QByteArray() : Q(it->second);
         });
     }
-    QByteArray Press(int finger, int n) { return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256); }
+    QByteArray Press(int finger, int n)
+    {
+        return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256);
+    }
 
     ManualClock clock;
     RecordingView view;
@@ -129,7 +135,7 @@ TEST_P(NetworkEnrolmentTest, AnEmployeeWithoutARightThereIsNotUploaded)
 TEST_P(NetworkEnrolmentTest, RefusalsLeaveTheBuffersAlone)
 {
     StartLibrary();
-    sim::Terminal &one = Terminal(1, "B3QEX");  // one template per employee
+    sim::Terminal &one = Terminal(1, "B3QEX"); // one template per employee
     sim::Terminal &two = Terminal(2, "J8QEX");
     Employee("7", 2, Q(Pattern(338, 0x40)));
     const QByteArray untouched(256, '\x77');

@@ -22,14 +22,17 @@ protected:
 
     void Person(const QString &id, const QString &name, int dept, const QString &code = {})
     {
-        Exec("insert into Userinfo(Userid, UserCode, Name, Deptid, MgFlag, UserFlag, Groupid) values(:id, :code, :n, :d, 1, 0, 1)",
-             {{"id", id}, {"code", code.isEmpty() ? id : code}, {"n", name}, {"d", dept}});
+        Exec(
+            "insert into Userinfo(Userid, UserCode, Name, Deptid, MgFlag, UserFlag, Groupid) values(:id, :code, :n, :d, 1, 0, 1)",
+            {{"id", id}, {"code", code.isEmpty() ? id : code}, {"n", name}, {"d", dept}});
     }
     // A check-in and a template of the employee, the records a deletion removes.
     void Records(const QString &id)
     {
-        Exec("insert into Checkinout(Userid, CheckTime, CheckType, Sensorid) values(:id, '2024-03-05 08:00:00', 0, 1)", {{"id", id}});
-        Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values(:id, 0, :t)", {{"id", id}, {"t", QByteArray(338, '\x11')}});
+        Exec("insert into Checkinout(Userid, CheckTime, CheckType, Sensorid) values(:id, '2024-03-05 08:00:00', 0, 1)",
+             {{"id", id}});
+        Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values(:id, 0, :t)",
+             {{"id", id}, {"t", QByteArray(338, '\x11')}});
     }
     int Count(const QString &table, const QString &id)
     {

@@ -68,9 +68,13 @@ protected:
     }
     void StoreFinger(const QString &userId, int fingerId, const QByteArray &templ)
     {
-        Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:u,:f,:t)", {{"u", userId}, {"f", fingerId}, {"t", templ}});
+        Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values(:u,:f,:t)",
+             {{"u", userId}, {"f", fingerId}, {"t", templ}});
     }
-    QByteArray Press(int finger, int n) { return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256); }
+    QByteArray Press(int finger, int n)
+    {
+        return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256);
+    }
 
     ManualClock m_clock;
     RecordingView m_view;
@@ -104,8 +108,8 @@ TEST_P(ScannerEnrolmentTest, TwoPressesWithTheFingerLiftedBetweenAreEnrolledAndS
     // The cache was loaded at the open (empty), the light went on and everything was closed again.
     EXPECT_TRUE(BaseSet.LoadedFP);
     EXPECT_EQ(m_view.mainStatus.first(), Msg("Msg153", "正在加载指纹模板..."));
-    EXPECT_EQ(scanner.journal(), QStringList({"FindDevice", "OpenDevice 0", "OpenLED 0", "Match 9 30", "Match 9 30",
-                                              "CloseLED 0", "CloseDevice 0"}));
+    EXPECT_EQ(scanner.journal(), QStringList({"FindDevice", "OpenDevice 0", "OpenLED 0", "Match 9 30", "Match 9 30", "CloseLED 0",
+                                              "CloseDevice 0"}));
     EXPECT_FALSE(m_enrolment->LinkFinger());
 
     ASSERT_TRUE(SaveUserTemplate(0, "5"));
@@ -301,8 +305,7 @@ TEST_P(ScannerEnrolmentTest, CacheHoldsTheFirstTenThousandInNumericIdOrder)
     EXPECT_EQ(TemplateCache.ids.mid(0, 3), QStringList({"1", "2", "3"}));
     EXPECT_EQ(TemplateCache.ids.at(9), "10");
     EXPECT_EQ(TemplateCache.ids.at(9999), "10000");
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(TemplateCache.slot(9)), 256),
-              rowOf(10).left(169) + QByteArray(87, '\0'));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(TemplateCache.slot(9)), 256), rowOf(10).left(169) + QByteArray(87, '\0'));
     EXPECT_EQ(Scalar("select count(*) from UserFinger where Userid='2' and Fingerid=1").toInt(), 0);
 
     // A full cache takes no more fingers; the row is stored all the same.

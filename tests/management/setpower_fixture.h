@@ -25,7 +25,8 @@ protected:
     // A terminal row without a simulated terminal behind it.
     void TerminalRow(int number, int group)
     {
-        Exec("insert into FingerClient(Clientid, ClientNumber, ClientName, FloorID, LinkMode, DeviceType) values(:n, :n, :name, :g, 1, 0)",
+        Exec("insert into FingerClient(Clientid, ClientNumber, ClientName, FloorID, LinkMode, DeviceType) values(:n, :n, :name, "
+             ":g, 1, 0)",
              {{"n", number}, {"name", QString("T%1").arg(number)}, {"g", group}});
     }
 
@@ -79,4 +80,3 @@ protected:
     const QString closed = QString::fromUtf8("0-常闭组");
     const QString open = QString::fromUtf8("1-常开组");
 };
-

@@ -3,7 +3,6 @@
 // copying one employee's rights, and the rights each action checks.
 #include "setpower_fixture.h"
 
-
 TEST_P(SetPowerTest, ViewAllClientListsEveryTerminalWithTheEmployeesRights)
 {
     TerminalRow(1, gate);
@@ -252,11 +251,20 @@ TEST_P(SetPowerTest, AnOperatorWithoutTheRightIsStoppedInTheAction)
         const char *name;
         std::function<bool()> action; // true when the action reported a refusal
     } actions[] = {
-        {"replace", [&] { return power.ReplaceRights({a, b}) == TAccessOutcome::Refused; }},
-        {"add", [&] { return power.AddRights({a, b}) == TAccessOutcome::Refused; }},
+        {"replace",
+         [&] {
+             return power.ReplaceRights({a, b}) == TAccessOutcome::Refused;
+         }},
+        {"add",
+         [&] {
+             return power.AddRights({a, b}) == TAccessOutcome::Refused;
+         }},
         {"remove", [&] { return !power.SetDevice(true, {a}); }},
         {"enrol", [&] { return !power.SetDevice(false, {a}); }},
-        {"copy", [&] { return copy.CopyRights("100", {a, b}) == TAccessOutcome::Refused; }},
+        {"copy",
+         [&] {
+             return copy.CopyRights("100", {a, b}) == TAccessOutcome::Refused;
+         }},
         {"view", [&] { return !copy.ViewSourceRights("100", view); }},
     };
     // Word 4 without items 5 and 6, then with its area off though the items are set.

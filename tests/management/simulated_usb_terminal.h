@@ -25,8 +25,10 @@ inline void AddPhotoDeleteAll(stlx::sim::Terminal &t)
 {
     t.SetHandler(0x2D, [](stlx::sim::Terminal &term, const stlx::sim::Frame &f) {
         auto &photos = term.state.blocks.photos;
-        const bool all = f.body.size() >= 8 && std::all_of(f.body.begin(), f.body.begin() + 8, [](std::uint8_t b) { return b == 0xFF; });
-        const auto it = std::find_if(photos.begin(), photos.end(), [&](const stlx::sim::StoredPhoto &p) { return p.key == f.body; });
+        const bool all =
+            f.body.size() >= 8 && std::all_of(f.body.begin(), f.body.begin() + 8, [](std::uint8_t b) { return b == 0xFF; });
+        const auto it =
+            std::find_if(photos.begin(), photos.end(), [&](const stlx::sim::StoredPhoto &p) { return p.key == f.body; });
         const bool found = all ? !photos.empty() : it != photos.end();
         if (all)
             photos.clear();
@@ -66,8 +68,7 @@ public:
     stlx::sim::SimHost host;
     stlx::sim::Terminal *terminal = nullptr;
 
-    template <class F>
-    auto Locked(F f) { return host.Locked(f); }
+    template <class F> auto Locked(F f) { return host.Locked(f); }
 
     bool Exchange(const QByteArray &request, int replyCapacity, QByteArray &reply) override
     {
@@ -85,7 +86,8 @@ public:
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 break;
             char buffer[65536];
-            const ssize_t n = ::recv(m_fd, buffer, static_cast<size_t>(std::min<qsizetype>(sizeof buffer, whole - got.size())), 0);
+            const ssize_t n =
+                ::recv(m_fd, buffer, static_cast<size_t>(std::min<qsizetype>(sizeof buffer, whole - got.size())), 0);
             if (n <= 0)
                 break;
             got.append(buffer, n);
@@ -96,8 +98,10 @@ public:
         reply = got.left(replyCapacity);
         if (!complete || got.size() > replyCapacity)
             return false;
-        const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(got.constData()), static_cast<std::size_t>(whole - 2));
-        return static_cast<std::uint8_t>(got[whole - 2]) == (crc & 0xFF) && static_cast<std::uint8_t>(got[whole - 1]) == (crc >> 8);
+        const std::uint16_t crc =
+            CalcCrc16(reinterpret_cast<const std::uint8_t *>(got.constData()), static_cast<std::size_t>(whole - 2));
+        return static_cast<std::uint8_t>(got[whole - 2]) == (crc & 0xFF)
+               && static_cast<std::uint8_t>(got[whole - 1]) == (crc >> 8);
     }
 
     // The request frames of one command the program offered, as bodies.

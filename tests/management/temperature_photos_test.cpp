@@ -52,7 +52,10 @@ sim::TerminalState Holding(std::size_t photos)
     return s;
 }
 
-QByteArray Bytes(const sim::Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size())); }
+QByteArray Bytes(const sim::Bytes &b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
+}
 
 QByteArray ReadAll(const QString &path)
 {
@@ -99,8 +102,8 @@ TEST_F(TemperaturePhotosTest, HundredTwentyHeadsComeInPagesOfFiftyFiftyAndTwenty
     QObject::connect(d.get(), &TTemperaturePhotos::gaugeChanged, [&] { ++gaugeEvents; });
     d->ReadInfo();
     ASSERT_EQ(d->rows().size(), 120);
-    EXPECT_EQ(terminal.Bodies(0x2B), (QList<QByteArray>{QByteArray::fromHex("01320A"), QByteArray::fromHex("00320A"),
-                                                       QByteArray::fromHex("00140A")}));
+    EXPECT_EQ(terminal.Bodies(0x2B),
+              (QList<QByteArray>{QByteArray::fromHex("01320A"), QByteArray::fromHex("00320A"), QByteArray::fromHex("00140A")}));
     // The count request: A5, the machine number, 0x2A, one body byte, the CRC; 11 bytes.
     ASSERT_EQ(terminal.requests[0].size(), 11);
     EXPECT_EQ(terminal.requests[0].left(9), QByteArray::fromHex("A5010203042A00010A"));
@@ -127,7 +130,8 @@ TEST_F(TemperaturePhotosTest, HundredTwentyHeadsComeInPagesOfFiftyFiftyAndTwenty
 
 TEST_F(TemperaturePhotosTest, APageIsResentAndTheCommandEndsAfterThreeResends)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         std::set<int> lost;
         int rows;
@@ -152,8 +156,10 @@ TEST_F(TemperaturePhotosTest, APageIsResentAndTheCommandEndsAfterThreeResends)
             }
         }
         for (const QByteArray &r : terminal.requests) {
-            const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(r.constData()), static_cast<std::size_t>(r.size() - 2));
-            EXPECT_EQ(static_cast<std::uint8_t>(r[r.size() - 2]) | static_cast<std::uint8_t>(r[r.size() - 1]) << 8, crc) << c.name;
+            const std::uint16_t crc =
+                CalcCrc16(reinterpret_cast<const std::uint8_t *>(r.constData()), static_cast<std::size_t>(r.size() - 2));
+            EXPECT_EQ(static_cast<std::uint8_t>(r[r.size() - 2]) | static_cast<std::uint8_t>(r[r.size() - 1]) << 8, crc)
+                << c.name;
         }
         EXPECT_TRUE(op.informed.isEmpty()) << c.name;
     }
@@ -273,13 +279,15 @@ TEST_F(TemperaturePhotosTest, DeletesTakeTheCurrentRowOrEverythingAndKeepOtherPh
 
 TEST(TemperaturePhotoTexts, TemperatureTypeAndMaskColumns)
 {
-    const struct {
+    const struct
+    {
         std::uint16_t tenths;
         const char *celsius;
         const char *fahrenheit;
     } cases[] = {{0xFFFF, "0", "32.0"}, {365, "36.5", "97.7"}, {380, "38", "100.4"}, {0, "0", "32.0"}};
     for (const auto &c : cases) {
-        QByteArray reply = QByteArray::fromHex("A501020304AB000011") + QByteArray(1, 1) + Bytes(Head(7, Seconds, c.tenths, 10, 2));
+        QByteArray reply =
+            QByteArray::fromHex("A501020304AB000011") + QByteArray(1, 1) + Bytes(Head(7, Seconds, c.tenths, 10, 2));
         reply += QByteArray(2, '\0');
         const auto heads = PictureHeadsFromReply(reply);
         ASSERT_TRUE(heads && heads->size() == 1) << c.tenths;

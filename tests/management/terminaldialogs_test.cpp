@@ -61,8 +61,14 @@ protected:
         op.informed.clear();
         op.pictures.clear();
     }
-    void Refuse(sim::Terminal &t, std::uint8_t code) { sim.Locked([&] { return t.refuse.insert(code).second; }); }
-    void Silence(sim::Terminal &t, std::uint8_t code) { sim.Locked([&] { return t.silent.insert(code).second; }); }
+    void Refuse(sim::Terminal &t, std::uint8_t code)
+    {
+        sim.Locked([&] { return t.refuse.insert(code).second; });
+    }
+    void Silence(sim::Terminal &t, std::uint8_t code)
+    {
+        sim.Locked([&] { return t.silent.insert(code).second; });
+    }
     QString MachineInfo() const { return AppDir() + "MachineInfo.dat"; }
     // The keys of a section of MachineInfo.dat in file order.
     QStringList KeysOf(const QString &section) const
@@ -107,9 +113,9 @@ TEST_P(TerminalDialogsTest, ParametersAreReadChangedAndWrittenBackWithTheirRecor
 
     // The record of the last write: in the section's key order, the unset language as -1, and no
     // password, not even a scrambled one.
-    EXPECT_EQ(KeysOf("TCParam"), QStringList({"SleepTime", "Volume", "Language", "DTFormat", "TTFormat", "VerPrecision",
-                                              "RecordAlarm", "RepeatAtt", "WorkCode", "RealTime", "Ring", "UpdateFP",
-                                              "WiegandMode", "WiegandHead", "LockTime"}));
+    EXPECT_EQ(KeysOf("TCParam"),
+              QStringList({"SleepTime", "Volume", "Language", "DTFormat", "TTFormat", "VerPrecision", "RecordAlarm", "RepeatAtt",
+                           "WorkCode", "RealTime", "Ring", "UpdateFP", "WiegandMode", "WiegandHead", "LockTime"}));
     const IniFile info(MachineInfo());
     EXPECT_EQ(info.readInteger("TCParam", "Language", 9), -1);
     EXPECT_EQ(info.readString("TCParam", "SleepTime"), "7");
@@ -122,8 +128,8 @@ TEST(TerminalParameterTyping, LimitsWhileTyping)
     {
         const char *editor, *typed, *shown;
     } cases[] = {
-        {"E_Sleep", "300", "250"}, {"E_vol", "6", "5"},        {"E_Record", "9999", "5000"}, {"E_Space", "251", "250"},
-        {"E_wghead", "255", "254"}, {"E_Locktime", "20", "15"}, {"E_Sleep", "12", "12"},     {"EdtMagnetic", "999", "999"},
+        {"E_Sleep", "300", "250"},  {"E_vol", "6", "5"},        {"E_Record", "9999", "5000"}, {"E_Space", "251", "250"},
+        {"E_wghead", "255", "254"}, {"E_Locktime", "20", "15"}, {"E_Sleep", "12", "12"},      {"EdtMagnetic", "999", "999"},
         {"E_Sleep", "", ""},        {"E_vol", "x", "0"},
     };
     for (const Case &c : cases)
@@ -217,7 +223,8 @@ TEST_P(TerminalDialogsTest, BellsLoadUpToTheFirstEmptySlotAndSaveAllSixtyKeys)
         const char *time;
         bool added;
         const char *told;
-    } cases[] = {{"25:00", false, "不是"}, {"08:00", false, "该打铃时间设置重复！"}, {"  :  ", false, nullptr}, {"09:15", true, nullptr}};
+    } cases[] = {
+        {"25:00", false, "不是"}, {"08:00", false, "该打铃时间设置重复！"}, {"  :  ", false, nullptr}, {"09:15", true, nullptr}};
     for (const Case &c : cases) {
         ClearBoxes();
         dialog.T_Ringtime = c.time;
@@ -238,7 +245,8 @@ TEST_P(TerminalDialogsTest, AFullListClearsTheSlotsItsDeletionsFreed)
     {
         IniFile file(MachineInfo());
         for (int i = 1; i <= 30; ++i) {
-            file.writeString("RingTime", QString("RingTime%1").arg(i), QString("%1:%2").arg(6 + i / 4, 2, 10, QChar('0')).arg((i % 4) * 15, 2, 10, QChar('0')));
+            file.writeString("RingTime", QString("RingTime%1").arg(i),
+                             QString("%1:%2").arg(6 + i / 4, 2, 10, QChar('0')).arg((i % 4) * 15, 2, 10, QChar('0')));
             file.writeInteger("RingTime", QString("RingWeek%1").arg(i), 0x7F);
         }
     }
@@ -376,7 +384,10 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     net[25] = 0;
     ASSERT_TRUE(SetDeviceNetConfig("1(T1)", net));
     ASSERT_TRUE(GetDeviceNetConfig("1(T1)"));
-    sim.Locked([&] { t.received.clear(); return 0; });
+    sim.Locked([&] {
+        t.received.clear();
+        return 0;
+    });
 
     TNetworkDialog dialog(op, "1(T1)");
     dialog.Fill();

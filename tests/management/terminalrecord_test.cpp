@@ -80,9 +80,9 @@ TEST_P(TerminalRecordTest, NumbersAreSavedAsNumbersAndUsedOnesRefused)
     {
         const char *number, *machineId, *name, *told;
     } refused[] = {
-        {"8", "12", "Other", "机器编号或机器序号已经存在！"},      // the machine number is used
-        {"7", "99", "Other", "机器编号或机器序号已经存在！"},      // the number is used
-        {"9", "99999999999", "Big", "终端信息输入不完整！"},       // above the integer range: both emptied
+        {"8", "12", "Other", "机器编号或机器序号已经存在！"}, // the machine number is used
+        {"7", "99", "Other", "机器编号或机器序号已经存在！"}, // the number is used
+        {"9", "99999999999", "Big", "终端信息输入不完整！"},  // above the integer range: both emptied
         {"9", "13", "", "终端信息输入不完整！"},
     };
     for (const Case &c : refused) {
@@ -160,14 +160,20 @@ TEST_P(TerminalRecordTest, AMachineNumberChangesOnlyAfterTheTerminalTookIt)
     EXPECT_FALSE(dialog.Ok());
     EXPECT_TRUE(Bodies(t, 0x47).empty() && Bodies(t, 0x75).empty());
 
-    sim.Locked([&] { t.refuse.insert(0x47); return t.refuse.insert(0x75).second; });
+    sim.Locked([&] {
+        t.refuse.insert(0x47);
+        return t.refuse.insert(0x75).second;
+    });
     dialog.edt1 = "9499";
     op.informed.clear();
     EXPECT_FALSE(dialog.Ok());
     EXPECT_EQ(Told(), QStringList{QString::fromUtf8("设置参数失败！")});
     EXPECT_EQ(Count("select Clientid from FingerClient where ClientNumber=1"), 9411);
 
-    sim.Locked([&] { t.refuse.erase(0x47); return t.refuse.erase(0x75); });
+    sim.Locked([&] {
+        t.refuse.erase(0x47);
+        return t.refuse.erase(0x75);
+    });
     ASSERT_TRUE(dialog.Ok());
     EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9499u);
     EXPECT_EQ(Count("select Clientid from FingerClient where ClientNumber=1"), 9499);

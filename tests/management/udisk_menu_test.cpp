@@ -130,7 +130,8 @@ TEST_P(UDiskMenuTest, ADiskWithOnlyMachineFoldersIsReadFolderByFolder)
 
 TEST_P(UDiskMenuTest, RecordsOfTheExportFolderFirstAndWhatCountsAsFound)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         void (*prepare)(const QString &disk);
         bool nothingFound;
@@ -146,7 +147,8 @@ TEST_P(UDiskMenuTest, RecordsOfTheExportFolderFirstAndWhatCountsAsFound)
              QFile::link(d + "ORVAN-C/gone", d + "ORVAN-C/KQ0001");
              WriteFile(d + "ORVAN-C/BAK.KQ", "backup names are not read");
          },
-         true, {}},
+         true,
+         {}},
         {"an empty but readable file", [](const QString &d) { WriteFile(d + "5/bak.kq", QByteArray()); }, false, {"5/bak.kq"}},
         {"export folder then machine folders",
          [](const QString &d) {
@@ -154,7 +156,8 @@ TEST_P(UDiskMenuTest, RecordsOfTheExportFolderFirstAndWhatCountsAsFound)
              WriteFile(d + "Orvan-C/KQ0001", RecordFile({{1002, 60}}));
              WriteFile(d + "9/bak.kq", RecordFile({{1003, 60}}));
          },
-         false, {"Orvan-C/KQ0001", "Orvan-C/KQ0002", "9/bak.kq"}},
+         false,
+         {"Orvan-C/KQ0001", "Orvan-C/KQ0002", "9/bak.kq"}},
     };
     for (const Case &c : cases) {
         QDir(disk).removeRecursively();
@@ -165,7 +168,8 @@ TEST_P(UDiskMenuTest, RecordsOfTheExportFolderFirstAndWhatCountsAsFound)
         TUDiskMenu menu(op, drives);
         const TUDiskOutcome out = menu.U_RecordClick();
         EXPECT_EQ(out.nothingFound, c.nothingFound) << c.name;
-        EXPECT_EQ(op.finished, QStringList(c.nothingFound ? QString::fromUtf8("U盘中不存在考勤记录文件！") : QString::fromUtf8("操作完成")))
+        EXPECT_EQ(op.finished,
+                  QStringList(c.nothingFound ? QString::fromUtf8("U盘中不存在考勤记录文件！") : QString::fromUtf8("操作完成")))
             << c.name;
         EXPECT_EQ(ReadPaths(op.lines, disk), c.read) << c.name;
     }

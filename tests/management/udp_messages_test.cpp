@@ -7,9 +7,15 @@
 
 namespace {
 
-QByteArray Bytes(const stlx::sim::Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size())); }
+QByteArray Bytes(const stlx::sim::Bytes &b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
+}
 
-std::uint8_t At(const QByteArray &b, int k) { return static_cast<std::uint8_t>(b[k]); }
+std::uint8_t At(const QByteArray &b, int k)
+{
+    return static_cast<std::uint8_t>(b[k]);
+}
 
 // A reply frame: A5, id, code, result, body length, body, CRC low byte first.
 QByteArray Reply(std::uint32_t id, std::uint8_t code, std::uint8_t result, const QByteArray &body)
@@ -23,7 +29,8 @@ QByteArray Reply(std::uint32_t id, std::uint8_t code, std::uint8_t result, const
     f += static_cast<char>(body.size() >> 8);
     f += static_cast<char>(body.size() & 0xFF);
     f += body;
-    const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(f.constData()), static_cast<std::size_t>(f.size()));
+    const std::uint16_t crc =
+        CalcCrc16(reinterpret_cast<const std::uint8_t *>(f.constData()), static_cast<std::size_t>(f.size()));
     f += static_cast<char>(crc & 0xFF);
     f += static_cast<char>(crc >> 8);
     return f;
@@ -61,7 +68,8 @@ TEST(UdpMessages, SearchRequestIsTheTenFixedBytes)
 
 TEST(UdpMessages, SetupRequestOfBothLengthsCarriesEveryField)
 {
-    struct Case {
+    struct Case
+    {
         QString dns;
         QString url;
         int length;
@@ -95,7 +103,8 @@ TEST(UdpMessages, SetupRequestOfBothLengthsCarriesEveryField)
             EXPECT_EQ(f.mid(69, url.size()), url);
             EXPECT_EQ(f.mid(69 + url.size(), 100 - url.size()), QByteArray(100 - url.size(), '\0'));
         }
-        const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(f.constData()), static_cast<std::size_t>(c.length - 2));
+        const std::uint16_t crc =
+            CalcCrc16(reinterpret_cast<const std::uint8_t *>(f.constData()), static_cast<std::size_t>(c.length - 2));
         EXPECT_EQ(At(f, c.length - 2), crc & 0xFF);
         EXPECT_EQ(At(f, c.length - 1), crc >> 8);
     }
@@ -103,7 +112,8 @@ TEST(UdpMessages, SetupRequestOfBothLengthsCarriesEveryField)
 
 TEST(UdpMessages, SetupRequestRefusesWhatItCannotWrite)
 {
-    struct Case {
+    struct Case
+    {
         void (*change)(TDeviceInfo &);
         UdpSetupField field;
     } cases[] = {
@@ -131,12 +141,22 @@ TEST(UdpMessages, SetupRequestRefusesWhatItCannotWrite)
 
 TEST(UdpMessages, DottedAddressesAreFourNumbersUpTo255)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         std::optional<std::uint32_t> value;
-    } cases[] = {{"192.168.1.10", 0xC0A8010Au}, {"0.0.0.0", 0u}, {"255.255.255.255", 0xFFFFFFFFu}, {"010.1.1.1", 0x0A010101u},
-                 {"256.1.1.1", std::nullopt}, {"1.2.3", std::nullopt}, {"1.2.3.", std::nullopt}, {"1..2.3", std::nullopt},
-                 {"+1.2.3.4", std::nullopt}, {" 1.2.3.4", std::nullopt}, {"0x1.2.3.4", std::nullopt}, {"1.2.3.4444", std::nullopt},
+    } cases[] = {{"192.168.1.10", 0xC0A8010Au},
+                 {"0.0.0.0", 0u},
+                 {"255.255.255.255", 0xFFFFFFFFu},
+                 {"010.1.1.1", 0x0A010101u},
+                 {"256.1.1.1", std::nullopt},
+                 {"1.2.3", std::nullopt},
+                 {"1.2.3.", std::nullopt},
+                 {"1..2.3", std::nullopt},
+                 {"+1.2.3.4", std::nullopt},
+                 {" 1.2.3.4", std::nullopt},
+                 {"0x1.2.3.4", std::nullopt},
+                 {"1.2.3.4444", std::nullopt},
                  {"", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(ParseDottedAddress(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -203,7 +223,8 @@ TEST(UdpMessages, OnlyWholeFramesOfTheTwoRepliesCount)
     QByteArray badCrc = search;
     badCrc[badCrc.size() - 1] = static_cast<char>(badCrc[badCrc.size() - 1] ^ 0x55);
     QByteArray oversized = Reply(1, 0x82, 0, QByteArray(400, 'x'));
-    const struct {
+    const struct
+    {
         const char *name;
         TUdpDatagram datagram;
         UdpAnswerKind kind;
@@ -236,5 +257,6 @@ TEST(UdpMessages, SetupAnswerKeyIsItsFirstElevenBytes)
     QByteArray body(11, '\0');
     body[3] = 0x12;
     EXPECT_EQ(UdpSetupAnswerKey(Datagram(Reply(0x66, 0x83, 0, body))), "A5000000668300000B0000");
-    EXPECT_EQ(UdpSetupAnswerKey({QByteArray::fromHex("A5"), 1}), "A5000000000000000000" "00");
+    EXPECT_EQ(UdpSetupAnswerKey({QByteArray::fromHex("A5"), 1}), "A5000000000000000000"
+                                                                 "00");
 }

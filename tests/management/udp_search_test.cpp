@@ -20,9 +20,15 @@ namespace {
 
 // What the program logged while a test ran.
 QStringList LoggedLines;
-void KeepLogLine(QtMsgType, const QMessageLogContext &, const QString &message) { LoggedLines << message; }
+void KeepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    LoggedLines << message;
+}
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last}; }
+std::array<std::uint8_t, 6> Mac(std::uint8_t last)
+{
+    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
+}
 
 sim::UdpTerminal Terminal(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac)
 {
@@ -90,9 +96,10 @@ protected:
 
 TEST_F(UdpSearchTest, ThreeTerminalsOneAnsweringTwiceGiveThreeLinesAndANewSearchListsThemAgain)
 {
-    segment.Add(Terminal(0xA1, {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10),
-                                sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
-                         1));
+    segment.Add(Terminal(
+        0xA1,
+        {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10), sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
+        1));
     segment.Add(Terminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", Mac(2), true, 11)}, 2));
     segment.Add(Terminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", Mac(3), false, 12)}, 3));
     segment.Start();
@@ -109,9 +116,8 @@ TEST_F(UdpSearchTest, ThreeTerminalsOneAnsweringTwiceGiveThreeLinesAndANewSearch
 
     // In arrival order; the first terminal's short answer came first, so its line has no DNS.
     const QList<TFoundTerminal> &rows = search->rows();
-    EXPECT_EQ(UdpSearchRowTexts(rows[0]),
-              (QStringList{"J8QEX", "161", "SN-A", "192.168.1.10", "255.255.255.0", "192.168.1.1", "00-1A-2B-3C-4D-01",
-                           "0.0.0.0", "5010", "Server", "03.10.01", "", ""}));
+    EXPECT_EQ(UdpSearchRowTexts(rows[0]), (QStringList{"J8QEX", "161", "SN-A", "192.168.1.10", "255.255.255.0", "192.168.1.1",
+                                                       "00-1A-2B-3C-4D-01", "0.0.0.0", "5010", "Server", "03.10.01", "", ""}));
     EXPECT_EQ(rows[1].machineNumber, 0xB2u);
     EXPECT_EQ(rows[1].dns, "0.0.0.0");
     EXPECT_EQ(rows[1].serverUrl, "http://cloud.example");
@@ -160,7 +166,9 @@ TEST_F(UdpSearchTest, SetupRequestsAndTheirConfirmations)
     ASSERT_TRUE(WaitUntil([&] { return op.informed.size() == 2; }));
     EXPECT_EQ(op.informed[0], QString::fromUtf8("System|设置完成，请重新搜索设备，进行确认。"));
     EXPECT_EQ(search->ListResult().size(), 2);
-    EXPECT_NE(QByteArray(reinterpret_cast<const char *>(frames[1].raw.data()), static_cast<qsizetype>(frames[1].raw.size())).indexOf("Pw-7381"), -1);
+    EXPECT_NE(QByteArray(reinterpret_cast<const char *>(frames[1].raw.data()), static_cast<qsizetype>(frames[1].raw.size()))
+                  .indexOf("Pw-7381"),
+              -1);
     qInstallMessageHandler(previous);
     EXPECT_FALSE(LoggedLines.join('\n').contains("Pw-7381")); // the terminal's password is never logged
 
@@ -180,7 +188,8 @@ TEST_F(UdpSearchTest, HostileDatagramsNeverListAnything)
     QByteArray good;
     good += QByteArray::fromHex("A5000000018200") + char(0) + char(body.size());
     good += QByteArray(reinterpret_cast<const char *>(body.data()), static_cast<qsizetype>(body.size()));
-    const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(good.constData()), static_cast<std::size_t>(good.size()));
+    const std::uint16_t crc =
+        CalcCrc16(reinterpret_cast<const std::uint8_t *>(good.constData()), static_cast<std::size_t>(good.size()));
     good += char(crc & 0xFF);
     good += char(crc >> 8);
 
@@ -188,8 +197,10 @@ TEST_F(UdpSearchTest, HostileDatagramsNeverListAnything)
     QByteArray longerThanSent = good.left(100);
     QByteArray noStart = good;
     noStart[0] = 0x5A;
-    const QByteArray hostile[] = {QByteArray(),           QByteArray::fromHex("A5000000018200"), longerThanSent, noStart,
-                                  refusedSetup, QByteArray(4000, '\xA5'),           QByteArray(1200, '\0')};
+    const QByteArray hostile[] = {QByteArray(),          QByteArray::fromHex("A5000000018200"),
+                                  longerThanSent,        noStart,
+                                  refusedSetup,          QByteArray(4000, '\xA5'),
+                                  QByteArray(1200, '\0')};
     for (const QByteArray &d : hostile)
         SendRaw(d);
     // A reply with a wrong CRC is still listed (terminals are read without it elsewhere too), and
@@ -251,15 +262,19 @@ TEST(UdpSearchSettings, BroadcastDefaultsAndSettingsOfAttIni)
 
 TEST(UdpSetupFields, ModeComesFromTheModeByte)
 {
-    const struct {
+    const struct
+    {
         std::uint8_t mode;
         const char *dns;
         bool offerDdns;
         int items, index;
     } cases[] = {
-        {UdpModeServer, "", true, 2, 0},         {UdpModeClient, "", true, 2, 1},
-        {UdpModeClientDdns, "8.8.8.8", true, 3, 2}, {UdpModeClientDdns, "", true, 2, 1},
-        {UdpModeClientDdns, "8.8.8.8", false, 2, 1}, {UdpModeClientWifi, "8.8.8.8", true, 3, 1},
+        {UdpModeServer, "", true, 2, 0},
+        {UdpModeClient, "", true, 2, 1},
+        {UdpModeClientDdns, "8.8.8.8", true, 3, 2},
+        {UdpModeClientDdns, "", true, 2, 1},
+        {UdpModeClientDdns, "8.8.8.8", false, 2, 1},
+        {UdpModeClientWifi, "8.8.8.8", true, 3, 1},
         {7, "", true, 2, 1},
     };
     for (const auto &c : cases) {
@@ -288,7 +303,8 @@ TEST(UdpSetupFields, ModeComesFromTheModeByte)
 TEST(UdpSetupFields, SetButtonRefusesWhatItCannotSend)
 {
     const TUdpSetupFields valid = UdpSetupFieldsFor(Row("J8QEX", UdpModeClientDdns, "8.8.8.8"), true);
-    const struct {
+    const struct
+    {
         void (*change)(TUdpSetupFields &);
         const char *error;
     } cases[] = {
@@ -299,7 +315,8 @@ TEST(UdpSetupFields, SetButtonRefusesWhatItCannotSend)
         {[](TUdpSetupFields &f) { f.Edit8 = "65536"; }, "The port must be a number from 0 to 65535."},
         {[](TUdpSetupFields &f) { f.Edit8 = "50.10"; }, "'50.10' is not a valid number."},
         {[](TUdpSetupFields &f) { f.Edit4 = "192.168.1"; }, "'192.168.1' is not an IPv4 address of four numbers from 0 to 255."},
-        {[](TUdpSetupFields &f) { f.Edit5 = "255.255.256.0"; }, "'255.255.256.0' is not an IPv4 address of four numbers from 0 to 255."},
+        {[](TUdpSetupFields &f) { f.Edit5 = "255.255.256.0"; },
+         "'255.255.256.0' is not an IPv4 address of four numbers from 0 to 255."},
         {[](TUdpSetupFields &f) { f.Edit6 = ""; }, "'' is not an IPv4 address of four numbers from 0 to 255."},
         {[](TUdpSetupFields &f) { f.Edit7 = "10.1"; }, "'10.1' is not an IPv4 address of four numbers from 0 to 255."},
         {[](TUdpSetupFields &f) { f.edt1 = "8.8"; }, "'8.8' is not an IPv4 address of four numbers from 0 to 255."},

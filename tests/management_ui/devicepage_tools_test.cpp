@@ -105,7 +105,10 @@ protected:
     QString disk;
 };
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last}; }
+std::array<std::uint8_t, 6> Mac(std::uint8_t last)
+{
+    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
+}
 
 } // namespace
 

@@ -7,8 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-template <class Dialog>
-void OnNextModal(std::function<void(Dialog *)> act, int timeoutMs = 5000)
+template <class Dialog> void OnNextModal(std::function<void(Dialog *)> act, int timeoutMs = 5000)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);

@@ -63,7 +63,8 @@ sim::TerminalState Holding(int records)
     sim::TerminalState s;
     s.machineId = Machine;
     for (int k = 1; k <= records; ++k)
-        s.blocks.photos.push_back(Photo(static_cast<std::uint64_t>(k), k % 3 ? 10 : 20, k == 2 ? 0xFFFF : 365, static_cast<std::uint8_t>(k % 3)));
+        s.blocks.photos.push_back(
+            Photo(static_cast<std::uint64_t>(k), k % 3 ? 10 : 20, k == 2 ? 0xFFFF : 365, static_cast<std::uint8_t>(k % 3)));
     return s;
 }
 
@@ -124,9 +125,8 @@ TEST_F(PhotoWindowsTest, TheListDownloadAndDeleteAllKeepOtherTerminalsPhotos)
     BaseSet.IsFahrenheit = false;
 
     // The first three downloaded; the current row's picture is shown.
-    window.cxgrdbtblvwGrid1->selectionModel()->select(
-        QItemSelection(window.Model().index(0, 0), window.Model().index(2, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window.cxgrdbtblvwGrid1->selectionModel()->select(QItemSelection(window.Model().index(0, 0), window.Model().index(2, 0)),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     MakeCurrent(window, 1);
     window.btnS_ReadFile->click();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);

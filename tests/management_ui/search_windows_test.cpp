@@ -31,7 +31,10 @@ using namespace stlx;
 
 namespace {
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last) { return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last}; }
+std::array<std::uint8_t, 6> Mac(std::uint8_t last)
+{
+    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
+}
 
 sim::UdpTerminal Terminal(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac)
 {
@@ -96,9 +99,10 @@ protected:
 
 TEST_F(SearchWindowsTest, ThreeTerminalsShowAsThreeLinesAndANewSearchClearsThem)
 {
-    segment.Add(Terminal(0xA1, {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10),
-                                sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
-                         1));
+    segment.Add(Terminal(
+        0xA1,
+        {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10), sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
+        1));
     segment.Add(Terminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", Mac(2), true, 11)}, 2));
     segment.Add(Terminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", Mac(3), false, 12)}, 3));
     segment.Start();
@@ -108,9 +112,8 @@ TEST_F(SearchWindowsTest, ThreeTerminalsShowAsThreeLinesAndANewSearchClearsThem)
     ASSERT_TRUE(WaitUntil([&] { return panel->ListView->topLevelItemCount() == 3; }));
     Settle(); // the first terminal's second answer has arrived and was dropped
     ASSERT_EQ(panel->ListView->topLevelItemCount(), 3);
-    EXPECT_EQ(Line(panel->ListView, 0),
-              (QStringList{"1", "J8QEX", "161", "SN-A", "192.168.1.10", "255.255.255.0", "192.168.1.1", "00-1A-2B-3C-4D-01",
-                           "0.0.0.0", "5010", "Server", "03.10.01", "", ""}));
+    EXPECT_EQ(Line(panel->ListView, 0), (QStringList{"1", "J8QEX", "161", "SN-A", "192.168.1.10", "255.255.255.0", "192.168.1.1",
+                                                     "00-1A-2B-3C-4D-01", "0.0.0.0", "5010", "Server", "03.10.01", "", ""}));
     EXPECT_EQ(Line(panel->ListView, 1).mid(0, 3), (QStringList{"2", "MIRU2YX", "178"}));
     EXPECT_EQ(Line(panel->ListView, 1)[13], "http://cloud.example"); // the long answer carries the URL
     EXPECT_EQ(Line(panel->ListView, 2)[7], "00-1A-2B-3C-4D-03");
@@ -187,7 +190,8 @@ TEST_F(SearchWindowsTest, TheSetupDialogSendsBothLengthsAndEachTerminalIsConfirm
     QByteArray again = QByteArray::fromHex("A500000055830000");
     again += char(2);
     again += QByteArray(2, '\0');
-    const std::uint16_t crc = CalcCrc16(reinterpret_cast<const std::uint8_t *>(again.constData()), static_cast<std::size_t>(again.size()));
+    const std::uint16_t crc =
+        CalcCrc16(reinterpret_cast<const std::uint8_t *>(again.constData()), static_cast<std::size_t>(again.size()));
     again += char(crc & 0xFF);
     again += char(crc >> 8);
     SendRaw(again);

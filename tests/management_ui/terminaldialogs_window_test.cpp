@@ -193,8 +193,8 @@ TEST_P(TerminalWindowsTest, Screenshot)
     TfrmChCard cards(op, "1(T1)");
     Tfrmgprs gprs(op, "1(T1)");
     TFrmUnitInfo information(op, "1(T1)");
-    for (QDialog *dialog :
-         std::initializer_list<QDialog *>{&set, &add, &bells, &messages, &status, &status2, &network, &machine, &cards, &gprs, &information})
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&set, &add, &bells, &messages, &status, &status2, &network, &machine,
+                                                            &cards, &gprs, &information})
         CheckCaptionsAndShoot(dialog, dialog->objectName());
 }
 

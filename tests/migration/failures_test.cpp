@@ -43,7 +43,8 @@ TEST_P(RunEnds, TheFirstFailedUploadEndsTheRun)
         QList<QByteArray> reached;
     };
     const QList<QByteArray> toDepartments = {"login/check", "department/add"};
-    const QList<QByteArray> toPhotos = {"login/check", "department/add", "employee/add", "employee/add_template", "employee/add_photo"};
+    const QList<QByteArray> toPhotos = {"login/check", "department/add", "employee/add", "employee/add_template",
+                                        "employee/add_photo"};
     const QList<QByteArray> toRecords = toPhotos + QList<QByteArray>{"record/add"};
     const Case cases[] = {
         {"department request failed", "department/add", {500, "oops"}, "导入失败！", toDepartments},
@@ -53,9 +54,17 @@ TEST_P(RunEnds, TheFirstFailedUploadEndsTheRun)
         {"department reply code true", "department/add", {200, R"({"code":true})"}, "导入失败！", toDepartments},
         {"department reply code null", "department/add", {200, R"({"code":null})"}, "导入失败！", toDepartments},
         {"department reply code 0.0", "department/add", {200, R"({"code":"0.0"})"}, "导入失败！", toDepartments},
-        {"department reply oversized", "department/add", {200, "{\"code\":0,\"x\":\"" + QByteArray(1100000, 'x') + "\"}"}, "导入失败！", toDepartments},
+        {"department reply oversized",
+         "department/add",
+         {200, "{\"code\":0,\"x\":\"" + QByteArray(1100000, 'x') + "\"}"},
+         "导入失败！",
+         toDepartments},
         {"employee reply refused", "employee/add", {200, R"({"code":"2"})"}, "导入失败", toPhotos.mid(0, 3)},
-        {"template request truncated", "employee/add_template", {200, R"({"code":0})", "application/json", Action::Truncate}, "导入模板失败", toPhotos.mid(0, 4)},
+        {"template request truncated",
+         "employee/add_template",
+         {200, R"({"code":0})", "application/json", Action::Truncate},
+         "导入模板失败",
+         toPhotos.mid(0, 4)},
         {"photo request failed", "employee/add_photo", {404, "gone"}, "导入照片失败", toPhotos},
         {"photo reply refused", "employee/add_photo", {200, R"({"code":"1"})"}, "导入照片失败！", toPhotos},
         {"record request timed out", "record/add", {200, "", "text/plain", Action::Hang}, "导入记录失败", toRecords},
@@ -119,9 +128,10 @@ TEST_P(RunEnds, NeitherPasswordNorTokenNorBodiesAreLogged)
     cloud->setAccount("C1", "s3cret-pw", "T0K3N-xyz");
     cloud->script("department/add", {500, "oops"});
     LoggedMessages().clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
-        LoggedMessages() << QString::fromUtf8(context.category) + QLatin1Char(' ') + message;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            LoggedMessages() << QString::fromUtf8(context.category) + QLatin1Char(' ') + message;
+        });
     QLoggingCategory::setFilterRules(QStringLiteral("stlx.*=true"));
     EXPECT_EQ(Run({"C1", "s3cret-pw", 0}), End::UploadFailed);
     cloud->script("login/check", {503, "busy"});

@@ -17,7 +17,11 @@ class CloudLogin : public MigrationTest
 TEST_P(CloudLogin, BodyAndRegionAddress)
 {
     view.unticked = AllPhases;
-    struct Case { int region; QByteArray code; };
+    struct Case
+    {
+        int region;
+        QByteArray code;
+    };
     for (const Case &c : {Case{0, "us"}, Case{1, "us"}, Case{2, "ap"}, Case{3, "eu"}}) {
         EXPECT_EQ(Run({"C1", "p", c.region}), End::Completed);
         const CloudService::Call &call = cloud->calls().back();
@@ -56,8 +60,11 @@ TEST_P(CloudLogin, RepliesAreJudgedByTheirCodeAndData)
         {"no UTF-8", {{200, "{\"code\":\"0\",\"data\":{},\"m\":\"\xff\xfe\"}"}}, End::LoginRefused, 1},
         {"an array", {{200, "[0]"}}, End::LoginRefused, 1},
         {"failed, then a success", {{503, "busy"}}, End::Completed, 2},
-        {"truncated twice", {{200, R"({"code":0,"data":{}})", "application/json", Action::Truncate},
-                             {200, R"({"code":0,"data":{}})", "application/json", Action::Truncate}}, End::LoginFailed, 2},
+        {"truncated twice",
+         {{200, R"({"code":0,"data":{}})", "application/json", Action::Truncate},
+          {200, R"({"code":0,"data":{}})", "application/json", Action::Truncate}},
+         End::LoginFailed,
+         2},
         {"oversized twice", {{200, QByteArray(1100000, ' ')}, {200, QByteArray(1100000, ' ')}}, End::LoginFailed, 2},
         {"no answer twice", {{200, "", "text/plain", Action::Hang}, {200, "", "text/plain", Action::Hang}}, End::LoginFailed, 2},
     };
@@ -70,7 +77,8 @@ TEST_P(CloudLogin, RepliesAreJudgedByTheirCodeAndData)
         const qsizetype before = cloud->calls("login/check").size();
         EXPECT_EQ(Run(), c.end);
         EXPECT_EQ(cloud->calls("login/check").size() - before, c.attempts);
-        const QStringList expected = c.end == End::Completed ? QStringList() : QStringList(c.end == End::LoginFailed ? unreachable : refused);
+        const QStringList expected =
+            c.end == End::Completed ? QStringList() : QStringList(c.end == End::LoginFailed ? unreachable : refused);
         EXPECT_EQ(view.lines, expected);
     }
     // A wrong password is refused by the service.

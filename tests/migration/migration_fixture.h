@@ -85,10 +85,15 @@ protected:
     QVariant DeptId(const QString &name) { return Scalar("select deptid from dept where deptname = :n", {{"n", name}}); }
     void AddEmployee(const QString &id, const QVariantMap &values = {})
     {
-        QVariantMap v{{"id", id}, {"name", QVariant(QMetaType::fromType<QString>())}, {"dept", QVariant(QMetaType::fromType<int>())},
-                      {"duty", QVariant(QMetaType::fromType<QString>())}, {"employ", QVariant(QMetaType::fromType<QString>())},
-                      {"card", QVariant(QMetaType::fromType<QString>())}, {"tel", QVariant(QMetaType::fromType<QString>())},
-                      {"pwd", QVariant(QMetaType::fromType<QString>())}, {"pic", QVariant(QMetaType::fromType<QByteArray>())}};
+        QVariantMap v{{"id", id},
+                      {"name", QVariant(QMetaType::fromType<QString>())},
+                      {"dept", QVariant(QMetaType::fromType<int>())},
+                      {"duty", QVariant(QMetaType::fromType<QString>())},
+                      {"employ", QVariant(QMetaType::fromType<QString>())},
+                      {"card", QVariant(QMetaType::fromType<QString>())},
+                      {"tel", QVariant(QMetaType::fromType<QString>())},
+                      {"pwd", QVariant(QMetaType::fromType<QString>())},
+                      {"pic", QVariant(QMetaType::fromType<QByteArray>())}};
         for (auto it = values.begin(); it != values.end(); ++it)
             v[it.key()] = it.value();
         Exec("insert into userinfo (userid, name, deptid, duty, employdate, cardnum, telephone, pwd, picture) "
@@ -97,7 +102,8 @@ protected:
     }
     void AddTemplate(const QString &id, int finger, const QByteArray &bytes)
     {
-        Exec("insert into userfinger (userid, fingerid, fptemplate) values (:id, :f, :t)", {{"id", id}, {"f", finger}, {"t", bytes}});
+        Exec("insert into userfinger (userid, fingerid, fptemplate) values (:id, :f, :t)",
+             {{"id", id}, {"f", finger}, {"t", bytes}});
     }
     void AddRecord(const QString &id, const QString &time, int sensor = 1)
     {

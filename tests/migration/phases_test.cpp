@@ -14,7 +14,11 @@ class Phases : public MigrationTest
 
 TEST_P(Phases, DepartmentsTravelTwentyToARequest)
 {
-    struct Case { int rows; QList<int> batches; };
+    struct Case
+    {
+        int rows;
+        QList<int> batches;
+    };
     for (const Case &c : {Case{20, {20}}, Case{21, {20, 1}}, Case{40, {20, 20}}}) {
         SCOPED_TRACE(c.rows);
         Exec("delete from dept");
@@ -29,8 +33,8 @@ TEST_P(Phases, DepartmentsTravelTwentyToARequest)
             sizes << int(call.json.object().value("data").toArray().size());
         EXPECT_EQ(sizes, c.batches);
         EXPECT_EQ(calls.back().json.object().value("token").toString(), "T0K3N");
-        EXPECT_EQ(view.lines, QStringList({"导入部门...", QStringLiteral("部门导入完成，部门数：%1").arg(c.rows), "没有人员", "没有模板",
-                                           "没有照片", "没有记录"}));
+        EXPECT_EQ(view.lines, QStringList({"导入部门...", QStringLiteral("部门导入完成，部门数：%1").arg(c.rows), "没有人员",
+                                           "没有模板", "没有照片", "没有记录"}));
     }
     ExpectStringBodies();
 }
@@ -62,8 +66,13 @@ TEST_P(Phases, NamesAreBase64OfTheirUtf8WithMimeLineBreaks)
 TEST_P(Phases, EmployeesWithTheirFields)
 {
     AddDept(QStringLiteral("研发部"));
-    AddEmployee("1", {{"name", QStringLiteral("张三")}, {"dept", DeptId(QStringLiteral("研发部"))}, {"duty", QStringLiteral("工程师")},
-                      {"employ", "2020-05-06 00:00:00"}, {"card", "123456"}, {"tel", "555-0100"}, {"pwd", "4321"}});
+    AddEmployee("1", {{"name", QStringLiteral("张三")},
+                      {"dept", DeptId(QStringLiteral("研发部"))},
+                      {"duty", QStringLiteral("工程师")},
+                      {"employ", "2020-05-06 00:00:00"},
+                      {"card", "123456"},
+                      {"tel", "555-0100"},
+                      {"pwd", "4321"}});
     AddEmployee("2", {{"name", "Ann"}, {"dept", 999}});
     AddEmployee("3", {{"name", "Zero"}, {"employ", "1899-12-30 00:00:00"}});
     view.unticked = {MigrationPhase::Departments, MigrationPhase::Templates, MigrationPhase::Photos, MigrationPhase::Records};
@@ -72,8 +81,15 @@ TEST_P(Phases, EmployeesWithTheirFields)
     ASSERT_EQ(batches.size(), 1);
     ASSERT_EQ(batches[0].size(), 3);
     const QJsonObject first = batches[0][0].toObject();
-    EXPECT_EQ(first, (QJsonObject{{"name", "5byg5LiJ"}, {"workno", "1"}, {"dept_name", "56CU5Y+R6YOo"}, {"position", "5bel56iL5biI"},
-                                  {"email", ""}, {"tel", "555-0100"}, {"passd", "4321"}, {"cardid", "123456"}, {"entry_date", "2020-05-06"}}));
+    EXPECT_EQ(first, (QJsonObject{{"name", "5byg5LiJ"},
+                                  {"workno", "1"},
+                                  {"dept_name", "56CU5Y+R6YOo"},
+                                  {"position", "5bel56iL5biI"},
+                                  {"email", ""},
+                                  {"tel", "555-0100"},
+                                  {"passd", "4321"},
+                                  {"cardid", "123456"},
+                                  {"entry_date", "2020-05-06"}}));
     const QJsonObject second = batches[0][1].toObject();
     EXPECT_EQ(second.value("dept_name").toString(), ""); // no such department
     EXPECT_EQ(second.value("entry_date").toString(), "");
@@ -100,12 +116,15 @@ TEST_P(Phases, TemplatesByKindAndLength)
     ASSERT_EQ(batches.size(), 3);
     for (const QJsonArray &batch : batches)
         EXPECT_EQ(batch.size(), 1);
-    EXPECT_EQ(batches[0][0].toObject(), (QJsonObject{{"workno", "1"}, {"temp_id", "3"}, {"temp_type", "1"}, {"template", QString::fromLatin1(finger.toBase64())}}));
+    EXPECT_EQ(batches[0][0].toObject(),
+              (QJsonObject{
+                  {"workno", "1"}, {"temp_id", "3"}, {"temp_type", "1"}, {"template", QString::fromLatin1(finger.toBase64())}}));
     EXPECT_EQ(batches[1][0].toObject().value("temp_id").toString(), "20");
     EXPECT_EQ(batches[1][0].toObject().value("temp_type").toString(), "2");
     EXPECT_EQ(QByteArray::fromBase64(batches[1][0].toObject().value("template").toString().toLatin1()), bigFace);
     EXPECT_FALSE(batches[1][0].toObject().value("template").toString().contains('\n'));
-    EXPECT_EQ(batches[2][0].toObject(), (QJsonObject{{"workno", "2"}, {"temp_id", "20"}, {"temp_type", "2"}, {"template", "Zg=="}}));
+    EXPECT_EQ(batches[2][0].toObject(),
+              (QJsonObject{{"workno", "2"}, {"temp_id", "20"}, {"temp_type", "2"}, {"template", "Zg=="}}));
     EXPECT_EQ(view.lines, QStringList({"导入模板...", "模板导入完成，模板数：3"}));
     EXPECT_EQ(view.maximum, 6);
     EXPECT_EQ(view.position, 6); // skipped rows move the bar as well

@@ -27,8 +27,9 @@ protected:
     QByteArray Digest()
     {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const char *sql : {"select * from dept order by deptid", "select * from userinfo order by userid",
-                                "select * from userfinger order by userid, fingerid", "select * from checkinout order by logid"}) {
+        for (const char *sql :
+             {"select * from dept order by deptid", "select * from userinfo order by userid",
+              "select * from userfinger order by userid, fingerid", "select * from checkinout order by logid"}) {
             TQuery q(DM);
             q.setSql(QLatin1String(sql));
             EXPECT_TRUE(q.open()) << sql;

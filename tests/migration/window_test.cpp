@@ -22,8 +22,7 @@
 
 namespace {
 // Hands the next modal window of the given kind to check, then closes it.
-template <typename Window>
-void OnNextModal(std::function<void(Window *)> check)
+template <typename Window> void OnNextModal(std::function<void(Window *)> check)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, check] {
@@ -99,8 +98,8 @@ TEST_P(CirroliftWindow, StartAsksForTheCredentialsThenARunFillsTheLog)
     window->Button1->click();
     EXPECT_FALSE(startDuringRun);
     EXPECT_TRUE(cancelDuringRun);
-    EXPECT_EQ(Log(*window), QStringList({"Importing departments...", "Departments imported: 1", "No employees", "No templates", "No photos",
-                                         "No check-ins"}));
+    EXPECT_EQ(Log(*window), QStringList({"Importing departments...", "Departments imported: 1", "No employees", "No templates",
+                                         "No photos", "No check-ins"}));
     EXPECT_EQ(cloud->calls().front().region, "eu");
     EXPECT_TRUE(window->Button1->isEnabled());
     EXPECT_FALSE(window->Button2->isEnabled());
@@ -121,7 +120,8 @@ TEST_P(CirroliftWindow, StartNeedsATickedBox)
 
 TEST_P(CirroliftWindow, AMissingDatabaseIsReportedInABox)
 {
-    IniFile(AppDir() + "Att.ini").writeString("System", "DBConnection", ScrambleText("Provider=SQLite;Data Source=DB/none.db", ConnectionStringKey));
+    IniFile(AppDir() + "Att.ini")
+        .writeString("System", "DBConnection", ScrambleText("Provider=SQLite;Data Source=DB/none.db", ConnectionStringKey));
     auto window = Window("Chinese");
     window->E_gsbh->setText("C1");
     window->E_txmm->setText("p");
@@ -163,8 +163,13 @@ TEST_P(CirroliftWindow, HelpShowsThePictureOfTheLanguage)
 {
     WritePicture("cn.jpg", Qt::red);
     WritePicture("en.jpg", Qt::blue);
-    struct Case { const char *language; const char *picture; };
-    for (const Case &c : {Case{"CHINESE", "cn.jpg"}, Case{"chinese", "cn.jpg"}, Case{"English", "en.jpg"}, Case{"ChineseTraditional", "en.jpg"}}) {
+    struct Case
+    {
+        const char *language;
+        const char *picture;
+    };
+    for (const Case &c : {Case{"CHINESE", "cn.jpg"}, Case{"chinese", "cn.jpg"}, Case{"English", "en.jpg"},
+                          Case{"ChineseTraditional", "en.jpg"}}) {
         auto window = Window(c.language);
         EXPECT_EQ(window->HelpPicturePath(), AppDir() + c.picture) << c.language;
     }

@@ -41,14 +41,17 @@ TEST_F(IniFileTest, ReadsWithProfileRules)
                    "[commsetting]\r\n"
                    "NETPort=5011\n");
     IniFile ini(path);
-    struct Case { const char *section, *key, *expected; };
+    struct Case
+    {
+        const char *section, *key, *expected;
+    };
     const Case cases[] = {
         {"System", "Language", "English"},
-        {"SYSTEM", "language", "English"},       // names match without regard to case
-        {"System", "Url", "http://a/b?c=d"},     // split at the first "="
-        {"System", "Quoted", "  spaced  "},      // matching quotes are removed
+        {"SYSTEM", "language", "English"},   // names match without regard to case
+        {"System", "Url", "http://a/b?c=d"}, // split at the first "="
+        {"System", "Quoted", "  spaced  "},  // matching quotes are removed
         {"System", "Empty", ""},
-        {"System", "KEY", "first"},              // the first of two spellings wins
+        {"System", "KEY", "first"}, // the first of two spellings wins
         {"CommSetting", "netport", "5011"},
         {"System", "Missing", "<default>"},
         {"Nothing", "Language", "<default>"},
@@ -60,10 +63,14 @@ TEST_F(IniFileTest, ReadsWithProfileRules)
 
 TEST(IniFileInteger, ParsesAsTheProfileCallDoes)
 {
-    struct Case { const char *text; int expected; };
+    struct Case
+    {
+        const char *text;
+        int expected;
+    };
     const Case cases[] = {
-        {"12", 12}, {" 7 ", 7}, {"-3", -3}, {"+4", 4}, {"0x1F", 31}, {"0X10", 16}, {"$ff", 255},
-        {"0xFFFFFFFF", -1}, {"abc", 99}, {"12abc", 99}, {"", 99}, {"1.5", 99}, {"99999999999", 99}, {"0x", 99},
+        {"12", 12},         {" 7 ", 7},  {"-3", -3},    {"+4", 4}, {"0x1F", 31}, {"0X10", 16},        {"$ff", 255},
+        {"0xFFFFFFFF", -1}, {"abc", 99}, {"12abc", 99}, {"", 99},  {"1.5", 99},  {"99999999999", 99}, {"0x", 99},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IniFile::parseInteger(c.text, 99), c.expected) << c.text;

@@ -137,7 +137,8 @@ TEST_F(HostileWorkbook, RelationshipsNeverLeaveThePackage)
                   "a target that is not in the archive");
     // Targets from the package root and with dot segments inside it are ordinary.
     EXPECT_EQ(ReadWorkbookSheet(Package(withSheetTarget("/xl/worksheets/sheet1.xml", "")), 0).Cell(0, 0), QStringLiteral("1"));
-    EXPECT_EQ(ReadWorkbookSheet(Package(withSheetTarget("../xl/./worksheets/sheet1.xml", "")), 0).Cell(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(ReadWorkbookSheet(Package(withSheetTarget("../xl/./worksheets/sheet1.xml", "")), 0).Cell(0, 0),
+              QStringLiteral("1"));
 }
 
 TEST_F(HostileWorkbook, OversizedPartsAreRefusedWhileStreaming)
@@ -194,13 +195,17 @@ TEST_F(HostileWorkbook, HostileXmlIsRefused)
         const char *reason;
     };
     const Case cases[] = {
-        {"entity expansion", XmlPart("<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
-                                     "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><worksheet><sheetData><row><c t=\"inlineStr\">"
-                                     "<is><t>&c;&c;&c;&c;</t></is></c></row></sheetData></worksheet>"),
-         {}, "document type"},
-        {"an external entity", XmlPart("<!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                                       "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row></sheetData></worksheet>"),
-         {}, "document type"},
+        {"entity expansion",
+         XmlPart("<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><worksheet><sheetData><row><c t=\"inlineStr\">"
+                 "<is><t>&c;&c;&c;&c;</t></is></c></row></sheetData></worksheet>"),
+         {},
+         "document type"},
+        {"an external entity",
+         XmlPart("<!DOCTYPE worksheet [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                 "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row></sheetData></worksheet>"),
+         {},
+         "document type"},
         {"an undeclared entity", SheetXml("<row><c t=\"inlineStr\"><is><t>&e;</t></is></c></row>"), {}, "sheet1.xml"},
         {"a token of five megabytes", SheetXml("<row r=\"1\" x=\"" + longAttribute + "\"/>"), {}, "token longer"},
         {"mismatched tags", SheetXml("<row><c><v>1</c></v></row>"), {}, "sheet1.xml"},
@@ -289,7 +294,7 @@ TEST_F(HostileWorkbook, XlsDeclaringMoreThanItHoldsIsRefused)
     const QByteArray dimensions("\x00\x02\x0e\x00", 4);
     int patched = 0;
     for (qsizetype at = grid.indexOf(dimensions); at >= 0; at = grid.indexOf(dimensions, at + 1)) {
-        const char full[] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};   // rows 0..65536, columns 0..256
+        const char full[] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // rows 0..65536, columns 0..256
         grid.replace(at + 4, 12, QByteArray(full, 12));
         ++patched;
     }

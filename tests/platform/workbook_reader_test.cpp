@@ -19,8 +19,8 @@ struct FixtureCell
 {
     int row;
     int column;
-    const char *xlsx;   // as the .xlsx shows it
-    const char *xls;    // as freexl gives it: numbers in General, dates in ISO form, booleans 1/0
+    const char *xlsx; // as the .xlsx shows it
+    const char *xls;  // as freexl gives it: numbers in General, dates in ISO form, booleans 1/0
 };
 
 TEST(WorkbookReader, FixturesGiveTheDisplayedTexts)
@@ -43,7 +43,7 @@ TEST(WorkbookReader, FixturesGiveTheDisplayedTexts)
         {2, 6, "first line\nsecond line", "first line\nsecond line"},
         {3, 0, "", ""},
         {4, 0, "0003", "0003"},
-        {4, 1, "2468", ""},   // freexl gives no values of formulas
+        {4, 1, "2468", ""}, // freexl gives no values of formulas
         {4, 2, "", ""},
         {4, 3, "08:30:15", "08:30:15"},
         {4, 4, "-0.75", "-0.75"},
@@ -108,33 +108,41 @@ TEST(WorkbookReader, XlsxCellKindsAndFormats)
     const QList<PackageCase> cases = {
         {"inline strings with runs, leaving out phonetic guides",
          Parts(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>山</t></r><r><rPr><b/></rPr><t>田</t></r>"
-                   "<rPh sb=\"0\" eb=\"1\"><t>ヤマ</t></rPh></is></c>"
-                   "<c r=\"B1\" t=\"inlineStr\"><is><t>plain</t></is></c></row>")),
+                        "<rPh sb=\"0\" eb=\"1\"><t>ヤマ</t></rPh></is></c>"
+                        "<c r=\"B1\" t=\"inlineStr\"><is><t>plain</t></is></c></row>")),
          {{QStringLiteral("山田"), QStringLiteral("plain")}}},
         {"shared strings with phonetic guides and escaped characters",
          Parts(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>"),
-          SharedStringsXml("<si><t>a_x000D_b_x005F_x0041_</t></si><si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh></si>")),
+               SharedStringsXml(
+                   "<si><t>a_x000D_b_x005F_x0041_</t></si><si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh></si>")),
          {{QStringLiteral("東京"), QString(), QStringLiteral("a\rb_x0041_")}}},
         {"formula results, errors and booleans",
-         Parts(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>yx</v></c><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>"
-                   "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\"><f>1/0</f></c></row>")),
+         Parts(
+             SheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>A2&amp;\"x\"</f><v>yx</v></c><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c>"
+                      "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c><c r=\"E1\"><f>1/0</f></c></row>")),
          {{QStringLiteral("yx"), QStringLiteral("#DIV/0!"), QStringLiteral("TRUE"), QStringLiteral("FALSE")}}},
         {"cells and rows without references follow the one before",
-         Parts(SheetXml("<row><c><v>1</v></c><c><v>2</v></c></row><row r=\"3\"><c r=\"B3\"><v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>")),
-         {{QStringLiteral("1"), QStringLiteral("2")}, {}, {QString(), QStringLiteral("3"), QStringLiteral("4")}, {QStringLiteral("5")}}},
-        {"number formats by cell format, not by the cell style formats",
-         Parts(SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45356.5</v></c><c r=\"B1\" s=\"2\"><v>0.25</v></c>"
-                   "<c r=\"C1\" s=\"0\"><v>45356</v></c><c r=\"D1\" s=\"3\"><v>7</v></c><c r=\"E1\" s=\"9\"><v>8</v></c></row>"),
+         Parts(SheetXml("<row><c><v>1</v></c><c><v>2</v></c></row><row r=\"3\"><c "
+                        "r=\"B3\"><v>3</v></c><c><v>4</v></c></row><row><c><v>5</v></c></row>")),
+         {{QStringLiteral("1"), QStringLiteral("2")},
           {},
-          StylesXml("<numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd hh:mm\"/><numFmt numFmtId=\"165\" formatCode=\"000\"/>",
-                    {0, 164, 9, 165})),
+          {QString(), QStringLiteral("3"), QStringLiteral("4")},
+          {QStringLiteral("5")}}},
+        {"number formats by cell format, not by the cell style formats",
+         Parts(
+             SheetXml(
+                 "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45356.5</v></c><c r=\"B1\" s=\"2\"><v>0.25</v></c>"
+                 "<c r=\"C1\" s=\"0\"><v>45356</v></c><c r=\"D1\" s=\"3\"><v>7</v></c><c r=\"E1\" s=\"9\"><v>8</v></c></row>"),
+             {},
+             StylesXml("<numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd hh:mm\"/><numFmt numFmtId=\"165\" formatCode=\"000\"/>",
+                       {0, 164, 9, 165})),
          {{QStringLiteral("2024/03/05 12:00"), QStringLiteral("25%"), QStringLiteral("45356"), QStringLiteral("007"),
            QStringLiteral("8")}}},
         {"the 1904 date system and dates stored as text",
-         Parts(SheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\" t=\"d\"><v>2024-03-05T08:30:00</v></c></row>"),
-          {},
-          StylesXml("", {0, 14}),
-          "<workbookPr date1904=\"1\"/>"),
+         Parts(
+             SheetXml(
+                 "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\" t=\"d\"><v>2024-03-05T08:30:00</v></c></row>"),
+             {}, StylesXml("", {0, 14}), "<workbookPr date1904=\"1\"/>"),
          {{QStringLiteral("1904-01-01"), QStringLiteral("2024-03-05")}}},
     };
     QTemporaryDir dir;

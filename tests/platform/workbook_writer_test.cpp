@@ -23,11 +23,11 @@ TEST(WorkbookWriter, WrittenCellsReadBackAsTheirTexts)
     ASSERT_EQ(writer.AddSheet(QStringLiteral("考勤记录")), QString());
     ASSERT_EQ(writer.SetColumnWidth(0, 12), QString());
     const QDateTime punch(QDate(2024, 3, 5), QTime(8, 30, 15));
-    ASSERT_EQ(writer.WriteRow({WorkbookCell::Text(QStringLiteral("人员编号")), WorkbookCell::Text(QStringLiteral("时间"))}), QString());
+    ASSERT_EQ(writer.WriteRow({WorkbookCell::Text(QStringLiteral("人员编号")), WorkbookCell::Text(QStringLiteral("时间"))}),
+              QString());
     ASSERT_EQ(writer.WriteRow({WorkbookCell::Text(QStringLiteral("000123")), WorkbookCell::DateTime(punch),
                                WorkbookCell::Number(1234), WorkbookCell::Number(36.5, QStringLiteral("0.0")),
-                               WorkbookCell::Boolean(true), WorkbookCell(),
-                               WorkbookCell::Text(QStringLiteral("a & <b>\nline 2")),
+                               WorkbookCell::Boolean(true), WorkbookCell(), WorkbookCell::Text(QStringLiteral("a & <b>\nline 2")),
                                WorkbookCell::DateTime(punch, QStringLiteral("yyyy/mm/dd hh:mm")),
                                WorkbookCell::Text(QStringLiteral("12345678901234567890"))}),
               QString());
@@ -70,7 +70,7 @@ TEST(WorkbookWriter, RefusesWhatASheetCannotHold)
 {
     QTemporaryDir dir;
     WorkbookWriter writer;
-    EXPECT_FALSE(writer.WriteRow({WorkbookCell::Text(QStringLiteral("x"))}).isEmpty());   // not open
+    EXPECT_FALSE(writer.WriteRow({WorkbookCell::Text(QStringLiteral("x"))}).isEmpty()); // not open
     ASSERT_EQ(writer.Open(dir.filePath(QStringLiteral("bad.xlsx"))), QString());
     EXPECT_FALSE(writer.Open(dir.filePath(QStringLiteral("other.xlsx"))).isEmpty());
     EXPECT_FALSE(writer.AddSheet(QStringLiteral("a[1]")).isEmpty());
@@ -160,7 +160,7 @@ TEST(WorkbookWriter, AWriteErrorAtCloseNamesTheFile)
     WorkbookWriter writer;
     ASSERT_EQ(writer.Open(path), QString());
     ASSERT_EQ(writer.WriteRow({WorkbookCell::Text(QStringLiteral("row"))}), QString());
-    ASSERT_TRUE(QDir(folder).removeRecursively());   // the drive went away
+    ASSERT_TRUE(QDir(folder).removeRecursively()); // the drive went away
     const QString error = writer.Close();
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));

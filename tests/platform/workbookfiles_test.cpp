@@ -30,10 +30,13 @@ TEST(WorkbookFiles, DialogFiltersNameXlsx)
     const QString filter = QStringLiteral("Excel文件 (*.xls)|*.xls");
     EXPECT_EQ(WorkbookDialogFilter(filter, WorkbookDialog::Save), QStringLiteral("Excel文件 (*.xlsx)|*.xlsx"));
     EXPECT_EQ(WorkbookDialogFilter(filter, WorkbookDialog::Open), QStringLiteral("Excel文件 (*.xlsx;*.xls)|*.xlsx;*.xls"));
-    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("Excel (*.XLS)|*.XLS"), WorkbookDialog::Save), QStringLiteral("Excel (*.xlsx)|*.xlsx"));
+    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("Excel (*.XLS)|*.XLS"), WorkbookDialog::Save),
+              QStringLiteral("Excel (*.xlsx)|*.xlsx"));
     // Patterns that already name .xlsx, and other files, stay as they are.
-    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("Excel (*.xlsx)|*.xlsx"), WorkbookDialog::Save), QStringLiteral("Excel (*.xlsx)|*.xlsx"));
-    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("CSV文件 (*.csv)|*.csv"), WorkbookDialog::Open), QStringLiteral("CSV文件 (*.csv)|*.csv"));
+    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("Excel (*.xlsx)|*.xlsx"), WorkbookDialog::Save),
+              QStringLiteral("Excel (*.xlsx)|*.xlsx"));
+    EXPECT_EQ(WorkbookDialogFilter(QStringLiteral("CSV文件 (*.csv)|*.csv"), WorkbookDialog::Open),
+              QStringLiteral("CSV文件 (*.csv)|*.csv"));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ struct XlsxParts
     QByteArray sheet = SheetXml("");
     QByteArray sharedStrings;
     QByteArray styles;
-    QByteArray workbookPr;   // e.g. <workbookPr date1904="1"/>
+    QByteArray workbookPr; // e.g. <workbookPr date1904="1"/>
 };
 
 inline XlsxParts Parts(const QByteArray &sheet, const QByteArray &sharedStrings = {}, const QByteArray &styles = {},
@@ -101,13 +101,13 @@ inline QList<ZipPart> XlsxPackage(const XlsxParts &p)
     if (!p.styles.isEmpty())
         rels += "<Relationship Id=\"rId3\" Type=\"" + RelationshipNs + "/styles\" Target=\"styles.xml\"/>";
     QList<ZipPart> parts = {
-        {"_rels/.rels",
-         XmlPart("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                 "<Relationship Id=\"rId1\" Type=\"" + RelationshipNs + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                 "</Relationships>")},
-        {"xl/workbook.xml",
-         XmlPart("<workbook " + SpreadsheetNs + ">" + p.workbookPr
-                 + "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
+        {"_rels/.rels", XmlPart("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" Type=\""
+                                + RelationshipNs
+                                + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                  "</Relationships>")},
+        {"xl/workbook.xml", XmlPart("<workbook " + SpreadsheetNs + ">" + p.workbookPr
+                                    + "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")},
         {"xl/_rels/workbook.xml.rels",
          XmlPart("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels
                  + "</Relationships>")},
@@ -131,6 +131,8 @@ inline QByteArray StylesXml(const QByteArray &numFmts, const QList<int> &cellFor
     QByteArray xfs;
     for (int id : cellFormatIds)
         xfs += "<xf numFmtId=\"" + QByteArray::number(id) + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
-    return XmlPart("<styleSheet " + SpreadsheetNs + "><numFmts>" + numFmts + "</numFmts>"
-                   "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" + xfs + "</cellXfs></styleSheet>");
+    return XmlPart("<styleSheet " + SpreadsheetNs + "><numFmts>" + numFmts
+                   + "</numFmts>"
+                     "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>"
+                   + xfs + "</cellXfs></styleSheet>");
 }

@@ -16,13 +16,31 @@ TEST(RecordDisplay, VerificationModeTexts)
 {
     const RecordTexts texts = RecordTexts::Load();
     const VerifyCase cases[] = {
-        {"1", "指纹1"},        {"2", "指纹2"},        {"3", ""},             {"4", "密码"},
-        {"5", "密码+指纹1"},   {"6", "密码+指纹2"},   {"8", "卡"},           {"9", "卡+指纹1"},
-        {"10", "卡+指纹2"},    {"12", "卡+密码"},     {"16", "人脸"},        {"20", "密码+人脸"},
-        {"24", "卡+人脸"},     {"32", "虹膜"},        {"64", "虹膜"},        {"40", "卡+虹膜"},
-        {"72", "卡+虹膜"},     {"128", "Invalid record"}, {"0", ""},         {"abc", ""},
+        {"1", "指纹1"},
+        {"2", "指纹2"},
+        {"3", ""},
+        {"4", "密码"},
+        {"5", "密码+指纹1"},
+        {"6", "密码+指纹2"},
+        {"8", "卡"},
+        {"9", "卡+指纹1"},
+        {"10", "卡+指纹2"},
+        {"12", "卡+密码"},
+        {"16", "人脸"},
+        {"20", "密码+人脸"},
+        {"24", "卡+人脸"},
+        {"32", "虹膜"},
+        {"64", "虹膜"},
+        {"40", "卡+虹膜"},
+        {"72", "卡+虹膜"},
+        {"128", "Invalid record"},
+        {"0", ""},
+        {"abc", ""},
         // Finger numbers above the mode bits: the override for values above 3 with both low bits.
-        {"19", "指纹1"},       {"23", "密码+指纹1"},  {"27", "卡+指纹1"},    {"35", "指纹2"},
+        {"19", "指纹1"},
+        {"23", "密码+指纹1"},
+        {"27", "卡+指纹1"},
+        {"35", "指纹2"},
         {"147", "指纹9"},
     };
     for (const VerifyCase &c : cases)
@@ -38,7 +56,10 @@ TEST(RecordDisplay, TemperatureMaskAndReasonTexts)
     EXPECT_EQ(TemperatureText(36.5, false), "36.5");
     EXPECT_EQ(TemperatureText(-10.0, true), "14.0");
 
-    const struct { const char *stored, *grid, *exported; } masks[] = {
+    const struct
+    {
+        const char *stored, *grid, *exported;
+    } masks[] = {
         {"0", "没戴", "没戴"}, {"1", "戴了", "戴了"}, {"2", "没检测", "没检测"}, {"7", "7", "没检测"}, {"", "", "没检测"},
     };
     for (const auto &m : masks) {
@@ -46,9 +67,17 @@ TEST(RecordDisplay, TemperatureMaskAndReasonTexts)
         EXPECT_EQ(ExportMaskText(QString::fromUtf8(m.stored), texts), QString::fromUtf8(m.exported)) << m.stored;
     }
 
-    const struct { const char *stored, *text; } reasons[] = {
-        {"0", ""}, {"1", "温度异常"}, {"2", "未戴口罩"}, {"4", "没有权限"},
-        {"7", "温度异常 + 未戴口罩 + 没有权限"}, {"5", "温度异常 + 没有权限"}, {"x", ""},
+    const struct
+    {
+        const char *stored, *text;
+    } reasons[] = {
+        {"0", ""},
+        {"1", "温度异常"},
+        {"2", "未戴口罩"},
+        {"4", "没有权限"},
+        {"7", "温度异常 + 未戴口罩 + 没有权限"},
+        {"5", "温度异常 + 没有权限"},
+        {"x", ""},
     };
     for (const auto &r : reasons)
         EXPECT_EQ(WhyNoOpenText(QString::fromUtf8(r.stored), texts), QString::fromUtf8(r.text)) << r.stored;
@@ -56,7 +85,7 @@ TEST(RecordDisplay, TemperatureMaskAndReasonTexts)
 
 TEST(RecordDisplay, TimesAreShownAsStoredWallClock)
 {
-    EXPECT_EQ(RecordTimeText("2024-03-31 02:30:00"), "2024-03-31 02:30:00");   // in a daylight-saving gap of Europe
+    EXPECT_EQ(RecordTimeText("2024-03-31 02:30:00"), "2024-03-31 02:30:00"); // in a daylight-saving gap of Europe
     EXPECT_EQ(RecordTimeText("2024-03-05"), "2024-03-05 00:00:00");
     EXPECT_EQ(RecordTimeText("garbled"), "garbled");
 }
@@ -85,14 +114,19 @@ TEST(RecordDisplay, GridRowAndColumns)
     EXPECT_EQ(display.text(ColTemperature, row), "97.7");
     EXPECT_EQ(display.text(ColMask, row), QString::fromUtf8("戴了"));
     EXPECT_EQ(display.text(ColWhyNoOpen, row), QString::fromUtf8("温度异常 + 未戴口罩"));
-    EXPECT_EQ(display.text(ColDuty, row), "");   // a column the rows lack
+    EXPECT_EQ(display.text(ColDuty, row), ""); // a column the rows lack
 
     EXPECT_FALSE(RecordGridColumns()[ColVerifyMode].sortable);
     EXPECT_EQ(RecordGridCaption(ColCheckTime), QString::fromUtf8("日期/时间"));
     EXPECT_EQ(RecordGridCaption(ColAttFlag), "");
-    const struct { bool temperature, mask, showTemperature, showMask, showExplain; } visibility[] = {
-        {false, false, false, false, false}, {true, false, true, false, true},
-        {false, true, false, true, true},    {true, true, true, true, true},
+    const struct
+    {
+        bool temperature, mask, showTemperature, showMask, showExplain;
+    } visibility[] = {
+        {false, false, false, false, false},
+        {true, false, true, false, true},
+        {false, true, false, true, true},
+        {true, true, true, true, true},
     };
     for (const auto &v : visibility) {
         EXPECT_EQ(RecordGridColumnVisible(ColTemperature, v.temperature, v.mask), v.showTemperature);

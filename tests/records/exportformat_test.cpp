@@ -70,10 +70,13 @@ TEST(RecordExportFormat, ExportLines)
         {"id as stored with 0", Options(1, Comma, "1", "0"), RecordFileFormat::Text, "42", "42"},
         {"id longer than nine zeros", Options(1, Comma, "1", "12"), RecordFileFormat::Text, "42", "00000000042"},
         {"work code and flags", Options(3072, Comma, "1"), RecordFileFormat::Text, "42", "4,8"},
-        {"pattern with slashes", Options(8, Comma, "1", "0", "yyyy/mm/dd hh:mm"), RecordFileFormat::Text, "42", "2024/03/05 08:07"},
+        {"pattern with slashes", Options(8, Comma, "1", "0", "yyyy/mm/dd hh:mm"), RecordFileFormat::Text, "42",
+         "2024/03/05 08:07"},
         {"fourteen digits", Options(8, Comma, "1", "0", "yyyymmddhhmmss"), RecordFileFormat::Text, "42", "20240305080709"},
-        {"month and day unpadded", Options(8, Comma, "1", "0", "yyyy-m-d hh:mm:ss"), RecordFileFormat::Text, "42", "2024-3-5 08:07:09"},
-        {"two-digit year, capitals", Options(8, Comma, "1", "0", "YY-MM-DD HH:NN"), RecordFileFormat::Text, "42", "24-03-05 08:07"},
+        {"month and day unpadded", Options(8, Comma, "1", "0", "yyyy-m-d hh:mm:ss"), RecordFileFormat::Text, "42",
+         "2024-3-5 08:07:09"},
+        {"two-digit year, capitals", Options(8, Comma, "1", "0", "YY-MM-DD HH:NN"), RecordFileFormat::Text, "42",
+         "24-03-05 08:07"},
         {"code first: padded", Options(2, Comma, "1", "6"), RecordFileFormat::Text, "42", "0000E7"},
         {"code after the id: not padded", Options(3, Comma, "1", "6"), RecordFileFormat::Text, "42", "000042,E7"},
         {"code in a workbook: not padded", Options(2, Comma, "1", "6"), RecordFileFormat::Excel, "42", "E7"},
@@ -118,7 +121,7 @@ TEST(RecordExportFormat, SettingsInAttIni)
     QTemporaryDir dir;
     IniFile ini(dir.filePath("Att.ini"));
     const RecordExportOptions defaults = LoadExportSettings(ini);
-    EXPECT_EQ(defaults.fields, 89);   // the default 45 is read as 89
+    EXPECT_EQ(defaults.fields, 89); // the default 45 is read as 89
     EXPECT_EQ(defaults.formatIndex, 0);
     EXPECT_EQ(defaults.dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
     EXPECT_EQ(defaults.userIdLength, "0");
@@ -146,7 +149,7 @@ TEST(RecordExportFormat, SettingsInAttIni)
     const RecordExportOptions odd = LoadExportSettings(ini);
     EXPECT_EQ(odd.formatIndex, 0);
     EXPECT_EQ(odd.separatorIndex, 0);
-    EXPECT_EQ(RecordSeparator(odd), ",,,,,,,,,");   // at most nine
+    EXPECT_EQ(RecordSeparator(odd), ",,,,,,,,,"); // at most nine
 }
 
 } // namespace

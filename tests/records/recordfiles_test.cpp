@@ -20,7 +20,7 @@ protected:
         records.setModule(DM);
         AddRecord("9", "2024-03-05 08:07:09", 3, 1, 0, 0);
         AddRecord("10", "2024-03-05 17:30:00", 3, 8, 1, 4);
-        AddRecord("5", "2024-03-31 02:30:00", 7, 16, 1, 0);   // in Europe's daylight-saving gap
+        AddRecord("5", "2024-03-31 02:30:00", 7, 16, 1, 0); // in Europe's daylight-saving gap
         tab = std::make_unique<RecordsTab>(*DM, records, op, IniFile(m_dir.filePath("Att.ini")));
         tab->filter.from = QDate(2024, 3, 1);
         tab->filter.to = QDate(2024, 3, 31);
@@ -46,20 +46,19 @@ protected:
 
 TEST_P(RecordFilesTest, TextFileInTheCodePageWithCrLf)
 {
-    tab->exportOptions.separatorIndex = 5;   // Tab
+    tab->exportOptions.separatorIndex = 5; // Tab
     tab->exportOptions.userIdLength = "6";
-    records.moveTo(2);   // the grid's current row
+    records.moveTo(2); // the grid's current row
     ASSERT_EQ(Export(0, 89 | 4, m_dir.filePath("records.dat")), RecordCommandResult::Done);
     EXPECT_EQ(records.recNo(), 2);
-    const QString path = m_dir.filePath("records.txt");   // the extension of the format
+    const QString path = m_dir.filePath("records.txt"); // the extension of the format
     const QByteArray bytes = ReadBytes(path);
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains(QByteArray("\xD5\xC5\xC8\xFD")));   // 张三 in code page 936
-    EXPECT_EQ(CodePageDecode(bytes, 936),
-              QString::fromUtf8("000005\tAnn\t2024-03-31 02:30:00\t7\tO\r\n"
-                                "000009\t张三\t2024-03-05 08:07:09\t3\tI\r\n"
-                                "000010\tBo\t2024-03-05 17:30:00\t3\tO\r\n"));
+    EXPECT_TRUE(bytes.contains(QByteArray("\xD5\xC5\xC8\xFD"))); // 张三 in code page 936
+    EXPECT_EQ(CodePageDecode(bytes, 936), QString::fromUtf8("000005\tAnn\t2024-03-31 02:30:00\t7\tO\r\n"
+                                                            "000009\t张三\t2024-03-05 08:07:09\t3\tI\r\n"
+                                                            "000010\tBo\t2024-03-05 17:30:00\t3\tO\r\n"));
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("记录已成功导出到“ %1 ”").arg(path)}));
     EXPECT_EQ(op.steps, 3);
     EXPECT_EQ(op.titles, QStringList({QString::fromUtf8("导出考勤记录")}));
@@ -73,11 +72,10 @@ TEST_P(RecordFilesTest, TextFileInTheCodePageWithCrLf)
 TEST_P(RecordFilesTest, CsvFileWithHeaderAndQuotedFields)
 {
     ASSERT_EQ(Export(1, 1 | 32 | 1024, m_dir.filePath("records")), RecordCommandResult::Done);
-    EXPECT_EQ(CodePageDecode(ReadBytes(m_dir.filePath("records.csv")), 936),
-              QString::fromUtf8("考勤号,机器名称,工作码\r\n"
-                                "5,Hall,0\r\n"
-                                "9,\"Gate, north\",0\r\n"
-                                "10,\"Gate, north\",4\r\n"));
+    EXPECT_EQ(CodePageDecode(ReadBytes(m_dir.filePath("records.csv")), 936), QString::fromUtf8("考勤号,机器名称,工作码\r\n"
+                                                                                               "5,Hall,0\r\n"
+                                                                                               "9,\"Gate, north\",0\r\n"
+                                                                                               "10,\"Gate, north\",4\r\n"));
 }
 
 TEST_P(RecordFilesTest, WorkbooksReadBack)
@@ -91,7 +89,7 @@ TEST_P(RecordFilesTest, WorkbooksReadBack)
         {QString::fromUtf8("人员编号"), QString::fromUtf8("日期/时间"), QString::fromUtf8("口罩")},
         {"E5", "2024-03-31 02:30:00", QString::fromUtf8("戴了")},
         {"E9", "2024-03-05 08:07:09", QString::fromUtf8("戴了")},
-        {"10", "2024-03-05 17:30:00", QString::fromUtf8("戴了")},   // no code: the id, unpadded
+        {"10", "2024-03-05 17:30:00", QString::fromUtf8("戴了")}, // no code: the id, unpadded
     };
     EXPECT_EQ(texts.rows, expectedTexts);
 
@@ -121,7 +119,7 @@ TEST_P(RecordFilesTest, StoppedExportKeepsTheRowsWritten)
     ASSERT_EQ(Export(0, 1, m_dir.filePath("part.txt")), RecordCommandResult::Stopped);
     EXPECT_EQ(ReadBytes(m_dir.filePath("part.txt")), "5\r\n9\r\n");
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("导出考勤记录被终止！")}));
-    EXPECT_TRUE(IniFile(m_dir.filePath("Att.ini")).hasKey("ExportSetting", "FieldsValue"));   // stored all the same
+    EXPECT_TRUE(IniFile(m_dir.filePath("Att.ini")).hasKey("ExportSetting", "FieldsValue")); // stored all the same
 }
 
 TEST_P(RecordFilesTest, WriteErrorsAreNeverReportedAsSuccess)

@@ -40,7 +40,7 @@ TEST_P(RecordImportTest, ExchangeFileRoundTrip)
     AddRecord("5", "2024-10-27 02:30:00", 5, 8, 1, 17);
     AddRecord("9", "2024-03-10 02:15:00", 7, 35, 5, 2);
     AddRecord("10", "2024-11-03 01:30:00", 0, 128, 1, 0);
-    Exec("update Checkinout set Exported=1 where Userid='10'");   // already exported: not taken again
+    Exec("update Checkinout set Exported=1 where Userid='10'"); // already exported: not taken again
     const QStringList before = Stored();
 
     const QString path = m_dir.filePath("exchange.txt");
@@ -92,7 +92,8 @@ TEST_P(RecordImportTest, ExchangeSelectionsAndStop)
     const ExchangeExportResult after =
         WriteExchangeFile(*DM, ExchangeSelection{false, QDate(2024, 3, 5)}, m_dir.filePath("after.txt"), op, 936);
     EXPECT_EQ(after.written, 2);
-    EXPECT_EQ(ReadBytes(m_dir.filePath("after.txt")), "9\t2024-03-05 00:00:01\t3\t0\t0\t1\r\n10\t2024-03-06 08:00:00\t3\t0\t0\t1\r\n");
+    EXPECT_EQ(ReadBytes(m_dir.filePath("after.txt")),
+              "9\t2024-03-05 00:00:01\t3\t0\t0\t1\r\n10\t2024-03-06 08:00:00\t3\t0\t0\t1\r\n");
 
     // Stopped after two lines: the file holds them and just their records are marked.
     Exec("update Checkinout set Exported=0");
@@ -105,8 +106,7 @@ TEST_P(RecordImportTest, ExchangeSelectionsAndStop)
 
     // A file that cannot be written marks nothing.
     op.stopAfter = -1;
-    const ExchangeExportResult failed =
-        WriteExchangeFile(*DM, ExchangeSelection{}, m_dir.filePath("missing/x.txt"), op, 936);
+    const ExchangeExportResult failed = WriteExchangeFile(*DM, ExchangeSelection{}, m_dir.filePath("missing/x.txt"), op, 936);
     EXPECT_EQ(failed.result, ExchangeExportResult::Result::Failed);
     EXPECT_TRUE(failed.text.contains(m_dir.filePath("missing/x.txt")));
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 2);
@@ -123,7 +123,7 @@ TEST_P(RecordImportTest, ExchangeFileOfManyPages)
     ASSERT_EQ(r.result, ExchangeExportResult::Result::Done) << r.text.toStdString();
     EXPECT_EQ(r.written, 5003);
     const QList<QByteArray> lines = ReadBytes(path).split('\n');
-    ASSERT_EQ(lines.size(), 5004);   // the last line ends too
+    ASSERT_EQ(lines.size(), 5004); // the last line ends too
     EXPECT_EQ(lines[5002], "5\t2024-03-05 08:00:00\t5003\t0\t0\t1\r");
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 5003);
     EXPECT_EQ(op.labels.last(), "5003/5003");
@@ -133,19 +133,19 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
 {
     AddRecord("5", "2024-03-05 08:00:00", 3);
     const QByteArray longLine(10000, 'a');
-    const QByteArray file = QByteArray("9\t2024-03-05 08:00:00\t3\t0\r\n")               // four fields
-                            + "\r\n"                                                     // blank: skipped
-                            + "4711\t2024-03-05 08:00:00\t3\t0\t0\t1\r\n"              // unknown employee
-                            + "9\t2024-13-05 08:00:00\t3\t0\t0\t1\r\n"                 // no such month
-                            + "9\t2024-03-05 09:00:00\tx\t0\t0\t1\r\n"                 // terminal not a number
-                            + "9\t2024-03-05 09:30:00\t3\t0\t0\r\n"                    // five fields: no work code
-                            + "10\t2024-03-05 09:00:00\t\t1\t2\t3\r\n"                 // empty terminal: 0
-                            + "10\t2024-03-06\t4\t1\t2\t3\r\n"                         // a date alone: midnight
-                            + longLine + "\r\n"                                          // too long
-                            + "5\t2024-03-05 08:00:00\t9\t0\t0\t1\r\n"                 // stored already, other terminal
-                            + "9\t\xFF\x00\x81\t3\t0\t0\t1\r\n"                        // odd bytes
-                            + "   \r\n"                                                  // blanks only: skipped
-                            + "10\t2024-03-07 10:00\t4\t0\t0\t0";                       // no line end
+    const QByteArray file = QByteArray("9\t2024-03-05 08:00:00\t3\t0\r\n") // four fields
+                            + "\r\n"                                       // blank: skipped
+                            + "4711\t2024-03-05 08:00:00\t3\t0\t0\t1\r\n"  // unknown employee
+                            + "9\t2024-13-05 08:00:00\t3\t0\t0\t1\r\n"     // no such month
+                            + "9\t2024-03-05 09:00:00\tx\t0\t0\t1\r\n"     // terminal not a number
+                            + "9\t2024-03-05 09:30:00\t3\t0\t0\r\n"        // five fields: no work code
+                            + "10\t2024-03-05 09:00:00\t\t1\t2\t3\r\n"     // empty terminal: 0
+                            + "10\t2024-03-06\t4\t1\t2\t3\r\n"             // a date alone: midnight
+                            + longLine + "\r\n"                            // too long
+                            + "5\t2024-03-05 08:00:00\t9\t0\t0\t1\r\n"     // stored already, other terminal
+                            + "9\t\xFF\x00\x81\t3\t0\t0\t1\r\n"            // odd bytes
+                            + "   \r\n"                                    // blanks only: skipped
+                            + "10\t2024-03-07 10:00\t4\t0\t0\t0";          // no line end
     const QString path = m_dir.filePath("import.txt");
     WriteBytes(path, file);
     const RecordImportResult r = ImportRecordFile(*DM, path, op, user, 936);
@@ -154,9 +154,9 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
     EXPECT_EQ(r.succeeded, 4);
     EXPECT_EQ(ImportTotal, 11);
     EXPECT_EQ(ImportSucceeded, 4);
-    EXPECT_EQ(Stored(), QStringList({"10|2024-03-05 09:00:00|0|1|2|3", "10|2024-03-06 00:00:00|4|1|2|3",
-                                     "10|2024-03-07 10:00:00|4|0|0|0", "5|2024-03-05 08:00:00|3|0|0|1",
-                                     "9|2024-03-05 08:00:00|3|0|0|0"}));
+    EXPECT_EQ(Stored(),
+              QStringList({"10|2024-03-05 09:00:00|0|1|2|3", "10|2024-03-06 00:00:00|4|1|2|3", "10|2024-03-07 10:00:00|4|0|0|0",
+                           "5|2024-03-05 08:00:00|3|0|0|1", "9|2024-03-05 08:00:00|3|0|0|0"}));
     const QStringList expectedLines = {
         QString::fromUtf8("该记录中员工编号不存在：4711\t2024-03-05 08:00:00\t3\t0\t0\t1"),
         QString::fromUtf8("该记录的时间或数字无法识别：9\t2024-13-05 08:00:00\t3\t0\t0\t1"),
@@ -165,7 +165,7 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
         QString::fromUtf8("第 9 行太长，未导入"),
         QString::fromUtf8("重复记录：5\t2024-03-05 08:00:00\t9\t0\t0\t1"),
     };
-    QStringList logged = op.lines.mid(1, op.lines.size() - 2);   // between the start and the result lines
+    QStringList logged = op.lines.mid(1, op.lines.size() - 2); // between the start and the result lines
     ASSERT_EQ(logged.size(), 7) << logged.join('\n').toStdString();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(logged[i], expectedLines[i]);
@@ -208,7 +208,7 @@ TEST_P(RecordImportTest, StopRightsAndTheUtf8Mark)
     EXPECT_EQ(stopped.result, RecordImportResult::Result::Stopped);
     EXPECT_EQ(stopped.text, QString::fromUtf8("导入考勤记录被终止"));
     EXPECT_EQ(stopped.succeeded, 3);
-    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 3);   // what was stored stays stored
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 3); // what was stored stays stored
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
 
     TLoginUser exportOnly = user;
@@ -216,15 +216,15 @@ TEST_P(RecordImportTest, StopRightsAndTheUtf8Mark)
     op.stopAfter = -1;
     op.files = {m_dir.filePath("five.txt")};
     EXPECT_EQ(RunRecordImport(*DM, op, exportOnly, 936).result, RecordImportResult::Result::Refused);
-    EXPECT_EQ(op.files.size(), 1u);   // no dialog was shown
+    EXPECT_EQ(op.files.size(), 1u); // no dialog was shown
     TLoginUser importOnly = user;
     importOnly.Power[13] = 1 | 4;
-    EXPECT_EQ(RunExchangeExport(*DM, ExchangeSelection{}, op, importOnly, 936).result,
-              ExchangeExportResult::Result::Refused);
+    EXPECT_EQ(RunExchangeExport(*DM, ExchangeSelection{}, op, importOnly, 936).result, ExchangeExportResult::Result::Refused);
 
     // Employee ids in another script, from a file saved as UTF-8 with its mark.
     Exec("insert into Userinfo(Userid,Name,Deptid) values(:u,'Dee',1)", {{"u", QString::fromUtf8("张7")}});
-    WriteBytes(m_dir.filePath("utf8.txt"), QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("张7\t2024-03-05 08:00:00\t3\t0\r\n").toUtf8());
+    WriteBytes(m_dir.filePath("utf8.txt"),
+               QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("张7\t2024-03-05 08:00:00\t3\t0\r\n").toUtf8());
     const RecordImportResult utf8 = ImportRecordFile(*DM, m_dir.filePath("utf8.txt"), op, user, 936);
     EXPECT_EQ(utf8.succeeded, 1);
     // And the same in the language's code page.
@@ -234,7 +234,11 @@ TEST_P(RecordImportTest, StopRightsAndTheUtf8Mark)
 
 TEST(RecordExchangeLine, FieldsAsTheImportCutsThem)
 {
-    const struct { const char *line; QStringList fields; } cases[] = {
+    const struct
+    {
+        const char *line;
+        QStringList fields;
+    } cases[] = {
         {"1\t2\t3\t4\t5\t6", {"1", "2", "3", "4", "5", "6"}},
         {"1\t2\t3\t4", {"1", "2", "3", "4", "0", "0"}},
         {"1\t2\t\t4", {"1", "2", "0", "4", "0", "0"}},

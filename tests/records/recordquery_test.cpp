@@ -63,9 +63,11 @@ TEST_P(RecordQueryTest, QueriesOfThePeriod)
         RecordQueryFilter filter;
         QStringList listed;
     } cases[] = {
-        {"all kinds, no employee: the invalid records come with the departments", Filter(0),
+        {"all kinds, no employee: the invalid records come with the departments",
+         Filter(0),
          {"5 door", "9 unknown terminal", "9 midnight after", "10 attendance", "10 invalid", "invalid, no employee"}},
-        {"nothing chosen in the kind list acts as all", Filter(-1),
+        {"nothing chosen in the kind list acts as all",
+         Filter(-1),
          {"5 door", "9 unknown terminal", "9 midnight after", "10 attendance", "10 invalid", "invalid, no employee"}},
         {"one department", Filter(0, {}, "1"), {"5 door", "10 attendance", "10 invalid", "invalid, no employee"}},
         {"an employee and all kinds: his invalid records too", Filter(0, "10"), {"10 attendance", "10 invalid"}},
@@ -93,7 +95,7 @@ TEST_P(RecordQueryTest, PeriodEdgesAndEmptyPeriods)
 {
     RecordsTab tab(*DM, records, op, IniFile(m_dir.filePath("Att.ini")));
     tab.filter = Filter(0);
-    tab.filter.to = QDate(2024, 3, 4);   // before the first day
+    tab.filter.to = QDate(2024, 3, 4); // before the first day
     ASSERT_EQ(tab.Search(user), RecordCommandResult::Done);
     EXPECT_TRUE(Listed(records).isEmpty());
     EXPECT_FALSE(tab.ExportEnabled());
@@ -101,7 +103,7 @@ TEST_P(RecordQueryTest, PeriodEdgesAndEmptyPeriods)
     tab.filter = Filter(1, "5");
     tab.filter.from = QDate(2024, 3, 4);
     ASSERT_EQ(tab.Search(user), RecordCommandResult::Done);
-    EXPECT_EQ(Listed(records), QStringList({"5 day before"}));   // 23:59:59 of the first day; 00:00:01 after the last is out
+    EXPECT_EQ(Listed(records), QStringList({"5 day before"})); // 23:59:59 of the first day; 00:00:01 after the last is out
     // The check time is the stored wall-clock text, whatever the computer's zone.
     records.first();
     EXPECT_EQ(records.fieldByName("CheckTime").asString(), "2024-03-04 23:59:59");
@@ -146,7 +148,7 @@ TEST_P(RecordQueryTest, DeleteInvalidRecordsOfTheListedPeriod)
     RecordsTab tab(*DM, records, op, IniFile(m_dir.filePath("Att.ini")));
     tab.filter = Filter(0);
     ASSERT_EQ(tab.Search(user), RecordCommandResult::Done);
-    EXPECT_FALSE(tab.ClearInvalidEnabled());   // only after a query of invalid records
+    EXPECT_FALSE(tab.ClearInvalidEnabled()); // only after a query of invalid records
 
     tab.filter = Filter(4);
     ASSERT_EQ(tab.Search(user), RecordCommandResult::Done);
@@ -166,7 +168,7 @@ TEST_P(RecordQueryTest, DeleteInvalidRecordsOfTheListedPeriod)
     EXPECT_EQ(tab.ClearInvalid(user), RecordCommandResult::Done);
     ASSERT_EQ(op.asked.size(), 2);
     EXPECT_TRUE(op.asked[1].endsWith("Are you sure to delete the invalid records?"));
-    EXPECT_EQ(Scalar("select count(*) from Checkinout where AttFlag=128").toInt(), 1);   // next week's stays
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where AttFlag=128").toInt(), 1); // next week's stays
     EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 8);
     EXPECT_TRUE(Listed(records).isEmpty());
     EXPECT_FALSE(tab.ClearInvalidEnabled());

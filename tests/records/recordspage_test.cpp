@@ -90,7 +90,7 @@ protected:
         for (int bit = 0; bit < 16; ++bit)
             model->item(bit)->setCheckState(Qt::Unchecked);
         for (int bit : bits)
-            ed.fields->activated(bit);   // choosing an item ticks it
+            ed.fields->activated(bit); // choosing an item ticks it
     }
     // The grid's texts of a column, row by row.
     QStringList Column(int column)
@@ -121,7 +121,7 @@ TEST_P(RecordsPageTest, TheQueryOfTheEditorsFillsTheGrid)
     ed.search->click();
     EXPECT_EQ(Column(ColUserid), QStringList({"5", "9", "10", "10", "99999"}));
     EXPECT_EQ(Column(ColCheckTime).first(), "2024-03-05 09:00:00");
-    EXPECT_EQ(Column(ColVerifyMode).at(1), RecordResourceText("AttFlag2", "指纹2"));   // 35: finger 2
+    EXPECT_EQ(Column(ColVerifyMode).at(1), RecordResourceText("AttFlag2", "指纹2")); // 35: finger 2
     EXPECT_EQ(Column(ColVerifyMode).at(2), RecordResourceText("AttFlag1", "指纹1"));
     EXPECT_TRUE(ed.exportButton->isEnabled());
     EXPECT_FALSE(ed.clearInvalid->isEnabled());
@@ -189,7 +189,7 @@ TEST_P(RecordsPageTest, InvalidRecordsOfTheListedPeriodAreDeleted)
 TEST_P(RecordsPageTest, ExportWritesTheTickedFieldsAndKeepsTheOptions)
 {
     ChooseDepartment("Office");
-    ed.user->setCurrentIndex(1);   // 9
+    ed.user->setCurrentIndex(1); // 9
     ed.search->click();
     ASSERT_EQ(page->model().rowCount(), 1);
 
@@ -225,8 +225,8 @@ TEST_P(RecordsPageTest, ExportWritesTheTickedFieldsAndKeepsTheOptions)
     EXPECT_EQ(again.dateTimeFormat->currentText(), "yyyy/mm/dd hh:mm");
     EXPECT_EQ(again.separator->currentText(), "Space");
     EXPECT_EQ(again.userIdLength->text(), "6");
-    EXPECT_EQ(again.fields->lineEdit()->text(), RecordExportHeaders().at(0) + "," + RecordExportHeaders().at(3) + "," +
-                                                     RecordExportHeaders().at(10));
+    EXPECT_EQ(again.fields->lineEdit()->text(),
+              RecordExportHeaders().at(0) + "," + RecordExportHeaders().at(3) + "," + RecordExportHeaders().at(10));
 }
 
 TEST_P(RecordsPageTest, ExchangeFileAndImportThroughTheDataPage)
@@ -279,7 +279,7 @@ TEST_P(RecordsPageTest, EveryCaptionHasItsKeyInBothLanguages)
         for (const TTabPageEntry &entry : registry.entries()) {
             std::unique_ptr<TTabPage> made(entry.create(context));
             EXPECT_EQ(made->objectName(), entry.objectName);
-            made->pageShown();   // the records page builds its editor bar
+            made->pageShown(); // the records page builds its editor bar
             missing << MissingCaptionKeys(made.get(), language, QStringLiteral("FrmMain"));
         }
         missing.removeDuplicates();

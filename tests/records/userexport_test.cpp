@@ -33,7 +33,8 @@ protected:
         return columns;
     }
 
-    const QStringList captions = {"Code", "Id", "Card", "Name", "Dept", "Sex", "Duty", "Born", "Hired", "Phone", "Address", "Terminals"};
+    const QStringList captions = {"Code", "Id",   "Card",  "Name",  "Dept",    "Sex",
+                                  "Duty", "Born", "Hired", "Phone", "Address", "Terminals"};
     TMemTable table;
     TQuery users{nullptr};
     ScriptedOperator op;
@@ -64,8 +65,8 @@ TEST_P(UserExportTest, TableAndWorkbook)
     // In the order of the employee id as a number; "a,b" fills two of three custom fields.
     EXPECT_EQ(sheet.rows[1], QStringList({"E5", "5", "", "Ann", "Works", "", "", "", "2020-01-02", "", "", "", "x", "y", "z"}));
     EXPECT_EQ(sheet.rows[2].mid(0, 5), QStringList({"E9", "9", "", QString::fromUtf8("张三"), "Office"}));
-    EXPECT_EQ(sheet.rows[3], QStringList({"", "10", "123456", "Bo", "Works", "F", "Lead", "1990-05-06", "", "555", "1 Road",
-                                          "3,7", "a", "b"}));
+    EXPECT_EQ(sheet.rows[3],
+              QStringList({"", "10", "123456", "Bo", "Works", "F", "Lead", "1990-05-06", "", "555", "1 Road", "3,7", "a", "b"}));
 }
 
 TEST_P(UserExportTest, FailuresAndStop)

@@ -108,8 +108,9 @@ protected:
             Insert("Statitems", {"Itemname", "Units", "MinUnit", "SRControl", "Isaddup", "Istimes", "Showas"},
                    {StatItemKeys[size_t(i)], 0, 1, 2, 0, 0, QString::fromUtf8(symbols[i])});
         LoadAttendanceParameters(db);
-        Insert("TimeTable", {"Timeid", "Timename", "Intime", "Outtime", "BIntime", "EIntime", "BOuttime", "EOuttime", "Latetime",
-                             "Leavetime", "Workdays", "Longtime", "MustIn", "MustOut", "IsFreeTime", "IsOverTime"},
+        Insert("TimeTable",
+               {"Timeid", "Timename", "Intime", "Outtime", "BIntime", "EIntime", "BOuttime", "EOuttime", "Latetime", "Leavetime",
+                "Workdays", "Longtime", "MustIn", "MustOut", "IsFreeTime", "IsOverTime"},
                {1, "Day", "08:00", "17:00", "07:00", "09:00", "16:30", "19:00", 0, 0, 1, 480, 1, 1, 0, 0});
         Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Week", 1, 1});
         for (int weekday = 1; weekday <= 5; ++weekday)
@@ -165,7 +166,12 @@ TEST_P(BuiltinReports, SymbolTableForAPeriodStartingOnASaturday)
     ASSERT_FALSE(o.Prepared.Pages.empty());
     EXPECT_EQ(o.Caption, QString::fromUtf8("月考勤符号表"));
     EXPECT_TRUE(o.Notice.isEmpty());
-    struct Header { int day; QString text; QColor fill; };
+    struct Header
+    {
+        int day;
+        QString text;
+        QColor fill;
+    };
     const Header headers[] = {{1, QString::fromUtf8("02\n六"), QColor(Qt::lightGray)},
                               {2, QString::fromUtf8("03\n日"), QColor(Qt::lightGray)},
                               {3, QString::fromUtf8("04\n一"), QColor(Qt::white)},
@@ -226,7 +232,8 @@ TEST_P(BuiltinReports, SymbolTableAsAPdfFromTheExportPath)
 
     const QString info = QString::fromUtf8(RunTool("pdfinfo", {pdf}));
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Author:\\s+Stellanox\\n"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromUtf8("月考勤符号表"))) << info.toStdString(); // the title
 
@@ -276,14 +283,26 @@ TEST_P(BuiltinReports, EveryBuiltinReportOverTheRunsTables)
     const auto u = [](const char *text) { return QString::fromUtf8(text); };
     const ReportCase cases[] = {
         {BuiltinReport::Record, u("流水记录表"), {u("21|张三|生产部"), "2024-03-04 08:12:00", u("考勤次数:|2")}, {}, false},
-        {BuiltinReport::DayRecord, u("每日记录表"), {"2024-03-04", "08:12:00 - 17:01:00", u("日期|星期|时间|次数|工作时间")}, {}, false},
+        {BuiltinReport::DayRecord,
+         u("每日记录表"),
+         {"2024-03-04", "08:12:00 - 17:01:00", u("日期|星期|时间|次数|工作时间")},
+         {},
+         false},
         {BuiltinReport::DayReport2, u("月考勤明细表"), {u("月考勤汇总："), u("工号|21|姓名|张三"), "2024-03-05"}, {}, false},
         {BuiltinReport::StatReport, u("员工考勤统计总表"), {u("生产部"), u("小计|2"), u("合计|3"), u("张三|21")}, {}, true},
         {BuiltinReport::OtherReport, u("外出/请假报表"), {u("病假"), "flu"}, {}, true},
-        {BuiltinReport::Leave, u("员工请假明细表"), {u("张三|21| 2024-03-05 08:00:00| 2024-03-05 12:00:00|病假|flu"),
-                                               u("李四|22| 2024-03-06 08:00:00| 2024-03-06 17:00:00|公出|Shanghai"),
-                                               u("王五|23| 2024-03-07 08:00:00| 2024-03-07 17:00:00|gone")}, {}, true},
-        {BuiltinReport::OtherReport2, u("考勤异常报表"), {u("张三|21|2024-03-04"), u("王五|23|2024-03-11")}, {u("李四|22|2024-03-04")}, true},
+        {BuiltinReport::Leave,
+         u("员工请假明细表"),
+         {u("张三|21| 2024-03-05 08:00:00| 2024-03-05 12:00:00|病假|flu"),
+          u("李四|22| 2024-03-06 08:00:00| 2024-03-06 17:00:00|公出|Shanghai"),
+          u("王五|23| 2024-03-07 08:00:00| 2024-03-07 17:00:00|gone")},
+         {},
+         true},
+        {BuiltinReport::OtherReport2,
+         u("考勤异常报表"),
+         {u("张三|21|2024-03-04"), u("王五|23|2024-03-11")},
+         {u("李四|22|2024-03-04")},
+         true},
         {BuiltinReport::HourReport, u("月工时汇总表"), {u("第一周"), u("总计"), u("张三")}, {}, true},
     };
     DM->MemUClass.setFilter("Ucode='23'"); // a slot filter of the shift page, which report 8 replaces
@@ -405,8 +424,8 @@ TEST(ReportTemplates, LeaveTimesAreShownAsStoredWhateverTheZone)
     EnsureGuiApplication();
     const TBuiltinVariables variables(BuiltinReport::Leave, {From, To, "ADMIN", {}}, StatRules);
     // 02:30 on 10 March 2024 does not exist in New York; Lord Howe moves by half an hour.
-    const TTableData data({"begintime", "endtime", "usercode", "Userid"},
-                          {{"2024-03-10 02:30:00", "2024-03-10T03:15", "", "7"}, {"2024-10-06 02:10:00", "2024-10-06", " E7 ", "8"}});
+    const TTableData data({"begintime", "endtime", "usercode", "Userid"}, {{"2024-03-10 02:30:00", "2024-03-10T03:15", "", "7"},
+                                                                           {"2024-10-06 02:10:00", "2024-10-06", " E7 ", "8"}});
     const QByteArray saved = qgetenv("TZ");
     for (const char *zone : {"UTC", "America/New_York", "Asia/Shanghai", "Australia/Lord_Howe"}) {
         qputenv("TZ", zone);

@@ -28,22 +28,23 @@ TEST(ReportExpression, TextsWithExpressionsOnARow)
     const TTableData data({"name", "#v", "#w", "flag"}, {{"Li", "2.5", "0", "x"}, {"Wu", "3.5", "4", ""}});
     const TestVariables variables;
     TReportFunctions functions;
-    functions.insert("twice_of", [](const std::vector<TReportValue> &a) { return TReportValue::FromNumber(2 * a.at(0).ToNumber()); });
+    functions.insert("twice_of",
+                     [](const std::vector<TReportValue> &a) { return TReportValue::FromNumber(2 * a.at(0).ToNumber()); });
     const ExpressionCase cases[] = {
         {"[name]: [v]", "", false, "Li: 2.5"},
-        {"[NAME] [V]", "", false, "Li 2.5"},              // names without regard to case
+        {"[NAME] [V]", "", false, "Li 2.5"}, // names without regard to case
         {"[1 + 2 * 3] [(1 + 2) * 3] [-v + 1]", "", false, "7 9 -1.5"},
         {"['a' + 'b'] [name + '!'] [v + 1]", "", false, "ab Li! 3.5"},
         {"['it''s']", "", false, "it's"},
         {"[ROUND(v)] [ROUND(3.5)] [ROUND(-2.5)] [ROUND(1.25, 1)] [ROUND(1.35, 1)]", "", false, "2 4 -2 1.2 1.4"},
-        {"[v / w]", "", false, "0"},                        // a division by zero shows 0
+        {"[v / w]", "", false, "0"}, // a division by zero shows 0
         {"[SUM(v)] [COUNT()] [SUM(v * w)] [COUNT(flag)]", "", false, "6 2 14 1"},
         {"[Cell100] [twice] [twice_of(w + 1)]", "", false, "Title 5 2"},
         {"[nosuchname]|[[literal]", "", false, "|[literal]"},
         {"[v] h", "%2.2f", false, "2.50 h"},
         {"[w]", "%2.2f", true, ""},
-        {"[w] [name]", "", true, " Li"},                    // only the zero is hidden
-        {"[v]", "%d", false, "2"},                          // halves go to the even neighbour
+        {"[w] [name]", "", true, " Li"}, // only the zero is hidden
+        {"[v]", "%d", false, "2"},       // halves go to the even neighbour
         {"[v]", "Total %8.1f h", false, "Total 2.5 h"},
         {"[v * 100]", "%x", false, "fa"},
         {"[v]", "%s%%", false, "2.5%"},
@@ -62,8 +63,8 @@ TEST(ReportExpression, TextsWithExpressionsOnARow)
 TEST(ReportExpression, MalformedExpressionsAndUnknownFunctionsAreErrors)
 {
     const TTableData data({"#v"}, {{"1"}});
-    const char *parseErrors[] = {"[v", "[v +]", "[(v]", "[v)]", "[1 2]", "['open]", "[\"open]", "[f(1,]", "[]", "[@]",
-                                 "[SUM(v) SUM(v)]"};
+    const char *parseErrors[] = {"[v",       "[v +]",  "[(v]", "[v)]", "[1 2]",          "['open]",
+                                 "[\"open]", "[f(1,]", "[]",   "[@]",  "[SUM(v) SUM(v)]"};
     for (const char *text : parseErrors) {
         QString error;
         EXPECT_FALSE(TTextTemplate::Parse(QString::fromUtf8(text), &error)) << text;

@@ -55,9 +55,10 @@ TPreparedReport ThreePages()
            "format": "%2.2f"}]},
       "pageFooter": {"height": 6, "objects": [{"name": "Memo5", "x": 0, "y": 0, "width": 277, "height": 6,
                      "text": "[Page] / [TotalPages]", "align": "right"}]}})");
-    const TTableData data({"dept", "name", "#hours"},
-                          {{QString::fromUtf8("生产部"), QString::fromUtf8("张三"), "8"}, {QString::fromUtf8("生产部"), "Li", "7.5"},
-                           {QString::fromUtf8("办公室"), QString::fromUtf8("王五"), "8"}, {"Sales", "Zhao", "6.25"}});
+    const TTableData data({"dept", "name", "#hours"}, {{QString::fromUtf8("生产部"), QString::fromUtf8("张三"), "8"},
+                                                       {QString::fromUtf8("生产部"), "Li", "7.5"},
+                                                       {QString::fromUtf8("办公室"), QString::fromUtf8("王五"), "8"},
+                                                       {"Sales", "Zhao", "6.25"}});
     TPreparedReport prepared;
     EXPECT_TRUE(LayOutReport(t, &data, nullptr, nullptr, prepared, nullptr));
     return prepared;
@@ -76,8 +77,13 @@ TPreparedReport SymbolTable()
     std::vector<QStringList> rows;
     const char *const symbols[] = {"√", "迟", "√", "早", "√", "旷", "√\r\n加"};
     for (int e = 0; e < 2; ++e) {
-        QStringList row = {QString::fromUtf8("生产部"), QString::number(21 + e), e ? QString::fromUtf8("李四") : QString::fromUtf8("张三"),
-                           "20", "1", "1", "1"};
+        QStringList row = {QString::fromUtf8("生产部"),
+                           QString::number(21 + e),
+                           e ? QString::fromUtf8("李四") : QString::fromUtf8("张三"),
+                           "20",
+                           "1",
+                           "1",
+                           "1"};
         for (int d = 1; d <= 31; ++d) {
             const int weekday = from.addDays(d - 1).dayOfWeek();
             row << (weekday >= 6 || d > 30 ? QString() : QString::fromUtf8(symbols[(d + e) % 7]));

@@ -55,7 +55,12 @@ TEST_F(TemplateParser, ValidTemplateReadsAndLaysOut)
 
 TEST_F(TemplateParser, HostileFilesAreErrorsWithThePlace)
 {
-    struct Case { const char *name; QByteArray json; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QByteArray json;
+        const char *message;
+    };
     QByteArray deepJson = QByteArray(100000, '[') + QByteArray(100000, ']');
     QByteArray deepObject;
     for (int i = 0; i < 3000; ++i)
@@ -90,13 +95,16 @@ TEST_F(TemplateParser, HostileFilesAreErrorsWithThePlace)
         {"margins wrong", with("[10, 10, 10, 10]", "[10, 10]"), "margins"},
         {"negative width", with("\"width\": 100", "\"width\": -1"), "\"width\" must be a number"},
         {"huge height", with("\"height\": 10,", "\"height\": 1e308,"), "\"height\" must be a number"},
-        {"columns without room", with("\"columns\": 2, \"columnGap\": 4", "\"columns\": 12, \"columnGap\": 30"), "the columns leave no room"},
+        {"columns without room", with("\"columns\": 2, \"columnGap\": 4", "\"columns\": 12, \"columnGap\": 30"),
+         "the columns leave no room"},
         {"columns zero", with("\"columns\": 2", "\"columns\": 0"), "columns"},
         {"columns fraction", with("\"columns\": 2", "\"columns\": 1.5"), "whole number"},
         {"text not a text", with("\"[g]\"", "[\"g\"]"), "\"text\" must be a text"},
-        {"band not an object", with("\"title\": {", "\"title\": [{").replace("[Page]\"}]},", "[Page]\"}]}],"), "title: must be an object"},
+        {"band not an object", with("\"title\": {", "\"title\": [{").replace("[Page]\"}]},", "[Page]\"}]}],"),
+         "title: must be an object"},
         {"objects not a list",
-         with("\"objects\": [{\"name\": \"p\", \"x\": 0, \"y\": 0, \"width\": 50, \"height\": 5, \"text\": \"[Page]/[TotalPages]\"}]",
+         with("\"objects\": [{\"name\": \"p\", \"x\": 0, \"y\": 0, \"width\": 50, \"height\": 5, \"text\": "
+              "\"[Page]/[TotalPages]\"}]",
               "\"objects\": {\"name\": \"p\"}"),
          "pageFooter: \"objects\" must be a list"},
         {"colour", with("#c0c0c0", "red"), "colour"},

@@ -41,10 +41,12 @@ protected:
         EXPECT_EQ(BasePar.MinWorkLong, stored.MinWorkLong);
         EXPECT_EQ(BasePar.MaxWorkLong, stored.MaxWorkLong);
         EXPECT_EQ(BasePar.RestDays, stored.RestDays);
-        const std::array<double, 9> mine{BasePar.gw_leave1, BasePar.gw_leave2, BasePar.gw_leave3, BasePar.gr_leave1, BasePar.gr_leave2,
-                                         BasePar.gr_leave3, BasePar.gh_leave1, BasePar.gh_leave2, BasePar.gh_leave3};
-        const std::array<double, 9> theirs{stored.gw_leave1, stored.gw_leave2, stored.gw_leave3, stored.gr_leave1, stored.gr_leave2,
-                                           stored.gr_leave3, stored.gh_leave1, stored.gh_leave2, stored.gh_leave3};
+        const std::array<double, 9> mine{BasePar.gw_leave1, BasePar.gw_leave2, BasePar.gw_leave3,
+                                         BasePar.gr_leave1, BasePar.gr_leave2, BasePar.gr_leave3,
+                                         BasePar.gh_leave1, BasePar.gh_leave2, BasePar.gh_leave3};
+        const std::array<double, 9> theirs{stored.gw_leave1, stored.gw_leave2, stored.gw_leave3,
+                                           stored.gr_leave1, stored.gr_leave2, stored.gr_leave3,
+                                           stored.gh_leave1, stored.gh_leave2, stored.gh_leave3};
         EXPECT_EQ(mine, theirs);
     }
 
@@ -116,7 +118,8 @@ TEST_P(AttendanceRulesPage, ZeroWeightsBecomeOneAndBoundsThatAreNoNumberZero)
     EXPECT_EQ(Scalar("select HOvertime from BasePara").toDouble(), 1.0);
     EXPECT_EQ(Scalar("select FOvertime from BasePara").toDouble(), 0.5);
     const std::array<double, 9> bounds{0, 8, 0, 0, 2.5, 0, 24, 0, 3};
-    const char *columns[] = {"gw_leave1", "gw_leave2", "gw_leave3", "gr_leave1", "gr_leave2", "gr_leave3", "gh_leave1", "gh_leave2", "gh_leave3"};
+    const char *columns[] = {"gw_leave1", "gw_leave2", "gw_leave3", "gr_leave1", "gr_leave2",
+                             "gr_leave3", "gh_leave1", "gh_leave2", "gh_leave3"};
     for (size_t k = 0; k < bounds.size(); ++k)
         EXPECT_EQ(Scalar(QStringLiteral("select %1 from BasePara").arg(columns[k])).toDouble(), bounds[k]) << columns[k];
     EXPECT_EQ(Scalar("select Workdaylong from BasePara").toInt(), 450);
@@ -218,8 +221,7 @@ TEST_P(AttendanceRulesPage, ReportSymbolsAreCutOnACharacterBoundary)
         {"迟", "迟"},   // one double-byte character
         {"A迟", "A"},   // a letter and a double-byte character: the letter
         {"迟到", "迟"}, // two double-byte characters: the first
-        {"ABC", "AB"},
-        {"", ""},
+        {"ABC", "AB"},  {"", ""},
     };
     TAttendanceRulesEditor editor(*DM, op);
     TStatItemEditors item = editor.Show().item;

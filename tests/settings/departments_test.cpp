@@ -77,12 +77,8 @@ TEST_P(DepartmentsPage, SelectionFollowsTheDatabaseTree)
         const char *name;
         TDeptCommands commands;
     } cases[] = {
-        {1, "Head Office", {true, true, false}},
-        {2, "Sales", {true, true, false}},
-        {3, "East", {true, true, true}},
-        {4, "Stores", {false, false, false}},
-        {5, "Second", {false, false, false}},
-        {6, "Branch", {false, false, false}},
+        {1, "Head Office", {true, true, false}}, {2, "Sales", {true, true, false}},    {3, "East", {true, true, true}},
+        {4, "Stores", {false, false, false}},    {5, "Second", {false, false, false}}, {6, "Branch", {false, false, false}},
     };
     for (const auto &c : cases) {
         const TDeptPageState &state = editor.Select(c.id);
@@ -122,7 +118,9 @@ TEST_P(DepartmentsPage, AddingGrantsTheNewDepartmentAndRefusesANameUsedAnywhere)
     EXPECT_TRUE(added.added);
     EXPECT_EQ(added.newId, DeptId("West"));
     EXPECT_EQ(Scalar("select SupDeptid from Dept where Deptid = :id", {{"id", added.newId}}).toInt(), 2);
-    EXPECT_EQ(Scalar("select count(*) from OpDept where OPid = :op and Deptid = :d", {{"op", LoginUser.ID}, {"d", added.newId}}).toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from OpDept where OPid = :op and Deptid = :d", {{"op", LoginUser.ID}, {"d", added.newId}})
+                  .toInt(),
+              1);
     EXPECT_TRUE(LoginUser.DeptS.endsWith(QStringLiteral(",%1").arg(added.newId)));
     EXPECT_TRUE(edited);
     EXPECT_EQ(LogLines(), QStringList{QString::fromUtf8("增加部门West")});
@@ -188,7 +186,8 @@ TEST_P(DepartmentsPage, AFailedStepOfTheDeleteUndoesTheWhole)
 {
     Exec("insert into Userinfo (Userid, Name, Deptid) values ('100', 'x', 3)");
     if (kind() == DbKind::PostgreSQL) {
-        Exec("create function refuse_grant_removal() returns trigger as $$ begin raise exception 'kept'; end $$ language plpgsql");
+        Exec(
+            "create function refuse_grant_removal() returns trigger as $$ begin raise exception 'kept'; end $$ language plpgsql");
         Exec("create trigger keep_grants before delete on OpDept for each row execute function refuse_grant_removal()");
     } else {
         Exec("create trigger keep_grants before delete on OpDept begin select raise(abort, 'kept'); end");

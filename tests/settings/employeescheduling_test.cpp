@@ -21,9 +21,11 @@ protected:
         early = AddSlot("Early", "06:00", "10:00");
         week = AddShift("Week", 1, CycleWeeks);
         for (auto [beginDay, timeid] : {std::pair{1, day}, {1, early}, {2, day}})
-            Exec("insert into SchTime (Schid, BeginDay, Timeid) values (:s, :b, :t)", {{"s", week}, {"b", beginDay}, {"t", timeid}});
+            Exec("insert into SchTime (Schid, BeginDay, Timeid) values (:s, :b, :t)",
+                 {{"s", week}, {"b", beginDay}, {"t", timeid}});
         AddEmployee("1", 1, 1);
-        Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values ('1', :s, '2024-05-01', '2024-12-31')", {{"s", week}});
+        Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values ('1', :s, '2024-05-01', '2024-12-31')",
+             {{"s", week}});
     }
 
     TScheduledEmployee Employee(const QString &userid)
@@ -49,7 +51,7 @@ TEST_P(EmployeeScheduling, SearchAndDepartmentListsOrderedByIdAsANumber)
     AddEmployee("10", 1, 0, "A10", "Ann");
     AddEmployee("9", 2, 1, "A9", "Bob");
     AddEmployee("100", 1, 2, "A100", "Ann");
-    AddEmployee("5", 3, 0, "A5", "Cid"); // not one of the operator's departments
+    AddEmployee("5", 3, 0, "A5", "Cid");  // not one of the operator's departments
     AddEmployee("7", -1, 0, "A7", "Dee"); // departed
     const auto ids = [](const QVector<TScheduledEmployee> &rows) {
         QStringList list;
@@ -63,12 +65,8 @@ TEST_P(EmployeeScheduling, SearchAndDepartmentListsOrderedByIdAsANumber)
         const char *code, *name;
         QStringList expected;
     } searches[] = {
-        {"", "", {"9", "10", "100"}},
-        {"A10", "", {"10"}},
-        {"", "Ann", {"10", "100"}},
-        {"A100", "Ann", {"100"}},
-        {"A5", "", {}},
-        {"", "x' or '1'='1", {}},
+        {"", "", {"9", "10", "100"}}, {"A10", "", {"10"}}, {"", "Ann", {"10", "100"}},
+        {"A100", "Ann", {"100"}},     {"A5", "", {}},      {"", "x' or '1'='1", {}},
     };
     for (const auto &s : searches) {
         ASSERT_TRUE(SearchScheduledEmployees(*DM, s.code, s.name, rows));
@@ -120,7 +118,8 @@ TEST_P(EmployeeScheduling, TheDialogEditsTheFocusedEmployeesRowsAtOnce)
     EXPECT_EQ(editor.AddAssignment("Week", QDate(2025, 2, 1), QDate(2025, 1, 1)), TActionOutcome::Nothing);
     EXPECT_EQ(editor.AddAssignment("None such", QDate(2025, 2, 1), QDate(2025, 3, 1)), TActionOutcome::Nothing);
     EXPECT_EQ(Rows("select Schid, BeginDate, EndDate from Usershift where userid = '1' order by BeginDate"),
-              (QStringList{QStringLiteral("%1|2024-05-01|2024-12-31").arg(week), QStringLiteral("%1|2025-02-01|2025-01-01").arg(week)}));
+              (QStringList{QStringLiteral("%1|2024-05-01|2024-12-31").arg(week),
+                           QStringLiteral("%1|2025-02-01|2025-01-01").arg(week)}));
     const QVector<TShiftAssignmentRow> rows = editor.Assignments();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(editor.DeleteAssignment(rows[1]), TActionOutcome::Done);
@@ -159,9 +158,12 @@ TEST_P(EmployeeScheduling, TheTemplateIsCopiedToTheSelectedEmployees)
     const TScheduleCopyResult result = editor.Save(TScheduleMode::Shifts, {"1", "2", "3"});
     EXPECT_EQ(result.outcome, TActionOutcome::Done);
     EXPECT_EQ(result.stored, 3);
-    const QStringList expected{QStringLiteral("%1|2024-01-01|2024-06-30").arg(a), QStringLiteral("%1|2024-07-01|2024-12-31").arg(b)};
+    const QStringList expected{QStringLiteral("%1|2024-01-01|2024-06-30").arg(a),
+                               QStringLiteral("%1|2024-07-01|2024-12-31").arg(b)};
     for (const char *id : {"1", "2", "3"}) {
-        EXPECT_EQ(Rows("select Schid, BeginDate, EndDate from Usershift where userid = :u order by BeginDate", {{"u", id}}), expected) << id;
+        EXPECT_EQ(Rows("select Schid, BeginDate, EndDate from Usershift where userid = :u order by BeginDate", {{"u", id}}),
+                  expected)
+            << id;
         EXPECT_EQ(Count("select ClassFlag from Userinfo where Userid = :u", {{"u", id}}), 1) << id;
     }
     EXPECT_EQ(Count("select count(*) from UserAutoClass"), 2);
@@ -221,7 +223,8 @@ TEST_P(EmployeeScheduling, AnErrorInTheCopyLeavesThatEmployeesFormerRowsWhole)
     EXPECT_EQ(result.outcome, TActionOutcome::Failed);
     EXPECT_EQ(result.stored, 2);
     EXPECT_EQ(result.failed, 1);
-    EXPECT_EQ(Rows("select Schid, BeginDate from Usershift where userid = '3'"), QStringList{QStringLiteral("%1|2020-01-01").arg(b)});
+    EXPECT_EQ(Rows("select Schid, BeginDate from Usershift where userid = '3'"),
+              QStringList{QStringLiteral("%1|2020-01-01").arg(b)});
     EXPECT_EQ(Count("select ClassFlag from Userinfo where Userid = '3'"), 0);
     for (const char *id : {"2", "4"}) {
         EXPECT_EQ(Count("select count(*) from Usershift where userid = :u", {{"u", id}}), 2) << id;
@@ -284,7 +287,8 @@ TEST_P(EmployeeScheduling, EveryActionChecksItsItemOfRightsWord2)
     TTempShiftEditor temps(*DM, op);
     TTimeSlotEditors slot;
     slot.name = QStringLiteral("New");
-    slot.onDuty = slot.offDuty = slot.checkInFrom = slot.checkInTo = slot.checkOutFrom = slot.checkOutTo = QStringLiteral("09:00");
+    slot.onDuty = slot.offDuty = slot.checkInFrom = slot.checkInTo = slot.checkOutFrom = slot.checkOutTo =
+        QStringLiteral("09:00");
     TShiftEditors shift;
     shift.name = QStringLiteral("New");
     RebuildCycleDays(shift);

@@ -104,7 +104,8 @@ TEST_P(MasterTables, LeaveClassColumnsAndTheirDisplay)
         int id = 0;
         ASSERT_EQ(editor.Add(e, &id), TActionOutcome::Done);
         EXPECT_EQ(Scalar("select MinUnit from LeaveClass where Classid = :id", {{"id", id}}).toDouble(), c.storedCount);
-        EXPECT_EQ(Scalar("select Showas from LeaveClass where Classid = :id", {{"id", id}}).toString(), QString::fromUtf8(c.storedSymbol));
+        EXPECT_EQ(Scalar("select Showas from LeaveClass where Classid = :id", {{"id", id}}).toString(),
+                  QString::fromUtf8(c.storedSymbol));
 
         TLeaveClassEditors shown;
         ASSERT_TRUE(editor.Show(id, shown));
@@ -150,10 +151,8 @@ TEST_P(MasterTables, WorkCodesAddChangeAndDeleteBySelection)
         const char *id, *name, *count;
         TActionOutcome outcome;
     } refused[] = {
-        {"", "Night", "1", TActionOutcome::Nothing},
-        {"5", "", "1", TActionOutcome::Nothing},
-        {"5x", "Night", "1", TActionOutcome::Refused},
-        {"12345678", "Night", "1", TActionOutcome::Refused},
+        {"", "Night", "1", TActionOutcome::Nothing},    {"5", "", "1", TActionOutcome::Nothing},
+        {"5x", "Night", "1", TActionOutcome::Refused},  {"12345678", "Night", "1", TActionOutcome::Refused},
         {"5", "Night", "1.x", TActionOutcome::Refused},
     };
     for (const auto &r : refused) {
@@ -272,9 +271,14 @@ TEST_P(MasterTables, AnOperatorWithoutTheRightIsRefusedByTheActions)
     TWorkCodeEditor work(*DM, op);
     THolidayEditor holiday(*DM, op);
     const TActionOutcome outcomes[] = {
-        leave.Add(LeaveClass("Annual")), leave.Change(classId, LeaveClass("Other")), leave.Delete(classId),
-        work.Add({"6", "Day", {}}), work.Change({5}, {"5", "Day", {}}), work.Delete({5}),
-        holiday.Add({"May", QDate(2024, 5, 1), 1}), holiday.Change({holidayId}, {"May", QDate(2024, 5, 1), 1}),
+        leave.Add(LeaveClass("Annual")),
+        leave.Change(classId, LeaveClass("Other")),
+        leave.Delete(classId),
+        work.Add({"6", "Day", {}}),
+        work.Change({5}, {"5", "Day", {}}),
+        work.Delete({5}),
+        holiday.Add({"May", QDate(2024, 5, 1), 1}),
+        holiday.Change({holidayId}, {"May", QDate(2024, 5, 1), 1}),
         holiday.Delete({holidayId}),
     };
     for (TActionOutcome o : outcomes)

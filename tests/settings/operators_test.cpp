@@ -138,7 +138,9 @@ TEST_P(Operators, GroupsWithOperatorsStayAndDeletedOperatorsTakeTheirScope)
     const int helper = OperatorId("helper");
     ASSERT_EQ(editor->DeleteOperator("helper").outcome, TActionOutcome::Done);
     for (const char *table : {"OPInfo", "OpDept", "OpClient"})
-        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where OPid = :id").arg(QLatin1String(table)), {{"id", helper}}).toInt(), 0)
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1 where OPid = :id").arg(QLatin1String(table)), {{"id", helper}})
+                      .toInt(),
+                  0)
             << table;
 
     ASSERT_EQ(editor->AddGroup("Empty", {}).outcome, TActionOutcome::Done);

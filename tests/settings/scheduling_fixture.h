@@ -40,12 +40,14 @@ protected:
         return Scalar("select max(Schid) from Schedule").toInt();
     }
 
-    void AddEmployee(const QString &userid, int deptId = 1, int classFlag = 0, const QString &code = {},
-                     const QString &name = {})
+    void AddEmployee(const QString &userid, int deptId = 1, int classFlag = 0, const QString &code = {}, const QString &name = {})
     {
         Exec("insert into Userinfo (Userid, UserCode, Name, Deptid, ClassFlag, Isrest) values (:u, :c, :n, :d, :f, 0)",
-             {{"u", userid}, {"c", code.isEmpty() ? userid : code}, {"n", name.isEmpty() ? "E" + userid : name},
-              {"d", deptId}, {"f", classFlag}});
+             {{"u", userid},
+              {"c", code.isEmpty() ? userid : code},
+              {"n", name.isEmpty() ? "E" + userid : name},
+              {"d", deptId},
+              {"f", classFlag}});
     }
 
     int Count(const QString &sql, const QVariantMap &params = {}) { return Scalar(sql, params).toInt(); }

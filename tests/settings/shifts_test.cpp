@@ -117,7 +117,8 @@ TEST_P(Shifts, WeeksAndMonthsStoreTheirRowsAsBeginDaysAndLoadThemBack)
     for (int i = 0; i < 3; ++i)
         AddSlot(QStringLiteral("Extra%1").arg(i));
     Exec(QStringLiteral("insert into SchTime (Schid, BeginDay, Timeid) select %1, 8, Timeid from TimeTable "
-                        "where Timename like 'Extra%'").arg(weeksId));
+                        "where Timename like 'Extra%'")
+             .arg(weeksId));
     ASSERT_TRUE(editor.Load(weeksId, loaded));
     EXPECT_EQ(RowNames(loaded.grid, 9), "Day|Night|Extra0|Extra1");
     ASSERT_EQ(editor.Change(weeksId, loaded), TActionOutcome::Done);
@@ -247,8 +248,7 @@ TEST_P(Shifts, AnErrorInAShiftSaveLeavesTheFormerRowsWhole)
     e.grid.SetCell(3, 1, "Night");
     e.grid.SetCell(6, 1, "Day"); // BeginDay 5: refused
     EXPECT_EQ(editor.Change(id, e), TActionOutcome::Failed);
-    EXPECT_EQ(Rows("select Schname, Cycles, IsDefault from Schedule order by Schid"),
-              (QStringList{"Default|1|1", "Week|1|0"}));
+    EXPECT_EQ(Rows("select Schname, Cycles, IsDefault from Schedule order by Schid"), (QStringList{"Default|1|1", "Week|1|0"}));
     EXPECT_EQ(SlotRows(id), former);
     EXPECT_TRUE(op.informed.last().startsWith(Box("保存失败：")));
     EXPECT_EQ(op.pictures.last(), InfoPicture::Failure);

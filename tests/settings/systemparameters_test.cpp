@@ -44,11 +44,9 @@ TEST_P(SystemParameters, PortsAreCheckedAndAnEmptyPortStores5010)
         int stored;
         QList<int> moves;
     } cases[] = {
-        {"6000", TActionOutcome::Done, 6000, {}},     // unchanged: the library is not touched
-        {"", TActionOutcome::Done, 5010, {5010}},
-        {"0", TActionOutcome::Refused, 5010, {}},
-        {"65536", TActionOutcome::Refused, 5010, {}},
-        {"65535", TActionOutcome::Done, 65535, {65535}},
+        {"6000", TActionOutcome::Done, 6000, {}}, // unchanged: the library is not touched
+        {"", TActionOutcome::Done, 5010, {5010}},     {"0", TActionOutcome::Refused, 5010, {}},
+        {"65536", TActionOutcome::Refused, 5010, {}}, {"65535", TActionOutcome::Done, 65535, {65535}},
     };
     for (const Case &c : cases) {
         changes.clear();

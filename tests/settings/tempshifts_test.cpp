@@ -19,14 +19,17 @@ protected:
         early = AddSlot("Early", "06:00", "10:00");
         const int week = AddShift("Week", 1, 1);
         for (auto [beginDay, timeid] : {std::pair{1, day}, {1, early}, {2, day}})
-            Exec("insert into SchTime (Schid, BeginDay, Timeid) values (:s, :b, :t)", {{"s", week}, {"b", beginDay}, {"t", timeid}});
+            Exec("insert into SchTime (Schid, BeginDay, Timeid) values (:s, :b, :t)",
+                 {{"s", week}, {"b", beginDay}, {"t", timeid}});
         for (const char *id : {"1", "2"}) {
             AddEmployee(id, 1, 1);
             Exec("insert into Usershift (userid, Schid, BeginDate, EndDate) values (:u, :s, '2024-05-01', '2024-12-31')",
                  {{"u", id}, {"s", week}});
         }
-        Exec("insert into UserTempshift (Userid, Timeid, Workdate, Isovertime) values ('2', :t, '2024-05-07', 0)", {{"t", early}});
-        Exec("insert into UserTempshift (Userid, Timeid, Workdate, Isovertime) values ('2', :t, '2024-05-20', 0)", {{"t", early}});
+        Exec("insert into UserTempshift (Userid, Timeid, Workdate, Isovertime) values ('2', :t, '2024-05-07', 0)",
+             {{"t", early}});
+        Exec("insert into UserTempshift (Userid, Timeid, Workdate, Isovertime) values ('2', :t, '2024-05-20', 0)",
+             {{"t", early}});
         Show("1");
     }
 
@@ -60,7 +63,9 @@ TEST_P(TempShifts, AThreeDayShiftWithTheMiddleDateEmptied)
     TTempShiftEditor editor(*DM, op);
     EXPECT_EQ(editor.Controls(), TTempShiftControls{});
     ASSERT_EQ(editor.Begin({"1", "2"}, from, to), TActionOutcome::Done);
-    EXPECT_EQ(op.asked, QStringList{SureBoxCaption + QString::fromUtf8("|确定对选择的员工从 2024-05-06 到 2024-05-08  \r\n期间进行临时排班吗？")});
+    EXPECT_EQ(op.asked,
+              QStringList{SureBoxCaption
+                          + QString::fromUtf8("|确定对选择的员工从 2024-05-06 到 2024-05-08  \r\n期间进行临时排班吗？")});
     EXPECT_EQ(editor.Controls(), (TTempShiftControls{false, false, true, true, true, true, true, false}));
 
     grid.SetCell(2, 1, QString()); // "删除(&D)" on the middle date
@@ -82,7 +87,9 @@ TEST_P(TempShifts, AThreeDayShiftWithTheMiddleDateEmptied)
     // '2's rows stay.
     op.asked.clear();
     ASSERT_EQ(editor.Revoke({"1"}, QDate(2024, 5, 7), to), TActionOutcome::Done);
-    EXPECT_EQ(op.asked, QStringList{SureBoxCaption + QString::fromUtf8("|确定要取消选择的员工从 2024-05-07 到 2024-05-08  \r\n期间的临时排班吗？")});
+    EXPECT_EQ(op.asked,
+              QStringList{SureBoxCaption
+                          + QString::fromUtf8("|确定要取消选择的员工从 2024-05-07 到 2024-05-08  \r\n期间的临时排班吗？")});
     EXPECT_EQ(TempRows("1"), (QStringList{"2024-05-06|Day", "2024-05-06|Early"}));
     EXPECT_EQ(TempRows("2").size(), 5);
     Show("1");
@@ -133,9 +140,9 @@ TEST_P(TempShifts, ACellNamingNoSlotIsNotStored)
     grid.SetCell(3, 1, "Gone");
     ASSERT_EQ(editor.Save({"1"}, from, to, grid), TActionOutcome::Done);
     EXPECT_EQ(TempRows("1"), (QStringList{"2024-05-06|Day", "2024-05-06|Early", "2024-05-07|Day"}));
-    EXPECT_EQ(Count("select count(*) from UserTempshift t where not exists (select 1 from TimeTable m where m.Timeid = t.Timeid)"), 0);
-    EXPECT_EQ(op.informed,
-              QStringList{Box("下列单元格的时间段已不存在，未保存：\r\n\r\n2024-05-07: Gone\r\n2024-05-08: Gone")});
+    EXPECT_EQ(
+        Count("select count(*) from UserTempshift t where not exists (select 1 from TimeTable m where m.Timeid = t.Timeid)"), 0);
+    EXPECT_EQ(op.informed, QStringList{Box("下列单元格的时间段已不存在，未保存：\r\n\r\n2024-05-07: Gone\r\n2024-05-08: Gone")});
 }
 
 // The database refuses employee 2's rows: employee 1 is saved, employee 2 keeps his former rows, the

@@ -43,23 +43,23 @@ class WizardHarness
 {
 public:
     WizardHarness(TDM *dm, int realSteps)
-        : host(op, context, TGuideHost::Hooks{
-                                [this, dm, realSteps](int step) -> std::unique_ptr<TFrmGuideMode> {
-                                    if (step == 1 && realSteps >= 1)
-                                        return std::make_unique<TFrmGSset>();
-                                    if (step == 2 && realSteps >= 2)
-                                        return std::make_unique<TFrmDataSet>(*dm, op, context);
-                                    if (step == 3 && realSteps >= 3)
-                                        return std::make_unique<TFrmBMset>(*dm, op, context);
-                                    if (step == 4 && realSteps >= 4)
-                                        return std::make_unique<TFrmYGset>(*dm, op, context);
-                                    return std::make_unique<PlainPage>();
-                                },
-                                [this] {
-                                    ++upgrades;
-                                    UpgradeDatabase();
-                                },
-                                {}})
+        : host(op, context,
+               TGuideHost::Hooks{[this, dm, realSteps](int step) -> std::unique_ptr<TFrmGuideMode> {
+                                     if (step == 1 && realSteps >= 1)
+                                         return std::make_unique<TFrmGSset>();
+                                     if (step == 2 && realSteps >= 2)
+                                         return std::make_unique<TFrmDataSet>(*dm, op, context);
+                                     if (step == 3 && realSteps >= 3)
+                                         return std::make_unique<TFrmBMset>(*dm, op, context);
+                                     if (step == 4 && realSteps >= 4)
+                                         return std::make_unique<TFrmYGset>(*dm, op, context);
+                                     return std::make_unique<PlainPage>();
+                                 },
+                                 [this] {
+                                     ++upgrades;
+                                     UpgradeDatabase();
+                                 },
+                                 {}})
     {
         host.csh(QStringLiteral("English"));
     }

@@ -165,7 +165,8 @@ protected:
         EXPECT_TRUE(UpgradeDatabase());
         // The upgrade gave it the parameter row of a new database; a database without data has none.
         if (company)
-            EXPECT_TRUE(RunStatement(dm, "update BasePara set Company = :c, contacts = 'Old'", {{"c", QString::fromUtf8(company)}}));
+            EXPECT_TRUE(
+                RunStatement(dm, "update BasePara set Company = :c, contacts = 'Old'", {{"c", QString::fromUtf8(company)}}));
         else
             EXPECT_TRUE(RunStatement(dm, "delete from BasePara", {}));
         dm.closeConnection();
@@ -278,7 +279,8 @@ TEST_F(WizardServerDatabase, ANewDatabaseIsCreatedAsTypedAndFilled)
     w.Back();
     const int shown = w.op.informed.size();
     EXPECT_FALSE(step->CreateServerDatabase(name.toUpper()));
-    EXPECT_EQ(w.op.informed.mid(shown), QStringList{w.context.WizardCaption + '|' + MessageSectionText("Msg224", "已有数据库，重新选择")});
+    EXPECT_EQ(w.op.informed.mid(shown),
+              QStringList{w.context.WizardCaption + '|' + MessageSectionText("Msg224", "已有数据库，重新选择")});
 }
 
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(WizardHostTest, CompanyStepNeedsItsFourFieldsAndCarriesTheProfile)
     EXPECT_EQ(w.op.informed, QStringList({refused, refused}));
     EXPECT_EQ(w.host.currentStep(), 1);
 
-    w.PageOf<TFrmGSset>(1)->typed.country = QStringLiteral("  ");  // blanks count as filled
+    w.PageOf<TFrmGSset>(1)->typed.country = QStringLiteral("  "); // blanks count as filled
     w.PageOf<TFrmGSset>(1)->typed.telephone = QStringLiteral("555");
     w.host.Next();
     EXPECT_EQ(w.host.currentStep(), 2) << "the target page is entered when the run starts";

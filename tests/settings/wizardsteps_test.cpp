@@ -41,7 +41,8 @@ protected:
         q.exec("select d.DeptName, coalesce(p.DeptName, '-'), d.SupDeptid from Dept d left join Dept p on p.Deptid = d.SupDeptid "
                "order by d.DeptName");
         while (q.next())
-            lines << q.value(0).toString() + '<' + q.value(1).toString() + (q.value(2).toInt() == 0 ? QStringLiteral("(0)") : QString());
+            lines << q.value(0).toString() + '<' + q.value(1).toString()
+                         + (q.value(2).toInt() == 0 ? QStringLiteral("(0)") : QString());
         return lines;
     }
     const TDeptNode *Add(const TDeptNode *parent, const QString &name)
@@ -103,7 +104,9 @@ TEST_P(WizardStepsTest, DepartmentsNextWritesExactlyTheTreeAgainAfterBack)
     ASSERT_TRUE(m_result.canNext) << m_result.errStr.toStdString();
     EXPECT_EQ(Tree(), QStringList({"East<Sales", "Head Co<-(0)", "O'Brien \"Works\"<Head Co", "Sales<Head Co"}));
     EXPECT_EQ(Scalar("select count(*) from OpDept where OPid = :op", {{"op", m_operator}}).toInt(), 4);
-    EXPECT_EQ(Scalar("select count(*) from OpDept o join Dept d on d.Deptid = o.Deptid where o.OPid = :op", {{"op", m_operator}}).toInt(), 4);
+    EXPECT_EQ(Scalar("select count(*) from OpDept o join Dept d on d.Deptid = o.Deptid where o.OPid = :op", {{"op", m_operator}})
+                  .toInt(),
+              4);
     EXPECT_EQ(Scalar("select count(*) from OpDept where OPid <> :op", {{"op", m_operator}}).toInt(), 0);
 
     // An employee of a department the next pass no longer has.
@@ -119,7 +122,9 @@ TEST_P(WizardStepsTest, DepartmentsNextWritesExactlyTheTreeAgainAfterBack)
     ASSERT_TRUE(m_result.canNext);
     EXPECT_EQ(Tree(), QStringList({"Head Co<-(0)", "Plant<Head Co"}));
     EXPECT_EQ(Scalar("select count(*) from OpDept where OPid = :op", {{"op", m_operator}}).toInt(), 2);
-    EXPECT_EQ(Scalar("select count(*) from OpDept o join Dept d on d.Deptid = o.Deptid where o.OPid = :op", {{"op", m_operator}}).toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from OpDept o join Dept d on d.Deptid = o.Deptid where o.OPid = :op", {{"op", m_operator}})
+                  .toInt(),
+              2);
     EXPECT_EQ(Scalar("select d.DeptName from Userinfo u join Dept d on d.Deptid = u.Deptid where u.Userid = '5'").toString(),
               QStringLiteral("Head Co"));
 }
@@ -148,7 +153,8 @@ protected:
     }
     QString Employee(const QString &id)
     {
-        return Scalar("select UserCode || '|' || Name || '|' || coalesce(Cardnum, '') || '|' || cast(Deptid as varchar(10)) || '|' || "
+        return Scalar("select UserCode || '|' || Name || '|' || coalesce(Cardnum, '') || '|' || cast(Deptid as varchar(10)) || "
+                      "'|' || "
                       "cast(IsAtt as varchar(2)) || cast(Isovertime as varchar(2)) || cast(Isrest as varchar(2)) || '|' || "
                       "coalesce(Sex, '') from Userinfo where Userid = :id",
                       {{"id", id}})
@@ -178,8 +184,9 @@ TEST_P(WizardEmployeesTest, ImportStopsAtTheFirstEmptyIdAndKeepsFlags)
     EXPECT_EQ(Scalar("select count(*) from Userinfo where Userid = 'a7'").toInt(), 0);
     // Row 3 has no id: nothing after it is read (row 4's oversized name included).
     EXPECT_EQ(Employees(), 2);
-    EXPECT_EQ(m_employees->resultLine, MessageSectionText("Msg242", "导入结果:") + "2" + MessageSectionText("Msg236", "个员工成功导入,") + "0"
-                                          + MessageSectionText("Msg237", "个员工信息有误!"));
+    EXPECT_EQ(m_employees->resultLine, MessageSectionText("Msg242", "导入结果:") + "2"
+                                           + MessageSectionText("Msg236", "个员工成功导入,") + "0"
+                                           + MessageSectionText("Msg237", "个员工信息有误!"));
     EXPECT_TRUE(m_result.canNext);
 }
 
@@ -206,7 +213,8 @@ TEST_P(WizardEmployeesTest, BadSheetsStoreNothing)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
         out.write(in.readAll().left(int(in.size() / 2)));
     }
-    const QString errorExcel = m_context.WizardCaption + '|' + ResourceText("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
+    const QString errorExcel = m_context.WizardCaption + '|'
+                               + ResourceText("ErrorExcel", "不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
     for (const QString &sheet : {notWorkbook, truncated, Fixture("oversized.xlsx")}) {
         m_op.informed.clear();
         m_employees->csh(&m_result);
@@ -236,7 +244,8 @@ TEST_P(WizardEmployeesTest, TemplateCopyNeverReplacesAFile)
     m_op.files = {m_dir.filePath("mine.xls")};
     EXPECT_TRUE(m_employees->SaveTemplate());
     EXPECT_EQ(m_employees->downpath, m_dir.filePath("mine.xlsx"));
-    EXPECT_EQ(m_op.informed.last(), m_context.WizardCaption + '|' + MessageSectionText("Msg240", "成功保存到") + m_dir.filePath("mine.xlsx"));
+    EXPECT_EQ(m_op.informed.last(),
+              m_context.WizardCaption + '|' + MessageSectionText("Msg240", "成功保存到") + m_dir.filePath("mine.xlsx"));
     EXPECT_EQ(QFileInfo(m_dir.filePath("mine.xlsx")).size(), QFileInfo(Fixture("employees.xlsx")).size());
 
     {

@@ -24,8 +24,7 @@
 
 namespace {
 
-template <class T>
-T *Child(QWidget *page, const char *name)
+template <class T> T *Child(QWidget *page, const char *name)
 {
     T *child = page->findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
@@ -98,7 +97,8 @@ TEST_P(AccountPagesUi, OperatorsPageCascadesAppliesAndAddsOperators)
     Child<QPushButton>(page.get(), "Button35")->click();
     auto *users = Child<QListWidget>(page.get(), "L_User");
     ASSERT_EQ(users->currentItem()->text(), "newbie");
-    EXPECT_TRUE(OperatorPasswordMatches(Scalar("select OPID from OPInfo where OPName = 'newbie'").toInt(), DefaultInitialOperatorPassword));
+    EXPECT_TRUE(OperatorPasswordMatches(Scalar("select OPID from OPInfo where OPName = 'newbie'").toInt(),
+                                        DefaultInitialOperatorPassword));
 
     // The logged-in operator cannot delete himself.
     users->setCurrentRow(0);
@@ -209,7 +209,8 @@ TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
     // With 24 zones stored a new combination is refused and group 4 is not written.
     for (int id = 1; id <= 24; ++id)
         if (id != zone)
-            Exec("insert into AccessTime (AccessTimeid, accesstimesn) values (:id, :sn)", {{"id", id}, {"sn", QStringLiteral("zone%1").arg(id)}});
+            Exec("insert into AccessTime (AccessTimeid, accesstimesn) values (:id, :sn)",
+                 {{"id", id}, {"sn", QStringLiteral("zone%1").arg(id)}});
     groups->setCurrentRow(4);
     Child<QCheckBox>(page.get(), "CB_time2")->setChecked(true);
     Child<QLineEdit>(page.get(), "T_SunTo2")->setText("23:00");
@@ -248,7 +249,8 @@ TEST(AccountPagesScreenshot, EveryPage)
     context.dm = &dm;
     context.op = &op;
     LoginUser = TLoginUser();
-    for (auto create : {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage, CreateSystemParametersPage, CreateDoorSettingsPage}) {
+    for (auto create :
+         {CreateOperatorsPage, CreateDatabasePage, CreatePasswordPage, CreateSystemParametersPage, CreateDoorSettingsPage}) {
         std::unique_ptr<TTabPage> page(create(context));
         page->resize(1100, 700);
         page->pageShown();

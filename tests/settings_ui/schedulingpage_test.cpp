@@ -32,8 +32,7 @@ namespace {
 
 // Acts on the next modal dialog of the given kind once it is shown; the guard fails a test whose
 // dialog nobody answers.
-template <class Dialog>
-void WhenShown(std::function<void(Dialog *)> act)
+template <class Dialog> void WhenShown(std::function<void(Dialog *)> act)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -159,8 +158,9 @@ TEST_P(SchedulingPageTest, ASlotAWeeklyShiftAnAssignmentTheViewAndATemporaryShif
         EXPECT_EQ(op.finished.last(), QString::fromUtf8("保存员工排班记录完成！"));
     });
     page->T_shift->click();
-    EXPECT_EQ(Rows("select u.userid, u.BeginDate, u.EndDate, i.ClassFlag from Usershift u join Userinfo i on i.Userid = u.userid"),
-              QStringList{"1|2024-05-01|2024-12-31|1"});
+    EXPECT_EQ(
+        Rows("select u.userid, u.BeginDate, u.EndDate, i.ClassFlag from Usershift u join Userinfo i on i.Userid = u.userid"),
+        QStringList{"1|2024-05-01|2024-12-31|1"});
     EXPECT_EQ(page->employeeModel.selectedCount(), 0);
     EXPECT_EQ(page->employeeModel.data(page->employeeModel.index(0, 3)).toString(), QString::fromUtf8("正常排班"));
 
@@ -299,7 +299,8 @@ TEST(SchedulingPageScreenshot, ThePageAndItsDialogs)
     for (int tab = 0; tab < 3; ++tab) {
         page.PageControl4->setCurrentIndex(tab);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(page.grab().toImage().save(folder + QStringLiteral("/scheduling-%1.png").arg(page.PageControl4->widget(tab)->objectName())));
+        EXPECT_TRUE(page.grab().toImage().save(
+            folder + QStringLiteral("/scheduling-%1.png").arg(page.PageControl4->widget(tab)->objectName())));
     }
     for (const char *fileName : {"English.lng", "Chinese.lng"}) {
         const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(fileName));

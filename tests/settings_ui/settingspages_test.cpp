@@ -49,8 +49,7 @@ protected:
         LoadStatusTable(DM->database());
     }
 
-    template <class Page>
-    std::unique_ptr<Page> Open()
+    template <class Page> std::unique_ptr<Page> Open()
     {
         auto page = std::make_unique<Page>(context);
         page->resize(1000, 640);
@@ -199,7 +198,10 @@ TEST_P(SettingsPagesTest, TheStatesAreSentToTheTerminalsTheOperatorPicks)
     auto page = Open<TStatusPage>();
     ASSERT_EQ(page->model.rowCount(), ShownStates);
     int asked = 0;
-    page->setTerminalChooser([&](QWidget *) { ++asked; return QList<qint64>(); });
+    page->setTerminalChooser([&](QWidget *) {
+        ++asked;
+        return QList<qint64>();
+    });
     page->Button8->click();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(op.asked.isEmpty()); // nothing picked: nothing sent, no question

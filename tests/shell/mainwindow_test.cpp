@@ -103,8 +103,7 @@ void AnswerNextLogin(const QString &password, bool escape = false)
 }
 
 // Closes the next modal window of the given kind after handing it to check.
-template <typename Window>
-void CloseNextModal(std::function<void(Window *)> check)
+template <typename Window> void CloseNextModal(std::function<void(Window *)> check)
 {
     auto *timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, check] {
@@ -131,7 +130,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
         for (const char *folder : {"Languages", "dist"})
-            ASSERT_TRUE(CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
+            ASSERT_TRUE(
+                CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
         SetAppDir(m_program);
         // The first start records itself; the window speaks English; nothing is backed up at exit
         // unless a test asks for it.
@@ -154,8 +154,7 @@ protected:
     // The pages of the program; a test of the registry gives its own.
     virtual void RegisterPages(TPageRegistry &pages) { RegisterProgramPages(pages); }
 
-    template <typename T = QWidget>
-    T *Widget(const char *name) const
+    template <typename T = QWidget> T *Widget(const char *name) const
     {
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
@@ -222,7 +221,8 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(Front(), GuideSheet);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser2")->url().isEmpty(); }, 5000));
     EXPECT_TRUE(Widget<QWebEngineView>("WebBrowser2")->url().toString().contains("kanban.html"));
-    EXPECT_EQ(QUrlQuery(Widget<QWebEngineView>("WebBrowser2")->url()).queryItemValue("token", QUrl::FullyDecoded), m_window->Bridge().server().token());
+    EXPECT_EQ(QUrlQuery(Widget<QWebEngineView>("WebBrowser2")->url()).queryItemValue("token", QUrl::FullyDecoded),
+              m_window->Bridge().server().token());
     // The page itself connects to the dashboard server with that token.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
 }
@@ -271,13 +271,17 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     auto *devices = dynamic_cast<TDevicePage *>(m_window->Page(QStringLiteral("DevicePage")));
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(m_window->Bridge().DeviceCommands(), &devices->Tab());
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html"))
+        << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank"))
+        << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
 
     tab(Tab::Help);
     EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "kanban.html")) << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "about:blank")) << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "kanban.html"))
+        << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "about:blank"))
+        << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
     const QUrl kanban = Widget<QWebEngineView>("WebBrowser2")->url();
 
     tab(Tab::Personnel);
@@ -326,8 +330,8 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     QStringList received;
     QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString &m) { received << m; });
     const QUrlQuery address(bridge.PageUrl(DashboardPage::Kanban));
-    page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2")
-                       .arg(address.queryItemValue("port"), address.queryItemValue("token"))));
+    page.open(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(address.queryItemValue("port"), address.queryItemValue("token"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 6; }, 5000)); // the greeting
     const auto last = [&](int count) {
         return QTest::qWaitFor([&] { return received.size() == count; }, 5000) ? received.last() : QString();
@@ -337,7 +341,8 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
     // The first show marked every terminal offline.
     DeviceCommEvents.pushDeviceUpdate(1);
-    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})")) << received.join('\n').toStdString();
+    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
+        << received.join('\n').toStdString();
     EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
         << received.value(1).toStdString();
 
@@ -360,8 +365,10 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     groups->setCurrentItem(groups->topLevelItem(0)->child(0));
     Q_EMIT groups->itemClicked(groups->currentItem(), 0);
     EXPECT_EQ(cards(), QStringList({"2"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Widget<QWebEngineView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
 }
 
 // Every show arms the scheduled download's timer when a download time is set, and only then.
@@ -545,13 +552,15 @@ TEST_F(MainWindow, TitleSpeaksOneLanguageAfterASwitch)
         auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t *connection = x11->connection();
         const auto atom = [&](const char *name) {
-            auto *reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+            auto *reply =
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
             const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
             free(reply);
             return value;
         };
         auto *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, xcb_window_t(m_window->winId()), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(m_window->winId()), atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024),
             nullptr);
         const QString title = reply ? QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
                                                         xcb_get_property_value_length(reply))
@@ -586,8 +595,8 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         for (auto it = counts.begin(); it != counts.end(); ++it)
             if (it.value() > counts.value(background))
                 background = it.key();
-        EXPECT_LT(QColor(background).lightnessF(), 0.6) << button->objectName().toStdString() << " "
-                                                        << QColor(background).name().toStdString();
+        EXPECT_LT(QColor(background).lightnessF(), 0.6)
+            << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
     }
 }
 
@@ -603,12 +612,15 @@ TEST_F(MainWindow, Screenshot)
     const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
     QDir().mkpath(folder);
     const QByteArray suffix = qgetenv("STLX_ARTEFACT_SUFFIX");
-    const QString file = folder + QStringLiteral("/mainwindow-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix));
+    const QString file =
+        folder
+        + QStringLiteral("/mainwindow-%1.png").arg(suffix.isEmpty() ? QApplication::platformName() : QString::fromLatin1(suffix));
     ASSERT_TRUE(picture.save(file));
     // The ribbon's tab row and the status bar carry their own blue.
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2).name(), QStringLiteral("#1f4e8c"));
     const QPoint status = m_window->SB_->geometry().center();
-    EXPECT_EQ(picture.pixelColor(status.x() + 200, status.y() + m_window->SB_->height() / 2 - 2).name(), QStringLiteral("#1f4e8c"));
+    EXPECT_EQ(picture.pixelColor(status.x() + 200, status.y() + m_window->SB_->height() / 2 - 2).name(),
+              QStringLiteral("#1f4e8c"));
 }
 } // namespace
 
@@ -653,8 +665,8 @@ TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
     AttIni().writeInteger("System", "AutoBackupDB", 1);
     StartLoggedIn();
     if (!mayBackUp) {
-        LoginUser.Power = {};       // a group without rights
-        m_window->MyOnTerminate();  // re-applies the rights to the ribbon
+        LoginUser.Power = {};      // a group without rights
+        m_window->MyOnTerminate(); // re-applies the rights to the ribbon
     }
     EXPECT_EQ(m_window->Ribbon().itemShown("S_BackupToDB"), mayBackUp);
     EXPECT_EQ(m_window->RibbonButton("S_BackupToDB")->isHidden(), !mayBackUp);
@@ -675,7 +687,10 @@ class ProbePage : public TTabPage
 {
 public:
     using TTabPage::TTabPage;
-    QHash<QString, std::function<void()>> ribbonHandlers() override { return {{QStringLiteral("S_AddU"), [this] { ++added; }}}; }
+    QHash<QString, std::function<void()>> ribbonHandlers() override
+    {
+        return {{QStringLiteral("S_AddU"), [this] { ++added; }}};
+    }
     void pageShown() override { ++shown; }
     void pageHidden() override { ++hidden; }
     void retranslate() override { ++translated; }
@@ -803,8 +818,9 @@ TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
         QCoreApplication::processEvents();
         const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
         QDir().mkpath(folder);
-        EXPECT_TRUE(m_window->grab().save(folder + QStringLiteral("/mainwindow-devices-1366-%1-%2.png")
-                                                      .arg(QString::fromLatin1(language), QApplication::platformName())));
+        EXPECT_TRUE(m_window->grab().save(folder
+                                          + QStringLiteral("/mainwindow-devices-1366-%1-%2.png")
+                                                .arg(QString::fromLatin1(language), QApplication::platformName())));
     }
     // A collapsed bar's menu shows the bar itself; choosing one of its commands closes the menu.
     TRibbonPanel *devices = m_window->RibbonPanel(Tab::Devices);

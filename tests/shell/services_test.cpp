@@ -34,7 +34,11 @@ protected:
     {
         Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort, CommPWD, linkstatus)"
              " values (:id, :id, :name, :mode, :ip, :port, :pwd, 1)",
-             {{"id", number}, {"name", QStringLiteral("T%1").arg(number)}, {"mode", linkMode}, {"ip", ip}, {"port", port},
+             {{"id", number},
+              {"name", QStringLiteral("T%1").arg(number)},
+              {"mode", linkMode},
+              {"ip", ip},
+              {"port", port},
               {"pwd", password.isEmpty() ? QString() : ScrambleText(password, TerminalPasswordKey)}});
     }
 
@@ -124,7 +128,8 @@ TEST_P(Services, OnlyTheFirstTerminalPasswordReachesTheLibrary)
         std::vector<std::string> sent;
         for (const stlx::sim::Frame &f : t.received) {
             if (f.code == 0x04 && f.body.size() >= 24)
-                sent.emplace_back(reinterpret_cast<const char *>(f.body.data() + 12), ::strnlen(reinterpret_cast<const char *>(f.body.data() + 12), 12));
+                sent.emplace_back(reinterpret_cast<const char *>(f.body.data() + 12),
+                                  ::strnlen(reinterpret_cast<const char *>(f.body.data() + 12), 12));
         }
         return sent;
     };

@@ -65,10 +65,7 @@ protected:
             all = all && a->isEnabled();
         return all;
     }
-    void SelectRow(AnalysisView view, int row)
-    {
-        page->grid(view)->selectRow(row);
-    }
+    void SelectRow(AnalysisView view, int row) { page->grid(view)->selectRow(row); }
 
     TPageContext context;
     ScriptedOperator op;
@@ -246,7 +243,8 @@ TEST_P(StatisticsPageTest, ExceptionCellsShowTheirLeaveClassColour)
          "values('Sick',255,0,1,2,1,0,'S',1)");
     const int classId = Scalar("select max(Classid) from LeaveClass").toInt();
     Exec("insert into UserLeave(userid,BeginTime,EndTime,LeaveClassid,Whys,Checked) "
-         "values('43','2024-03-05 08:00:00','2024-03-05 17:00:00',:c,'flu',1)", {{"c", classId}});
+         "values('43','2024-03-05 08:00:00','2024-03-05 17:00:00',:c,'flu',1)",
+         {{"c", classId}});
     ed.check->click();
     TGridModel &slotRows = page->model(AnalysisView::Slots);
     const int memo = slotRows.columnOfField("Memo");

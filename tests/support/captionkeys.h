@@ -21,11 +21,11 @@ inline QStringList MissingCaptionKeys(QWidget *window, const IniFile &language, 
     for (QWidget *w : window->findChildren<QWidget *>()) {
         const auto *label = qobject_cast<QLabel *>(w);
         const auto *button = qobject_cast<QAbstractButton *>(w);
-        const bool captioned = (label && !label->text().isEmpty() && label->property("tag").toInt() != 1) ||
-                               (button && !button->text().isEmpty()) || qobject_cast<QGroupBox *>(w);
+        const bool captioned = (label && !label->text().isEmpty() && label->property("tag").toInt() != 1)
+                               || (button && !button->text().isEmpty()) || qobject_cast<QGroupBox *>(w);
         // (The caption bar shows the window's own caption.)
-        if (captioned && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
-            w->objectName() != QLatin1String("L_Caption"))
+        if (captioned && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))
+            && w->objectName() != QLatin1String("L_Caption"))
             names << w->objectName();
         if (auto *tabs = qobject_cast<QTabWidget *>(w))
             for (int i = 0; i < tabs->count(); ++i)

@@ -8,9 +8,24 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString &value, std::ostream *os) { *os << '"' << value.toStdString() << '"'; }
-inline void PrintTo(const QByteArray &value, std::ostream *os) { *os << "bytes(" << value.toHex(' ').toStdString() << ')'; }
-inline void PrintTo(const QStringList &value, std::ostream *os) { *os << '[' << value.join(", ").toStdString() << ']'; }
-inline void PrintTo(const QDate &value, std::ostream *os) { *os << value.toString(Qt::ISODate).toStdString(); }
-inline void PrintTo(const QDateTime &value, std::ostream *os) { *os << value.toString(Qt::ISODate).toStdString(); }
+inline void PrintTo(const QString &value, std::ostream *os)
+{
+    *os << '"' << value.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray &value, std::ostream *os)
+{
+    *os << "bytes(" << value.toHex(' ').toStdString() << ')';
+}
+inline void PrintTo(const QStringList &value, std::ostream *os)
+{
+    *os << '[' << value.join(", ").toStdString() << ']';
+}
+inline void PrintTo(const QDate &value, std::ostream *os)
+{
+    *os << value.toString(Qt::ISODate).toStdString();
+}
+inline void PrintTo(const QDateTime &value, std::ostream *os)
+{
+    *os << value.toString(Qt::ISODate).toStdString();
+}
 #endif

@@ -22,13 +22,13 @@ public:
     int stopAfter = -1;
 
     // What the program showed.
-    QStringList informed;   // "caption|text"
-    QStringList asked;      // "caption|text"
-    QStringList lines;      // progress lines as given
-    QStringList labels;     // progress labels
-    QStringList titles;     // BeginProgress titles
-    QStringList finished;   // EndProgress texts
-    QStringList filters;    // the filters of the file choices
+    QStringList informed; // "caption|text"
+    QStringList asked;    // "caption|text"
+    QStringList lines;    // progress lines as given
+    QStringList labels;   // progress labels
+    QStringList titles;   // BeginProgress titles
+    QStringList finished; // EndProgress texts
+    QStringList filters;  // the filters of the file choices
     int position = 0, maximum = 0, steps = 0, keepGoingCalls = 0, closed = 0;
     bool busy = false, inProgress = false;
     std::vector<InfoPicture> pictures; // the picture of each informed text

@@ -9,15 +9,21 @@ using Check = UpdateSession::CheckResult;
 
 TEST_F(UpdaterTest, ComparesTheInstalledNumberWithTheOfferedOne)
 {
-    struct Case { const char *installed; QByteArray offered; Check result; const char *sent; };
+    struct Case
+    {
+        const char *installed;
+        QByteArray offered;
+        Check result;
+        const char *sent;
+    };
     const Case cases[] = {
         {"41", "41", Check::NoNewVersion, "/upd/Upgrade.html?v=41"},
         {"41", "42", Check::Offered, "/upd/Upgrade.html?v=41"},
         {"41", "40", Check::NoNewVersion, "/upd/Upgrade.html?v=41"},
-        {"12x", "13", Check::Offered, "/upd/Upgrade.html?v=12"},   // leading digits only
-        {"x", "0", Check::NoNewVersion, "/upd/Upgrade.html?v=0"},   // no digits: 0
-        {nullptr, "1", Check::Offered, "/upd/Upgrade.html?v=0"},    // nothing installed: 0
-        {"-1", "0", Check::Offered, "/upd/Upgrade.html?v=-1"},      // signed comparison
+        {"12x", "13", Check::Offered, "/upd/Upgrade.html?v=12"},  // leading digits only
+        {"x", "0", Check::NoNewVersion, "/upd/Upgrade.html?v=0"}, // no digits: 0
+        {nullptr, "1", Check::Offered, "/upd/Upgrade.html?v=0"},  // nothing installed: 0
+        {"-1", "0", Check::Offered, "/upd/Upgrade.html?v=-1"},    // signed comparison
         {"5000000000", "5000000001", Check::Offered, "/upd/Upgrade.html?v=5000000000"},
         {"41", "4x2", Check::BadVersionNumber, "/upd/Upgrade.html?v=41"},
     };
@@ -49,15 +55,17 @@ TEST_F(UpdaterTest, ComparesTheInstalledNumberWithTheOfferedOne)
             EXPECT_TRUE(view.lines.isEmpty());
         } else {
             EXPECT_EQ(server->requests().size(), before + 1);
-            EXPECT_EQ(view.lines, QStringList(c.result == Check::NoNewVersion ? "No new version."
-                                                                                 : "The offered version number is not a whole number: 4x2"));
+            EXPECT_EQ(view.lines,
+                      QStringList(c.result == Check::NoNewVersion ? "No new version."
+                                                                  : "The offered version number is not a whole number: 4x2"));
         }
     }
 }
 
 TEST_F(UpdaterTest, StoresTheManifestByteForByteAndRunsOnce)
 {
-    const QByteArray manifest = "; from the server\r\n[NewVersion]\r\nVersion=4.2\r\nVerNumber=42\r\n[FileList]\r\nF1=a=b.txt\n\xff\xfe";
+    const QByteArray manifest =
+        "; from the server\r\n[NewVersion]\r\nVersion=4.2\r\nVerNumber=42\r\n[FileList]\r\nF1=a=b.txt\n\xff\xfe";
     WriteFile(m_serverRoot + "Upgrade.html", manifest);
     WriteFile(m_serverRoot + "Upgrade/download/file/42/Readme_English.txt", "notes");
     auto session = Session();
@@ -73,7 +81,13 @@ TEST_F(UpdaterTest, StoresTheManifestByteForByteAndRunsOnce)
 
 TEST_F(UpdaterTest, ReadmeByLanguageAndByteOrderMark)
 {
-    struct Case { const char *language; const char *file; QByteArray bytes; QString shown; };
+    struct Case
+    {
+        const char *language;
+        const char *file;
+        QByteArray bytes;
+        QString shown;
+    };
     const QString text = QStringLiteral("新版本 3.2");
     QByteArray le("\xff\xfe"), be("\xfe\xff");
     for (QChar c : text) {
@@ -86,8 +100,8 @@ TEST_F(UpdaterTest, ReadmeByLanguageAndByteOrderMark)
         {"English", "Readme_English.txt", "\xEF\xBB\xBF" + text.toUtf8(), text},
         {"ChineseTraditional", "Readme_Chinese.txt", le, text},
         {"chinese", "Readme_Chinese.txt", be, text},
-        {"German", "Readme_English.txt", text.toUtf8(), text},                  // UTF-8 without a mark
-        {"Chinese", "Readme_Chinese.txt", CodePageEncode(text, 936), text},     // the older servers' code page
+        {"German", "Readme_English.txt", text.toUtf8(), text},                       // UTF-8 without a mark
+        {"Chinese", "Readme_Chinese.txt", CodePageEncode(text, 936), text},          // the older servers' code page
         {"English", "Readme_English.txt", "\xff\xfe\x41", QStringLiteral("\uFFFD")}, // a broken UTF-16 text
     };
     for (const Case &c : cases) {
@@ -126,17 +140,52 @@ TEST_F(UpdaterTest, BadAnswersEndInTheFailureLines)
 {
     using Action = HttpsTestServer::Action;
     const QByteArray good = "[NewVersion]\nVersion=4.2\nVerNumber=42\n";
-    struct Case { const char *what; HttpsTestServer::Reply manifest; HttpsTestServer::Reply readme; Check result; const char *line; };
+    struct Case
+    {
+        const char *what;
+        HttpsTestServer::Reply manifest;
+        HttpsTestServer::Reply readme;
+        Check result;
+        const char *line;
+    };
     const Case cases[] = {
-        {"truncated manifest", {200, good, "text/html", Action::Truncate}, {}, Check::ServerFailed, "Failed to connect to the server."},
-        {"dropped connection", {200, good, "text/html", Action::Drop}, {}, Check::ServerFailed, "Failed to connect to the server."},
+        {"truncated manifest",
+         {200, good, "text/html", Action::Truncate},
+         {},
+         Check::ServerFailed,
+         "Failed to connect to the server."},
+        {"dropped connection",
+         {200, good, "text/html", Action::Drop},
+         {},
+         Check::ServerFailed,
+         "Failed to connect to the server."},
         {"no answer at all", {200, good, "text/html", Action::Hang}, {}, Check::ServerFailed, "Failed to connect to the server."},
-        {"oversized manifest", {200, good + QByteArray(2 * 1024 * 1024, ';')}, {}, Check::ServerFailed, "Failed to connect to the server."},
+        {"oversized manifest",
+         {200, good + QByteArray(2 * 1024 * 1024, ';')},
+         {},
+         Check::ServerFailed,
+         "Failed to connect to the server."},
         {"an HTML page", {200, "<html><body>Moved</body></html>"}, {}, Check::NoNewVersion, "No new version."},
-        {"binary bytes", {200, QByteArray("\x00\x01\x02\xff[NewVersion\x00VerNumber=9", 24)}, {}, Check::NoNewVersion, "No new version."},
-        {"empty number", {200, "[NewVersion]\nVerNumber=\n"}, {}, Check::BadVersionNumber, "The offered version number is not a whole number: "},
-        {"truncated readme", {200, good}, {200, "Readme text", "text/plain", Action::Truncate}, Check::ReadmeFailed, "Failed to connect to the server."},
-        {"oversized readme", {200, good}, {200, QByteArray(2 * 1024 * 1024, 'r')}, Check::ReadmeFailed, "Failed to connect to the server."},
+        {"binary bytes",
+         {200, QByteArray("\x00\x01\x02\xff[NewVersion\x00VerNumber=9", 24)},
+         {},
+         Check::NoNewVersion,
+         "No new version."},
+        {"empty number",
+         {200, "[NewVersion]\nVerNumber=\n"},
+         {},
+         Check::BadVersionNumber,
+         "The offered version number is not a whole number: "},
+        {"truncated readme",
+         {200, good},
+         {200, "Readme text", "text/plain", Action::Truncate},
+         Check::ReadmeFailed,
+         "Failed to connect to the server."},
+        {"oversized readme",
+         {200, good},
+         {200, QByteArray(2 * 1024 * 1024, 'r')},
+         Check::ReadmeFailed,
+         "Failed to connect to the server."},
     };
     auto options = Options();
     options.requestTimeoutMs = 1000;
@@ -165,7 +214,8 @@ TEST_F(UpdaterTest, OnlyAVerifiedHttpsServerIsAsked)
     EXPECT_EQ(Session(untrusting)->checkNewVersion(), Check::ServerFailed);
     EXPECT_TRUE(server->requests().isEmpty());
 
-    IniFile(m_program + "UpdateClient.ini").writeString("Server", "URL", QStringLiteral("http://127.0.0.1:%1/upd/").arg(server->port()));
+    IniFile(m_program + "UpdateClient.ini")
+        .writeString("Server", "URL", QStringLiteral("http://127.0.0.1:%1/upd/").arg(server->port()));
     EXPECT_EQ(Session()->checkNewVersion(), Check::ServerFailed);
     EXPECT_TRUE(server->requests().isEmpty());
     EXPECT_EQ(view.lines, QStringList("Failed to connect to the server."));

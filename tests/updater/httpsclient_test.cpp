@@ -36,7 +36,11 @@ TEST_F(UpdaterTest, HttpsClientPostsTheBodyAndHeadersAndReturnsTheAnswer)
 
 TEST_F(UpdaterTest, HttpsClientFailsOnEveryBrokenAnswer)
 {
-    struct Case { const char *what; HttpsTestServer::Reply reply; };
+    struct Case
+    {
+        const char *what;
+        HttpsTestServer::Reply reply;
+    };
     const Case cases[] = {
         {"error status", {500, "oops"}},
         {"not found", {404, "missing"}},

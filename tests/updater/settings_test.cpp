@@ -11,10 +11,14 @@ TEST_F(UpdaterTest, LanguageStringsWithTheirLineBreakRule)
               "[FrmUpdate]\nTwo=Line one\\r\\nLine two\nLeading=\\r\\nText\nOnly=\\r\\n\\r\\n\nEmpty=\nGap=A\\r\\n\\r\\nB\n"
               "Trailing=A\\r\\n\n");
     const LanguageSource source{m_program, "TEST"}; // file and language names match without regard to case
-    struct Case { const char *key; QString expected; };
+    struct Case
+    {
+        const char *key;
+        QString expected;
+    };
     const Case cases[] = {
-        {"Two", "Line one\r\nLine two"}, {"Leading", "Text"}, {"Only", "default"}, {"Empty", "default"},
-        {"Gap", "A\r\n\r\nB"},            {"Trailing", "A\r\n"}, {"Missing", "default"},
+        {"Two", "Line one\r\nLine two"}, {"Leading", "Text"},   {"Only", "default"},    {"Empty", "default"},
+        {"Gap", "A\r\n\r\nB"},           {"Trailing", "A\r\n"}, {"Missing", "default"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReadLanguageString(source, "frmupdate", c.key, "default"), c.expected) << c.key;
@@ -35,7 +39,11 @@ TEST_F(UpdaterTest, SettingsAndTheirDefaults)
     EXPECT_EQ(s.font.Size, 11);
     EXPECT_EQ(s.font.CharSet, 1);
 
-    struct Case { const char *text; qint64 number; };
+    struct Case
+    {
+        const char *text;
+        qint64 number;
+    };
     for (const Case &c : {Case{"12x", 12}, Case{"x", 0}, Case{"-7", -7}, Case{" 42 ", 42}, Case{"99999999999999999999", 0},
                           Case{"9223372036854775807", 9223372036854775807LL}})
         EXPECT_EQ(ParseLeadingInt64(c.text), c.number) << c.text;

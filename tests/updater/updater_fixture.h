@@ -163,7 +163,10 @@ protected:
             QThread::msleep(20);
         return Starts().size() == count;
     }
-    QString Installed(const char *key) const { return IniFile(m_program + QStringLiteral("UpdateClient.ini")).readString("CurrentVer", key); }
+    QString Installed(const char *key) const
+    {
+        return IniFile(m_program + QStringLiteral("UpdateClient.ini")).readString("CurrentVer", key);
+    }
 
     static inline TestCertificates *certificates = nullptr;
     QTemporaryDir m_dir;

@@ -45,20 +45,23 @@ TEST_F(UpdaterTest, FilesArriveInPlaceAndTheUpdaterStaysAsUpdateTmp)
     WriteFile(m_program + "Reports/My Report.fr3", "old report");
     QFile::setPermissions(m_program + "Reports/My Report.fr3", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     WriteFile(m_program + "Update", "running updater");
-    QFile::setPermissions(m_program + "Update", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    QFile::setPermissions(m_program + "Update",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     Offer("42", {{"F3", "Reports/My Report.fr3"}, {"F9", "update.exe"}, {"F1", "a=b.txt"}, {"F4", "bin/update.exe"}},
           {{"Reports/My Report.fr3", "new report"}, {"update.exe", "new updater"}, {"a=b.txt", "ab"}, {"bin/update.exe", "bin"}});
     auto session = Session();
     ASSERT_EQ(session->checkNewVersion(), Check::Offered);
     EXPECT_EQ(session->upgrade(), Upgrade::Installed) << view.lines.join('\n').toStdString();
 
-    EXPECT_EQ(server->targets("/upd/Upgrade/download/file/"),
-              QList<QByteArray>({"/upd/Upgrade/download/file/42/Readme_English.txt", "/upd/Upgrade/download/file/42/Reports/My%20Report.fr3",
-                                 "/upd/Upgrade/download/file/42/update.exe", "/upd/Upgrade/download/file/42/a=b.txt",
-                                 "/upd/Upgrade/download/file/42/bin/update.exe"}));
+    EXPECT_EQ(
+        server->targets("/upd/Upgrade/download/file/"),
+        QList<QByteArray>({"/upd/Upgrade/download/file/42/Readme_English.txt",
+                           "/upd/Upgrade/download/file/42/Reports/My%20Report.fr3", "/upd/Upgrade/download/file/42/update.exe",
+                           "/upd/Upgrade/download/file/42/a=b.txt", "/upd/Upgrade/download/file/42/bin/update.exe"}));
     EXPECT_TRUE(view.statuses.contains("Downloading Reports/My Report.fr3"));
     EXPECT_EQ(ReadFile(m_program + "Reports/My Report.fr3"), "new report");
-    EXPECT_EQ(QFileInfo(m_program + "Reports/My Report.fr3").permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(QFileInfo(m_program + "Reports/My Report.fr3").permissions() & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(ReadFile(m_program + "a=b.txt"), "ab");
     EXPECT_EQ(ReadFile(m_program + "bin/update.exe"), "bin"); // only the top-level name is the updater
     // The running updater is not replaced; its new copy waits for the main program's next start.
@@ -161,7 +164,12 @@ TEST_F(UpdaterTest, AFailedReplacementIsReportedAndRecordsNoVersion)
 
 TEST_F(UpdaterTest, TheArchiveIsUnpackedOnlyWhenEveryEntryStaysInside)
 {
-    struct Case { const char *what; std::vector<std::pair<std::string, std::string>> entries; bool unpacked; };
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        bool unpacked;
+    };
     const Case cases[] = {
         {"inside", {{"Reports/new.fr3", "report"}, {"dist/", ""}}, true},
         {"leaving", {{"Reports/new.fr3", "report"}, {"../evil.txt", "evil"}}, false},

@@ -42,7 +42,8 @@ TEST_F(UpdateWindow, ChecksWhenShownAndUpgradesOnItsButton)
     EXPECT_EQ(window->windowTitle(), "Online Upgrade");
     EXPECT_FALSE(window->S_update->isEnabled());
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->S_update->isEnabled(); }, 10000)) << window->Memo1->toPlainText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->S_update->isEnabled(); }, 10000))
+        << window->Memo1->toPlainText().toStdString();
     EXPECT_EQ(window->Memo1->toPlainText(), "Readme of 42");
     EXPECT_EQ(window->Label1->text(), "Current version: 4.1 , Latest version: 4.2");
     EXPECT_EQ(window->lblL_Caption->text(), "Online Upgrade");
@@ -96,8 +97,9 @@ TEST_F(UpdateWindow, AClosingAskedForDuringTheCheckWaitsForItsEnd)
 TEST_F(UpdateWindow, Screenshot)
 {
     Offer("42");
-    WriteFile(m_serverRoot + "Upgrade/download/file/42/Readme_English.txt",
-              "Stellanox 4.2\r\n\r\n- Faster downloads from the terminals\r\n- Reports in PDF\r\n- Fixes in the scheduling page\r\n");
+    WriteFile(
+        m_serverRoot + "Upgrade/download/file/42/Readme_English.txt",
+        "Stellanox 4.2\r\n\r\n- Faster downloads from the terminals\r\n- Reports in PDF\r\n- Fixes in the scheduling page\r\n");
     auto window = Window("English", Options());
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->S_update->isEnabled(); }, 10000));

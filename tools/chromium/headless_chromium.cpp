@@ -37,10 +37,18 @@ void HeadlessChromium::stop()
 bool HeadlessChromium::start(const QUrl &url, const QString &profileDir, int timeoutMs)
 {
     // As root Chromium needs --no-sandbox; the rest keeps it off every network but the loopback.
-    const QStringList args = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                              "--user-data-dir=" + profileDir, "--window-size=1280,800",
-                              "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+    const QStringList args = {"--headless",
+                              "--no-sandbox",
+                              "--disable-gpu",
+                              "--disable-quic",
+                              "--no-first-run",
+                              "--disable-background-networking",
+                              "--disable-component-update",
+                              "--disable-sync",
+                              "--user-data-dir=" + profileDir,
+                              "--window-size=1280,800",
+                              "--remote-debugging-address=127.0.0.1",
+                              "--remote-debugging-port=0",
                               url.toString(QUrl::FullyEncoded)};
     QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
     QObject::connect(&m_page, &QWebSocket::textMessageReceived, [this](const QString &text) {
@@ -100,7 +108,8 @@ std::optional<QJsonObject> HeadlessChromium::call(const QString &method, const Q
     }
     const QJsonObject reply = m_replies.take(id);
     if (reply.contains(QStringLiteral("error"))) {
-        m_error = method + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(reply[QStringLiteral("error")].toObject()).toJson());
+        m_error =
+            method + QStringLiteral(": ") + QString::fromUtf8(QJsonDocument(reply[QStringLiteral("error")].toObject()).toJson());
         return std::nullopt;
     }
     return reply.value(QStringLiteral("result")).toObject();
@@ -108,11 +117,14 @@ std::optional<QJsonObject> HeadlessChromium::call(const QString &method, const Q
 
 std::optional<QString> HeadlessChromium::evaluate(const QString &expression, int timeoutMs)
 {
-    const auto result = call(QStringLiteral("Runtime.evaluate"), {{"expression", expression}, {"returnByValue", true}}, timeoutMs);
+    const auto result =
+        call(QStringLiteral("Runtime.evaluate"), {{"expression", expression}, {"returnByValue", true}}, timeoutMs);
     if (!result || result->contains(QStringLiteral("exceptionDetails")))
         return std::nullopt;
     const QJsonValue value = (*result)[QStringLiteral("result")].toObject().value(QStringLiteral("value"));
-    return value.isString() ? value.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return value.isString()
+               ? value.toString()
+               : QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 bool HeadlessChromium::waitUntil(const QString &expression, int timeoutMs)

@@ -94,17 +94,14 @@ void HttpsTestServer::serve(QSslSocket *socket)
             reply = Reply{503, "unavailable"};
         }
         switch (reply.action) {
-        case Action::Hang:
-            return;
-        case Action::Drop:
-            socket->disconnectFromHost();
-            return;
+        case Action::Hang: return;
+        case Action::Drop: socket->disconnectFromHost(); return;
         case Action::Answer:
-        case Action::Truncate:
-            break;
+        case Action::Truncate: break;
         }
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType +
-                                "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType
+                                + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                                + "\r\nConnection: close\r\n\r\n";
         socket->write(head + (reply.action == Action::Truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
         socket->disconnectFromHost();
     });

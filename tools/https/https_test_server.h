@@ -15,8 +15,7 @@ class HttpsTestServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Action
-    {
+    enum class Action {
         Answer,   // the status and body
         Drop,     // the connection is closed without an answer
         Truncate, // the full Content-Length is announced, half the body sent, then the connection closed
@@ -32,7 +31,7 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray target; // path and query exactly as sent
+        QByteArray target;                     // path and query exactly as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };

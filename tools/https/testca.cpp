@@ -13,8 +13,7 @@
 #include <stdexcept>
 
 namespace {
-template <typename T, void (*Free)(T *)>
-struct Deleter
+template <typename T, void (*Free)(T *)> struct Deleter
 {
     void operator()(T *p) const { Free(p); }
 };
@@ -87,7 +86,8 @@ TestCertificates MakeTestCertificates()
     TestCertificates out;
     out.caPem = Pem([&](BIO *b) { return PEM_write_bio_X509(b, ca.get()); });
     out.serverCertPem = Pem([&](BIO *b) { return PEM_write_bio_X509(b, server.get()); });
-    out.serverKeyPem = Pem([&](BIO *b) { return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+    out.serverKeyPem =
+        Pem([&](BIO *b) { return PEM_write_bio_PrivateKey(b, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
     return out;
 }
 

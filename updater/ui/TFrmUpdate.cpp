@@ -57,7 +57,8 @@ TFrmUpdate::TFrmUpdate(UpdaterSettings settings, UpdateSessionOptions options, Q
     Gauge1->setRange(0, 100);
     Gauge1->setValue(0);
     Gauge1->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid #8aa; background: white; }"
-                                         "QProgressBar::chunk { background: %1; }").arg(MoneyGreen.name()));
+                                         "QProgressBar::chunk { background: %1; }")
+                              .arg(MoneyGreen.name()));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -122,8 +123,7 @@ void TFrmUpdate::FormShow()
     }
 }
 
-template <typename Step>
-void TFrmUpdate::RunStep(Step step)
+template <typename Step> void TFrmUpdate::RunStep(Step step)
 {
     m_busy = true;
     step();

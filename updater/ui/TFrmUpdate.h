@@ -51,8 +51,7 @@ private:
     void FormActivate();
     void S_UpdateClick();
     // Runs a long step; a close asked for meanwhile takes effect once it has returned.
-    template <typename Step>
-    void RunStep(Step step);
+    template <typename Step> void RunStep(Step step);
 
     UpdateSession m_session;
     bool m_busy = false;

@@ -29,7 +29,6 @@ void TDashboardBrowsers::WebBrowser2DocumentComplete(bool ok)
 {
     // The kanban page fits its browser: no scroll bars on the document itself.
     if (ok && m_webBrowser2)
-        m_webBrowser2->page()->runJavaScript(QStringLiteral(
-            "document.body && document.body.setAttribute('scroll', 'no');"
-            "document.documentElement.style.overflow = 'hidden';"));
+        m_webBrowser2->page()->runJavaScript(QStringLiteral("document.body && document.body.setAttribute('scroll', 'no');"
+                                                            "document.documentElement.style.overflow = 'hidden';"));
 }

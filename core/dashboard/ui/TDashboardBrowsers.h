@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWebEngineView>
 
-
 // The two embedded browsers of the main window that show the dashboard pages: WebBrowser2 (the
 // kanban page, on the guide page of the system-management tab) and WebBrowser3 (the device page,
 // beside the device-group tree). The main window owns and places the views; its DashboardHost

@@ -11,8 +11,8 @@
 #include <QRegularExpressionValidator>
 
 TFrmCopyPower::TFrmCopyPower(OperatorInterface &op, QList<TSelectedEmployee> selected, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmCopyPower"), QString::fromUtf8("复制功能权限"), QSize(420, 190), true, parent),
-      copy(op), m_op(op), m_selected(std::move(selected))
+    : TCaptionDialog(QStringLiteral("FrmCopyPower"), QString::fromUtf8("复制功能权限"), QSize(420, 190), true, parent), copy(op),
+      m_op(op), m_selected(std::move(selected))
 {
     AddLabel(QStringLiteral("Label1"), QString::fromUtf8("被复制人员的考勤号："), QPoint(20, 52));
     E_UID = new QLineEdit(this);

@@ -39,8 +39,7 @@ private:
 
 } // namespace
 
-TPowerGridModel::TPowerGridModel(TSetPower &rights, QObject *parent)
-    : TGridModel(&rights.Mempower(), parent), m_rights(rights)
+TPowerGridModel::TPowerGridModel(TSetPower &rights, QObject *parent) : TGridModel(&rights.Mempower(), parent), m_rights(rights)
 {
 }
 
@@ -69,21 +68,30 @@ bool TPowerGridModel::setData(const QModelIndex &index, const QVariant &value, i
     return changed;
 }
 
-TFrmSetPower::TFrmSetPower(OperatorInterface &op, const QString &userId, QList<TSelectedEmployee> selected,
-                           bool readOnly, QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmSetPower"), QString::fromUtf8("设置权限"), QSize(640, 460), true, parent),
-      rights(op), model(rights), m_userId(userId), m_selected(std::move(selected))
+TFrmSetPower::TFrmSetPower(OperatorInterface &op, const QString &userId, QList<TSelectedEmployee> selected, bool readOnly,
+                           QWidget *parent)
+    : TCaptionDialog(QStringLiteral("FrmSetPower"), QString::fromUtf8("设置权限"), QSize(640, 460), true, parent), rights(op),
+      model(rights), m_userId(userId), m_selected(std::move(selected))
 {
     rights.SetReadOnly(readOnly);
     model.setKeyField(QStringLiteral("clientnumber"));
-    model.addColumn({QStringLiteral("cxGridDBTableView1clientnumber"), QString::fromUtf8("设备编号"), QStringLiteral("clientnumber")});
-    model.addColumn({QStringLiteral("cxGridDBTableView1clientname"), QString::fromUtf8("设备名称"), QStringLiteral("clientname")}).width = 140;
-    model.addColumn({QStringLiteral("cxGridDBTableView1devicegroupname"), QString::fromUtf8("设备组"), QStringLiteral("devicegroupname")}).width = 120;
+    model.addColumn(
+        {QStringLiteral("cxGridDBTableView1clientnumber"), QString::fromUtf8("设备编号"), QStringLiteral("clientnumber")});
+    model.addColumn({QStringLiteral("cxGridDBTableView1clientname"), QString::fromUtf8("设备名称"), QStringLiteral("clientname")})
+        .width = 140;
+    model
+        .addColumn(
+            {QStringLiteral("cxGridDBTableView1devicegroupname"), QString::fromUtf8("设备组"), QStringLiteral("devicegroupname")})
+        .width = 120;
     model.yesnoColumn = 3;
     model.addColumn({QStringLiteral("cxGridDBTableView1yesno"), QString::fromUtf8("是/否"), QStringLiteral("yesno")}).width = 60;
     model.groupColumn = 4;
-    model.addColumn({QStringLiteral("cxGridDBTableView1accessgroupname"), QString::fromUtf8("门禁组"), QStringLiteral("accessgroupname")}).width = 150;
-    TGridColumn hidden(QStringLiteral("cxGridDBTableView1accessgroupid"), QStringLiteral("accessgroupid"), QStringLiteral("accessgroupid"));
+    model
+        .addColumn(
+            {QStringLiteral("cxGridDBTableView1accessgroupname"), QString::fromUtf8("门禁组"), QStringLiteral("accessgroupname")})
+        .width = 150;
+    TGridColumn hidden(QStringLiteral("cxGridDBTableView1accessgroupid"), QStringLiteral("accessgroupid"),
+                       QStringLiteral("accessgroupid"));
     hidden.visible = false;
     model.addColumn(hidden);
 

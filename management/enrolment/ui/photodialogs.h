@@ -51,8 +51,7 @@ public:
     QPushButton *btnSave, *btnCrop, *btnRestore, *btnClose;
 
 protected:
-    TPhotoDialog(const QString &name, const QString &caption, PhotoEditor &editor, OperatorInterface &op,
-                 QWidget *parent);
+    TPhotoDialog(const QString &name, const QString &caption, PhotoEditor &editor, OperatorInterface &op, QWidget *parent);
     // A new picture in the view: fitted into it unless told otherwise.
     void pictureChanged(bool fit);
 

@@ -29,7 +29,8 @@ TFrmphotomang2::TFrmphotomang2(OperatorInterface &op, TerminalFrameExchange &exc
     TopRow()->addStretch();
 
     const auto column = [this](const char *name, const char *caption, const char *field, int width) -> TGridColumn & {
-        TGridColumn &c = m_model->addColumn({QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(field)});
+        TGridColumn &c =
+            m_model->addColumn({QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(field)});
         c.width = width;
         return c;
     };
@@ -117,4 +118,7 @@ void TFrmphotomang2::btnS_DelallClick()
     img6load();
 }
 
-void TFrmphotomang2::img6load() { ShowPicture(logic.img6load(RowOf(CurrentKey()))); }
+void TFrmphotomang2::img6load()
+{
+    ShowPicture(logic.img6load(RowOf(CurrentKey())));
+}

@@ -12,8 +12,7 @@ class TFrmphotomang2 : public TPhotoListDialog
     Q_OBJECT
 public:
     // photoFolder: AttPic of the program folder.
-    TFrmphotomang2(OperatorInterface &op, TerminalFrameExchange &exchange, const QString &photoFolder,
-                   QWidget *parent = nullptr);
+    TFrmphotomang2(OperatorInterface &op, TerminalFrameExchange &exchange, const QString &photoFolder, QWidget *parent = nullptr);
 
     TTemperaturePhotos logic;
     QComboBox *C_type = nullptr;

@@ -19,7 +19,8 @@ Tfrmphotomang::Tfrmphotomang(OperatorInterface &op, const QString &label, QWidge
       logic(op, label)
 {
     const auto column = [this](const char *name, const char *caption, const char *field, int width) -> TGridColumn & {
-        TGridColumn &c = m_model->addColumn({QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(field)});
+        TGridColumn &c =
+            m_model->addColumn({QString::fromLatin1(name), QString::fromLatin1(caption), QString::fromLatin1(field)});
         c.width = width;
         return c;
     };
@@ -75,7 +76,10 @@ int Tfrmphotomang::RowOf(const QVariant &key) const
     return -1;
 }
 
-void Tfrmphotomang::btnS_ReadInfoClick() { logic.ReadInfo(); }
+void Tfrmphotomang::btnS_ReadInfoClick()
+{
+    logic.ReadInfo();
+}
 
 void Tfrmphotomang::btnS_ReadFileClick()
 {
@@ -99,4 +103,7 @@ void Tfrmphotomang::btnS_DelallClick()
     img6load();
 }
 
-void Tfrmphotomang::img6load() { ShowPicture(logic.img6load(RowOf(CurrentKey()))); }
+void Tfrmphotomang::img6load()
+{
+    ShowPicture(logic.img6load(RowOf(CurrentKey())));
+}

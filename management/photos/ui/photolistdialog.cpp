@@ -76,9 +76,15 @@ void TPhotoListDialog::resizeEvent(QResizeEvent *event)
     TCaptionDialog::resizeEvent(event);
 }
 
-QVariantList TPhotoListDialog::SelectedKeys() const { return m_model->selectedKeys(); }
+QVariantList TPhotoListDialog::SelectedKeys() const
+{
+    return m_model->selectedKeys();
+}
 
-QVariant TPhotoListDialog::CurrentKey() const { return m_model->currentKey(); }
+QVariant TPhotoListDialog::CurrentKey() const
+{
+    return m_model->currentKey();
+}
 
 void TPhotoListDialog::ShowPicture(const QString &path)
 {

@@ -28,8 +28,7 @@ public:
 
 protected:
     // fields: the in-memory table's fields ("id i; ..."); key: its key field.
-    TPhotoListDialog(const QString &name, const QString &caption, const QString &fields, const QString &key,
-                     QWidget *parent);
+    TPhotoListDialog(const QString &name, const QString &caption, const QString &fields, const QString &key, QWidget *parent);
 
     // A row above the grid for the window's own choices (empty unless a window puts something there).
     QHBoxLayout *TopRow() const { return m_topRow; }

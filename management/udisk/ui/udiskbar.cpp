@@ -20,7 +20,10 @@ const struct
     {"U2_backup", "Backup User to USB Drive", "U_Backup"},
 };
 
-QString MainText(const QString &key, const QString &defaultText) { return TranslateText(QStringLiteral("FrmMain"), key, defaultText); }
+QString MainText(const QString &key, const QString &defaultText)
+{
+    return TranslateText(QStringLiteral("FrmMain"), key, defaultText);
+}
 
 } // namespace
 
@@ -45,7 +48,10 @@ TUDiskBar::TUDiskBar(OperatorInterface &op, std::unique_ptr<RemovableDrives> dri
         connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) { m_menu.selectDrive(index); });
 }
 
-TUDiskBar::~TUDiskBar() { delete m_submenu; }
+TUDiskBar::~TUDiskBar()
+{
+    delete m_submenu;
+}
 
 QComboBox *TUDiskBar::Combo() const
 {
@@ -64,7 +70,8 @@ bool TUDiskBar::Allowed(const QString &item)
 {
     if (OperatorMay(item))
         return true;
-    m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")));
+    m_op.Inform(MsgBoxCaption,
+                TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")));
     return false;
 }
 

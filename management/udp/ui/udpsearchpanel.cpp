@@ -15,8 +15,8 @@ namespace {
 
 const QString Section = QStringLiteral("FrmMain");
 
-const char *const Columns[] = {"序号", "设备类型", "机器号", "序列号", "IP",  "MASK", "Gate",
-                               "MAC",  "Server IP", "Port", "Mode", "固件版本", "DNS", "Server URL"};
+const char *const Columns[] = {"序号", "设备类型",  "机器号", "序列号", "IP",       "MASK", "Gate",
+                               "MAC",  "Server IP", "Port",   "Mode",   "固件版本", "DNS",  "Server URL"};
 constexpr int ColumnCount = sizeof Columns / sizeof Columns[0];
 
 QString ColumnCaption(int column)
@@ -34,7 +34,8 @@ TUdpSearchPanel::TUdpSearchPanel(OperatorInterface &op, const TUdpSearchSettings
     layout->setContentsMargins(4, 4, 4, 4);
     auto *buttons = new QHBoxLayout;
     const auto button = [&](QPushButton *&b, const char *name, const char *caption, void (TUdpSearchPanel::*click)()) {
-        b = new QPushButton(TranslateText(Section, QString::fromLatin1(name) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), this);
+        b = new QPushButton(
+            TranslateText(Section, QString::fromLatin1(name) + QStringLiteral(".Caption"), QString::fromUtf8(caption)), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setMinimumWidth(90);
         connect(b, &QPushButton::clicked, this, click);
@@ -89,8 +90,8 @@ int TUdpSearchPanel::SelectedRow() const
 
 void TUdpSearchPanel::AddLine(int row)
 {
-    auto *item = new QTreeWidgetItem(QStringList{QString::number(ListView->topLevelItemCount() + 1)} +
-                                     UdpSearchRowTexts(m_search.rows().at(row)));
+    auto *item = new QTreeWidgetItem(QStringList{QString::number(ListView->topLevelItemCount() + 1)}
+                                     + UdpSearchRowTexts(m_search.rows().at(row)));
     ListView->addTopLevelItem(item);
 }
 
