@@ -2,7 +2,13 @@
 
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
+#include "core/language.h"
 #include "core/ui/formtranslation.h"
+#include "management/enrolment/cardcommands.h"
+#include "management/enrolment/enrolmentclock.h"
+#include "management/enrolment/faceenrolment.h"
+#include "management/enrolment/fingerenrolment.h"
+#include "management/enrolment/ui/photodialogs.h"
 #include "management/personnel/personneltexts.h"
 
 #include <QCheckBox>
@@ -14,10 +20,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,12 +60,65 @@ QDate DateOf(const QString &text)
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
+QPushButton *Button(const char *name, const QString &caption)
+{
+    return Named(new QPushButton(caption), name);
+}
+
+void Colour(QLabel *label, InfoColour colour)
+{
+    label->setStyleSheet(colour == InfoColour::Red ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
+}
+
 } // namespace
+
+// What the enrolment logic shows lands on the fingerprint page; the log line goes to the page the
+// view belongs to (mmo1 or Memo1).
+class TFrmEditUser::PageView : public EnrolmentPageView
+{
+public:
+    PageView(TFrmEditUser &form, QPlainTextEdit *log) : m_form(form), m_log(log) {}
+
+    void ShowStatus(const QString &text, InfoColour colour) override
+    {
+        m_form.Label21->setText(text);
+        Colour(m_form.Label21, colour);
+    }
+    void ShowInstruction(const QString &text, InfoColour colour) override
+    {
+        m_form.L_Info->setText(text);
+        Colour(m_form.L_Info, colour);
+    }
+    void AppendLog(const QString &line) override { m_log->appendPlainText(line); }
+    void ClearLog() override { m_log->clear(); }
+    void ShowPress(int press, const QImage &image) override
+    {
+        QLabel *picture = press == 0 ? m_form.Image2 : m_form.Image3;
+        if (image.isNull())
+            picture->clear();
+        else
+            picture->setPixmap(QPixmap::fromImage(image).scaled(picture->size(), Qt::KeepAspectRatio));
+    }
+    void SetFingerTicked(int finger, bool ticked) override
+    {
+        (finger == 0 ? m_form.CB_Finger1 : m_form.CB_Finger2)->setChecked(ticked);
+    }
+    void SetEnrolling(bool running) override
+    {
+        // The pages and the save stay shut while an enrolment waits, so nothing starts it twice.
+        m_form.PageControl1->setEnabled(!running);
+        m_form.S_OK->setEnabled(!running);
+    }
+
+private:
+    TFrmEditUser &m_form;
+    QPlainTextEdit *m_log;
+};
 
 TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode mode, const QString &userId, int deptId,
                            QWidget *parent)
-    : TCaptionDialog(QStringLiteral("FrmEditUser"), QString::fromUtf8("增加/修改人员信息"), QSize(720, 520), true, parent),
-      m_dm(dm), m_editor(dm, op)
+    : TCaptionDialog(QStringLiteral("FrmEditUser"), QString::fromUtf8("增加/修改人员信息"), QSize(800, 600), true, parent),
+      m_dm(dm), m_op(op), m_editor(dm, op)
 {
     L_bh = Edit("L_bh", EmployeeIdLength, true);
     L_rybh = Edit("L_rybh", EmployeeCodeLength, false);
@@ -98,6 +161,46 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     Img_P->setFrameShape(QFrame::Box);
     Img_P->setAlignment(Qt::AlignCenter);
 
+    btn2 = Button("btn2", QString::fromUtf8("指纹登记"));
+    Btn3 = Button("Btn3", QStringLiteral("Card"));
+    btn1 = Button("btn1", QStringLiteral("Write Card"));
+    SpeedButton1 = Button("SpeedButton1", QString::fromUtf8("照片"));
+    SpeedButton2 = Button("SpeedButton2", QString::fromUtf8("拍照"));
+    SpeedButton3 = Button("SpeedButton3", QString::fromUtf8("清除"));
+
+    rb4 = Named(new QRadioButton(QStringLiteral("USB")), "rb4");
+    rb5 = Named(new QRadioButton(QStringLiteral("Network")), "rb5");
+    rb4->setChecked(true);
+    cbb1 = Named(new QComboBox, "cbb1");
+    cbb1->setEnabled(false);
+    Label21 = Named(new QLabel, "Label21");
+    L_Info = Named(new QLabel(QString::fromUtf8("指纹仪连接提示")), "L_Info");
+    CB_Finger1 = Named(new QCheckBox(QString::fromUtf8("第一枚指纹")), "CB_Finger1");
+    CB_Finger2 = Named(new QCheckBox(QString::fromUtf8("第二枚指纹")), "CB_Finger2");
+    for (QCheckBox *box : {CB_Finger1, CB_Finger2})
+        box->setAttribute(Qt::WA_TransparentForMouseEvents); // a display, not a choice
+    S_Enroll1 = Button("S_Enroll1", QString::fromUtf8("登记"));
+    S_Enroll2 = Button("S_Enroll2", QString::fromUtf8("登记"));
+    Image2 = Named(new QLabel, "Image2");
+    Image3 = Named(new QLabel, "Image3");
+    for (QLabel *picture : {Image2, Image3}) {
+        picture->setFixedSize(200, 220);
+        picture->setFrameShape(QFrame::Box);
+        picture->setAlignment(Qt::AlignCenter);
+    }
+    mmo1 = Named(new QPlainTextEdit, "mmo1");
+    mmo1->setReadOnly(true);
+    tmr1 = new QTimer(this);
+    tmr1->setInterval(2000);
+
+    cbb2 = Named(new QComboBox, "cbb2");
+    S_EnrollFace = Button("S_EnrollFace", QString::fromUtf8("登记"));
+    btn_photo = Button("btn_photo", QString::fromUtf8("上传照片"));
+    Memo1 = Named(new QPlainTextEdit, "Memo1");
+    Memo1->setReadOnly(true);
+    for (QPushButton *b : {S_Enroll1, S_Enroll2, S_EnrollFace})
+        b->setEnabled(false);
+
     auto *form = new QFormLayout;
     form->addRow(Named(new QLabel(QString::fromUtf8("考勤号:")), "Label_bh"), L_bh);
     form->addRow(Named(new QLabel(QString::fromUtf8("编号:")), "Label_rybh"), L_rybh);
@@ -125,27 +228,88 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     access->addWidget(L_jsrq);
     form->addRow(accessBox);
 
+    auto *photoButtons = new QHBoxLayout;
+    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3})
+        photoButtons->addWidget(b);
     auto *right = new QVBoxLayout;
     right->addWidget(Img_P, 0, Qt::AlignHCenter);
+    right->addLayout(photoButtons);
     right->addWidget(V_CustomField, 1);
     auto *body = new QHBoxLayout;
     body->addLayout(form, 3);
     body->addLayout(right, 2);
+    auto *basic = Named(new QWidget, "TabSheet1");
+    basic->setLayout(body);
+
+    // The fingerprint page: the mode, the two fingers, the presses or the network log.
+    auto *fingerPage = Named(new QWidget, "TabSheet3");
+    auto *fp = new QVBoxLayout(fingerPage);
+    auto *modeRow = new QHBoxLayout;
+    modeRow->addWidget(rb4);
+    modeRow->addWidget(rb5);
+    modeRow->addWidget(cbb1, 1);
+    fp->addLayout(modeRow);
+    fp->addWidget(Label21);
+    fp->addWidget(L_Info);
+    auto *fingerRow = new QHBoxLayout;
+    fingerRow->addWidget(CB_Finger1);
+    fingerRow->addWidget(S_Enroll1);
+    fingerRow->addSpacing(20);
+    fingerRow->addWidget(CB_Finger2);
+    fingerRow->addWidget(S_Enroll2);
+    fingerRow->addStretch();
+    fp->addLayout(fingerRow);
+    auto *pnl1 = Named(new QWidget, "pnl1");
+    auto *presses = new QHBoxLayout(pnl1);
+    presses->addWidget(Image2);
+    presses->addWidget(Image3);
+    presses->addStretch();
+    pnlFinger = Named(new QStackedWidget, "pnlFinger");
+    pnlFinger->addWidget(pnl1);
+    pnlFinger->addWidget(mmo1);
+    fp->addWidget(pnlFinger, 1);
+
+    // The face page: online enrolment on a face terminal, or a template made from a photo.
+    auto *facePage = Named(new QWidget, "TabSheet4");
+    auto *fc = new QVBoxLayout(facePage);
+    auto *faceRow = new QHBoxLayout;
+    faceRow->addWidget(Named(new QLabel(QStringLiteral("Mirusuxo 2")), "Label25"));
+    faceRow->addWidget(cbb2, 1);
+    faceRow->addWidget(S_EnrollFace);
+    fc->addLayout(faceRow);
+    auto *photoRow = new QHBoxLayout;
+    photoRow->addWidget(Named(new QLabel(QString::fromUtf8("照片登记")), "lbl20"));
+    photoRow->addWidget(btn_photo);
+    photoRow->addStretch();
+    fc->addLayout(photoRow);
+    fc->addWidget(Named(
+        new QLabel(QString::fromUtf8("照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素.")), "lbl21"));
+    fc->addWidget(Memo1, 1);
+
+    PageControl1 = Named(new QTabWidget, "PageControl1");
+    PageControl1->addTab(basic, QString::fromUtf8("基本资料"));
+    PageControl1->addTab(fingerPage, QString::fromUtf8("指纹登记"));
+    PageControl1->addTab(facePage, QString::fromUtf8("人脸登记"));
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Named(new QLabel(QString::fromUtf8("备注：红色为必填项！")), "Label_note"));
-    buttons->addStretch();
+    auto *cardNote = Named(new QLabel(QStringLiteral("Please select a device before writing card.")), "Label_card");
+    cardNote->setWordWrap(true);
+    buttons->addWidget(cardNote, 1);
     S_OK = Named(new QPushButton(QString::fromUtf8("保存(&S)")), "S_OK");
     S_Exit = Named(new QPushButton(QString::fromUtf8("退出(&C)")), "S_Exit");
-    buttons->addWidget(S_OK);
-    buttons->addWidget(S_Exit);
+    for (QPushButton *b : {btn2, Btn3, btn1, S_OK, S_Exit})
+        buttons->addWidget(b);
     // The work area below the caption bar.
     auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("TabSheet1"));
-    content->setGeometry(1, 31, 718, 488);
+    content->setObjectName(QStringLiteral("Panel_work"));
+    content->setGeometry(1, 31, 798, 568);
     auto *page = new QVBoxLayout(content);
     page->setContentsMargins(10, 6, 10, 10);
-    page->addLayout(body, 1);
+    page->addWidget(PageControl1, 1);
     page->addLayout(buttons);
+    m_fingerView = std::make_unique<PageView>(*this, mmo1);
+    m_faceView = std::make_unique<PageView>(*this, Memo1);
     // Carriers of values the value list does not show.
     for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
         hidden->setParent(content);
@@ -174,6 +338,19 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
             L_glyz->setCurrentIndex(0);
     });
     connect(S_OK, &QPushButton::clicked, this, [this] { S_OKClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+    connect(rb4, &QRadioButton::toggled, this, [this] { fingerModeChanged(); });
+    connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
+    connect(btn2, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(FingerPage); });
+    connect(S_Enroll1, &QPushButton::clicked, this, [this] { S_EnrollClick(0); });
+    connect(S_Enroll2, &QPushButton::clicked, this, [this] { S_EnrollClick(1); });
+    connect(Btn3, &QPushButton::clicked, this, [this] { Btn3Click(); });
+    connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(S_EnrollFace, &QPushButton::clicked, this, [this] { S_EnrollFaceClick(); });
+    connect(btn_photo, &QPushButton::clicked, this, [this] { btn_photoClick(); });
     connect(S_Exit, &QPushButton::clicked, this, [this] { S_ExitClick(); });
 
     if (mode == TEmployeeEditor::Mode::Modify && m_editor.StartModify(userId)) {
@@ -243,12 +420,26 @@ void TFrmEditUser::showRecord()
         V_CustomField->setItem(i, 0, caption);
         V_CustomField->setItem(i, 1, new QTableWidgetItem(rows[i].value));
     }
+    showPhoto();
+    // A new employee starts with no fingers and no pictures of presses.
+    CB_Finger1->setChecked(!adding && m_editor.HasFinger(0));
+    CB_Finger2->setChecked(!adding && m_editor.HasFinger(1));
+    if (adding) {
+        Image2->clear();
+        Image3->clear();
+        Label21->clear();
+    }
+    (adding ? L_bh : L_xm)->setFocus();
+}
+
+void TFrmEditUser::showPhoto()
+{
+    const QByteArray &picture = m_editor.record().picture;
     QPixmap photo;
-    if (!r.picture.isEmpty() && photo.loadFromData(r.picture))
+    if (!picture.isEmpty() && photo.loadFromData(picture))
         Img_P->setPixmap(photo.scaled(Img_P->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         Img_P->clear();
-    (adding ? L_bh : L_xm)->setFocus();
 }
 
 void TFrmEditUser::readRecord()
@@ -281,6 +472,7 @@ void TFrmEditUser::readRecord()
 
 bool TFrmEditUser::S_OKClick()
 {
+    PageControl1->setCurrentIndex(0);
     readRecord();
     bool more = false;
     const TEmployeeEditor::SaveResult result = m_editor.Save(&more);
@@ -303,4 +495,195 @@ void TFrmEditUser::S_ExitClick()
     readRecord();
     m_editor.Exit();
     reject();
+}
+
+TFrmEditUser::~TFrmEditUser() = default;
+
+void TFrmEditUser::done(int result)
+{
+    tmr1->stop();
+    if (m_fingers) {
+        m_fingers->StopEnrolling();
+        if (rb4->isChecked())
+            m_fingers->CloseScanner();
+    }
+    if (m_editor.flags.ViewFPFlag && m_dm.QryFingerView.isOpen())
+        m_dm.QryFingerView.refresh();
+    TCaptionDialog::done(result);
+}
+
+void TFrmEditUser::SetEnrolmentDevices(EnrolmentDevices devices, EnrolmentClock &clock)
+{
+    m_fingers.reset();
+    m_cards.reset();
+    m_devices = std::move(devices);
+    m_clock = &clock;
+}
+
+EnrolmentDevices &TFrmEditUser::devices()
+{
+    // Made on first use: looking for libraries, drives and cameras costs nothing to an editor that
+    // only changes a name.
+    if (!m_clock) {
+        m_devices = MakeEnrolmentDevices();
+        m_clock = &SystemEnrolmentClock();
+    }
+    return m_devices;
+}
+
+FingerprintEnrolment &TFrmEditUser::fingers()
+{
+    if (!m_fingers)
+        m_fingers = std::make_unique<FingerprintEnrolment>(*devices().scanners, *m_clock, *m_fingerView, m_editor.flags);
+    return *m_fingers;
+}
+
+CardCommands &TFrmEditUser::cards()
+{
+    if (!m_cards)
+        m_cards = std::make_unique<CardCommands>(devices().cardReader.get(), *devices().drives, *m_clock);
+    return *m_cards;
+}
+
+void TFrmEditUser::pageChanged(int index)
+{
+    // The scanner is polled only while the operator looks at it.
+    if (index == FingerPage && rb4->isChecked()) {
+        tmr1Timer();
+        tmr1->start();
+    } else {
+        tmr1->stop();
+    }
+    if (index == FacePage) {
+        cbb2->clear();
+        cbb2->addItems(FaceTerminalList());
+        S_EnrollFace->setEnabled(cbb2->count() > 0);
+    }
+}
+
+void TFrmEditUser::fingerModeChanged()
+{
+    const bool usb = rb4->isChecked();
+    cbb1->setEnabled(!usb);
+    S_Enroll1->setEnabled(false);
+    S_Enroll2->setEnabled(false);
+    pnlFinger->setCurrentIndex(usb ? 0 : 1);
+    if (usb) {
+        CB_Finger1->setEnabled(true);
+        CB_Finger2->setEnabled(true);
+        if (PageControl1->currentIndex() == FingerPage)
+            tmr1->start();
+        return;
+    }
+    tmr1->stop();
+    CB_Finger1->setEnabled(CB_Finger1->isChecked());
+    CB_Finger2->setEnabled(CB_Finger2->isChecked());
+    cbb1->clear();
+    cbb1->addItems(fingers().EnterNetworkMode());
+    if (cbb1->count() > 0) {
+        cbb1->setCurrentIndex(0);
+        S_Enroll1->setEnabled(true);
+        S_Enroll2->setEnabled(true);
+    }
+}
+
+void TFrmEditUser::tmr1Timer()
+{
+    const bool ready = fingers().PollScanner();
+    S_Enroll1->setEnabled(ready);
+    S_Enroll2->setEnabled(ready);
+}
+
+bool TFrmEditUser::haveNumber()
+{
+    // A template without a number would be saved under nobody, and a terminal would enrol employee 0.
+    if (!L_bh->text().trimmed().isEmpty())
+        return true;
+    m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg83"),
+                                             QString::fromUtf8("人员编号不能为空，请输入！")));
+    PageControl1->setCurrentIndex(0);
+    L_bh->setFocus();
+    return false;
+}
+
+void TFrmEditUser::S_EnrollClick(int button)
+{
+    tmr1->stop();
+    if (!haveNumber())
+        return;
+    const QString userId = L_bh->text().trimmed();
+    if (rb5->isChecked()) {
+        if (!cbb1->currentText().isEmpty())
+            fingers().EnrolOnTerminal(button + 1, userId, cbb1->currentText(), m_op);
+        return;
+    }
+    fingers().EnrolOnScanner(button, userId);
+    if (PageControl1->currentIndex() == FingerPage && rb4->isChecked())
+        tmr1->start();
+}
+
+void TFrmEditUser::Btn3Click()
+{
+    Btn3->setEnabled(false);
+    if (const std::optional<std::uint32_t> number = cards().ReadCardNumber(m_op))
+        L_kh->setText(QString::number(*number));
+    Btn3->setEnabled(true);
+}
+
+void TFrmEditUser::btn1Click()
+{
+    readRecord();
+    const TEmployeeRecord &r = m_editor.record();
+    TCardHolder holder;
+    holder.userId = r.userId.trimmed();
+    holder.password = r.pwd;
+    holder.administrator = r.mgFlag == 3;
+    holder.verifyMode = r.userFlag;
+    holder.birthDate = DateOf(r.birthday);
+    holder.now = QDateTime::currentDateTime();
+    holder.name = r.name;
+    btn1->setEnabled(false);
+    if (const std::optional<std::uint32_t> number = cards().WriteEmployeeCard(holder, m_op))
+        L_kh->setText(QString::number(*number));
+    btn1->setEnabled(true);
+}
+
+void TFrmEditUser::SpeedButton1Click()
+{
+    TFrmPicture dialog(m_op, m_editor.record().picture, this);
+    dialog.exec();
+    if (!dialog.photo.isEmpty()) {
+        m_editor.record().picture = dialog.photo;
+        showPhoto();
+    }
+}
+
+void TFrmEditUser::SpeedButton2Click()
+{
+    TFrmPhoto dialog(m_op, *devices().camera, this);
+    dialog.exec();
+    if (!dialog.photo.isEmpty()) {
+        m_editor.record().picture = dialog.photo;
+        showPhoto();
+    }
+}
+
+void TFrmEditUser::SpeedButton3Click()
+{
+    m_editor.record().picture.clear();
+    showPhoto();
+}
+
+void TFrmEditUser::S_EnrollFaceClick()
+{
+    if (cbb2->currentText().isEmpty() || !haveNumber())
+        return;
+    S_EnrollFace->setEnabled(false);
+    EnrollFaceOnline(cbb2->currentText(), L_bh->text().trimmed(), *m_faceView, m_editor.flags, m_op);
+    S_EnrollFace->setEnabled(true);
+}
+
+void TFrmEditUser::btn_photoClick()
+{
+    UploadFacePhoto(L_bh->text().trimmed(), m_editor.mode() == TEmployeeEditor::Mode::Modify, *m_faceView, m_editor.flags, m_op);
 }

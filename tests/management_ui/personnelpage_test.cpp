@@ -1,6 +1,12 @@
 // The personnel tab's page and the employee editor driven as the operator drives them, offscreen on
 // both kinds of database; a screenshot of the page under a real X server.
 #include "core/db/upgrade.h"
+#include "core/settings.h"
+#include "core/language.h"
+#include "management/enrolment/enrolmentclock.h"
+#include "management/enrolment/enrolledtemplates.h"
+#include "management/enrolment/faceenrolment.h"
+#include "management/enrolment/templatecache.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "management/ui/TFrmEditUser.h"
@@ -9,14 +15,39 @@
 #include "platform/appdir.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/test_application.h"
+#include "tools/camera_sim.h"
+#include "tools/cardreader_sim.h"
+#include "tools/simulated_scanners.h"
+#include "tools/usbterminal_sim.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
+#include <cstring>
 
 namespace {
+
+// Every wait moves the clock by its length at once: a ten-second press limit takes no time.
+class ManualClock : public EnrolmentClock
+{
+public:
+    qint64 now = 1000000;
+    qint64 NowMs() override { return now; }
+    void Delay(int milliseconds) override { now += milliseconds; }
+};
+
+QString Msg(const char *key, const char *defaultText)
+{
+    return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
+}
 
 class PersonnelPageTest : public PersonnelTest
 {
@@ -59,7 +90,35 @@ protected:
         return "<no column>";
     }
 
+    // The enrolment devices as simulators: a scanner, a reader holding a card with serial 11 22 33 44,
+    // no terminal on USB, a camera.
+    EnrolmentDevices Simulators(stlx::sim::ScannerSimulator **scanner)
+    {
+        BaseSet.Enable1N = true;
+        BaseSet.LoadedFP = false;
+        TemplateCache.clear();
+        EnrolledTemplates = TEnrolledTemplates();
+        EnrolmentDevices devices;
+        auto scanners = std::make_unique<stlx::sim::SimulatedScanners>();
+        *scanner = &scanners->scanner;
+        (*scanner)->automatic = false; // the test scripts each press
+        devices.scanners = std::move(scanners);
+        auto reader = std::make_unique<stlx::sim::CardReaderSimulator>();
+        std::memcpy(&reader->serial, "\x11\x22\x33\x44", 4);
+        devices.cardReader = std::move(reader);
+        devices.drives = std::make_unique<stlx::sim::UsbTerminalSimulator>();
+        devices.camera = std::make_unique<stlx::sim::CameraSimulator>();
+        return devices;
+    }
+    void TearDown() override
+    {
+        BaseSet.LoadedFP = false;
+        TemplateCache.clear();
+        PersonnelTest::TearDown();
+    }
+
     TPageContext context;
+    ManualClock clock;
 };
 
 } // namespace
@@ -142,6 +201,76 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAndStoresAsTheOperatorTypes)
     EXPECT_EQ(Text("select Name from Userinfo where Userid = '55'"), "Eva");
 }
 
+TEST_P(PersonnelPageTest, TheEditorEnrolsAFingerAndReadsACardThatTheSaveStores)
+{
+    stlx::sim::ScannerSimulator *scanner = nullptr;
+    TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "10", 0);
+    editor.SetEnrolmentDevices(Simulators(&scanner), clock);
+    EXPECT_FALSE(editor.CB_Finger1->isChecked());
+    EXPECT_FALSE(editor.S_Enroll1->isEnabled());
+
+    // Showing the page polls the scanner: it is there, so the enrol buttons open.
+    editor.PageControl1->setCurrentIndex(TFrmEditUser::FingerPage);
+    EXPECT_TRUE(editor.tmr1->isActive());
+    EXPECT_TRUE(editor.S_Enroll1->isEnabled());
+    EXPECT_EQ(editor.Label21->text(), Msg("Msg92", "指纹仪连接正常"));
+
+    ASSERT_TRUE(scanner->SetScript("7*3 0*2 7*3"));
+    editor.S_Enroll1->click();
+    EXPECT_TRUE(editor.CB_Finger1->isChecked());
+    EXPECT_EQ(editor.L_Info->text(), Msg("Msg95", "登记成功！"));
+    EXPECT_FALSE(editor.Image2->pixmap().isNull());
+    EXPECT_FALSE(editor.Image3->pixmap().isNull());
+    EXPECT_TRUE(editor.S_OK->isEnabled() && editor.PageControl1->isEnabled());
+    EXPECT_TRUE(editor.tmr1->isActive());
+    EXPECT_FALSE(scanner->open) << "the scanner is closed between enrolments";
+
+    editor.Btn3->click();
+    EXPECT_EQ(editor.L_kh->text(), "287454020");
+
+    // The save stores the template and the card, and offers the upload once (declined here).
+    op.answers.push_back(SureAnswer{false, false, false});
+    const int asked = op.asked.size();
+    EXPECT_TRUE(editor.S_OKClick());
+    EXPECT_EQ(op.asked.size(), asked + 1);
+    const auto templ = stlx::sim::ScannerSimulator::TemplateOf(7);
+    const QByteArray half(reinterpret_cast<const char *>(templ.data()), 169);
+    EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid = '10' and Fingerid = 0").toByteArray(), half + half);
+    EXPECT_EQ(Scalar("select count(*) from UserFinger where Userid = '10'").toInt(), 1);
+    EXPECT_EQ(Text("select Cardnum from Userinfo where Userid = '10'"), "287454020");
+    EXPECT_FALSE(editor.tmr1->isActive()) << "closing stops the scanner poll";
+}
+
+TEST_P(PersonnelPageTest, TheEditorRefusesAnEnrolmentWithoutANumberAndAPhotoPassesInMemory)
+{
+    stlx::sim::ScannerSimulator *scanner = nullptr;
+    TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+    editor.SetEnrolmentDevices(Simulators(&scanner), clock);
+    editor.L_bh->clear();
+    editor.PageControl1->setCurrentIndex(TFrmEditUser::FingerPage);
+    ASSERT_TRUE(scanner->SetScript("7*3 0*2 7*3"));
+    editor.S_EnrollClick(0);
+    EXPECT_EQ(op.informed.last(), Box("人员编号不能为空，请输入！"));
+    EXPECT_FALSE(editor.editor().flags.enro);
+    EXPECT_EQ(editor.PageControl1->currentIndex(), 0);
+
+    // No face terminal is online: the face page offers none.
+    editor.PageControl1->setCurrentIndex(TFrmEditUser::FacePage);
+    EXPECT_EQ(editor.cbb2->count(), 0);
+    EXPECT_FALSE(editor.S_EnrollFace->isEnabled());
+
+    // A photo in the record shows and the clear button drops it.
+    QImage image(150, 180, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    image.save(&buffer, "JPG");
+    editor.editor().record().picture = jpeg;
+    editor.SpeedButton3->click();
+    EXPECT_TRUE(editor.editor().record().picture.isEmpty());
+    EXPECT_TRUE(editor.Img_P->pixmap().isNull());
+}
+
 STLX_BOTH_KINDS(PersonnelPageTest);
 
 class PersonnelPageScreenshot : public PersonnelPageTest
@@ -159,9 +288,22 @@ TEST_P(PersonnelPageScreenshot, ThePage)
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(SaveArtefact(picture, "personnel-page"));
     TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "9", 0);
+    stlx::sim::ScannerSimulator *scanner = nullptr;
+    editor.SetEnrolmentDevices(Simulators(&scanner), clock);
     editor.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(SaveArtefact(editor.grab().toImage(), "personnel-editor"));
+
+    // The fingerprint page after an enrolment on the scanner, and the face page.
+    editor.PageControl1->setCurrentIndex(TFrmEditUser::FingerPage);
+    ASSERT_TRUE(scanner->SetScript("7*3 0*2 7*3"));
+    editor.S_Enroll1->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveArtefact(editor.grab().toImage(), "personnel-editor-fingerprint"));
+    editor.PageControl1->setCurrentIndex(TFrmEditUser::FacePage);
+    editor.Memo1->appendPlainText(ErrorPhotoText());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveArtefact(editor.grab().toImage(), "personnel-editor-face"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PersonnelPageScreenshot, ::testing::Values(DbKind::SQLite), KindName());
