@@ -249,9 +249,9 @@ TEST(SchedulingPageScreenshot, ThePageAndItsDialogs)
     TestApplication();
     TDM dm;
     // A folder of its own: the offscreen run and the X server's run of this test go at the same time.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("scheduling_page_shot.db"));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString file = scratch.filePath(QStringLiteral("scheduling_page_shot.db"));
     ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file));
     ASSERT_TRUE(UpgradeDatabase());
     LoginUser = TLoginUser();

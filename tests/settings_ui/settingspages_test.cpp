@@ -239,9 +239,9 @@ TEST(SettingsPagesScreenshot, EveryPage)
     TestApplication();
     TDM dm;
     // A folder of its own: the offscreen run and the X server's run of this test go at the same time.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("settings_pages_shot.db"));
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString file = scratch.filePath(QStringLiteral("settings_pages_shot.db"));
     ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + file));
     ASSERT_EQ(DM, &dm);
     ASSERT_TRUE(UpgradeDatabase());
