@@ -10,11 +10,13 @@
 #include "core/messagepump.h"
 #include "core/tabids.h"
 #include "core/ui/TFrmSdept.h"
+#include "core/ui/TFrmSure.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
+#include "devicecomm/persontransfer.h"
 #include "management/personnel/employeeremoval.h"
 #include "management/personnel/employeesheet.h"
 #include "management/ui/TFrmEditUser.h"
@@ -33,6 +35,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -410,7 +413,20 @@ void TPersonnelPage::sendToTerminals(bool remove)
     const QStringList ids = selectedIds();
     if (ids.isEmpty() || !MayRunPersonnelCommand(remove ? QStringLiteral("S_DelU2") : QStringLiteral("S_UpFP"), *context().op))
         return;
-    RunOnEmployeeTerminals(*context().dm, remove ? doDeleteUsers : doUploadUsersWithTemplates, ids, *context().op);
+    const int operation = remove ? doDeleteUsers : doUploadUsersWithTemplates;
+    const auto &selectTerminals = context().selectTerminalsAndRun;
+    if (selectTerminals && *selectTerminals) {
+        // The operator ticks the terminals in the device selection; the operation runs over them for the
+        // selected employees only when it is left with OK.
+        const QList<TSelectedEmployee> before = std::exchange(SelectedEmployees, SelectedEmployeesOf(*context().dm, ids));
+        (*selectTerminals)(operation);
+        SelectedEmployees = before;
+    } else {
+        // Without a device tab: the terminals where they hold a right.
+        RunOnEmployeeTerminals(*context().dm, operation, ids, *context().op);
+    }
+    if (remove)
+        SureChecked = 2;
     search();
 }
 

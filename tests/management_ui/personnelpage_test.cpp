@@ -7,7 +7,10 @@
 #include "management/enrolment/enrolledtemplates.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/templatecache.h"
+#include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
+#include "devicecomm/deviceoperations.h"
+#include "devicecomm/persontransfer.h"
 #include "core/ui/treehelpers.h"
 #include "management/ui/TFrmEditUser.h"
 #include "management/ui/personnelpage.h"
@@ -169,6 +172,34 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
         if (page->model().column(c).name == "Column20")
             hidden = !page->model().column(c).visible;
     EXPECT_TRUE(hidden);
+}
+
+TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForTheSelectedEmployees)
+{
+    // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
+    // and for whom.
+    QStringList runs;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+        QStringList ids;
+        for (const TSelectedEmployee &e : SelectedEmployees)
+            ids << e.uid64;
+        runs << QString("%1: %2").arg(operation).arg(ids.join(','));
+        return true;
+    });
+    auto page = Open();
+    page->model().selectKeys({"9", "100"});
+    SureChecked = 1;
+    page->ribbonHandlers().value("S_UpFP")();
+    page->ribbonHandlers().value("S_DelU2")();
+    EXPECT_EQ(runs, QStringList({QString("%1: 9,100").arg(doUploadUsersWithTemplates), QString("%1: 9,100").arg(doDeleteUsers)}));
+    EXPECT_TRUE(SelectedEmployees.isEmpty());
+    EXPECT_EQ(SureChecked, 2);
+
+    // Without the right, nothing is asked of the terminals.
+    LoginUser.Name = QStringLiteral("CLERK");
+    LoginUser.Power.fill(0);
+    page->ribbonHandlers().value("S_UpFP")();
+    EXPECT_EQ(runs.size(), 2);
 }
 
 TEST_P(PersonnelPageTest, TheEditorRefusesAndStoresAsTheOperatorTypes)
