@@ -1,4 +1,6 @@
 #include "management/ui/TFrmEditUser.h"
+#include "core/ui/treehelpers.h"
+#include "core/ui/treefillers.h"
 
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
@@ -13,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTreeWidget>
+#include <functional>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -316,11 +320,18 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
         hidden->hide();
     }
 
-    TQuery depts(&dm);
-    depts.setSql(QStringLiteral("select Deptid, DeptName from Dept where Deptid > 0 order by Deptid"));
-    if (depts.open())
-        for (depts.first(); !depts.eof(); depts.next())
-            U_Dept->addItem(depts.value(1).toString(), depts.value(0).toInt());
+    // The department tree in the drop-down: each department indented under its parent, in tree order.
+    QTreeWidget departments;
+    if (FillDeptTree(&departments)) {
+        const std::function<void(const QTreeWidgetItem *, int)> add = [&](const QTreeWidgetItem *node, int depth) {
+            if (NodeImage(node) > 0)
+                U_Dept->addItem(QString(depth * 3, QLatin1Char(' ')) + node->text(0), NodeImage(node));
+            for (int i = 0; i < node->childCount(); ++i)
+                add(node->child(i), depth + 1);
+        };
+        for (int i = 0; i < departments.topLevelItemCount(); ++i)
+            add(departments.topLevelItem(i), 0);
+    }
 
     connect(L_bh, &QLineEdit::textEdited, L_rybh, &QLineEdit::setText);
     connect(L_bh, &QLineEdit::editingFinished, this, [this] {
