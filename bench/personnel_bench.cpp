@@ -10,11 +10,11 @@
 //   personnel_bench [employees] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
 // Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
+#include "bench/benchoperator.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/gridmodel.h"
 #include "core/db/upgrade.h"
-#include "core/messagepump.h"
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "core/ui/tabpage.h"
@@ -38,35 +38,6 @@ namespace {
 
 constexpr int ScreenRows = 30;
 constexpr int TemplateBytes = 338;
-
-// An operator who agrees to everything, picks the bench's file and never stops a run; pending events
-// are handled at each KeepGoing, as the window's operator does.
-class BenchOperator : public OperatorInterface
-{
-public:
-    void Inform(const QString &, const QString &text, InfoPicture) override { last = text; }
-    SureAnswer AskSure(const QString &, const QString &, const QString &) override { return {true, false, false}; }
-    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return file; }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return file; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-    void BeginProgress(const QString &, int) override { BusyFlag = true; }
-    void ProgressLabel(const QString &) override {}
-    void ProgressLine(const QString &) override {}
-    void SetProgress(int, int) override {}
-    void StepProgress() override {}
-    bool KeepGoing() override
-    {
-        ProcessMessages();
-        return BusyFlag;
-    }
-    void EndProgress(const QString &text) override
-    {
-        last = text;
-        BusyFlag = false;
-    }
-    void SetBusy(bool) override {}
-    QString file, last;
-};
 
 struct Stats
 {

@@ -11,13 +11,13 @@
 //   records_bench [rows] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
 // Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
+#include "bench/benchoperator.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/query.h"
 #include "core/db/upgrade.h"
-#include "core/messagepump.h"
 #include "core/operatorrights.h"
 #include "devicecomm/terminaltime.h"
 #include "platform/appdir.h"
@@ -39,35 +39,6 @@ namespace {
 
 constexpr int Employees = 500;
 constexpr std::uint32_t FirstSecond = 762480000; // 2024-03-01 00:00:00 on the terminals' clock
-
-// An operator who never stops and handles the pending events at every row, as the operator
-// interface asks of KeepGoing (about a tenth of each loop here).
-class BenchOperator : public OperatorInterface
-{
-public:
-    void Inform(const QString &, const QString &text, InfoPicture) override { last = text; }
-    SureAnswer AskSure(const QString &, const QString &, const QString &) override { return {true, false, false}; }
-    QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return file; }
-    QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return file; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-    void BeginProgress(const QString &, int) override { BusyFlag = true; }
-    void ProgressLabel(const QString &) override {}
-    void ProgressLine(const QString &) override {}
-    void SetProgress(int, int) override {}
-    void StepProgress() override {}
-    bool KeepGoing() override
-    {
-        ProcessMessages();
-        return BusyFlag;
-    }
-    void EndProgress(const QString &text) override
-    {
-        last = text;
-        BusyFlag = false;
-    }
-    void SetBusy(bool) override {}
-    QString file, last;
-};
 
 struct Stats
 {

@@ -20,22 +20,6 @@
 
 namespace {
 
-enum SheetColumn {
-    ColCode = 0,
-    ColId,
-    ColCard,
-    ColName,
-    ColDept,
-    ColSex,
-    ColDuty,
-    ColBirthday,
-    ColEmployDate,
-    ColTelephone,
-    ColAddress,
-    ColTerminals,
-    ColFirstCustom
-};
-
 // The longest text each column stores (the Userinfo columns' sizes); 0 for the columns not stored as
 // text of their own.
 constexpr int ColumnLimit[ColFirstCustom] = {20, 20, 20, 50, 50, 10, 50, 0, 0, 50, 150, 8000};

@@ -30,6 +30,24 @@ struct TImportOutcome
     int succeeded = 0;
 };
 
+// The columns of an employee sheet, in the order the export writes them and the imports read them;
+// the custom fields follow the terminal column.
+enum EmployeeSheetColumn {
+    ColCode = 0,
+    ColId,
+    ColCard,
+    ColName,
+    ColDept,
+    ColSex,
+    ColDuty,
+    ColBirthday,
+    ColEmployDate,
+    ColTelephone,
+    ColAddress,
+    ColTerminals,
+    ColFirstCustom
+};
+
 // The employee rows of a sheet, read no further than its data: rows 1 up to the first empty id, every
 // cell of the first `columns` columns within its column's size and every date a date. ok is false
 // when the sheet cannot be read or a cell does not fit: nothing of it may be stored ("ErrorExcel").

@@ -16,20 +16,6 @@
 
 namespace {
 
-enum SheetColumn {
-    ColCode = 0,
-    ColId,
-    ColCard,
-    ColName,
-    ColDept,
-    ColSex,
-    ColDuty,
-    ColBirthday,
-    ColEmployDate,
-    ColTelephone,
-    ColAddress
-};
-
 bool Exec(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
     if (!q.prepare(sql))
