@@ -86,7 +86,7 @@ int TResultPump::Timer4Timer()
             }
             if (!m_largeBuffer.empty() && buffer == m_largeBuffer.data())
                 std::vector<char>().swap(m_largeBuffer);
-        } while (budget.elapsed() < BudgetMs && LibraryHandle != nullptr && !ClosingFlag);
+        } while (budget.elapsed() < budgetMs && LibraryHandle != nullptr && !ClosingFlag);
     }
     m_running = false;
     ShowPendingProgress();

@@ -33,6 +33,8 @@ public:
     int Timer4Timer();
 
     QTimer Timer4;
+    // The time a tick may spend dispatching (BudgetMs; tests that count what one tick takes widen it).
+    int budgetMs = BudgetMs;
 
 private:
     std::vector<char> m_buffer;

@@ -201,6 +201,9 @@ TEST_P(CommTest, OneTickTakesEveryQueuedResult)
     // The answers' results are posted by the library's own threads; on a loaded machine that can take a
     // while after the request reached the terminal.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Storing three terminals' rows can outlast the tick's budget on a loaded machine; this is about the
+    // tick taking what is queued, not about the budget.
+    pump->budgetMs = 10000;
     EXPECT_GE(pump->Timer4Timer(), 3); // with whatever else the handshakes posted
     EXPECT_EQ(DM->MemDeviceList.recordCount(), 3);
     EXPECT_TRUE(pump->active());
