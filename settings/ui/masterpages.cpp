@@ -109,7 +109,7 @@ TStatusPage::TStatusPage(const TPageContext &context, QWidget *parent)
     Button8 = NamedButton("Button8", "更新考勤状态到终端设备", this);
     layout->addWidget(Button8, 0, Qt::AlignLeft);
     // The states in memory follow the grid once the operator leaves it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inGrid = [this](QWidget *w) { return w && (w == cxGrid8 || cxGrid8->isAncestorOf(w)); };
         if (inGrid(old) && !inGrid(now))
             leaveGrid();
@@ -120,6 +120,12 @@ TStatusPage::TStatusPage(const TPageContext &context, QWidget *parent)
         if (!chosen.isEmpty())
             SendStatusesToTerminals(chosen, *this->context().op);
     });
+}
+
+TStatusPage::~TStatusPage()
+{
+    // The window's own teardown hides it and moves the focus; the page is no longer whole by then.
+    disconnect(m_focusWatch);
 }
 
 void TStatusPage::pageShown()

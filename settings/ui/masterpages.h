@@ -28,6 +28,7 @@ class TStatusPage : public TTabPage
 {
 public:
     explicit TStatusPage(const TPageContext &context, QWidget *parent = nullptr);
+    ~TStatusPage() override;
     void pageShown() override;
     void pageHidden() override;
     void retranslate() override;
@@ -40,6 +41,7 @@ public:
 private:
     void leaveGrid();
     TTerminalChooser m_chooser;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // Leave classes, work codes and holidays share the grid on the page's dataset, reopened when the page is
