@@ -1,4 +1,5 @@
 #include "core/ui/TFrmMain.h"
+#include "core/ui/ribboncaptions.h"
 
 #include "attendance/rules.h"
 #include "core/dashboard/dashboardbridge.h"
@@ -78,138 +79,6 @@ Q_LOGGING_CATEGORY(lcMainWindow, "stlx.mainwindow")
 
 namespace {
 const QString MainSection = QStringLiteral("FrmMain");
-
-// The built-in captions of the ribbon; the language files translate them by "<name>.Caption".
-const QHash<QString, QString> &BuiltInCaptions()
-{
-    static const QHash<QString, QString> captions = {
-        {Tab::Settings, "系统管理"},
-        {Tab::Personnel, "人员管理"},
-        {Tab::Devices, "设备管理"},
-        {Tab::Records, "记录管理"},
-        {Tab::Statistics, "考勤统计"},
-        {Tab::Data, "数据管理"},
-        {Tab::Help, "系统帮助"},
-        {"S_DB", "数据库设置"},
-        {"S_SystemPara", "系统参数"},
-        {"S_AttPara", "考勤参数"},
-        {"S_Dept", "部门管理"},
-        {"S_Status", "考勤状态"},
-        {"S_LeaveClass", "假类设置"},
-        {"S_WorkCode", "工作代码"},
-        {"S_Holiday", "节假日"},
-        {"S_ClassSet", "排班管理"},
-        {"S_AccessSet", "门禁设置"},
-        {"S_ManagerUser", "操作员管理"},
-        {"S_Guide", "首页导航"},
-        {"S_ModifyPWD", "修改密码"},
-        {"S_Lock", "锁定管理员"},
-        {"S_ReLoad", "注销管理员"},
-        {"S_Exit", "退出系统"},
-        {"S_AddU", "添加人员"},
-        {"S_ModifyU", "修改人员"},
-        {"S_DelU", "删除人员"},
-        {"S_ExportUser", "导出人员"},
-        {"S_ImportUser", "导入人员"},
-        {"S_Move", "人员调动"},
-        {"S_Leaving", "离职"},
-        {"S_SetPower", "设备权限"},
-        {"S_Copypower", "复制权限"},
-        {"S_DownUser", "下载人员"},
-        {"S_DownFP", "下载指纹"},
-        {"S_UPUser", "上传人员"},
-        {"S_UpFP", "上传指纹"},
-        {"S_DelU2", "删除设备人员"},
-        {"E_Dept3", "部门"},
-        {"E_Uid", "工号"},
-        {"E_Umachine", "设备"},
-        {"S_SearchU", "查询"},
-        {"S_AddC", "添加设备"},
-        {"S_ModifyC", "修改设备"},
-        {"S_DelC", "删除设备"},
-        {"S_SearchC", "搜索设备"},
-        {"S_SyncTime", "同步时间"},
-        {"S_Init", "初始化"},
-        {"S_Set", "设备参数"},
-        {"S_SetRing", "定时响铃"},
-        {"S_ReadNewRec", "下载新记录"},
-        {"S_ReadRec", "下载全部记录"},
-        {"S_DelRec", "清除记录"},
-        {"S_Backup", "备份设备"},
-        {"S_Restore", "恢复设备"},
-        {"E_From3", "从"},
-        {"E_To3", "到"},
-        {"E_Uid3", "工号"},
-        {"S_ReadRecord", "按时间下载"},
-        {"S_Start", "开始监控"},
-        {"S_End", "停止监控"},
-        {"C_U", "U盘"},
-        {"U_Refresh", "刷新"},
-        {"U_excute", "导入人员"},
-        {"U_Record", "导入记录"},
-        {"U_Restore", "恢复"},
-        {"U_Backup", "备份"},
-        {"E_From", "从"},
-        {"E_To", "到"},
-        {"E_Dept", "部门"},
-        {"E_User", "人员"},
-        {"E_RecordFlag", "记录类型"},
-        {"E_deviceno", "设备号"},
-        {"S_Search", "查询"},
-        {"E_Field", "导出字段"},
-        {"E_Format", "格式"},
-        {"E_DTFormat", "时间格式"},
-        {"E_Space", "分隔符"},
-        {"E_SLength", "状态长度"},
-        {"E_ULength", "工号长度"},
-        {"S_Export", "导出记录"},
-        {"S_ClearInvalid", "清除无效记录"},
-        {"E_From2", "从"},
-        {"E_To2", "到"},
-        {"E_Dept2", "部门"},
-        {"E_User2", "人员"},
-        {"S_Check", "考勤计算"},
-        {"S_Select", "查询结果"},
-        {"S_Report", "考勤报表"},
-        {"S_ExportData", "导出数据"},
-        {"S_SaveResult", "保存结果"},
-        {"S_Leave", "请假登记"},
-        {"S_ForgetAtt", "忘签到"},
-        {"S_GroupAtt", "集体迟到早退"},
-        {"S_ExportRecord", "导出记录"},
-        {"S_ImportRecord", "导入记录"},
-        {"S_BackupToDB", "备份数据库"},
-        {"S_RestoreFromDB", "恢复数据库"},
-        {"S_DeleteDB", "清理数据"},
-        {"S_ManagerLog", "操作日志"},
-        {"S_ModifyLog", "修改日志"},
-        {"s_cloud", "云迁移"},
-        {"S_UpdateProg", "在线升级"},
-        {"S_AskQuestion", "提交问题"},
-        {"S_Question", "常见问题"},
-        {"S_About", "关于"},
-        {"S_Help", "帮助"},
-        {"S_Home", "首页"},
-        {"S_Language", "语言"},
-        // The bars' captions, shown when a bar collapses to its drop-down button.
-        {Bar::Shell, "系统"},
-        {Bar::Settings, "系统设置"},
-        {Bar::Employees, "人员"},
-        {Bar::EmployeeTransfers, "设备传输"},
-        {Bar::EmployeeSearch, "查询"},
-        {Bar::Terminals, "设备"},
-        {Bar::TerminalOperations, "设备操作"},
-        {Bar::Monitor, "实时监控"},
-        {Bar::UsbDisk, "U盘"},
-        {Bar::RecordSearch, "查询"},
-        {Bar::RecordExport, "导出"},
-        {Bar::Statistics, "统计"},
-        {Bar::AttendanceEntries, "考勤处理"},
-        {Bar::DataMaintenance, "数据维护"},
-        {Bar::Help, "帮助"},
-    };
-    return captions;
-}
 
 // The ribbon's colour scheme, recorded at the exit.
 const QString RibbonStyle = QStringLiteral("Blue");
@@ -311,7 +180,7 @@ void TFrmMain::BuildRibbon()
     const auto quickButton = [&](const QString &name) {
         auto *button = new QToolButton(tabRow);
         button->setObjectName(name);
-        button->setText(BuiltInCaptions().value(name));
+        button->setText(RibbonCaptions().value(name));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
         tabRowLayout->addWidget(button);
@@ -335,7 +204,7 @@ void TFrmMain::BuildRibbon()
     pages->setObjectName(QStringLiteral("RibbonPages"));
     pages->setFixedHeight(104);
     for (const QString &tab : m_ribbon.tabNames()) {
-        dxRibbon1->addTab(BuiltInCaptions().value(tab));
+        dxRibbon1->addTab(RibbonCaptions().value(tab));
         dxRibbon1->setTabData(dxRibbon1->count() - 1, tab);
         auto *panel = new TRibbonPanel(pages);
         panel->widget()->setObjectName(tab);
@@ -345,7 +214,7 @@ void TFrmMain::BuildRibbon()
             auto *collapsed = new QToolButton;
             collapsed->setObjectName(bar + QStringLiteral("Menu"));
             collapsed->setProperty("collapsedBar", true);
-            collapsed->setText(BuiltInCaptions().value(bar));
+            collapsed->setText(RibbonCaptions().value(bar));
             collapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             collapsed->setIconSize(QSize(32, 32));
             collapsed->setMinimumWidth(64);
@@ -478,7 +347,7 @@ QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
 
 QWidget *TFrmMain::BuildItem(const QString &name)
 {
-    const QString caption = BuiltInCaptions().value(name, name);
+    const QString caption = RibbonCaptions().value(name, name);
     const bool editor = name.startsWith(QLatin1String("E_")) || name == QLatin1String("C_U");
     if (!editor) {
         auto *button = new QToolButton;
@@ -1098,7 +967,7 @@ void TFrmMain::TranslateRibbon()
         quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it) {
         QToolButton *collapsed = m_ribbonPanels.value(m_ribbon.barTab(it.key()))->collapsedButton(it.value());
-        collapsed->setText(TranslateText(MainSection, it.key() + QStringLiteral(".Caption"), BuiltInCaptions().value(it.key())));
+        collapsed->setText(TranslateText(MainSection, it.key() + QStringLiteral(".Caption"), RibbonCaptions().value(it.key())));
     }
     for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
         panel->fit();

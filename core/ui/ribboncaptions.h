@@ -1,0 +1,7 @@
+#pragma once
+// The built-in captions of the ribbon's tabs, bars and items by name; the language files translate
+// them by "<name>.Caption".
+#include <QHash>
+#include <QString>
+
+const QHash<QString, QString> &RibbonCaptions();
