@@ -1,4 +1,5 @@
 #include "dbtest.h"
+#include "tests/support/mountspace.h"
 
 #include "core/db/connectionstring.h"
 #include "core/db/dbkind.h"
@@ -155,10 +156,9 @@ namespace {
             QFile::setPermissions(folder + QLatin1Char('/') + file, QFile::ReadOwner);
         return ::chmod(path.constData(), 0500) == 0 ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "chmod";
     }
-    if (::unshare(CLONE_NEWNS) != 0)
-        return ::testing::AssertionFailure() << "unshare: " << std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
+    if (const std::string failed = testsupport::EnterPrivateMountSpace(path.constData()); !failed.empty())
+        return ::testing::AssertionFailure() << failed;
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
         || ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         return ::testing::AssertionFailure() << "mount: " << std::strerror(errno);
     return ::testing::AssertionSuccess();

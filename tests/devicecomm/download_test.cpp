@@ -7,6 +7,7 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
+#include "tests/support/mountspace.h"
 #include "devicelib/stlx_private.h"
 
 #include <QFile>
@@ -559,8 +560,8 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
         const QString file = folder + "/Stellanox.db", copy = m_dir.path() + "/Stellanox.copy";
         DM->closeConnection();
         ASSERT_TRUE(QFile::copy(file, copy));
-        ASSERT_EQ(unshare(CLONE_NEWNS), 0) << "a mount namespace of its own needs root: " << std::strerror(errno);
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        const std::string privateSpace = testsupport::EnterPrivateMountSpace(folder.toLocal8Bit().constData());
+        ASSERT_TRUE(privateSpace.empty()) << privateSpace;
         const QByteArray options = "size=" + QByteArray::number(QFileInfo(copy).size() + 2 * 1024 * 1024);
         ASSERT_EQ(mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()), 0) << std::strerror(errno);
         mounted = true;
