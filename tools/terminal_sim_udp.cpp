@@ -11,6 +11,33 @@
 
 namespace stlx::sim {
 
+std::array<std::uint8_t, 6> SegmentMac(std::uint8_t last)
+{
+    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
+}
+
+UdpTerminal SearchedTerminal(std::uint32_t machineId, std::vector<Bytes> answers, std::uint8_t macLast)
+{
+    UdpTerminal t;
+    t.machineId = machineId;
+    t.searchAnswers = std::move(answers);
+    t.mac = SegmentMac(macLast);
+    return t;
+}
+
+void SendToLoopback(std::uint16_t port, const void *bytes, std::size_t size)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::sendto(fd, bytes, size, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    ::close(fd);
+}
+
 Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac, bool longForm,
                        std::uint8_t ipLastByte)
 {

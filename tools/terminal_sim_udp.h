@@ -20,6 +20,15 @@ struct UdpTerminal
 Bytes SearchAnswerBody(const std::string &model, const std::string &serial, const std::array<std::uint8_t, 6> &mac, bool longForm,
                        std::uint8_t ipLastByte = 10);
 
+// A MAC address of the simulated segment's own range, told apart by its last byte.
+std::array<std::uint8_t, 6> SegmentMac(std::uint8_t last);
+
+// A terminal of the segment with the given search answers and the segment MAC ending in macLast.
+UdpTerminal SearchedTerminal(std::uint32_t machineId, std::vector<Bytes> answers, std::uint8_t macLast = 1);
+
+// Sends raw bytes from a socket of its own to a loopback port, as any sender on the segment could.
+void SendToLoopback(std::uint16_t port, const void *bytes, std::size_t size);
+
 class UdpSegment
 {
 public:

@@ -157,6 +157,29 @@ bool TMessageDialog::DeleteAll()
     return ok;
 }
 
+namespace {
+
+enum class SwitchExchange { Read, Write };
+
+// One read or write of a status-switch entry: nothing is sent without a chosen entry; the chosen entry
+// goes with the values and the outcome is told.
+template <class Values, class Exchange>
+bool ExchangeStatusSwitch(OperatorInterface &op, int entry, Values &values, SwitchExchange kind, Exchange exchange)
+{
+    if (entry < 0)
+        return false;
+    values.C_sn = entry;
+    TDeviceOperatorScope scope(op);
+    const bool ok = exchange();
+    if (kind == SwitchExchange::Read)
+        TellOutcome(op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
+    else
+        TellOutcome(op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
+    return ok;
+}
+
+} // namespace
+
 QStringList StatusSwitchStateItems()
 {
     QStringList items;
@@ -171,24 +194,14 @@ TStatusSwitchDialog::TStatusSwitchDialog(OperatorInterface &op, QString label) :
 
 bool TStatusSwitchDialog::Get()
 {
-    if (C_sn < 0)
-        return false;
-    values.C_sn = C_sn;
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = ReadStatusSwitch(m_label, values);
-    TellOutcome(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
-    return ok;
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Read, [this] { return ReadStatusSwitch(m_label, values); });
 }
 
 bool TStatusSwitchDialog::Set()
 {
-    if (C_sn < 0 || values.C_Status < 0)
+    if (values.C_Status < 0)
         return false;
-    values.C_sn = C_sn;
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = WriteStatusSwitch(m_label, values);
-    TellOutcome(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
-    return ok;
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Write, [this] { return WriteStatusSwitch(m_label, values); });
 }
 
 TWeekStatusSwitchDialog::TWeekStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
@@ -203,22 +216,12 @@ QStringList TWeekStatusSwitchDialog::WeekdayItems()
 
 bool TWeekStatusSwitchDialog::Get()
 {
-    if (C_sn < 0)
-        return false;
-    values.C_sn = C_sn;
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = ReadStatusSwitchWeek(m_label, values);
-    TellOutcome(m_op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
-    return ok;
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Read,
+                                [this] { return ReadStatusSwitchWeek(m_label, values); });
 }
 
 bool TWeekStatusSwitchDialog::Set()
 {
-    if (C_sn < 0)
-        return false;
-    values.C_sn = C_sn;
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = WriteStatusSwitchWeek(m_label, values);
-    TellOutcome(m_op, ok, "Msg173", "设置考勤状态切换成功", "Msg172", "设置考勤状态切换失败");
-    return ok;
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Write,
+                                [this] { return WriteStatusSwitchWeek(m_label, values); });
 }

@@ -35,6 +35,15 @@ template <class F> auto WithHourglass(F f)
     return result;
 }
 
+// Runs a terminal exchange with its button disabled, so a second click cannot start another meanwhile.
+template <class F> auto WhileDisabled(QWidget *button, F f)
+{
+    button->setEnabled(false);
+    auto result = f();
+    button->setEnabled(true);
+    return result;
+}
+
 } // namespace
 
 // ---- TFrmSet ---------------------------------------------------------------------------------------
@@ -459,9 +468,7 @@ void TFrmSetRing::S_DelClick()
 void TFrmSetRing::S_OKClick()
 {
     TakeEditors();
-    S_OK->setEnabled(false);
-    const bool sent = logic.Ok(SelectedRows());
-    S_OK->setEnabled(true);
+    const bool sent = WhileDisabled(S_OK, [this] { return logic.Ok(SelectedRows()); });
     if (sent)
         accept();
     else
@@ -594,9 +601,7 @@ QList<int> TFrmMessage::SelectedMessageIds() const
 void TFrmMessage::S_AddClick()
 {
     TakeInput();
-    S_Add->setEnabled(false);
-    const TMessageDialog::Focus focus = WithHourglass([this] { return logic.Add(); });
-    S_Add->setEnabled(true);
+    const TMessageDialog::Focus focus = WhileDisabled(S_Add, [this] { return WithHourglass([this] { return logic.Add(); }); });
     if (focus == TMessageDialog::Focus::Userid)
         E_Userid->setFocus();
     else if (focus == TMessageDialog::Focus::Text)
@@ -615,18 +620,20 @@ void TFrmMessage::S_ReadClick()
 
 void TFrmMessage::S_DelselClick()
 {
-    S_Delsel->setEnabled(false);
-    logic.DeleteSelected(SelectedMessageIds());
-    ShowList();
-    S_Delsel->setEnabled(true);
+    WhileDisabled(S_Delsel, [this] {
+        logic.DeleteSelected(SelectedMessageIds());
+        ShowList();
+        return true;
+    });
 }
 
 void TFrmMessage::S_DelallClick()
 {
-    S_Delall->setEnabled(false);
-    logic.DeleteAll();
-    ShowList();
-    S_Delall->setEnabled(true);
+    WhileDisabled(S_Delall, [this] {
+        logic.DeleteAll();
+        ShowList();
+        return true;
+    });
 }
 
 // ---- TFrmSetStatus, TFrmSetStatus2 -----------------------------------------------------------------
@@ -639,6 +646,39 @@ QTimeEdit *Picker(QWidget *parent, int n)
     picker->setObjectName(QStringLiteral("DateTimePicker%1").arg(n));
     picker->setDisplayFormat(QStringLiteral("HH:mm"));
     return picker;
+}
+
+template <std::size_t N> void TakeTimes(const std::array<QTimeEdit *, N> &pickers, std::array<QTime, N> &times)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        times[k] = pickers[k]->time();
+}
+
+// A time the terminal did not give leaves its picker as it was.
+template <std::size_t N> void ShowTimes(const std::array<QTime, N> &times, const std::array<QTimeEdit *, N> &pickers)
+{
+    for (std::size_t k = 0; k < N; ++k)
+        if (times[k].isValid())
+            pickers[k]->setTime(times[k]);
+}
+
+// The status switch windows read and write the terminal the same way; only their values differ.
+template <class Window> void GetStatusSwitch(Window &window)
+{
+    window.TakeValues();
+    if (window.logic.C_sn < 0)
+        return;
+    WhileDisabled(window.S_Get, [&window] {
+        window.logic.Get();
+        window.ShowValues();
+        return true;
+    });
+}
+
+template <class Window> void SetStatusSwitch(Window &window)
+{
+    window.TakeValues();
+    WhileDisabled(window.S_Set, [&window] { return window.logic.Set(); });
 }
 
 } // namespace
@@ -687,35 +727,23 @@ void TFrmSetStatus::TakeValues()
 {
     logic.C_sn = C_sn->currentIndex();
     logic.values.C_Status = C_Status->currentIndex();
-    for (std::size_t k = 0; k < DateTimePicker.size(); ++k)
-        logic.values.DateTimePicker[k] = DateTimePicker[k]->time();
+    TakeTimes(DateTimePicker, logic.values.DateTimePicker);
 }
 
 void TFrmSetStatus::ShowValues()
 {
     SetIndex(C_Status, logic.values.C_Status);
-    for (std::size_t k = 0; k < DateTimePicker.size(); ++k)
-        if (logic.values.DateTimePicker[k].isValid())
-            DateTimePicker[k]->setTime(logic.values.DateTimePicker[k]);
+    ShowTimes(logic.values.DateTimePicker, DateTimePicker);
 }
 
 void TFrmSetStatus::S_GetClick()
 {
-    TakeValues();
-    if (logic.C_sn < 0)
-        return;
-    S_Get->setEnabled(false);
-    logic.Get();
-    ShowValues();
-    S_Get->setEnabled(true);
+    GetStatusSwitch(*this);
 }
 
 void TFrmSetStatus::S_SetClick()
 {
-    TakeValues();
-    S_Set->setEnabled(false);
-    logic.Set();
-    S_Set->setEnabled(true);
+    SetStatusSwitch(*this);
 }
 
 TFrmSetStatus2::TFrmSetStatus2(OperatorInterface &op, const QString &label, QWidget *parent)
@@ -762,34 +790,22 @@ void TFrmSetStatus2::TakeValues()
     logic.C_sn = C_sn->currentIndex();
     for (std::size_t q = 0; q < C_Status.size(); ++q)
         logic.values.C_Status[q] = C_Status[q]->currentIndex();
-    for (std::size_t k = 0; k < DateTimePicker.size(); ++k)
-        logic.values.DateTimePicker[k] = DateTimePicker[k]->time();
+    TakeTimes(DateTimePicker, logic.values.DateTimePicker);
 }
 
 void TFrmSetStatus2::ShowValues()
 {
     for (std::size_t q = 0; q < C_Status.size(); ++q)
         SetIndex(C_Status[q], logic.values.C_Status[q]);
-    for (std::size_t k = 0; k < DateTimePicker.size(); ++k)
-        if (logic.values.DateTimePicker[k].isValid())
-            DateTimePicker[k]->setTime(logic.values.DateTimePicker[k]);
+    ShowTimes(logic.values.DateTimePicker, DateTimePicker);
 }
 
 void TFrmSetStatus2::S_GetClick()
 {
-    TakeValues();
-    if (logic.C_sn < 0)
-        return;
-    S_Get->setEnabled(false);
-    logic.Get();
-    ShowValues();
-    S_Get->setEnabled(true);
+    GetStatusSwitch(*this);
 }
 
 void TFrmSetStatus2::S_SetClick()
 {
-    TakeValues();
-    S_Set->setEnabled(false);
-    logic.Set();
-    S_Set->setEnabled(true);
+    SetStatusSwitch(*this);
 }

@@ -136,13 +136,11 @@ public:
 
     void S_GetClick();
     void S_SetClick();
+    void ShowValues();
+    void TakeValues();
 
 protected:
     void FormShow() override;
-
-private:
-    void ShowValues();
-    void TakeValues();
 };
 
 class TFrmSetStatus2 : public TCaptionDialog
@@ -160,11 +158,9 @@ public:
 
     void S_GetClick();
     void S_SetClick();
+    void ShowValues();
+    void TakeValues();
 
 protected:
     void FormShow() override;
-
-private:
-    void ShowValues();
-    void TakeValues();
 };

@@ -10,20 +10,6 @@ using namespace stlx::test;
 
 namespace {
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last)
-{
-    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
-}
-
-sim::UdpTerminal Found(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac = 1)
-{
-    sim::UdpTerminal t;
-    t.machineId = id;
-    t.searchAnswers = std::move(answers);
-    t.mac = Mac(mac);
-    return t;
-}
-
 STLX_UDP_CFG_STRU SetupBlock(int variant, std::uint8_t macLast)
 {
     STLX_UDP_CFG_STRU c{};
@@ -31,7 +17,7 @@ STLX_UDP_CFG_STRU SetupBlock(int variant, std::uint8_t macLast)
     std::memcpy(c.Ip, ip, 4);
     std::memcpy(c.Mask, mask, 4);
     std::memcpy(c.Gateway, gw, 4);
-    const auto mac = Mac(macLast);
+    const auto mac = sim::SegmentMac(macLast);
     std::memcpy(c.Mac, mac.data(), 6);
     std::memcpy(c.ServerIp, server, 4);
     c.ServerPort[0] = 0x13;
@@ -68,13 +54,13 @@ protected:
 
 TEST_F(UdpSearch, ThreeTerminalsOneAnsweringTwiceFillThreeSlots)
 {
-    const auto shortA = sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false);
-    const auto longA = sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true);
-    const auto longB = sim::SearchAnswerBody("MIRU2YX", "SN-B", Mac(2), true, 11);
-    const auto shortC = sim::SearchAnswerBody("B3", "SN-C", Mac(3), false, 12);
-    segment.Add(Found(0xA1, {shortA, longA}, 1));
-    segment.Add(Found(0xB2, {longB}, 2));
-    segment.Add(Found(0xC3, {shortC}, 3));
+    const auto shortA = sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), false);
+    const auto longA = sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), true);
+    const auto longB = sim::SearchAnswerBody("MIRU2YX", "SN-B", sim::SegmentMac(2), true, 11);
+    const auto shortC = sim::SearchAnswerBody("B3", "SN-C", sim::SegmentMac(3), false, 12);
+    segment.Add(sim::SearchedTerminal(0xA1, {shortA, longA}, 1));
+    segment.Add(sim::SearchedTerminal(0xB2, {longB}, 2));
+    segment.Add(sim::SearchedTerminal(0xC3, {shortC}, 3));
     segment.Start();
     ASSERT_EQ(STlx_Udp_Search_Dev(h), 1);
     auto found = Take(STLX_RES_UDP_SEARCH_DEV, 8000);
@@ -102,8 +88,8 @@ TEST_F(UdpSearch, ThreeTerminalsOneAnsweringTwiceFillThreeSlots)
 
 TEST_F(UdpSearch, TwoAnswersInOneDatagramGiveTwoSlots)
 {
-    auto t =
-        Found(0x77, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), true), sim::SearchAnswerBody("J8QEX", "SN-2", Mac(2), true)});
+    auto t = sim::SearchedTerminal(0x77, {sim::SearchAnswerBody("J8QEX", "SN-1", sim::SegmentMac(1), true),
+                                          sim::SearchAnswerBody("J8QEX", "SN-2", sim::SegmentMac(2), true)});
     t.oneDatagram = true;
     segment.Add(t);
     segment.Start();
@@ -139,10 +125,10 @@ class UdpSetup : public UdpSearch, public ::testing::WithParamInterface<SetupCas
 TEST_P(UdpSetup, FrameCarriesTheBlockAndTheAcceptingTerminalsIdComesBack)
 {
     const SetupCase c = GetParam();
-    auto refusing = Found(0x55, {}, 1);
+    auto refusing = sim::SearchedTerminal(0x55, {}, 1);
     refusing.setupVerdict = 1;
     segment.Add(refusing);
-    segment.Add(Found(0x66, {}, 2));
+    segment.Add(sim::SearchedTerminal(0x66, {}, 2));
     segment.Start();
     const auto block = SetupBlock(c.variant, 2);
     ASSERT_EQ(STlx_Udp_Set_Dev_Config(h, &block), 1);
@@ -182,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, UdpSetup, ::testing::Values(SetupCase{"Long",
 
 TEST_F(UdpSearch, SetupPassedOverOrUnansweredEndsWithMinusOne)
 {
-    auto refusing = Found(0x55, {}, 1);
+    auto refusing = sim::SearchedTerminal(0x55, {}, 1);
     refusing.setupVerdict = 1;
     segment.Add(refusing);
     segment.Start();

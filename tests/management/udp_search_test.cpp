@@ -25,20 +25,6 @@ void KeepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
     LoggedLines << message;
 }
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last)
-{
-    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
-}
-
-sim::UdpTerminal Terminal(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac)
-{
-    sim::UdpTerminal t;
-    t.machineId = id;
-    t.searchAnswers = std::move(answers);
-    t.mac = Mac(mac);
-    return t;
-}
-
 TFoundTerminal Row(const char *model, std::uint8_t mode, const char *dns = "")
 {
     TFoundTerminal r;
@@ -78,13 +64,7 @@ protected:
     // Sends raw bytes to the search's listener from a socket of the test's own.
     void SendRaw(const QByteArray &bytes)
     {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(search->localPort());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        ::close(fd);
+        sim::SendToLoopback(search->localPort(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
 
     ScriptedOperator op;
@@ -96,12 +76,12 @@ protected:
 
 TEST_F(UdpSearchTest, ThreeTerminalsOneAnsweringTwiceGiveThreeLinesAndANewSearchListsThemAgain)
 {
-    segment.Add(Terminal(
-        0xA1,
-        {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10), sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
-        1));
-    segment.Add(Terminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", Mac(2), true, 11)}, 2));
-    segment.Add(Terminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", Mac(3), false, 12)}, 3));
+    segment.Add(sim::SearchedTerminal(0xA1,
+                                      {sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), false, 10),
+                                       sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), true, 10)},
+                                      1));
+    segment.Add(sim::SearchedTerminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", sim::SegmentMac(2), true, 11)}, 2));
+    segment.Add(sim::SearchedTerminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", sim::SegmentMac(3), false, 12)}, 3));
     segment.Start();
 
     QString error;
@@ -136,8 +116,8 @@ TEST_F(UdpSearchTest, ThreeTerminalsOneAnsweringTwiceGiveThreeLinesAndANewSearch
 
 TEST_F(UdpSearchTest, SetupRequestsAndTheirConfirmations)
 {
-    segment.Add(Terminal(0x55, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), false, 21)}, 1));
-    segment.Add(Terminal(0x66, {sim::SearchAnswerBody("J8QEX", "SN-2", Mac(2), true, 22)}, 2));
+    segment.Add(sim::SearchedTerminal(0x55, {sim::SearchAnswerBody("J8QEX", "SN-1", sim::SegmentMac(1), false, 21)}, 1));
+    segment.Add(sim::SearchedTerminal(0x66, {sim::SearchAnswerBody("J8QEX", "SN-2", sim::SegmentMac(2), true, 22)}, 2));
     segment.Start();
     ASSERT_TRUE(search->Search());
     ASSERT_TRUE(WaitUntil([&] { return search->rows().size() == 2; }));
@@ -184,7 +164,7 @@ TEST_F(UdpSearchTest, SetupRequestsAndTheirConfirmations)
 TEST_F(UdpSearchTest, HostileDatagramsNeverListAnything)
 {
     ASSERT_TRUE(search->Activate());
-    const sim::Bytes body = sim::SearchAnswerBody("J8QEX", "SN-1", Mac(9), true);
+    const sim::Bytes body = sim::SearchAnswerBody("J8QEX", "SN-1", sim::SegmentMac(9), true);
     QByteArray good;
     good += QByteArray::fromHex("A5000000018200") + char(0) + char(body.size());
     good += QByteArray(reinterpret_cast<const char *>(body.data()), static_cast<qsizetype>(body.size()));
@@ -349,8 +329,8 @@ TEST_F(UdpSearchTest, ButtonsAndTheCommandsOfTheSelectedRow)
     EXPECT_FALSE(search->WebLogin(0));
     EXPECT_TRUE(op.informed.isEmpty());
 
-    segment.Add(Terminal(1, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), false)}, 1));
-    segment.Add(Terminal(2, {sim::SearchAnswerBody("B3", "SN-2", Mac(2), false, 11)}, 2));
+    segment.Add(sim::SearchedTerminal(1, {sim::SearchAnswerBody("J8QEX", "SN-1", sim::SegmentMac(1), false)}, 1));
+    segment.Add(sim::SearchedTerminal(2, {sim::SearchAnswerBody("B3", "SN-2", sim::SegmentMac(2), false, 11)}, 2));
     segment.Start();
     ASSERT_TRUE(search->Search());
     ASSERT_TRUE(WaitUntil([&] { return search->rows().size() == 2; }));

@@ -105,23 +105,18 @@ protected:
     QString disk;
 };
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last)
-{
-    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
-}
-
 } // namespace
 
 TEST_P(DevicePageToolsTest, TheSearchToggleAndAFoundTerminalAddedByItsModeByte)
 {
-    sim::Bytes clientAnswer = sim::SearchAnswerBody("J8QEX", "SN-C", Mac(2), false, 22);
+    sim::Bytes clientAnswer = sim::SearchAnswerBody("J8QEX", "SN-C", sim::SegmentMac(2), false, 22);
     clientAnswer[59 - 9] = UdpModeClient;
     sim::UdpTerminal server, client;
     server.machineId = 0xA1;
-    server.mac = Mac(1);
-    server.searchAnswers = {sim::SearchAnswerBody("J8QEX", "SN-S", Mac(1), false, 21)};
+    server.mac = sim::SegmentMac(1);
+    server.searchAnswers = {sim::SearchAnswerBody("J8QEX", "SN-S", sim::SegmentMac(1), false, 21)};
     client.machineId = 0xB2;
-    client.mac = Mac(2);
+    client.mac = sim::SegmentMac(2);
     client.searchAnswers = {clientAnswer};
     segment.Add(server);
     segment.Add(client);

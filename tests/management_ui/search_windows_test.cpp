@@ -31,20 +31,6 @@ using namespace stlx;
 
 namespace {
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last)
-{
-    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
-}
-
-sim::UdpTerminal Terminal(std::uint32_t id, std::vector<sim::Bytes> answers, std::uint8_t mac)
-{
-    sim::UdpTerminal t;
-    t.machineId = id;
-    t.searchAnswers = std::move(answers);
-    t.mac = Mac(mac);
-    return t;
-}
-
 QStringList Line(QTreeWidget *list, int row)
 {
     QStringList texts;
@@ -81,13 +67,7 @@ protected:
     // Sends raw bytes to the panel's listener, as a terminal on the segment would.
     void SendRaw(const QByteArray &bytes)
     {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(panel->Search().localPort());
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        ::close(fd);
+        sim::SendToLoopback(panel->Search().localPort(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
 
     ScriptedOperator op;
@@ -99,12 +79,12 @@ protected:
 
 TEST_F(SearchWindowsTest, ThreeTerminalsShowAsThreeLinesAndANewSearchClearsThem)
 {
-    segment.Add(Terminal(
-        0xA1,
-        {sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), false, 10), sim::SearchAnswerBody("J8QEX", "SN-A", Mac(1), true, 10)},
-        1));
-    segment.Add(Terminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", Mac(2), true, 11)}, 2));
-    segment.Add(Terminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", Mac(3), false, 12)}, 3));
+    segment.Add(sim::SearchedTerminal(0xA1,
+                                      {sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), false, 10),
+                                       sim::SearchAnswerBody("J8QEX", "SN-A", sim::SegmentMac(1), true, 10)},
+                                      1));
+    segment.Add(sim::SearchedTerminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-B", sim::SegmentMac(2), true, 11)}, 2));
+    segment.Add(sim::SearchedTerminal(0xC3, {sim::SearchAnswerBody("B3", "SN-C", sim::SegmentMac(3), false, 12)}, 3));
     segment.Start();
 
     EXPECT_FALSE(panel->B_web->isEnabled());
@@ -146,8 +126,8 @@ TEST_F(SearchWindowsTest, ThreeTerminalsShowAsThreeLinesAndANewSearchClearsThem)
 
 TEST_F(SearchWindowsTest, TheSetupDialogSendsBothLengthsAndEachTerminalIsConfirmedOnce)
 {
-    segment.Add(Terminal(0x55, {sim::SearchAnswerBody("J8QEX", "SN-1", Mac(1), false, 21)}, 1));
-    segment.Add(Terminal(0x66, {sim::SearchAnswerBody("J8QEX", "SN-2", Mac(2), true, 22)}, 2));
+    segment.Add(sim::SearchedTerminal(0x55, {sim::SearchAnswerBody("J8QEX", "SN-1", sim::SegmentMac(1), false, 21)}, 1));
+    segment.Add(sim::SearchedTerminal(0x66, {sim::SearchAnswerBody("J8QEX", "SN-2", sim::SegmentMac(2), true, 22)}, 2));
     segment.Start();
 
     // Without a selection: "Msg40".
@@ -268,8 +248,8 @@ TEST_F(SearchWindowsTest, TheEditorsFilterKeysAndBadSettingsKeepTheDialogOpen)
 
 TEST_F(SearchWindowsTest, Screenshot)
 {
-    segment.Add(Terminal(0xA1, {sim::SearchAnswerBody("J8QEX", "SN-0001", Mac(1), true, 10)}, 1));
-    segment.Add(Terminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-0002", Mac(2), false, 11)}, 2));
+    segment.Add(sim::SearchedTerminal(0xA1, {sim::SearchAnswerBody("J8QEX", "SN-0001", sim::SegmentMac(1), true, 10)}, 1));
+    segment.Add(sim::SearchedTerminal(0xB2, {sim::SearchAnswerBody("MIRU2YX", "SN-0002", sim::SegmentMac(2), false, 11)}, 2));
     segment.Start();
     panel->btn18->click();
     ASSERT_TRUE(WaitUntil([&] { return panel->ListView->topLevelItemCount() == 2; }));

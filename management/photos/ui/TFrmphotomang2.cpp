@@ -81,12 +81,7 @@ void TFrmphotomang2::ShowRows()
 
 int TFrmphotomang2::RowOf(const QVariant &key) const
 {
-    const QString id = key.toString();
-    const QList<TTemperatureRecordRow> &rows = logic.rows();
-    for (int r = 0; r < rows.size(); ++r)
-        if (rows[r].id == id)
-            return r;
-    return -1;
+    return IndexOfId(logic.rows(), key.toString());
 }
 
 void TFrmphotomang2::btnS_ReadInfoClick()
@@ -97,11 +92,7 @@ void TFrmphotomang2::btnS_ReadInfoClick()
 
 void TFrmphotomang2::btnS_ReadFileClick()
 {
-    QList<int> selected;
-    for (const QVariant &key : SelectedKeys())
-        if (const int row = RowOf(key); row >= 0)
-            selected << row;
-    logic.ReadSelected(selected);
+    logic.ReadSelected(SelectedRows());
     img6load();
 }
 

@@ -27,6 +27,6 @@ protected:
     void FormShow() override;
 
 private:
-    int RowOf(const QVariant &key) const;
+    int RowOf(const QVariant &key) const override;
     void ShowRows();
 };

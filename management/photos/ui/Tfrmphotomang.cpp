@@ -68,12 +68,7 @@ void Tfrmphotomang::ShowRows()
 
 int Tfrmphotomang::RowOf(const QVariant &key) const
 {
-    const int id = key.toInt();
-    const QList<TPhotoHead> &rows = logic.rows();
-    for (int r = 0; r < rows.size(); ++r)
-        if (rows[r].id == id)
-            return r;
-    return -1;
+    return IndexOfId(logic.rows(), key.toInt());
 }
 
 void Tfrmphotomang::btnS_ReadInfoClick()
@@ -83,11 +78,7 @@ void Tfrmphotomang::btnS_ReadInfoClick()
 
 void Tfrmphotomang::btnS_ReadFileClick()
 {
-    QList<int> selected;
-    for (const QVariant &key : SelectedKeys())
-        if (const int row = RowOf(key); row >= 0)
-            selected << row;
-    logic.ReadSelected(selected);
+    logic.ReadSelected(SelectedRows());
     img6load();
 }
 

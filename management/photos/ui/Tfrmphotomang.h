@@ -23,6 +23,6 @@ public:
 
 private:
     // The list's row of a grid key (its running number), -1 when none.
-    int RowOf(const QVariant &key) const;
+    int RowOf(const QVariant &key) const override;
     void ShowRows();
 };

@@ -76,6 +76,15 @@ void TPhotoListDialog::resizeEvent(QResizeEvent *event)
     TCaptionDialog::resizeEvent(event);
 }
 
+QList<int> TPhotoListDialog::SelectedRows() const
+{
+    QList<int> selected;
+    for (const QVariant &key : SelectedKeys())
+        if (const int row = RowOf(key); row >= 0)
+            selected << row;
+    return selected;
+}
+
 QVariantList TPhotoListDialog::SelectedKeys() const
 {
     return m_model->selectedKeys();

@@ -35,6 +35,16 @@ protected:
     // The keys of the selected rows in the list's order, and of the current row.
     QVariantList SelectedKeys() const;
     QVariant CurrentKey() const;
+    // The logic's row of a grid key (-1 for none), and the rows of the selected keys that have one.
+    virtual int RowOf(const QVariant &key) const = 0;
+    QList<int> SelectedRows() const;
+    template <class Row, class Id> static int IndexOfId(const QList<Row> &rows, const Id &id)
+    {
+        for (int r = 0; r < rows.size(); ++r)
+            if (rows[r].id == id)
+                return r;
+        return -1;
+    }
     // Shows the picture file (nothing for an empty path or a file that is not a picture).
     void ShowPicture(const QString &path);
     void SetGauge(int position, int maximum);
