@@ -25,6 +25,7 @@
 #include "core/ui/backupprogress.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/ribbonpanel.h"
+#include "core/ui/ribbonparts.h"
 #include "core/ui/shellpages.h"
 #include "core/ui/standardicons.h"
 #include "core/ui/treefillers.h"
@@ -71,7 +72,6 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWindow>
-#include <QWidgetAction>
 
 TFrmMain *FrmMain = nullptr;
 
@@ -88,41 +88,6 @@ const QString &ShellBar = Bar::Shell;
 const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"),
                                    QStringLiteral("S_ReLoad"), QStringLiteral("S_Exit")};
 
-const QStringList DateItems = {"E_From", "E_To", "E_From2", "E_To2", "E_From3", "E_To3"};
-const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_deviceno", "E_Umachine"};
-const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
-
-void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
-{
-    to->clear();
-    for (int i = 0; i < from->topLevelItemCount(); ++i)
-        to->addTopLevelItem(from->topLevelItem(i)->clone());
-}
-
-// A drop-down tree on the ribbon: a button showing the chosen node, the tree in its menu.
-QWidget *TreePicker(const QString &name, QWidget *parent, QTreeWidget **treeOut)
-{
-    auto *button = new QToolButton(parent);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setMinimumWidth(130);
-    auto *menu = new QMenu(button);
-    auto *tree = new QTreeWidget(menu);
-    tree->setObjectName(name);
-    tree->setProperty("treeEditor", true);
-    tree->setHeaderHidden(true);
-    tree->setMinimumSize(240, 280);
-    auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(tree);
-    menu->addAction(action);
-    button->setMenu(menu);
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, button, [button, menu](QTreeWidgetItem *item) {
-        button->setText(item ? item->text(0) : QString());
-        menu->hide();
-    });
-    *treeOut = tree;
-    return button;
-}
 } // namespace
 
 TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent) : QMainWindow(parent), m_ribbon(TRibbonModel::Standard())
@@ -210,18 +175,8 @@ void TFrmMain::BuildRibbon()
         panel->widget()->setObjectName(tab);
         for (const QString &bar : m_ribbon.barNames(tab)) {
             QWidget *frame = BuildBar(bar, m_ribbon.barItems(bar));
-            // Collapsed, the bar is a drop-down button with its caption and its first command's picture.
-            auto *collapsed = new QToolButton;
-            collapsed->setObjectName(bar + QStringLiteral("Menu"));
-            collapsed->setProperty("collapsedBar", true);
-            collapsed->setText(RibbonCaptions().value(bar));
-            collapsed->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            collapsed->setIconSize(QSize(32, 32));
-            collapsed->setMinimumWidth(64);
-            collapsed->setFixedHeight(84);
-            if (QToolButton *first = frame->findChild<QToolButton *>())
-                collapsed->setIcon(first->icon());
-            panel->addBar(frame, collapsed);
+            const QToolButton *first = frame->findChild<QToolButton *>();
+            panel->addBar(frame, CollapsedBarButton(bar, RibbonCaptions().value(bar), first ? first->icon() : QIcon()));
         }
         pages->addWidget(panel);
         m_ribbonPanels.insert(tab, panel);
@@ -235,26 +190,7 @@ void TFrmMain::BuildRibbon()
     dxPopupMenu4 = new QMenu(this);
     dxPopupMenu4->setObjectName(QStringLiteral("dxPopupMenu4"));
 
-    ribbon->setStyleSheet(QStringLiteral(
-        "#RibbonTabRow { background: #1f4e8c; }"
-        "#RibbonTabRow QToolButton { color: white; padding: 4px 8px; border: none; border-radius: 3px; background: transparent; }"
-        "#RibbonTabRow QToolButton:hover { background: #2d6db5; }"
-        "#RibbonTabRow QToolButton:pressed { background: #173b6b; }"
-        "QTabBar#dxRibbon1::tab { color: #e8eef7; background: transparent; padding: 6px 16px; border: none; }"
-        "QTabBar#dxRibbon1::tab:selected { color: #1f4e8c; background: #f4f6f9; border-top-left-radius: 3px;"
-        " border-top-right-radius: 3px; }"
-        "QTabBar#dxRibbon1::tab:hover:!selected { background: #2d6db5; }"
-        "#RibbonPages, #RibbonPages QScrollArea, #RibbonPages QScrollArea > QWidget > QWidget { background: #f4f6f9; }"
-        "QFrame[ribbonBar=\"true\"] { border-right: 1px solid #d5dbe3; }"
-        "#RibbonPages QScrollBar:horizontal { height: 6px; background: transparent; border: none; }"
-        "#RibbonPages QScrollBar::handle:horizontal { background: #b8c4d4; border-radius: 3px; min-width: 40px; }"
-        "#RibbonPages QScrollBar::add-line, #RibbonPages QScrollBar::sub-line { width: 0; }"
-        "QFrame[ribbonBar=\"true\"] QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
-        "QFrame[ribbonBar=\"true\"] QToolButton:hover { background: #e1ebf7; border-color: #a9c4e6; }"
-        "QFrame[ribbonBar=\"true\"] QToolButton:checked { background: #cfe0f5; border-color: #7fa6d8; }"
-        "QToolButton[collapsedBar=\"true\"] { border: 1px solid transparent; border-radius: 3px; padding: 2px; }"
-        "QToolButton[collapsedBar=\"true\"]:hover { background: #e1ebf7; border-color: #a9c4e6; }"
-        "QToolButton[collapsedBar=\"true\"]::menu-indicator { subcontrol-position: bottom center; }"));
+    ribbon->setStyleSheet(RibbonStyleSheet());
 
     connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
     connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
@@ -350,50 +286,13 @@ QWidget *TFrmMain::BuildItem(const QString &name)
     const QString caption = RibbonCaptions().value(name, name);
     const bool editor = name.startsWith(QLatin1String("E_")) || name == QLatin1String("C_U");
     if (!editor) {
-        auto *button = new QToolButton;
-        button->setObjectName(name);
-        button->setText(caption);
-        button->setToolTip(caption);
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setIconSize(QSize(32, 32));
-        button->setMinimumWidth(64);
-        button->setFixedHeight(84);
-        // A long bar scrolls rather than cutting its captions short.
-        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        QToolButton *button = RibbonCommandButton(name, caption);
         m_items.insert(name, button);
         m_itemRows.insert(name, button);
         return button;
     }
-    // An editor with its caption on its left.
-    auto *row = new QWidget;
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(2, 0, 2, 0);
-    auto *label = new QLabel(caption, row);
-    label->setMinimumWidth(44);
-    rowLayout->addWidget(label);
     QWidget *field = nullptr;
-    if (DateItems.contains(name)) {
-        auto *date = new QDateEdit(QDate::currentDate(), row);
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
-        field = date;
-    } else if (TextItems.contains(name)) {
-        field = new QLineEdit(row);
-    } else if (TreeItems.contains(name)) {
-        QTreeWidget *tree = nullptr;
-        QWidget *picker = TreePicker(name, row, &tree);
-        rowLayout->addWidget(picker);
-        field = tree;
-    } else {
-        field = new QComboBox(row);
-    }
-    field->setObjectName(name);
-    field->setProperty("editor", true);
-    field->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject *>(label)));
-    if (!TreeItems.contains(name)) {
-        field->setFixedWidth(130);
-        rowLayout->addWidget(field);
-    }
+    QWidget *row = RibbonEditorRow(name, caption, &field);
     m_items.insert(name, field);
     m_itemRows.insert(name, row);
     return row;
@@ -836,18 +735,10 @@ void TFrmMain::StartServices()
 
 void TFrmMain::FillDepartmentPickers()
 {
-    QTreeWidget *dept = PickerTree(QStringLiteral("E_Dept"));
-    FillDeptTree(dept);
-    ApplyOperatorDepts(LoginUser.Name, dept);
-    for (const char *copy : {"E_Dept2", "E_Dept3"})
-        CopyTreeItems(dept, PickerTree(QString::fromLatin1(copy)));
-    for (const QString &name : TreeItems) {
-        QTreeWidget *tree = PickerTree(name);
-        ExpandTreeEdit(tree);
-        // The picker shows the company until the operator chooses.
-        if (!tree->currentItem() && tree->topLevelItemCount() > 0)
-            tree->setCurrentItem(tree->topLevelItem(0));
-    }
+    QList<QTreeWidget *> pickers;
+    for (const QString &name : RibbonDepartmentPickers())
+        pickers << PickerTree(name);
+    FillRibbonDepartmentPickers(pickers, LoginUser.Name);
 }
 
 void TFrmMain::UpdateDeptView()
@@ -893,7 +784,7 @@ void TFrmMain::C_LanguageChange(int index)
     TranslateMainForm();
     RefreshStatusPanels();
     // The departed-staff node is the last root of a department tree with more than one node.
-    for (const QString &name : TreeItems) {
+    for (const QString &name : RibbonDepartmentPickers()) {
         const QList<QTreeWidgetItem *> nodes = TreeNodes(PickerTree(name));
         if (nodes.size() > 1 && !nodes.constLast()->parent())
             nodes.constLast()->setText(0, LeaveStaffText);
