@@ -27,6 +27,8 @@ std::optional<int> ColumnNumber(const QString &text)
 TFrmSBset::TFrmSBset(TDM &dm, OperatorInterface &op, const TWizardContext &context, const TUdpSearchSettings &settings)
     : m_dm(dm), m_op(op), m_context(context), m_search(op, settings)
 {
+    // The wizard's "no terminal selected" box has a caption of its own.
+    m_search.boxCaption = QStringLiteral("Message");
 }
 
 void TFrmSBset::inReturn()

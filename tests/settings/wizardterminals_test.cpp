@@ -1,7 +1,6 @@
 // The wizard's terminals step: the search and set-up against simulated terminals on a loopback
 // segment (the step's target and port settings point there, nothing is broadcast), its own listener's
 // port, and the addition of terminals on both databases.
-#include "core/language.h"
 #include "dbtest.h"
 #include "platform/crc16.h"
 #include "settings/pageaction.h"
@@ -253,7 +252,7 @@ TEST_F(WizardTerminalsSearchTest, SetupModeFollowsTheModeByte)
     // Without a selection: "Msg40", nothing else.
     EXPECT_FALSE(step->B_SetClick(-1));
     EXPECT_FALSE(step->B_AddClick(-1));
-    EXPECT_EQ(op.informed, QStringList(2, MsgBoxCaption + QString::fromUtf8("|尚未选择考勤机！")));
+    EXPECT_EQ(op.informed, QStringList(2, QString::fromUtf8("Message|尚未选择考勤机！")));
 }
 
 TEST_F(WizardTerminalsSearchTest, ShortOversizedAndForeignDatagramsAreDropped)
