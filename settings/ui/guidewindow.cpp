@@ -1,12 +1,16 @@
 #include "settings/ui/guidewindow.h"
 
 #include "core/db/datamodule.h"
+#include "core/settings.h"
 #include "core/shell/startup.h"
+#include "platform/inifile.h"
 #include "settings/ui/guidepages.h"
+#include "settings/ui/guideterminalspage.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"
 #include "settings/wizard/departmentsstep.h"
 #include "settings/wizard/employeesstep.h"
+#include "settings/wizard/terminalsstep.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +32,7 @@ const QColor NotReachedColour(212, 212, 212);
 const QColor BarColour(0x2f, 0x80, 0xd1);
 const QColor TrackColour(0xe4, 0xe8, 0xee);
 
-// Steps 5 to 7 until their pages come: nothing on them is mandatory.
+// Steps 5 and 6 until their pages come: nothing on them is mandatory.
 class LaterStep : public TFrmGuideMode
 {
 public:
@@ -158,6 +162,11 @@ std::unique_ptr<TFrmGuideMode> TFrmGuid::createPage(int step)
     case 4: {
         auto page = std::make_unique<TFrmYGset>(m_dm, m_op, m_context);
         m_pages[step] = CreateEmployeesPage(*page, pnl2);
+        return page;
+    }
+    case 7: {
+        auto page = std::make_unique<TFrmSBset>(m_dm, m_op, m_context, LoadUdpSearchSettings(AttIni()));
+        m_pages[step] = CreateTerminalsPage(*page, pnl2);
         return page;
     }
     default: m_pages[step] = CreateLaterStepPage(step, pnl2); return std::make_unique<LaterStep>();

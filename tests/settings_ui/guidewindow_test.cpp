@@ -8,14 +8,20 @@
 #include "settings/ui/guidewindow.h"
 #include "tests/support/captionkeys.h"
 #include "tests/support/test_application.h"
+#include "tools/terminal_sim_udp.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +151,82 @@ TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
                 missing << name->objectName();
         EXPECT_EQ(missing, QStringList()) << file;
     }
+}
+
+// The terminals step finds a simulated terminal on loopback (the search settings of Att.ini point
+// there), fills its set-up and add tabs from the chosen row, and frees its port on Next.
+TEST_F(GuideWindowTest, TerminalsStepSearchesOnLoopbackAndFreesItsPortOnNext)
+{
+    stlx::sim::UdpSegment segment;
+    stlx::sim::UdpTerminal terminal;
+    terminal.machineId = 0x2A;
+    terminal.mac = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x07};
+    terminal.searchAnswers = {stlx::sim::SearchAnswerBody("J8QEX", "SN-7", terminal.mac, true, 77)};
+    segment.Add(terminal);
+    segment.Start();
+    // A loopback port of the test's own, released before the step binds it.
+    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(probe);
+    IniFile ini = AttIni();
+    ini.writeString(QStringLiteral("UdpSearch"), QStringLiteral("TargetAddress"), QStringLiteral("127.0.0.1"));
+    ini.writeInteger(QStringLiteral("UdpSearch"), QStringLiteral("TargetPort"), segment.Port());
+    ini.writeString(QStringLiteral("UdpSearch"), QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    ini.writeInteger(QStringLiteral("UdpSearch"), QStringLiteral("LocalPort"), ntohs(addr.sin_port));
+
+    WalkToDepartments(false);
+    while (m_window->host().stepnum() < 7)
+        ASSERT_TRUE(Next());
+    QWidget *page = m_window->pageWidget(7);
+    ASSERT_TRUE(page);
+    for (const char *file : {"English.lng", "Chinese.lng"}) {
+        const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
+        EXPECT_EQ(MissingCaptionKeys(page, language, QStringLiteral("FrmSBset")), QStringList()) << file;
+    }
+    auto *tabs = Control<QTabWidget>(7, "pgc1");
+    auto *list = Control<QTreeWidget>(7, "ListView");
+    ASSERT_TRUE(tabs && list);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(Control<QPushButton>(7, "B_Set")->isEnabled());
+
+    Control<QPushButton>(7, "B_Sel")->click();
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItemCount() == 1; }));
+    EXPECT_EQ(list->topLevelItem(0)->text(7), QStringLiteral("00-1A-2B-3C-4D-07"));
+    EXPECT_EQ(list->topLevelItem(0)->text(13), QStringLiteral("http://cloud.example"));
+    list->setCurrentItem(list->topLevelItem(0));
+    ASSERT_TRUE(Control<QPushButton>(7, "B_Set")->isEnabled());
+    Shoot(7);
+
+    Control<QPushButton>(7, "B_Set")->click();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(Control<QLineEdit>(7, "Edit4")->text(), QStringLiteral("192.168.1.77"));
+    EXPECT_EQ(Control<QLineEdit>(7, "Edit3")->text(), QStringLiteral("42"));
+    EXPECT_TRUE(Control<QLineEdit>(7, "edt2")->isEnabled());
+    const auto shootTab = [&](const char *tab) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_window->grab().toImage().save(QStringLiteral(STLX_BINARY_DIR "/tests/artefacts/FrmSBset-%1-%2.png")
+                                                        .arg(QLatin1String(tab), QGuiApplication::platformName())));
+    };
+    shootTab("ts3");
+    Control<QPushButton>(7, "B_Add")->click();
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(Control<QLineEdit>(7, "E_ID")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Control<QLineEdit>(7, "E_SID")->text(), QStringLiteral("42"));
+    EXPECT_EQ(Control<QLineEdit>(7, "E_IP")->text(), QStringLiteral("192.168.1.77"));
+    shootTab("ts1");
+
+    // Next ends the wizard and frees the port for the main window's listener.
+    m_window->btn1->click();
+    ASSERT_TRUE(WaitFor([&] { return !m_window->isVisible(); }));
+    EXPECT_TRUE(m_window->startUpGoesOn());
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ::close(fd);
 }
 
 // On a real X server (the xvfb test): the window at each of the first four steps.
