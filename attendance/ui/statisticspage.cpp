@@ -2,6 +2,8 @@
 
 #include "attendance/engine.h"
 #include "attendance/records/recordquery.h"
+#include "attendance/statistics/analysisoutput.h"
+#include "attendance/ui/TFrmReportPreview.h"
 #include "core/db/datamodule.h"
 #include "core/language.h"
 #include "core/operatorrights.h"
@@ -111,6 +113,11 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
         m_monthlyReports[i] = new QAction(this);
         m_monthlyReports[i]->setObjectName(QString::fromLatin1(monthly[i]));
     }
+    // R_CurrentReport: the list of the page shown; the report menu shows it.
+    m_currentReport = new QAction(this);
+    m_currentReport->setObjectName(QStringLiteral("R_CurrentReport"));
+    m_currentReport->setText(StatisticsCaption(m_currentReport->objectName(), "当前数据报表"));
+    connect(m_currentReport, &QAction::triggered, this, [this] { printCurrent(); });
     loadGridViews(0);
     for (auto &model : m_models)
         model->translateCaptions(MainSection);
@@ -266,8 +273,8 @@ QWidget *TStatisticsPage::buildRecordSheet()
     connect(panelButton("Button17", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
     connect(panelButton("Button18", "显示全部数据列"), &QPushButton::clicked, this,
             [this] { showAllColumns(AnalysisView::Records); });
-    panelButton("Button19", "导出记录");
-    panelButton("Button20", "打印预览");
+    connect(panelButton("Button19", "导出记录"), &QPushButton::clicked, this, [this] { exportCurrent(); });
+    connect(panelButton("Button20", "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
     panel->addStretch(1);
     layout->addLayout(panel);
     layout->addWidget(addGrid(AnalysisView::Records, sheet));
@@ -310,8 +317,8 @@ QWidget *TStatisticsPage::buildSlotSheet()
     connect(panelButton("Button23", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
     connect(panelButton("Button24", "显示全部数据列"), &QPushButton::clicked, this,
             [this] { showAllColumns(AnalysisView::Slots); });
-    panelButton("Button29", "导出记录");
-    panelButton("Button41", "打印预览");
+    connect(panelButton("Button29", "导出记录"), &QPushButton::clicked, this, [this] { exportCurrent(); });
+    connect(panelButton("Button41", "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
     panel->addStretch(1);
     layout->addLayout(panel);
     TGridView *grid = addGrid(AnalysisView::Slots, sheet);
@@ -337,8 +344,8 @@ QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser
     };
     connect(panelButton(chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
     connect(panelButton(showAll, "显示全部数据列"), &QPushButton::clicked, this, [this, view] { showAllColumns(view); });
-    panelButton(exportButton, "导出记录");
-    panelButton(print, "打印预览");
+    connect(panelButton(exportButton, "导出记录"), &QPushButton::clicked, this, [this] { exportCurrent(); });
+    connect(panelButton(print, "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
     panel->addStretch(1);
     layout->addLayout(panel);
     layout->addWidget(addGrid(view, sheet));
@@ -356,6 +363,8 @@ QHash<QString, std::function<void()>> TStatisticsPage::ribbonHandlers()
         {QStringLiteral("S_Check"), [this] { check(); }},
         {QStringLiteral("S_Select"), [this] { select(); }},
         {QStringLiteral("S_SaveResult"), [this] { saveResult(); }},
+        {QStringLiteral("S_ExportData"), [this] { exportCurrent(); }},
+        {QStringLiteral("R_CurrentReport"), [this] { printCurrent(); }},
     };
 }
 
@@ -606,6 +615,7 @@ void TStatisticsPage::updateCommands()
             b->setEnabled(results);
     for (QAction *report : m_monthlyReports)
         report->setEnabled(results && !m_tab.IsLongPeriod());
+    m_currentReport->setEnabled(results);
     updateSetNormal();
 }
 
@@ -667,6 +677,29 @@ void TStatisticsPage::setSlotNormal()
     model(AnalysisView::Slots).refresh();
     model(AnalysisView::Totals).refresh();
     updateSetNormal();
+}
+
+AnalysisView TStatisticsPage::currentView() const
+{
+    return AnalysisView(std::clamp(m_pages->currentIndex(), 0, AnalysisViewCount - 1));
+}
+
+void TStatisticsPage::printCurrent()
+{
+    const AnalysisView view = currentView();
+    TReportOpening list = OpenAnalysisList(view, model(view));
+    if (list.Result != TReportOpening::Outcome::Ready) {
+        context().op->Inform(MsgBoxCaption, list.Error, InfoPicture::Failure);
+        return;
+    }
+    TFrmReportPreview preview(std::move(list.Prepared), list.Caption, {}, this);
+    preview.exec();
+}
+
+StatisticsResult TStatisticsPage::exportCurrent()
+{
+    const AnalysisView view = currentView();
+    return ExportAnalysisPage(view, model(view), *context().op);
 }
 
 void TStatisticsPage::showAllColumns(AnalysisView view)

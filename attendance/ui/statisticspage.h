@@ -60,6 +60,11 @@ public:
     void showAllColumns(AnalysisView view);
     void chooseColumns(); // Button17, Button23, Button42, Button46
     void openStateMenu(); // Button13
+    // The page shown: its list in the preview (R_CurrentReport, Button20, Button41, Button45, Button49)
+    // and its workbook (S_ExportData, Button19, Button29, Button44, Button48).
+    AnalysisView currentView() const;
+    void printCurrent();
+    StatisticsResult exportCurrent();
     // LoadGridViews: 0 the three fixed grids, 1 the totals grid.
     void loadGridViews(int which);
 
@@ -74,6 +79,7 @@ public:
     QMenu *stateMenu() const { return m_stateMenu; }
     // The three monthly report commands, enabled after a run of at most 31 days.
     const std::array<QAction *, 3> &monthlyReports() const { return m_monthlyReports; }
+    QAction *currentReport() const { return m_currentReport; }
 
 private:
     void bindEditors();
@@ -106,6 +112,7 @@ private:
     QMenu *m_stateMenu = nullptr;
     std::array<QAction *, 8> m_stateItems{};
     std::array<QAction *, 3> m_monthlyReports{};
+    QAction *m_currentReport = nullptr;
     std::array<QString, 6> m_errorTexts; // the verdict texts RecordErrorType1 to 5, at index 1 to 5
     bool m_running = false;
 };
