@@ -34,9 +34,9 @@ struct TAbsentTexts
 };
 
 // Writes the grid's visible columns (captions as headers, widths from the screen) and the rows the
-// view shows to a workbook, each value in its own type. The employee id column writes the text form
-// UidS. On the slot page with customised absent texts, every shown slot's NoworkReport is set from
-// IsNowork first and the "旷工" column writes it.
+// view shows to a workbook, numbers and flags as such and everything else as text. The employee id
+// column writes the text form UidS. On the slot page with customised absent texts, every shown
+// slot's NoworkReport is set from IsNowork first and the "旷工" column writes it.
 ExportOutcome WriteAnalysisWorkbook(AnalysisView view, TGridModel &grid, const TAbsentTexts &texts, const QString &path,
                                     OperatorInterface &op);
 
