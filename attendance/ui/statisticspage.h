@@ -17,6 +17,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -86,14 +87,20 @@ private:
     QWidget *buildEditorBar();
     QWidget *buildRecordSheet();
     QWidget *buildSlotSheet();
-    QWidget *buildPlainSheet(AnalysisView view, const char *chooser, const char *showAll, const char *exportButton,
-                             const char *print);
+    QWidget *buildPlainSheet(AnalysisView view);
+    QCheckBox *addFilterBox(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption);
+    QPushButton *addPanelButton(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption);
+    // The page's own buttons end its panel; its grid goes below.
+    void finishSheet(AnalysisView view, QWidget *sheet, QHBoxLayout *panel);
     TGridView *addGrid(AnalysisView view, QWidget *sheet);
     void addColumns(AnalysisView view);
     void buildTotalsColumns();
     void recordBoxClicked(RecordBox box);
     void applyFilters();
     void refreshGrids();
+    using ComputeCommand = StatisticsResult (TStatisticsTab::*)(const QDate &, const QDate &, const TEmployeeSelection &,
+                                                                const TLoginUser &);
+    StatisticsResult compute(ComputeCommand command);
     void afterCompute(StatisticsResult result);
     void updateCommands();
     void updateSetNormal();
