@@ -10,6 +10,11 @@ bool MayPrintReports(const TLoginUser &user)
     return HasPower(ReportRightsWord, ReportRightsItem, user);
 }
 
+QString NoRightText()
+{
+    return TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
+}
+
 namespace {
 
 TDataSet &ReportDataSet(BuiltinReport report, TDM &dm)
@@ -66,8 +71,7 @@ TReportOpening OpenBuiltinReport(BuiltinReport report, TDM &dm, const QDate &fro
     TReportOpening opening;
     if (!MayPrintReports(user)) {
         opening.Result = TReportOpening::Outcome::NoRight;
-        opening.Error =
-            TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
+        opening.Error = NoRightText();
         return opening;
     }
     auto definition = std::make_shared<TReportTemplate>(LoadBuiltinTemplate(report, AppDir(), &opening.Notice));

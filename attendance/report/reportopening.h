@@ -23,6 +23,8 @@ struct TReportOpening
 constexpr int ReportRightsWord = 8;
 constexpr int ReportRightsItem = 3;
 bool MayPrintReports(const TLoginUser &user = LoginUser);
+// What an operator is told when he lacks the right to a command.
+QString NoRightText();
 
 // Reads the result tables of the data module (report 7: its leave list QryFree) for the period from
 // to `to`. Report 8 shows only the exception slots: it filters MemUClass while it is laid out and

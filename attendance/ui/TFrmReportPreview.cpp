@@ -1,5 +1,6 @@
 #include "attendance/ui/TFrmReportPreview.h"
 
+#include "attendance/report/reportfiles.h"
 #include "attendance/report/reportopening.h"
 #include "attendance/report/reportpainter.h"
 #include "core/language.h"
@@ -130,11 +131,16 @@ TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &capt
     B_Outline->setCheckable(true);
     B_Print = button("B_Print", "打印...");
     B_ExportPdf = button("B_ExportPdf", "导出 PDF...");
+    B_ExportXlsx = button("B_ExportXlsx", "导出 Excel...");
+    B_ExportHtml = button("B_ExportHtml", "导出 HTML...");
+    B_Save = button("B_Save", "保存...");
+    B_Open = button("B_Open", "打开...");
     B_Close = button("B_Close", "关闭");
 
     auto *bar = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{B_First, B_Prior, E_Page, L_PageCount, B_Next, B_Last, L_Zoom, C_Zoom,
-                                                       L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf})
+                                                       L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf, B_ExportXlsx,
+                                                       B_ExportHtml, B_Save, B_Open})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(B_Close);
@@ -190,13 +196,24 @@ TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &capt
         ScrollBox->verticalScrollBar()->setValue(int(item->data(0, Qt::UserRole + 1).toDouble() * PageView->PixelsPerMm()));
     });
     connect(B_Print, &QPushButton::clicked, this, &TFrmReportPreview::Print);
-    connect(B_ExportPdf, &QPushButton::clicked, this, &TFrmReportPreview::ExportPdf);
+    connect(B_ExportPdf, &QPushButton::clicked, this, [this] { ChooseAndExport(Output::Pdf); });
+    connect(B_ExportXlsx, &QPushButton::clicked, this, [this] { ChooseAndExport(Output::Xlsx); });
+    connect(B_ExportHtml, &QPushButton::clicked, this, [this] { ChooseAndExport(Output::Html); });
+    connect(B_Save, &QPushButton::clicked, this, [this] { ChooseAndExport(Output::Prepared); });
+    connect(B_Open, &QPushButton::clicked, this, &TFrmReportPreview::ChooseAndOpen);
     connect(B_Close, &QPushButton::clicked, this, &QDialog::accept);
 
-    FillOutline();
-    E_Page->setRange(Prepared.Pages.empty() ? 0 : 1, std::max(1, int(Prepared.Pages.size())));
     C_Zoom->setCurrentIndex(2); // the preview opens at 100 %
-    SetZoomChoice(2);
+    ShowReport();
+}
+
+void TFrmReportPreview::ShowReport()
+{
+    T_Outline->clear();
+    FillOutline();
+    MatchItem = -1;
+    E_Page->setRange(Prepared.Pages.empty() ? 0 : 1, std::max(1, int(Prepared.Pages.size())));
+    SetZoomChoice(C_Zoom->currentIndex());
     ShowPage(0);
 }
 
@@ -283,8 +300,7 @@ bool TFrmReportPreview::MayPrint()
 {
     if (MayPrintReports())
         return true;
-    ShowInfo(MsgBoxCaption,
-             TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！")), 2);
+    ShowInfo(MsgBoxCaption, NoRightText(), 2);
     return false;
 }
 
@@ -313,30 +329,81 @@ void TFrmReportPreview::Print()
         ShowInfo(MsgBoxCaption, FormatText(Text("PrintError", "打印失败：%s"), {printer.printerName()}), 2);
 }
 
-void TFrmReportPreview::ExportPdf()
+namespace {
+
+// The file kinds the preview writes: extension, dialog filter.
+struct OutputKind
+{
+    const char *extension;
+    const char *filterKey;
+    const char *filter;
+};
+const OutputKind OutputKinds[] = {{"pdf", "PdfFilter", "PDF 文件 (*.pdf)"},
+                                  {"xlsx", "XlsxFilter", "Excel 文件 (*.xlsx)"},
+                                  {"html", "HtmlFilter", "HTML 文件 (*.html)"},
+                                  {"fp3", "PreparedFilter", "报表文件 (*.fp3)"}};
+
+QString WithSuffix(QString path, const char *extension)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String(extension), Qt::CaseInsensitive) != 0)
+        path += QLatin1Char('.') + QLatin1String(extension);
+    return path;
+}
+
+} // namespace
+
+void TFrmReportPreview::ChooseAndExport(Output kind)
 {
     if (!MayPrint())
         return;
-    QString path = QFileDialog::getSaveFileName(this, B_ExportPdf->text(), Caption + QStringLiteral(".pdf"),
-                                                Text("PdfFilter", "PDF 文件 (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-        path += QStringLiteral(".pdf");
-    ExportPdfTo(path);
+    const OutputKind &k = OutputKinds[int(kind)];
+    const QString path = QFileDialog::getSaveFileName(
+        this, windowTitle(), Caption + QLatin1Char('.') + QLatin1String(k.extension), Text(k.filterKey, k.filter));
+    if (!path.isEmpty())
+        ExportTo(kind, WithSuffix(path, k.extension));
 }
 
-bool TFrmReportPreview::ExportPdfTo(const QString &path)
+bool TFrmReportPreview::ExportTo(Output kind, const QString &path)
 {
     if (!MayPrint())
         return false;
     QString error;
-    if (!ExportReportPdf(Prepared, path, Caption, &error)) {
+    bool written = false;
+    switch (kind) {
+    case Output::Pdf: written = ExportReportPdf(Prepared, path, Caption, &error); break;
+    case Output::Xlsx: written = ExportReportXlsx(Prepared, path, &error); break;
+    case Output::Html: written = ExportReportHtml(Prepared, path, Caption, &error); break;
+    case Output::Prepared: written = SavePreparedReport(Prepared, path, &error); break;
+    }
+    if (!written) {
         // A failed export says so; it never shows the success text.
         ShowInfo(MsgBoxCaption, FormatText(Text("PdfError", "报表导出失败：%s"), {error}), 2);
         return false;
     }
     ShowInfo(MsgBoxCaption, FormatText(Text("PdfExported", "报表已成功导出到“ %s ”"), {QDir::toNativeSeparators(path)}), 1);
+    return true;
+}
+
+void TFrmReportPreview::ChooseAndOpen()
+{
+    const OutputKind &k = OutputKinds[int(Output::Prepared)];
+    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(), Text(k.filterKey, k.filter));
+    if (!path.isEmpty())
+        OpenPrepared(path);
+}
+
+bool TFrmReportPreview::OpenPrepared(const QString &path)
+{
+    TPreparedReport loaded;
+    QString error;
+    if (!LoadPreparedReport(path, loaded, &error)) {
+        ShowInfo(MsgBoxCaption,
+                 FormatText(Text("OpenError", "报表文件“ %s ”无法打开：%s"), {QDir::toNativeSeparators(path), error}), 2);
+        return false;
+    }
+    Prepared = std::move(loaded);
+    L_Notice->setVisible(false);
+    ShowReport();
     return true;
 }
 

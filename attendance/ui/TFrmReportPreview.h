@@ -42,8 +42,9 @@ private:
     QRectF Mark;
 };
 
-// The report preview: pages, zoom, search, outline of the groups, printing through the print dialog
-// and export to PDF. Printing and export check the operator's report right where they run.
+// The report preview: pages, zoom, search, outline of the groups, printing through the print dialog,
+// export to PDF, XLSX and HTML, and saving and opening prepared reports. Printing, exports and saving
+// check the operator's report right where they run.
 class TFrmReportPreview : public QDialog
 {
     Q_OBJECT
@@ -62,6 +63,10 @@ public:
     QPushButton *B_Outline = nullptr;
     QPushButton *B_Print = nullptr;
     QPushButton *B_ExportPdf = nullptr;
+    QPushButton *B_ExportXlsx = nullptr;
+    QPushButton *B_ExportHtml = nullptr;
+    QPushButton *B_Save = nullptr;
+    QPushButton *B_Open = nullptr;
     QPushButton *B_Close = nullptr;
     QLabel *L_Notice = nullptr;
     QTreeWidget *T_Outline = nullptr;
@@ -76,12 +81,19 @@ public:
     // Finds the next item holding the search text (without regard to case) after the current match,
     // going round at the end; shows its page and marks it. False when no item holds it.
     bool FindNext();
-    // Writes the PDF to that file and tells the operator how it went.
-    bool ExportPdfTo(const QString &path);
+    // Each writes the report to that file and tells the operator how it went.
+    enum class Output { Pdf, Xlsx, Html, Prepared };
+    bool ExportTo(Output kind, const QString &path);
+    bool ExportPdfTo(const QString &path) { return ExportTo(Output::Pdf, path); }
+    // Shows the prepared report of that file in place of the current one; a file that does not read is
+    // told and the current report stays.
+    bool OpenPrepared(const QString &path);
 
 private:
     void Print();
-    void ExportPdf();
+    void ChooseAndExport(Output kind);
+    void ChooseAndOpen();
+    void ShowReport();
     void UpdatePageControls();
     void FillOutline();
     bool MayPrint();

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,7 +28,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 namespace {
 
@@ -262,27 +260,11 @@ QWidget *TRecordsPage::buildEditorBar()
     }
     add(from, "E_From", "开始日期");
     add(to, "E_To", "结束日期");
-    // The department picker: a button naming the chosen node, the tree in its menu.
-    auto *picker = new QToolButton(bar);
-    picker->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(picker);
-    auto *tree = new QTreeWidget(menu);
-    tree->setProperty("treeEditor", true);
-    tree->setHeaderHidden(true);
-    tree->setMinimumSize(240, 280);
-    auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(tree);
-    menu->addAction(action);
-    picker->setMenu(menu);
-    connect(tree, &QTreeWidget::currentItemChanged, picker, [picker, menu](QTreeWidgetItem *item) {
-        picker->setText(item ? item->text(0) : QString());
-        menu->hide();
-    });
-    tree->setObjectName(QStringLiteral("E_Dept"));
+    const TDeptPicker picker = MakeDeptPicker(bar, QStringLiteral("E_Dept"), LoginUser.Name);
     auto *deptLabel = new QLabel(Caption(QStringLiteral("E_Dept"), "部门"), bar);
     m_barLabels.push_back({deptLabel, QStringLiteral("E_Dept"), "部门"});
     grid->addWidget(deptLabel, row, column++);
-    grid->addWidget(picker, row, column++);
+    grid->addWidget(picker.button, row, column++);
     add(new QComboBox(bar), "E_User", "人员");
     add(new QComboBox(bar), "E_RecordFlag", "记录标识");
     add(new QLineEdit(bar), "E_deviceno", "终端编号");
@@ -299,12 +281,6 @@ QWidget *TRecordsPage::buildEditorBar()
     add(new QLineEdit(bar), "E_ULength", "考勤号位数");
     button("S_Export", "导出记录");
     button("S_ClearInvalid", "Delete Invalid Records");
-
-    FillDeptTree(tree);
-    ApplyOperatorDepts(LoginUser.Name, tree);
-    ExpandTreeEdit(tree);
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
     return bar;
 }
 

@@ -2,6 +2,8 @@
 
 #include "attendance/engine.h"
 #include "attendance/records/recordquery.h"
+#include "attendance/statistics/analysisoutput.h"
+#include "attendance/ui/TFrmReportPreview.h"
 #include "core/db/datamodule.h"
 #include "core/language.h"
 #include "core/operatorrights.h"
@@ -28,7 +30,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 namespace {
 
@@ -61,9 +62,15 @@ const NamedCaption SlotBoxes[] = {{"CheckBox13", "正常记录"},   {"CheckBox14
                                   {"CheckBox19", "未签到记录"}, {"CheckBox20", "未签退记录"}};
 const NamedCaption SheetCaptions[] = {
     {"TabSheet1", "考勤记录分析"}, {"TabSheet2", "排班记录分析"}, {"TabSheet3", "外出/请假分析"}, {"TabSheet4", "考勤统计结果"}};
-// The export and print buttons of the four pages, enabled by each run.
-const char *const ResultButtons[] = {"Button19", "Button20", "Button29", "Button41",
-                                     "Button44", "Button45", "Button48", "Button49"};
+// The buttons every page has: the column chooser, all columns, the export and the print preview.
+struct ViewButtons
+{
+    const char *chooser, *showAll, *exportButton, *print;
+};
+const ViewButtons SheetButtons[AnalysisViewCount] = {{"Button17", "Button18", "Button19", "Button20"},
+                                                     {"Button23", "Button24", "Button29", "Button41"},
+                                                     {"Button42", "Button43", "Button44", "Button45"},
+                                                     {"Button46", "Button47", "Button48", "Button49"}};
 
 std::optional<TColor> Colour(TColor c)
 {
@@ -97,8 +104,8 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
     m_pages->setDocumentMode(true);
     m_pages->addTab(buildRecordSheet(), QString());
     m_pages->addTab(buildSlotSheet(), QString());
-    m_pages->addTab(buildPlainSheet(AnalysisView::Absences, "Button42", "Button43", "Button44", "Button45"), QString());
-    m_pages->addTab(buildPlainSheet(AnalysisView::Totals, "Button46", "Button47", "Button48", "Button49"), QString());
+    m_pages->addTab(buildPlainSheet(AnalysisView::Absences), QString());
+    m_pages->addTab(buildPlainSheet(AnalysisView::Totals), QString());
     for (int i = 0; i < 4; ++i) {
         m_pages->widget(i)->setObjectName(QString::fromLatin1(SheetCaptions[i].name));
         m_pages->setTabText(i, StatisticsCaption(QString::fromLatin1(SheetCaptions[i].name), SheetCaptions[i].caption));
@@ -111,6 +118,11 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
         m_monthlyReports[i] = new QAction(this);
         m_monthlyReports[i]->setObjectName(QString::fromLatin1(monthly[i]));
     }
+    // R_CurrentReport: the list of the page shown; the report menu shows it.
+    m_currentReport = new QAction(this);
+    m_currentReport->setObjectName(QStringLiteral("R_CurrentReport"));
+    m_currentReport->setText(StatisticsCaption(m_currentReport->objectName(), "当前数据报表"));
+    connect(m_currentReport, &QAction::triggered, this, [this] { printCurrent(); });
     loadGridViews(0);
     for (auto &model : m_models)
         model->translateCaptions(MainSection);
@@ -239,38 +251,21 @@ TGridView *TStatisticsPage::addGrid(AnalysisView view, QWidget *sheet)
 QWidget *TStatisticsPage::buildRecordSheet()
 {
     auto *sheet = new QWidget;
-    auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
     for (size_t i = 0; i < m_recordBoxes.size(); ++i) {
-        auto *box = new QCheckBox(StatisticsCaption(QString::fromLatin1(RecordBoxes[i].name), RecordBoxes[i].caption), sheet);
-        box->setObjectName(QString::fromLatin1(RecordBoxes[i].name));
-        box->setChecked(true);
-        connect(box, &QCheckBox::clicked, this, [this, i] { recordBoxClicked(RecordBox(i)); });
-        m_recordBoxes[i] = box;
-        panel->addWidget(box);
+        m_recordBoxes[i] = addFilterBox(sheet, panel, RecordBoxes[i].name, RecordBoxes[i].caption);
+        connect(m_recordBoxes[i], &QCheckBox::clicked, this, [this, i] { recordBoxClicked(RecordBox(i)); });
         if (i == 2)
             panel->addSpacing(12);
     }
     panel->addSpacing(12);
-    const auto panelButton = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
-        b->setObjectName(QString::fromLatin1(name));
-        m_buttons.insert(b->objectName(), b);
-        panel->addWidget(b);
-        return b;
-    };
-    connect(panelButton("Button13", "修改考勤状态为"), &QPushButton::clicked, this, [this] { openStateMenu(); });
-    connect(panelButton("Button14", "删除选择的记录"), &QPushButton::clicked, this, [this] { markSelected(DisposalDelete); });
-    connect(panelButton("Button15", "取消本记录的处理"), &QPushButton::clicked, this, [this] { markSelected(DisposalClear); });
-    connect(panelButton("Button16", "执行处理方法"), &QPushButton::clicked, this, [this] { applySelected(); });
-    connect(panelButton("Button17", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(panelButton("Button18", "显示全部数据列"), &QPushButton::clicked, this,
-            [this] { showAllColumns(AnalysisView::Records); });
-    panelButton("Button19", "导出记录");
-    panelButton("Button20", "打印预览");
-    panel->addStretch(1);
-    layout->addLayout(panel);
-    layout->addWidget(addGrid(AnalysisView::Records, sheet));
+    connect(addPanelButton(sheet, panel, "Button13", "修改考勤状态为"), &QPushButton::clicked, this, [this] { openStateMenu(); });
+    connect(addPanelButton(sheet, panel, "Button14", "删除选择的记录"), &QPushButton::clicked, this,
+            [this] { markSelected(DisposalDelete); });
+    connect(addPanelButton(sheet, panel, "Button15", "取消本记录的处理"), &QPushButton::clicked, this,
+            [this] { markSelected(DisposalClear); });
+    connect(addPanelButton(sheet, panel, "Button16", "执行处理方法"), &QPushButton::clicked, this, [this] { applySelected(); });
+    finishSheet(AnalysisView::Records, sheet, panel);
 
     m_stateMenu = new QMenu(this);
     m_stateMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -285,64 +280,63 @@ QWidget *TStatisticsPage::buildRecordSheet()
 QWidget *TStatisticsPage::buildSlotSheet()
 {
     auto *sheet = new QWidget;
-    auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
     for (size_t i = 0; i < m_slotBoxes.size(); ++i) {
-        auto *box = new QCheckBox(StatisticsCaption(QString::fromLatin1(SlotBoxes[i].name), SlotBoxes[i].caption), sheet);
-        box->setObjectName(QString::fromLatin1(SlotBoxes[i].name));
-        box->setChecked(true);
-        connect(box, &QCheckBox::clicked, this, [this] {
+        m_slotBoxes[i] = addFilterBox(sheet, panel, SlotBoxes[i].name, SlotBoxes[i].caption);
+        connect(m_slotBoxes[i], &QCheckBox::clicked, this, [this] {
             applyFilters();
             refreshGrids();
         });
-        m_slotBoxes[i] = box;
-        panel->addWidget(box);
     }
     panel->addSpacing(12);
-    const auto panelButton = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
-        b->setObjectName(QString::fromLatin1(name));
-        m_buttons.insert(b->objectName(), b);
-        panel->addWidget(b);
-        return b;
-    };
-    connect(panelButton("Button21", "修改为正常考勤"), &QPushButton::clicked, this, [this] { setSlotNormal(); });
-    connect(panelButton("Button23", "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(panelButton("Button24", "显示全部数据列"), &QPushButton::clicked, this,
-            [this] { showAllColumns(AnalysisView::Slots); });
-    panelButton("Button29", "导出记录");
-    panelButton("Button41", "打印预览");
-    panel->addStretch(1);
-    layout->addLayout(panel);
-    TGridView *grid = addGrid(AnalysisView::Slots, sheet);
-    layout->addWidget(grid);
+    connect(addPanelButton(sheet, panel, "Button21", "修改为正常考勤"), &QPushButton::clicked, this, [this] { setSlotNormal(); });
+    finishSheet(AnalysisView::Slots, sheet, panel);
     TGridModel &slotRows = model(AnalysisView::Slots);
     connect(slotRows.selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateSetNormal(); });
     connect(&slotRows, &QAbstractItemModel::modelReset, this, [this] { updateSetNormal(); });
     return sheet;
 }
 
-QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view, const char *chooser, const char *showAll, const char *exportButton,
-                                          const char *print)
+QWidget *TStatisticsPage::buildPlainSheet(AnalysisView view)
 {
     auto *sheet = new QWidget;
-    auto *layout = new QVBoxLayout(sheet);
     auto *panel = new QHBoxLayout;
-    const auto panelButton = [&](const char *name, const char *caption) {
-        auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
-        b->setObjectName(QString::fromLatin1(name));
-        m_buttons.insert(b->objectName(), b);
-        panel->addWidget(b);
-        return b;
-    };
-    connect(panelButton(chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(panelButton(showAll, "显示全部数据列"), &QPushButton::clicked, this, [this, view] { showAllColumns(view); });
-    panelButton(exportButton, "导出记录");
-    panelButton(print, "打印预览");
+    finishSheet(view, sheet, panel);
+    return sheet;
+}
+
+QCheckBox *TStatisticsPage::addFilterBox(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption)
+{
+    // Every filter starts ticked: the pages show all results until a box is cleared.
+    auto *box = new QCheckBox(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setChecked(true);
+    panel->addWidget(box);
+    return box;
+}
+
+QPushButton *TStatisticsPage::addPanelButton(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption)
+{
+    auto *b = new QPushButton(StatisticsCaption(QString::fromLatin1(name), caption), sheet);
+    b->setObjectName(QString::fromLatin1(name));
+    m_buttons.insert(b->objectName(), b);
+    panel->addWidget(b);
+    return b;
+}
+
+void TStatisticsPage::finishSheet(AnalysisView view, QWidget *sheet, QHBoxLayout *panel)
+{
+    const ViewButtons &names = SheetButtons[size_t(view)];
+    connect(addPanelButton(sheet, panel, names.chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
+    connect(addPanelButton(sheet, panel, names.showAll, "显示全部数据列"), &QPushButton::clicked, this,
+            [this, view] { showAllColumns(view); });
+    connect(addPanelButton(sheet, panel, names.exportButton, "导出记录"), &QPushButton::clicked, this,
+            [this] { exportCurrent(); });
+    connect(addPanelButton(sheet, panel, names.print, "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
     panel->addStretch(1);
+    auto *layout = new QVBoxLayout(sheet);
     layout->addLayout(panel);
     layout->addWidget(addGrid(view, sheet));
-    return sheet;
 }
 
 QPushButton *TStatisticsPage::commandButton(const QString &name) const
@@ -356,6 +350,8 @@ QHash<QString, std::function<void()>> TStatisticsPage::ribbonHandlers()
         {QStringLiteral("S_Check"), [this] { check(); }},
         {QStringLiteral("S_Select"), [this] { select(); }},
         {QStringLiteral("S_SaveResult"), [this] { saveResult(); }},
+        {QStringLiteral("S_ExportData"), [this] { exportCurrent(); }},
+        {QStringLiteral("R_CurrentReport"), [this] { printCurrent(); }},
     };
 }
 
@@ -447,26 +443,10 @@ QWidget *TStatisticsPage::buildEditorBar()
     grid->addWidget(from);
     label("E_To2", "到");
     grid->addWidget(to);
-    // The department picker: a button naming the chosen node, the tree in its menu.
-    auto *picker = new QToolButton(bar);
-    picker->setPopupMode(QToolButton::InstantPopup);
-    picker->setMinimumWidth(140);
-    auto *menu = new QMenu(picker);
-    auto *tree = new QTreeWidget(menu);
-    tree->setObjectName(QStringLiteral("E_Dept2"));
-    tree->setProperty("treeEditor", true);
-    tree->setHeaderHidden(true);
-    tree->setMinimumSize(240, 280);
-    auto *action = new QWidgetAction(menu);
-    action->setDefaultWidget(tree);
-    menu->addAction(action);
-    picker->setMenu(menu);
-    connect(tree, &QTreeWidget::currentItemChanged, picker, [picker, menu](QTreeWidgetItem *node) {
-        picker->setText(node ? node->text(0) : QString());
-        menu->hide();
-    });
+    const TDeptPicker picker = MakeDeptPicker(bar, QStringLiteral("E_Dept2"), LoginUser.Name);
+    picker.button->setMinimumWidth(140);
     label("E_Dept2", "部门");
-    grid->addWidget(picker);
+    grid->addWidget(picker.button);
     auto *user = new QComboBox(bar);
     user->setObjectName(QStringLiteral("E_User2"));
     user->setMinimumWidth(160);
@@ -479,12 +459,6 @@ QWidget *TStatisticsPage::buildEditorBar()
         grid->addWidget(button);
     }
     grid->addStretch(1);
-
-    FillDeptTree(tree);
-    ApplyOperatorDepts(LoginUser.Name, tree);
-    ExpandTreeEdit(tree);
-    if (tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
     return bar;
 }
 
@@ -513,25 +487,22 @@ TEmployeeSelection TStatisticsPage::selection()
 
 StatisticsResult TStatisticsPage::check()
 {
-    bindEditors();
-    if (m_running)
-        return StatisticsResult::NothingToDo;
-    m_running = true;
-    m_pages->setCurrentIndex(0);
-    const StatisticsResult result = m_tab.Check(m_ed.from->date(), m_ed.to->date(), selection(), LoginUser);
-    m_running = false;
-    afterCompute(result);
-    return result;
+    return compute(&TStatisticsTab::Check);
 }
 
 StatisticsResult TStatisticsPage::select()
+{
+    return compute(&TStatisticsTab::Select);
+}
+
+StatisticsResult TStatisticsPage::compute(ComputeCommand command)
 {
     bindEditors();
     if (m_running)
         return StatisticsResult::NothingToDo;
     m_running = true;
     m_pages->setCurrentIndex(0);
-    const StatisticsResult result = m_tab.Select(m_ed.from->date(), m_ed.to->date(), selection(), LoginUser);
+    const StatisticsResult result = (m_tab.*command)(m_ed.from->date(), m_ed.to->date(), selection(), LoginUser);
     m_running = false;
     afterCompute(result);
     return result;
@@ -598,14 +569,17 @@ void TStatisticsPage::refreshGrids()
 void TStatisticsPage::updateCommands()
 {
     const bool results = m_tab.HasResults();
-    for (const char *name : ResultButtons)
-        if (QPushButton *b = commandButton(QString::fromLatin1(name)))
-            b->setEnabled(results);
+    // The export and print buttons wait for the first run.
+    for (const ViewButtons &names : SheetButtons)
+        for (const char *name : {names.exportButton, names.print})
+            if (QPushButton *b = commandButton(QString::fromLatin1(name)))
+                b->setEnabled(results);
     for (QAbstractButton *b : {m_ed.save, m_ed.report, m_ed.exportData})
         if (b)
             b->setEnabled(results);
     for (QAction *report : m_monthlyReports)
         report->setEnabled(results && !m_tab.IsLongPeriod());
+    m_currentReport->setEnabled(results);
     updateSetNormal();
 }
 
@@ -667,6 +641,29 @@ void TStatisticsPage::setSlotNormal()
     model(AnalysisView::Slots).refresh();
     model(AnalysisView::Totals).refresh();
     updateSetNormal();
+}
+
+AnalysisView TStatisticsPage::currentView() const
+{
+    return AnalysisView(std::clamp(m_pages->currentIndex(), 0, AnalysisViewCount - 1));
+}
+
+void TStatisticsPage::printCurrent()
+{
+    const AnalysisView view = currentView();
+    TReportOpening list = OpenAnalysisList(view, model(view));
+    if (list.Result != TReportOpening::Outcome::Ready) {
+        context().op->Inform(MsgBoxCaption, list.Error, InfoPicture::Failure);
+        return;
+    }
+    TFrmReportPreview preview(std::move(list.Prepared), list.Caption, {}, this);
+    preview.exec();
+}
+
+StatisticsResult TStatisticsPage::exportCurrent()
+{
+    const AnalysisView view = currentView();
+    return ExportAnalysisPage(view, model(view), *context().op);
 }
 
 void TStatisticsPage::showAllColumns(AnalysisView view)

@@ -17,6 +17,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -60,6 +61,11 @@ public:
     void showAllColumns(AnalysisView view);
     void chooseColumns(); // Button17, Button23, Button42, Button46
     void openStateMenu(); // Button13
+    // The page shown: its list in the preview (R_CurrentReport, Button20, Button41, Button45, Button49)
+    // and its workbook (S_ExportData, Button19, Button29, Button44, Button48).
+    AnalysisView currentView() const;
+    void printCurrent();
+    StatisticsResult exportCurrent();
     // LoadGridViews: 0 the three fixed grids, 1 the totals grid.
     void loadGridViews(int which);
 
@@ -74,20 +80,27 @@ public:
     QMenu *stateMenu() const { return m_stateMenu; }
     // The three monthly report commands, enabled after a run of at most 31 days.
     const std::array<QAction *, 3> &monthlyReports() const { return m_monthlyReports; }
+    QAction *currentReport() const { return m_currentReport; }
 
 private:
     void bindEditors();
     QWidget *buildEditorBar();
     QWidget *buildRecordSheet();
     QWidget *buildSlotSheet();
-    QWidget *buildPlainSheet(AnalysisView view, const char *chooser, const char *showAll, const char *exportButton,
-                             const char *print);
+    QWidget *buildPlainSheet(AnalysisView view);
+    QCheckBox *addFilterBox(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption);
+    QPushButton *addPanelButton(QWidget *sheet, QHBoxLayout *panel, const char *name, const char *caption);
+    // The page's own buttons end its panel; its grid goes below.
+    void finishSheet(AnalysisView view, QWidget *sheet, QHBoxLayout *panel);
     TGridView *addGrid(AnalysisView view, QWidget *sheet);
     void addColumns(AnalysisView view);
     void buildTotalsColumns();
     void recordBoxClicked(RecordBox box);
     void applyFilters();
     void refreshGrids();
+    using ComputeCommand = StatisticsResult (TStatisticsTab::*)(const QDate &, const QDate &, const TEmployeeSelection &,
+                                                                const TLoginUser &);
+    StatisticsResult compute(ComputeCommand command);
     void afterCompute(StatisticsResult result);
     void updateCommands();
     void updateSetNormal();
@@ -106,6 +119,7 @@ private:
     QMenu *m_stateMenu = nullptr;
     std::array<QAction *, 8> m_stateItems{};
     std::array<QAction *, 3> m_monthlyReports{};
+    QAction *m_currentReport = nullptr;
     std::array<QString, 6> m_errorTexts; // the verdict texts RecordErrorType1 to 5, at index 1 to 5
     bool m_running = false;
 };

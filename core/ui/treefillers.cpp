@@ -6,8 +6,11 @@
 #include "core/messagepump.h"
 #include "core/ui/treehelpers.h"
 
+#include <QMenu>
 #include <QSet>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 QString LeaveStaffText = QStringLiteral("离职人员");
 
@@ -218,4 +221,32 @@ QString DeptPickerIds(QTreeWidget *picker, const QString &operatorDepts)
     if (node && picker->indexOfTopLevelItem(node) > 0)
         return QStringLiteral("-1");
     return operatorDepts;
+}
+
+TDeptPicker MakeDeptPicker(QWidget *bar, const QString &treeName, const QString &operatorName)
+{
+    TDeptPicker picker;
+    picker.button = new QToolButton(bar);
+    picker.button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(picker.button);
+    picker.tree = new QTreeWidget(menu);
+    picker.tree->setObjectName(treeName);
+    picker.tree->setProperty("treeEditor", true);
+    picker.tree->setHeaderHidden(true);
+    picker.tree->setMinimumSize(240, 280);
+    auto *action = new QWidgetAction(menu);
+    action->setDefaultWidget(picker.tree);
+    menu->addAction(action);
+    picker.button->setMenu(menu);
+    QToolButton *button = picker.button;
+    QObject::connect(picker.tree, &QTreeWidget::currentItemChanged, button, [button, menu](QTreeWidgetItem *node) {
+        button->setText(node ? node->text(0) : QString());
+        menu->hide();
+    });
+    FillDeptTree(picker.tree);
+    ApplyOperatorDepts(operatorName, picker.tree);
+    ExpandTreeEdit(picker.tree);
+    if (picker.tree->topLevelItemCount() > 0)
+        picker.tree->setCurrentItem(picker.tree->topLevelItem(0));
+    return picker;
 }

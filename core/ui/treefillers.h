@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
+class QToolButton;
 class QTreeWidget;
+class QWidget;
 
 // The name of the departed-staff pseudo-department, the last root of department trees; the main
 // window's language change sets it.
@@ -28,3 +30,13 @@ void ApplyOperatorDevices(const QString &operatorName, QTreeWidget *tree);
 // (else "0") followed by the ticked departments below it; "-1" for a root after the first (the
 // departed staff); the operator's departments (operatorDepts) with no node chosen or the company root.
 QString DeptPickerIds(QTreeWidget *picker, const QString &operatorDepts);
+
+// The department picker of a page's editor bar: a button naming the chosen node, with the department
+// tree (object name treeName) in its menu; the operator's departments are ticked and the first node is
+// chosen. A choice closes the menu.
+struct TDeptPicker
+{
+    QToolButton *button = nullptr;
+    QTreeWidget *tree = nullptr;
+};
+TDeptPicker MakeDeptPicker(QWidget *bar, const QString &treeName, const QString &operatorName);

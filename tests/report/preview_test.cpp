@@ -5,8 +5,10 @@
 
 #include "attendance/report/reportopening.h"
 #include "attendance/report/reportsources.h"
+#include "attendance/report/reportfiles.h"
 #include "attendance/ui/TFrmReportPreview.h"
 #include "core/ui/TFrmInfo.h"
+#include "platform/workbookreader.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -195,6 +197,103 @@ TEST_F(ReportPreview, ExportSaysHowItWentAndChecksTheRight)
     CloseNextInfo(&message);
     preview.B_Print->click(); // printing asks the same right before any dialog opens
     EXPECT_EQ(message, QString::fromUtf8("没有操作权限！"));
+}
+
+TEST_F(ReportPreview, WorkbookAndHtmlExportsHoldThePagesTexts)
+{
+    QTemporaryDir dir;
+    TFrmReportPreview preview(ThreePages(), "Demo <3>");
+    QString message;
+    CloseNextInfo(&message);
+    const QString xlsx = dir.filePath("demo.xlsx");
+    ASSERT_TRUE(preview.ExportTo(TFrmReportPreview::Output::Xlsx, xlsx));
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(xlsx))) << message.toStdString();
+
+    // Read back: the pages one below the other, a text's column its left edge, numbers as shown.
+    const WorkbookSheet sheet = ReadWorkbookSheet(xlsx, 0);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    QStringList lines;
+    for (const QStringList &row : sheet.rows)
+        lines << row.join('|');
+    EXPECT_EQ(lines,
+              (QStringList{"Demo report", QString::fromUtf8("生产部"), QString::fromUtf8("张三|8.00"), "Li|7.50", "1 / 3",
+                           QString::fromUtf8("办公室"), QString::fromUtf8("王五|8.00"), "2 / 3", "Sales", "Zhao|6.25", "3 / 3"}));
+
+    CloseNextInfo(&message);
+    const QString html = dir.filePath("demo.html");
+    ASSERT_TRUE(preview.ExportTo(TFrmReportPreview::Output::Html, html));
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(page.count("<div class=\"page\""), 3);
+    EXPECT_TRUE(page.contains("<title>Demo &lt;3&gt;</title>"));
+    EXPECT_TRUE(page.contains(QString::fromUtf8(">王五</div>")));
+    EXPECT_TRUE(page.contains("width: 297.00mm; height: 210.00mm;"));
+    EXPECT_TRUE(page.contains("font-weight: bold;"));
+}
+
+TEST_F(ReportPreview, APreparedReportIsSavedAndOpenedAgain)
+{
+    QTemporaryDir dir;
+    const TPreparedReport original = ThreePages();
+    TFrmReportPreview preview(ThreePages(), "Demo");
+    QString message;
+    CloseNextInfo(&message);
+    const QString path = dir.filePath("demo.fp3");
+    ASSERT_TRUE(preview.ExportTo(TFrmReportPreview::Output::Prepared, path));
+
+    TFrmReportPreview other(SymbolTable(), "Other");
+    ASSERT_TRUE(other.OpenPrepared(path));
+    const TPreparedReport &opened = other.Report();
+    EXPECT_EQ(PageTexts(opened), PageTexts(original));
+    EXPECT_EQ(opened.PageSize, original.PageSize);
+    ASSERT_EQ(opened.Pages[1].Items.size(), original.Pages[1].Items.size());
+    for (size_t i = 0; i < opened.Pages[1].Items.size(); ++i) {
+        EXPECT_EQ(opened.Pages[1].Items[i].Rect, original.Pages[1].Items[i].Rect);
+        EXPECT_EQ(opened.Pages[1].Items[i].Style->Name, original.Pages[1].Items[i].Style->Name);
+        EXPECT_EQ(opened.Pages[1].Items[i].Style->Frame, original.Pages[1].Items[i].Style->Frame);
+    }
+    EXPECT_EQ(other.T_Outline->topLevelItemCount(), 3);
+    EXPECT_EQ(other.L_PageCount->text(), QString::fromUtf8("/ 3"));
+
+    // A file that is not a prepared report, or names a style its template lacks: told, the report stays.
+    const QByteArray saved = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QByteArray broken[] = {"not a report", QByteArray(saved).replace("\"s\":[2,0]", "\"s\":[2,9]")};
+    ASSERT_NE(broken[1], saved);
+    for (const QByteArray &bytes : broken) {
+        QFile f(dir.filePath("broken.fp3"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        CloseNextInfo(&message);
+        EXPECT_FALSE(other.OpenPrepared(f.fileName()));
+        EXPECT_TRUE(message.contains(QString::fromUtf8("无法打开"))) << message.toStdString();
+        EXPECT_EQ(PageTexts(other.Report()), PageTexts(original));
+    }
+}
+
+TEST_F(ReportPreview, AnExportToAnUnwritablePlaceIsToldAsAFailure)
+{
+    QTemporaryDir dir;
+    TFrmReportPreview preview(ThreePages(), "Demo");
+    for (const auto kind :
+         {TFrmReportPreview::Output::Xlsx, TFrmReportPreview::Output::Html, TFrmReportPreview::Output::Prepared}) {
+        QString message;
+        CloseNextInfo(&message);
+        EXPECT_FALSE(preview.ExportTo(kind, dir.filePath("no/such/folder/demo.out")));
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8("报表导出失败："))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QString::fromUtf8("成功")));
+    }
+    // Without the report right nothing is written.
+    LoginUser.Power[ReportRightsWord] = 1;
+    QString message;
+    CloseNextInfo(&message);
+    EXPECT_FALSE(preview.ExportTo(TFrmReportPreview::Output::Xlsx, dir.filePath("refused.xlsx")));
+    EXPECT_EQ(message, QString::fromUtf8("没有操作权限！"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("refused.xlsx")));
 }
 
 // Run on a real X server by CTest (xvfb-run): the picture of the window is kept as an artefact.

@@ -2,11 +2,16 @@
 // run fills the four pages, a long period disables the monthly reports, Stop keeps the finished
 // employees, the save needs its right, the slot page's button follows the selection, and the column
 // layouts kept in Att.ini are applied whatever they hold.
+#include "attendance/report/listreport.h"
+#include "attendance/statistics/analysisoutput.h"
+#include "attendance/ui/TFrmReportPreview.h"
 #include "attendance/ui/statisticspage.h"
 #include "core/db/query.h"
+#include "core/language.h"
 #include "core/settings.h"
 #include "core/ui/gridview.h"
 #include "platform/inifile.h"
+#include "platform/workbookreader.h"
 #include "statistics_fixture.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/captionkeys.h"
@@ -20,7 +25,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -263,6 +270,178 @@ TEST_P(StatisticsPageTest, ExceptionCellsShowTheirLeaveClassColour)
     EXPECT_EQ(absences.index(0, absences.columnOfField("Abnorshow")).data(TGridModel::ColourRole).toInt(), 255);
     ed.check->click();
     EXPECT_EQ(absences.index(0, absences.columnOfField("Abnorshow")).data(TGridModel::ColourRole).toInt(), 65280);
+}
+
+// The first texts page 1 shows through the objects of a band, one per object, in the order laid out.
+QStringList FirstTexts(const TPreparedReport &report, const TReportBand &band)
+{
+    QStringList texts;
+    for (const TLayoutItem &item : report.Pages.at(0).Items)
+        if (item.Style >= &band.Objects.front() && item.Style <= &band.Objects.back() && texts.size() < int(band.Objects.size()))
+            texts << item.Text;
+    return texts;
+}
+
+TEST_P(StatisticsPageTest, TheListReportShowsTheVisibleColumnsInTheirOrderAndWidths)
+{
+    ed.check->click();
+    TGridModel &slotGrid = page->model(AnalysisView::Slots);
+    const int dept = slotGrid.columnOfField("Udept"), name = slotGrid.columnOfField("Uname"),
+              date = slotGrid.columnOfField("Udate"), hidden = slotGrid.columnOfField("Uid");
+    for (int c = 0; c < slotGrid.columnCount(); ++c)
+        slotGrid.setColumnVisible(c, c == dept || c == hidden || c == name || c == date);
+    slotGrid.setColumnVisible(hidden, false);
+    slotGrid.setColumnWidth(dept, 120);
+    slotGrid.setColumnWidth(name, 200);
+    slotGrid.setColumnWidth(date, 90);
+
+    TReportOpening list = OpenAnalysisList(AnalysisView::Slots, slotGrid);
+    ASSERT_EQ(list.Result, TReportOpening::Outcome::Ready) << list.Error.toStdString();
+    EXPECT_EQ(list.Caption, QString::fromUtf8("排班记录分析"));
+    const TReportTemplate &t = *list.Prepared.Template;
+    EXPECT_EQ(t.Page.Orientation, PageOrientation::Portrait);
+    ASSERT_EQ(t.Data->Objects.size(), 3u);
+    const int order[] = {dept, name, date};
+    const int widths[] = {120, 200, 90};
+    double x = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TReportObject &cell = t.Data->Objects[size_t(i)];
+        EXPECT_NEAR(cell.X, x, 1e-9);
+        EXPECT_NEAR(cell.Width, widths[i] * 25.4 / 96, 1e-9) << i;
+        x += cell.Width;
+        EXPECT_EQ(t.PageHeader->Objects[size_t(i) + 1].Text, slotGrid.column(order[i]).caption);
+    }
+    // The rows as the grid shows them; the hidden id is nowhere.
+    const QStringList firstRow = FirstTexts(list.Prepared, *t.Data);
+    ASSERT_EQ(firstRow.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(firstRow[i], slotGrid.data(slotGrid.index(0, order[i])).toString());
+    EXPECT_EQ(FirstTexts(list.Prepared, *t.PageHeader), (QStringList{QString::fromUtf8("排班记录分析"), QString::fromUtf8("部门"),
+                                                                     QString::fromUtf8("姓名"), QString::fromUtf8("日期")}));
+    int dataRows = 0;
+    for (const TPreparedPage &p : list.Prepared.Pages)
+        for (const TLayoutItem &item : p.Items) {
+            EXPECT_NE(item.Text, QString::fromUtf8("考勤号"));
+            dataRows += item.Style == &t.Data->Objects[0];
+        }
+    EXPECT_EQ(dataRows, slotGrid.rowCount());
+
+    // Wider than the paper across: landscape, every column narrowed alike.
+    slotGrid.showAllColumns();
+    list = OpenAnalysisList(AnalysisView::Slots, slotGrid);
+    ASSERT_EQ(list.Result, TReportOpening::Outcome::Ready);
+    const TReportTemplate &wide = *list.Prepared.Template;
+    EXPECT_EQ(wide.Page.Orientation, PageOrientation::Landscape);
+    ASSERT_EQ(int(wide.Data->Objects.size()), slotGrid.columnCount());
+    const TReportObject &last = wide.Data->Objects.back();
+    EXPECT_NEAR(last.X + last.Width, 297 - 2 * ListMarginMm, 0.01);
+    EXPECT_NEAR(wide.Data->Objects[size_t(dept)].Width / wide.Data->Objects[size_t(name)].Width, 120.0 / 200.0, 1e-9);
+}
+
+TEST_P(StatisticsPageTest, ThePrintButtonsOpenThePreviewOnlyWithTheRight)
+{
+    ed.check->click();
+    page->pages()->setCurrentIndex(2);
+    QString caption;
+    int pages = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *preview = qobject_cast<TFrmReportPreview *>(QApplication::activeModalWidget())) {
+            caption = preview->windowTitle();
+            pages = int(preview->Report().Pages.size());
+            preview->reject();
+        }
+    });
+    closer.start(20);
+    page->commandButton("Button45")->click();
+    EXPECT_EQ(caption, QString::fromUtf8("外出/请假分析"));
+    EXPECT_EQ(pages, 1);
+
+    // Without item 3 of word 8 the operator is told and no preview opens.
+    caption.clear();
+    LoginUser.Power[8] = 1 | 2 | 4 | 16 | 32;
+    op.informed.clear();
+    page->printCurrent();
+    EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|没有操作权限！")});
+    EXPECT_TRUE(caption.isEmpty());
+    EXPECT_EQ(OpenAnalysisList(AnalysisView::Absences, page->model(AnalysisView::Absences)).Result,
+              TReportOpening::Outcome::NoRight);
+}
+
+TEST_P(StatisticsPageTest, TheSlotExportWritesTheAbsentTextsAndTheIdText)
+{
+    AttIni().writeString("Customization", "AbbsentTrue", QString::fromUtf8("缺勤"));
+    ed.check->click();
+    page->pages()->setCurrentIndex(1);
+    TGridModel &slotGrid = page->model(AnalysisView::Slots);
+    const int hidden = slotGrid.columnOfField("Ucode");
+    slotGrid.setColumnVisible(hidden, false);
+    QTemporaryDir dir;
+    op.files = {dir.filePath("slotGrid.XLS")};
+    op.informed.clear();
+    page->commandButton("Button29")->click();
+    const QString path = dir.filePath("slotGrid.xlsx");
+    ASSERT_EQ(op.informed.size(), 1);
+    EXPECT_EQ(op.informed[0], MsgBoxCaption + QString::fromUtf8("|记录已成功导出到“ %1 ”").arg(path));
+
+    const WorkbookSheet sheet = ReadWorkbookSheet(path, 0);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    ASSERT_EQ(sheet.rows.size(), slotGrid.rowCount() + 1);
+    EXPECT_EQ(sheet.rows[0].size(), slotGrid.columnCount() - 1);
+    EXPECT_FALSE(sheet.rows[0].contains(slotGrid.column(hidden).caption));
+    const int absentColumn = int(sheet.rows[0].indexOf(QString::fromUtf8("旷工")));
+    const int idColumn = int(sheet.rows[0].indexOf(QString::fromUtf8("考勤号")));
+    ASSERT_GE(absentColumn, 0);
+    ASSERT_GE(idColumn, 0);
+    TDataSet &rows = *slotGrid.dataSet();
+    int absent = 0;
+    for (int r = 0; r < slotGrid.rowCount(); ++r) {
+        const DataRow &row = *rows.rowAt(r);
+        const bool isAbsent = row[size_t(rows.fieldIndex("IsNowork"))].toBool();
+        absent += isAbsent;
+        EXPECT_EQ(sheet.Cell(r + 1, absentColumn), isAbsent ? QString::fromUtf8("缺勤") : QString("False")) << r;
+        EXPECT_EQ(sheet.Cell(r + 1, idColumn), row[size_t(rows.fieldIndex("UidS"))].toString()) << r;
+    }
+    EXPECT_GT(absent, 0);
+    EXPECT_LT(absent, slotGrid.rowCount());
+    // The grid itself still shows the flag.
+    EXPECT_EQ(slotGrid.column(slotGrid.columnOfField("IsNowork")).field, "IsNowork");
+}
+
+TEST_P(StatisticsPageTest, TheExportNeedsItsRightAndTellsAFailure)
+{
+    ed.check->click();
+    page->pages()->setCurrentIndex(3);
+    QTemporaryDir dir;
+    // Without item 4 of word 8: told, no file chosen or written.
+    LoginUser.Power[8] = 1 | 2 | 4 | 8 | 32;
+    op.files = {dir.filePath("totals.xlsx")};
+    op.informed.clear();
+    EXPECT_EQ(page->exportCurrent(), StatisticsResult::Refused);
+    EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|没有操作权限！")});
+    EXPECT_EQ(op.files.size(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("totals.xlsx")));
+
+    // A folder that is not there: the failure is told, never the success text.
+    LoginUser = operatorUser;
+    op.files = {dir.filePath("missing/totals.xlsx")};
+    op.informed.clear();
+    EXPECT_EQ(page->exportCurrent(), StatisticsResult::Failed);
+    ASSERT_EQ(op.informed.size(), 1);
+    EXPECT_TRUE(op.informed[0].contains(QString::fromUtf8("失败"))) << op.informed[0].toStdString();
+    EXPECT_FALSE(op.informed[0].contains(QString::fromUtf8("成功")));
+
+    // The totals page writes the id's text form in its first id column.
+    op.files = {dir.filePath("totals")};
+    EXPECT_EQ(page->exportCurrent(), StatisticsResult::Done);
+    const WorkbookSheet sheet = ReadWorkbookSheet(dir.filePath("totals.xlsx"), 0);
+    ASSERT_TRUE(sheet.error.isEmpty()) << sheet.error.toStdString();
+    TGridModel &totals = page->model(AnalysisView::Totals);
+    ASSERT_EQ(sheet.rows.size(), totals.rowCount() + 1);
+    const int id = totals.columnOfField("Uid");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(sheet.Cell(1, int(sheet.rows[0].indexOf(totals.column(id).caption))),
+              totals.dataSet()->rowAt(0)->at(size_t(totals.dataSet()->fieldIndex("UidS"))).toString());
 }
 
 TEST_P(StatisticsPageTest, EveryCaptionIsInBothLanguageFiles)
