@@ -18,26 +18,12 @@ using namespace stlx;
 
 namespace {
 
-std::array<std::uint8_t, 6> Mac(std::uint8_t last)
-{
-    return {0x00, 0x1A, 0x2B, 0x3C, 0x4D, last};
-}
-
 // A search answer's body in the mode given (byte 59 of the datagram).
 sim::Bytes Body(std::uint8_t mac, bool longForm, std::uint8_t mode = UdpModeServer)
 {
-    sim::Bytes body = sim::SearchAnswerBody("J8QEX", "SN-" + std::to_string(mac), Mac(mac), longForm, mac);
+    sim::Bytes body = sim::SearchAnswerBody("J8QEX", "SN-" + std::to_string(mac), sim::SegmentMac(mac), longForm, mac);
     body[59 - 9] = mode;
     return body;
-}
-
-sim::UdpTerminal Terminal(std::uint32_t id, std::uint8_t mac, std::vector<sim::Bytes> answers)
-{
-    sim::UdpTerminal t;
-    t.machineId = id;
-    t.mac = Mac(mac);
-    t.searchAnswers = std::move(answers);
-    return t;
 }
 
 // A whole search answer as a terminal sends it, for the tests that hand it over without a network.
@@ -83,13 +69,7 @@ int Bind(std::uint16_t port)
 
 void SendTo(std::uint16_t port, const QByteArray &bytes)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::sendto(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    ::close(fd);
+    sim::SendToLoopback(port, bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::uint16_t Crc(const sim::Bytes &raw, std::size_t count)
@@ -147,8 +127,8 @@ protected:
 
 TEST_F(WizardTerminalsSearchTest, SearchListsATerminalOncePerSearchWithDnsOnlyFromTheLongAnswer)
 {
-    segment.Add(Terminal(0xA1, 1, {Body(1, false), Body(1, true)}));
-    segment.Add(Terminal(0xB2, 2, {Body(2, true)}));
+    segment.Add(sim::SearchedTerminal(0xA1, {Body(1, false), Body(1, true)}, 1));
+    segment.Add(sim::SearchedTerminal(0xB2, {Body(2, true)}, 2));
     segment.Start();
     Enter();
     EXPECT_TRUE(result.canNext) << "the step may be passed without a search";
@@ -175,8 +155,8 @@ TEST_F(WizardTerminalsSearchTest, SearchListsATerminalOncePerSearchWithDnsOnlyFr
 
 TEST_F(WizardTerminalsSearchTest, SetupSendsTheLongOrShortRequestAndReportsEachAnswerOnce)
 {
-    segment.Add(Terminal(0x55, 1, {Body(1, false)}));
-    segment.Add(Terminal(0x66, 2, {Body(2, true)}));
+    segment.Add(sim::SearchedTerminal(0x55, {Body(1, false)}, 1));
+    segment.Add(sim::SearchedTerminal(0x66, {Body(2, true)}, 2));
     segment.Start();
     Enter();
     SearchAndWait(2);
@@ -239,7 +219,7 @@ TEST_F(WizardTerminalsSearchTest, SetupModeFollowsTheModeByte)
         int entry; // 0 server, 1 client
     } cases[] = {{UdpModeServer, 0}, {UdpModeClient, 1}, {UdpModeClientDdns, 1}, {UdpModeClientWifi, 1}, {9, 1}};
     for (std::uint8_t i = 0; i < std::size(cases); ++i)
-        segment.Add(Terminal(i + 1, i + 1, {Body(i + 1, true, cases[i].mode)}));
+        segment.Add(sim::SearchedTerminal(i + 1, {Body(i + 1, true, cases[i].mode)}, i + 1));
     segment.Start();
     Enter();
     SearchAndWait(static_cast<int>(std::size(cases)));
@@ -289,7 +269,7 @@ TEST_F(WizardTerminalsSearchTest, ShortOversizedAndForeignDatagramsAreDropped)
 TEST_F(WizardTerminalsSearchTest, NextReleasesThePort)
 {
     settings.localPort = FreePort();
-    segment.Add(Terminal(0x11, 1, {Body(1, false)}));
+    segment.Add(sim::SearchedTerminal(0x11, {Body(1, false)}, 1));
     segment.Start();
     Enter();
     SearchAndWait(1);
