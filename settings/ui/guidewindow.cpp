@@ -3,10 +3,14 @@
 #include "core/db/datamodule.h"
 #include "core/shell/startup.h"
 #include "settings/ui/guidepages.h"
+#include "settings/ui/guiderulespage.h"
+#include "settings/ui/guideschedulingpage.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"
 #include "settings/wizard/departmentsstep.h"
 #include "settings/wizard/employeesstep.h"
+#include "settings/wizard/rulesstep.h"
+#include "settings/wizard/schedulingstep.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,6 +162,16 @@ std::unique_ptr<TFrmGuideMode> TFrmGuid::createPage(int step)
     case 4: {
         auto page = std::make_unique<TFrmYGset>(m_dm, m_op, m_context);
         m_pages[step] = CreateEmployeesPage(*page, pnl2);
+        return page;
+    }
+    case 5: {
+        auto page = std::make_unique<TFrmKQset>(m_dm, m_op, m_context);
+        m_pages[step] = new TGuideRulesPage(*page, pnl2);
+        return page;
+    }
+    case 6: {
+        auto page = std::make_unique<TFrmPBset>(m_dm, m_op, m_context);
+        m_pages[step] = new TGuideSchedulingPage(*page, m_dm, pnl2);
         return page;
     }
     default: m_pages[step] = CreateLaterStepPage(step, pnl2); return std::make_unique<LaterStep>();
