@@ -106,8 +106,8 @@ TAttendanceRulesEditor::TPage TAttendanceRulesEditor::Show()
     return page;
 }
 
-TParameterStore StoreAttendanceParameters(TDM &dm, TAttendanceParameterEditors &editors, bool withLevelBounds,
-                                          QString *badNumber, QString *error)
+TParameterStore StoreAttendanceParameters(TDM &dm, TAttendanceParameterEditors &editors, bool withLevelBounds, QString *badNumber,
+                                          QString *error)
 {
     std::array<double, 3> weights{};
     for (size_t k = 0; k < weights.size(); ++k) {
@@ -159,8 +159,8 @@ TParameterStore StoreAttendanceParameters(TDM &dm, TAttendanceParameterEditors &
     }
     // The pages keep one row; an empty table gets it now.
     int rows = 0;
-    bool stored = RunStatement(dm, QStringLiteral("update BasePara set ") + assignments.join(QStringLiteral(", ")), values,
-                               error, &rows);
+    bool stored =
+        RunStatement(dm, QStringLiteral("update BasePara set ") + assignments.join(QStringLiteral(", ")), values, error, &rows);
     if (stored && rows == 0)
         stored = RunStatement(dm,
                               QStringLiteral("insert into BasePara (%1) values (%2)")

@@ -49,8 +49,7 @@ QString ScheduleModeText(int classFlag)
 
 namespace {
 // The search within `where` (ids and bound values only).
-bool SearchEmployeesWhere(TDM &dm, QString where, const QString &userCode, const QString &name,
-                          QVector<TScheduledEmployee> &rows)
+bool SearchEmployeesWhere(TDM &dm, QString where, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows)
 {
     QVariantMap values;
     if (!userCode.isEmpty()) {
@@ -68,8 +67,8 @@ bool SearchEmployeesWhere(TDM &dm, QString where, const QString &userCode, const
 bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows,
                               const TLoginUser &user)
 {
-    return SearchEmployeesWhere(dm, QStringLiteral("a.Deptid in (%1)").arg(SqlIdList(ParseIdList(user.DeptS))), userCode,
-                                name, rows);
+    return SearchEmployeesWhere(dm, QStringLiteral("a.Deptid in (%1)").arg(SqlIdList(ParseIdList(user.DeptS))), userCode, name,
+                                rows);
 }
 
 bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows)

@@ -210,8 +210,8 @@ TActionOutcome TShiftEditor::Delete(int schid)
         return TActionOutcome::Failed;
     }
     if (!used.isEmpty()) {
-        m_op.Inform(m_caption.isEmpty() ? MsgBoxCaption : m_caption, ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"),
-                    InfoPicture::Information);
+        m_op.Inform(m_caption.isEmpty() ? MsgBoxCaption : m_caption,
+                    ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"), InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     TSettingsTransaction transaction(m_dm);

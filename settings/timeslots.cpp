@@ -183,7 +183,8 @@ int TTimeSlotEditor::LeaveName(TTimeSlotEditors &e)
 
 bool TTimeSlotEditor::mayWrite(const TTimeSlotEditors &editors, TTimeSlotField *failed)
 {
-    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op) && CheckTimeSlotInput(editors, m_op, failed, m_voice.caption, m_voice.checkOutApart);
+    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op)
+           && CheckTimeSlotInput(editors, m_op, failed, m_voice.caption, m_voice.checkOutApart);
 }
 
 QVariantMap TTimeSlotEditor::columnValues(const TTimeSlotEditors &e) const
@@ -279,8 +280,8 @@ TActionOutcome TTimeSlotEditor::Delete(int timeid)
         inUse = inUse || !used.isEmpty();
     }
     if (inUse) {
-        m_op.Inform(m_voice.caption.isEmpty() ? MsgBoxCaption : m_voice.caption, ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"),
-                    InfoPicture::Information);
+        m_op.Inform(m_voice.caption.isEmpty() ? MsgBoxCaption : m_voice.caption,
+                    ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"), InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     if (!RunStatement(m_dm, QStringLiteral("delete from TimeTable where Timeid = :id"), id, &error)) {

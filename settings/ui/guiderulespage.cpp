@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -39,15 +38,6 @@ QWidget *SpinRow(QWidget *parent, const char *labelName, const char *caption, QS
         layout->addWidget(NamedLabel(unitName, unit, row));
     layout->addStretch();
     return row;
-}
-
-// The entries of a list from the language file ("<name>.Items.Text", one per line); the built-in
-// entries stay when the key is missing or holds fewer lines.
-QStringList TranslatedItems(const QString &name, const QStringList &builtIn)
-{
-    const QString text = TranslateText(Section, name + QStringLiteral(".Items.Text"), QString());
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-    return lines.size() >= builtIn.size() ? lines.mid(0, builtIn.size()) : builtIn;
 }
 
 } // namespace
@@ -165,8 +155,8 @@ TGuideRulesPage::TGuideRulesPage(TFrmKQset &step, QWidget *parent) : TGuidePage(
     // Every parameter edit goes to the step at once, so Next stores what is shown.
     for (QSpinBox *spin : {T_daylong, T_latetime, T_leavetime, T_MinLong, T_MaxLong, T_AddtimeIn, T_Addtime})
         connect(spin, &QSpinBox::valueChanged, this, [this] { readParameters(); });
-    for (QAbstractButton *box : std::initializer_list<QAbstractButton *>{B_day1, B_day2, C_Noin, C_Noout, C_AutoaddIn, C_DeductIn,
-                                                                        C_Autoadd, C_Deduct})
+    for (QAbstractButton *box :
+         std::initializer_list<QAbstractButton *>{B_day1, B_day2, C_Noin, C_Noout, C_AutoaddIn, C_DeductIn, C_Autoadd, C_Deduct})
         connect(box, &QAbstractButton::toggled, this, [this] { readParameters(); });
     for (QCheckBox *box : restDayBoxes)
         connect(box, &QCheckBox::toggled, this, [this] { readParameters(); });
@@ -210,23 +200,10 @@ void TGuideRulesPage::refresh()
     m_shownEntry = m_step.entries();
     if (!m_translated) {
         m_translated = true;
+        // The tab captions and the item list's entries come with the controls.
         TranslateControls(this, Section);
-        for (int i = 0; i < PageControl1->count(); ++i)
-            PageControl1->setTabText(i, TranslateText(Section, PageControl1->widget(i)->objectName() + QStringLiteral(".Caption"),
-                                                      PageControl1->tabText(i)));
-        QStringList builtIn;
-        for (const char *text : ItemTexts)
-            builtIn << QString::fromUtf8(text);
-        const QStringList entries = TranslatedItems(QStringLiteral("T_xm"), builtIn);
-        for (int i = 0; i < T_xm->count(); ++i)
-            T_xm->item(i)->setText(entries[i]);
         T_xm->setCurrentRow(-1);
-        QStringList units;
-        for (int i = 0; i < T_name->count(); ++i)
-            units << T_name->itemText(i);
-        const QStringList unitEntries = TranslatedItems(QStringLiteral("T_name"), units);
-        for (int i = 0; i < T_name->count(); ++i)
-            T_name->setItemText(i, unitEntries[i]);
+        TranslateDropDownItems(T_name, Section);
     }
     // A zero weight was stored as 1 and its edit says so.
     for (int k = 0; k < 3; ++k)

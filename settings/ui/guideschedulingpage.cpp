@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -102,20 +101,9 @@ void TGuideSchedulingPage::refresh()
     m_shownEntry = m_step.entries();
     if (!m_translated) {
         m_translated = true;
+        // The tab captions come with the controls.
         TranslateControls(this, Section);
-        for (int i = 0; i < PageControl4->count(); ++i)
-            PageControl4->setTabText(i, TranslateText(Section, PageControl4->widget(i)->objectName() + QStringLiteral(".Caption"),
-                                                      PageControl4->tabText(i)));
-        QStringList units;
-        for (int i = 0; i < B_dw->count(); ++i)
-            units << B_dw->itemText(i);
-        const QStringList lines = TranslateText(Section, QStringLiteral("B_dw.Items.Text"), QString())
-                                      .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
-        if (lines.size() >= units.size()) {
-            const QSignalBlocker blocker(B_dw);
-            for (int i = 0; i < B_dw->count(); ++i)
-                B_dw->setItemText(i, lines[i]);
-        }
+        TranslateDropDownItems(B_dw, Section);
         for (TGridModel *model : {&slotModel, &shiftModel, &employeeModel, &assignmentModel, &autoSlotModel})
             model->translateCaptions(Section);
     }
@@ -196,8 +184,10 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
     form->addWidget(B_jb, 7, 2, 1, 2);
     form->setRowStretch(8, 1);
     layout->addWidget(box, 3);
-    QWidget::setTabOrder({T_Name4, T_in1, T_out1, T_intime, T_outtime, T_in2, T_Out2, T_late, T_early, T_Day, T_long, B_qd, B_qt,
-                          B_fd, B_jb});
+    const QList<QWidget *> tabOrder = {T_Name4, T_in1, T_out1, T_intime, T_outtime, T_in2, T_Out2, T_late,
+                                       T_early, T_Day, T_long, B_qd,     B_qt,      B_fd,  B_jb};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     showTimeSlot(TTimeSlotEditors());
 
     connect(cxGridDBTableView9, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
@@ -565,8 +555,9 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
         showLists();
     });
     // The drop-downs are read afresh as they open, each from a query of its own: the lists keep their rows.
-    for (auto [box, names] : {std::pair<QComboBox *, std::function<QStringList()>>{C_bc, [this] { return m_step.C_bcDropDown(); }},
-                              std::pair<QComboBox *, std::function<QStringList()>>{B_sd, [this] { return m_step.B_sdDropDown(); }}})
+    for (auto [box, names] :
+         {std::pair<QComboBox *, std::function<QStringList()>>{C_bc, [this] { return m_step.C_bcDropDown(); }},
+          std::pair<QComboBox *, std::function<QStringList()>>{B_sd, [this] { return m_step.B_sdDropDown(); }}})
         box->installEventFilter(new TRefillOnOpen(box, names, this));
     connect(C_Add, &QPushButton::clicked, this, [this] {
         m_step.C_AddClick(C_bc->currentText(), Sdate->date(), Edate->date(), selectedUserids());
@@ -624,10 +615,10 @@ void TGuideSchedulingPage::showLists()
         assignments.push_back(DataRow{++row, a.shiftName, a.beginDate, a.endDate});
     m_assignmentTable.loadRows(std::move(assignments));
     assignmentModel.refresh();
-    std::vector<DataRow> slots;
+    std::vector<DataRow> autoSlots;
     for (const TAutoSlotRow &s : m_step.autoSlots)
-        slots.push_back(DataRow{s.timeid, s.name, s.onDuty, s.offDuty});
-    m_autoSlotTable.loadRows(std::move(slots));
+        autoSlots.push_back(DataRow{s.timeid, s.name, s.onDuty, s.offDuty});
+    m_autoSlotTable.loadRows(std::move(autoSlots));
     autoSlotModel.refresh();
 }
 

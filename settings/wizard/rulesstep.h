@@ -21,8 +21,8 @@ TAttendanceParameterEditors WizardParameterDefaults();
 class TFrmKQset : public TFrmGuideMode
 {
 public:
-    TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context,
-              std::array<TRULE, StatItemCount> &rules = StatRules, int &editedItem = EditedStatItem);
+    TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context, std::array<TRULE, StatItemCount> &rules = StatRules,
+              int &editedItem = EditedStatItem);
 
     // The items reloaded from Statitems (a missing row created), the edited item shown; Next allowed.
     void inReturn() override;

@@ -200,11 +200,12 @@ void TFrmPBset::reTree()
             // Departments directly under 0 hang below the first node, the company.
             parent = tree.empty() ? -1 : 0;
         } else {
-            const auto it = std::find_if(tree.begin(), tree.end(), [parentId](const TWizardDeptNode &n) { return n.deptId == parentId; });
+            const auto it =
+                std::find_if(tree.begin(), tree.end(), [parentId](const TWizardDeptNode &n) { return n.deptId == parentId; });
             parent = it == tree.end() ? -1 : int(it - tree.begin());
         }
-        tree.push_back({q.fieldByName(QStringLiteral("Deptid")).asInteger(), q.fieldByName(QStringLiteral("DeptName")).asString(),
-                        parent});
+        tree.push_back(
+            {q.fieldByName(QStringLiteral("Deptid")).asInteger(), q.fieldByName(QStringLiteral("DeptName")).asString(), parent});
     }
 }
 
@@ -241,8 +242,7 @@ QStringList TFrmPBset::B_sdDropDown() const
     return FirstColumn(m_dm, QStringLiteral("select Timename from TimeTable order by Timeid"));
 }
 
-TActionOutcome TFrmPBset::forSelected(const QStringList &selected,
-                                      const std::function<bool(const QString &, QString *)> &each)
+TActionOutcome TFrmPBset::forSelected(const QStringList &selected, const std::function<bool(const QString &, QString *)> &each)
 {
     if (selected.isEmpty())
         return TActionOutcome::Nothing;
@@ -286,7 +286,8 @@ TActionOutcome TFrmPBset::C_AddClick(const QString &shiftName, const QDate &from
         return TActionOutcome::Nothing;
     const int schid = found.fieldByName(QStringLiteral("Schid")).asInteger();
     const TActionOutcome outcome = forSelected(selected, [&](const QString &userid, QString *error) {
-        const QVariantMap values{{"id", userid}, {"schid", schid}, {"b", from.toString(DateFormat)}, {"e", to.toString(DateFormat)}};
+        const QVariantMap values{
+            {"id", userid}, {"schid", schid}, {"b", from.toString(DateFormat)}, {"e", to.toString(DateFormat)}};
         TQuery same(&m_dm);
         return RunStatement(m_dm, QStringLiteral("update Userinfo set ClassFlag = :flag where Userid = :id"),
                             {{"flag", int(TScheduleMode::Shifts)}, {"id", userid}}, error)
@@ -311,7 +312,8 @@ TActionOutcome TFrmPBset::C_DelClick(const TShiftAssignmentRow &row, const QStri
         return TActionOutcome::Nothing;
     return forSelected(selected, [&](const QString &userid, QString *error) {
         return RunStatement(
-            m_dm, QStringLiteral("delete from Usershift where userid = :id and Schid = :schid and BeginDate = :b and EndDate = :e"),
+            m_dm,
+            QStringLiteral("delete from Usershift where userid = :id and Schid = :schid and BeginDate = :b and EndDate = :e"),
             {{"id", userid}, {"schid", row.schid}, {"b", row.beginDate}, {"e", row.endDate}}, error);
     });
 }

@@ -41,13 +41,12 @@ TEST_P(WizardRulesTest, NextUntouchedStoresTheBuiltInValuesAndLeavesTheLevelBoun
     EXPECT_TRUE(m_result.canNext);
     EXPECT_TRUE(m_result.errStr.isEmpty());
 
-    const QStringList columns = {"Workdaylong", "Twoday",       "Latetime",     "Leavetime", "MinWorkLong", "MaxWorkLong",
-                                 "OvertimeIn",  "Overtime",     "Noclockin",    "Noclockout", "Isovertime", "IsovertimeIn",
-                                 "DeductIn",    "DeductOut",    "RestDays",     "WOvertime", "HOvertime",  "FOvertime",
-                                 "gw_leave1",   "gw_leave2",    "gw_leave3",    "gr_leave1", "gr_leave2",  "gr_leave3",
-                                 "gh_leave1",   "gh_leave2",    "gh_leave3"};
-    const QList<double> expected = {480, 0, 60, 60, 10, 720, 60, 60, 0, 0, 0, 0, 0, 0, 96, 1, 2, 3,
-                                    2.5, 3, 4, 5, 6, 7, 8, 9, 10};
+    const QStringList columns = {"Workdaylong", "Twoday",    "Latetime",  "Leavetime",  "MinWorkLong", "MaxWorkLong",
+                                 "OvertimeIn",  "Overtime",  "Noclockin", "Noclockout", "Isovertime",  "IsovertimeIn",
+                                 "DeductIn",    "DeductOut", "RestDays",  "WOvertime",  "HOvertime",   "FOvertime",
+                                 "gw_leave1",   "gw_leave2", "gw_leave3", "gr_leave1",  "gr_leave2",   "gr_leave3",
+                                 "gh_leave1",   "gh_leave2", "gh_leave3"};
+    const QList<double> expected = {480, 0, 60, 60, 10, 720, 60, 60, 0, 0, 0, 0, 0, 0, 96, 1, 2, 3, 2.5, 3, 4, 5, 6, 7, 8, 9, 10};
     for (int i = 0; i < columns.size(); ++i)
         EXPECT_DOUBLE_EQ(Scalar("select " + columns[i] + " from BasePara").toDouble(), expected[i]) << columns[i].toStdString();
     EXPECT_EQ(Scalar("select count(*) from BasePara").toInt(), 1);

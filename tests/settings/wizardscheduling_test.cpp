@@ -29,8 +29,7 @@ TEST_P(WizardSchedulingTest, FirstEntryShowsOneWeek)
 {
     m_step->inReturn();
     EXPECT_TRUE(m_result.canNext);
-    EXPECT_EQ(m_step->shift.grid.Labels(),
-              QStringList({"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"}));
+    EXPECT_EQ(m_step->shift.grid.Labels(), QStringList({"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"}));
     EXPECT_EQ(TFrmPBset::GridHeadings(), QStringList({"", "时间段1", "时间段2", "时间段3", "时间段4"}));
 }
 
@@ -76,7 +75,8 @@ TEST_P(WizardSchedulingTest, SlotsAndShiftsInUseAreKept)
 
     EXPECT_EQ(m_step->btnTime_DelClick(used), TActionOutcome::Refused);
     EXPECT_EQ(m_step->Shift_DelClick(shift), TActionOutcome::Refused);
-    EXPECT_EQ(op.informed, QStringList({Boxed("该时段已被使用，需要先删除相关的班次！"), Boxed("该班次已被使用，需要先删除相关的排班记录！")}));
+    EXPECT_EQ(op.informed, QStringList({Boxed("该时段已被使用，需要先删除相关的班次！"),
+                                        Boxed("该班次已被使用，需要先删除相关的排班记录！")}));
     EXPECT_EQ(Count("select count(*) from TimeTable"), 2);
     EXPECT_EQ(Count("select count(*) from Schedule"), 1);
 
@@ -164,7 +164,8 @@ TEST_P(WizardSchedulingTest, SchedulesGoToAllSelectedEmployees)
         EXPECT_EQ(m_step->C_AddClick("Office", TFrmPBset::FirstPickerDate(), TFrmPBset::LastPickerDate(), selected),
                   TActionOutcome::Done);
     EXPECT_EQ(Rows("select userid, Schid, BeginDate, EndDate from Usershift order by userid"),
-              QStringList({"10|" + QString::number(shift) + "|2012-01-01|2016-12-31", "2|" + QString::number(shift) + "|2012-01-01|2016-12-31",
+              QStringList({"10|" + QString::number(shift) + "|2012-01-01|2016-12-31",
+                           "2|" + QString::number(shift) + "|2012-01-01|2016-12-31",
                            "3|" + QString::number(shift) + "|2012-01-01|2016-12-31"}));
     EXPECT_EQ(Rows("select Userid, ClassFlag from Userinfo order by Userid"), QStringList({"10|1", "2|1", "3|1", "4|0"}));
     EXPECT_TRUE(m_step->listsOpen);
