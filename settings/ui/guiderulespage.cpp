@@ -149,7 +149,9 @@ TGuideRulesPage::TGuideRulesPage(TFrmKQset &step, QWidget *parent) : TGuidePage(
 
     connect(T_xm, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         readItem();
-        m_step.T_xmClick(T_xm->row(item));
+        // A minimum unit that is no number keeps the item shown, and the list says which one that is.
+        if (!m_step.T_xmClick(T_xm->row(item)))
+            T_xm->setCurrentRow(m_step.editedItem());
         showItem();
     });
     // Every parameter edit goes to the step at once, so Next stores what is shown.

@@ -59,8 +59,14 @@ TEST_P(WizardSchedulingTest, CheckOutWindowMayNotStartInsideTheCheckInWindow)
     slot.checkOutFrom = QStringLiteral("08:30");
     EXPECT_EQ(m_step->btnTime_AddClick(slot), TActionOutcome::Refused);
     slot.checkOutFrom = QStringLiteral("16:00");
-    EXPECT_EQ(m_step->btnTime_AddClick(slot), TActionOutcome::Done);
+    int timeid = 0;
+    EXPECT_EQ(m_step->btnTime_AddClick(slot, nullptr, &timeid), TActionOutcome::Done);
     EXPECT_EQ(Count("select count(*) from TimeTable where Timename = 'Day' and BOuttime = '16:00'"), 1);
+    op.informed.clear();
+    slot.checkOutFrom = QStringLiteral("15:00");
+    EXPECT_EQ(m_step->btnTime_EditClick(timeid, slot), TActionOutcome::Done);
+    EXPECT_EQ(op.informed, QStringList{Boxed("修改成功！")});
+    EXPECT_EQ(Count("select count(*) from TimeTable where BOuttime = '15:00'"), 1);
 }
 
 TEST_P(WizardSchedulingTest, SlotsAndShiftsInUseAreKept)
@@ -157,6 +163,15 @@ TEST_P(WizardSchedulingTest, SchedulesGoToAllSelectedEmployees)
     for (const TScheduledEmployee &e : m_step->employees)
         listed << e.userid;
     EXPECT_EQ(listed, QStringList({"2", "3", "4", "10"}));
+    // A search looks in every department, for exact values; with both fields empty it does nothing.
+    AddEmployee("7", 5, 0, "C7", "Eve");
+    EXPECT_FALSE(m_step->T_SelClick({}, {}));
+    EXPECT_EQ(m_step->employees.size(), 4);
+    ASSERT_TRUE(m_step->T_SelClick("C7", "Eve"));
+    ASSERT_EQ(m_step->employees.size(), 1);
+    EXPECT_EQ(m_step->employees.first().userid, QStringLiteral("7"));
+    ASSERT_TRUE(m_step->T_SelClick({}, "Ev"));
+    EXPECT_TRUE(m_step->employees.isEmpty());
 
     // "增加" before any employee was clicked, and again: one assignment each.
     const QStringList selected{"2", "3", "10"};
@@ -167,7 +182,7 @@ TEST_P(WizardSchedulingTest, SchedulesGoToAllSelectedEmployees)
               QStringList({"10|" + QString::number(shift) + "|2012-01-01|2016-12-31",
                            "2|" + QString::number(shift) + "|2012-01-01|2016-12-31",
                            "3|" + QString::number(shift) + "|2012-01-01|2016-12-31"}));
-    EXPECT_EQ(Rows("select Userid, ClassFlag from Userinfo order by Userid"), QStringList({"10|1", "2|1", "3|1", "4|0"}));
+    EXPECT_EQ(Rows("select Userid, ClassFlag from Userinfo order by Userid"), QStringList({"10|1", "2|1", "3|1", "4|0", "7|0"}));
     EXPECT_TRUE(m_step->listsOpen);
     EXPECT_EQ(m_step->assignments.size(), 1);
 
