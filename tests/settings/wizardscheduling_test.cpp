@@ -133,6 +133,22 @@ TEST_P(WizardSchedulingTest, RangesOfTheShiftGridAndItsSave)
     EXPECT_EQ(Count("select count(*) from SchTime where Schid = :s", {{"s", other}}), 0);
 }
 
+TEST_P(WizardSchedulingTest, AShiftWhoseDaysFailIsNotStoredAtAll)
+{
+    AddSlot("Day");
+    const int old = AddShift("Old", 1, 1, true);
+    m_step->inReturn();
+    m_step->shift.name = QStringLiteral("Office");
+    m_step->shift.isDefault = true;
+    m_step->B_AddClick(QStringLiteral("Day"), {1, 1, 4, 1});
+    RefuseInserts("SchTime", "BeginDay", "3");
+    EXPECT_EQ(m_step->Shift_AddClick(), TActionOutcome::Failed);
+    EXPECT_EQ(Rows("select Schid from Schedule"), QStringList{QString::number(old)});
+    EXPECT_EQ(Count("select count(*) from Schedule where IsDefault = :y", {{"y", true}}), 1) << "the old default stays";
+    EXPECT_EQ(Count("select count(*) from SchTime"), 0);
+    EXPECT_TRUE(op.informed.isEmpty());
+}
+
 TEST_P(WizardSchedulingTest, EveryDepartmentIsInTheTree)
 {
     Exec("delete from Dept");
