@@ -106,18 +106,17 @@ TAttendanceRulesEditor::TPage TAttendanceRulesEditor::Show()
     return page;
 }
 
-TActionOutcome TAttendanceRulesEditor::SaveParameters(TAttendanceParameterEditors &editors)
+TParameterStore StoreAttendanceParameters(TDM &dm, TAttendanceParameterEditors &editors, bool withLevelBounds, QString *badNumber,
+                                          QString *error)
 {
-    if (!MayRunPageAction(QStringLiteral("S_AttPara"), m_user, m_op))
-        return TActionOutcome::Refused;
-
     std::array<double, 3> weights{};
     for (size_t k = 0; k < weights.size(); ++k) {
         bool ok = false;
         const double value = NumberFromText(editors.weights[k], &ok);
         if (!ok) {
-            TellNotANumber(m_op, editors.weights[k]);
-            return TActionOutcome::Refused;
+            if (badNumber)
+                *badNumber = editors.weights[k];
+            return TParameterStore::NotANumber;
         }
         if (value == 0)
             editors.weights[k] = QStringLiteral("1");
@@ -144,7 +143,7 @@ TActionOutcome TAttendanceRulesEditor::SaveParameters(TAttendanceParameterEditor
         {"MaxWorkLong", MaxWorkLongSpin.clamp(editors.maxWorkLong)},
         {"RestDays", RestDaysFromBoxes(editors.restDays)},
     };
-    for (size_t k = 0; k < LevelBoundColumns.size(); ++k) {
+    for (size_t k = 0; withLevelBounds && k < LevelBoundColumns.size(); ++k) {
         bool ok = false;
         const double bound = NumberFromText(editors.levelBounds[k], &ok);
         columns.append({QString::fromLatin1(LevelBoundColumns[k]), ok ? bound : 0.0});
@@ -158,19 +157,28 @@ TActionOutcome TAttendanceRulesEditor::SaveParameters(TAttendanceParameterEditor
         marks << QLatin1Char(':') + c.first;
         values.insert(c.first, c.second);
     }
-    // The page keeps one row; an empty table gets it now.
-    QString error;
+    // The pages keep one row; an empty table gets it now.
     int rows = 0;
-    bool stored = RunStatement(m_dm, QStringLiteral("update BasePara set ") + assignments.join(QStringLiteral(", ")), values,
-                               &error, &rows);
+    bool stored =
+        RunStatement(dm, QStringLiteral("update BasePara set ") + assignments.join(QStringLiteral(", ")), values, error, &rows);
     if (stored && rows == 0)
-        stored = RunStatement(m_dm,
+        stored = RunStatement(dm,
                               QStringLiteral("insert into BasePara (%1) values (%2)")
                                   .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                              values, &error);
-    if (!stored) {
-        TellDatabaseFailure(m_op, error);
-        return TActionOutcome::Failed;
+                              values, error);
+    return stored ? TParameterStore::Stored : TParameterStore::Failed;
+}
+
+TActionOutcome TAttendanceRulesEditor::SaveParameters(TAttendanceParameterEditors &editors)
+{
+    if (!MayRunPageAction(QStringLiteral("S_AttPara"), m_user, m_op))
+        return TActionOutcome::Refused;
+
+    QString badNumber, error;
+    switch (StoreAttendanceParameters(m_dm, editors, true, &badNumber, &error)) {
+    case TParameterStore::NotANumber: TellNotANumber(m_op, badNumber); return TActionOutcome::Refused;
+    case TParameterStore::Failed: TellDatabaseFailure(m_op, error); return TActionOutcome::Failed;
+    case TParameterStore::Stored: break;
     }
 
     // BasePar takes the row as stored; the statistics items in memory are not reloaded.

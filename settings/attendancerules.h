@@ -71,6 +71,13 @@ TAttendanceParameterEditors ParameterEditorsFrom(const TBasePar &par);
 // than 0, 1 or 2 leaves the round buttons as they are), summing, counting, symbol.
 void ShowStatItem(const TRULE &rule, TStatItemEditors &editors);
 
+// Writes the controls into the one BasePara row (an empty table gets it). A weight of 0 becomes 1 (and
+// its edit "1"); a weight that is no number stores nothing and gives its text in badNumber. The level
+// bounds are written only withLevelBounds, a bound that is no number as 0.
+enum class TParameterStore { Stored, NotANumber, Failed };
+TParameterStore StoreAttendanceParameters(TDM &dm, TAttendanceParameterEditors &editors, bool withLevelBounds,
+                                          QString *badNumber = nullptr, QString *error = nullptr);
+
 class TAttendanceRulesEditor
 {
 public:

@@ -47,10 +47,10 @@ QString ScheduleModeText(int classFlag)
     }
 }
 
-bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows,
-                              const TLoginUser &user)
+namespace {
+// The search within `where` (ids and bound values only).
+bool SearchEmployeesWhere(TDM &dm, QString where, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows)
 {
-    QString where = QStringLiteral("a.Deptid in (%1)").arg(SqlIdList(ParseIdList(user.DeptS)));
     QVariantMap values;
     if (!userCode.isEmpty()) {
         where += QStringLiteral(" and a.UserCode = :code");
@@ -61,6 +61,19 @@ bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &n
         values.insert(QStringLiteral("name"), name);
     }
     return OpenEmployeeList(dm, where, values, rows);
+}
+} // namespace
+
+bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows,
+                              const TLoginUser &user)
+{
+    return SearchEmployeesWhere(dm, QStringLiteral("a.Deptid in (%1)").arg(SqlIdList(ParseIdList(user.DeptS))), userCode, name,
+                                rows);
+}
+
+bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows)
+{
+    return SearchEmployeesWhere(dm, QStringLiteral("1 = 1"), userCode, name, rows);
 }
 
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows)

@@ -36,6 +36,8 @@ QString ScheduleModeText(int classFlag);
 // given (exact equality), ordered by Userid as a number. False when the list could not be read.
 bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows,
                               const TLoginUser &user = LoginUser);
+// The set-up wizard's search: the same in every department, since nobody is logged in yet.
+bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows);
 // A click in the department tree: the employees of the departments in the id list (SelectedIds,
 // "0,3,7"; parts that are no integer are dropped; -1 the departed staff), in the same order.
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows);

@@ -47,14 +47,19 @@ TActionOutcome DeleteSelectedRows(TDM &dm, OperatorInterface &op, const TLoginUs
     return TActionOutcome::Done;
 }
 
-void TellChangeSaved(OperatorInterface &op)
+void TellChangeSaved(OperatorInterface &op, const QString &caption)
 {
-    op.Inform(MsgBoxCaption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+    op.Inform(caption.isEmpty() ? MsgBoxCaption : caption, ResourceText("Information18", "修改成功！"), InfoPicture::Information);
+}
+
+QString NotANumberText(const QString &text)
+{
+    return FormatText(ResourceText("NotANumber", "'%s' 不是有效的数字"), {text});
 }
 
 void TellNotANumber(OperatorInterface &op, const QString &text)
 {
-    op.Inform(MsgBoxCaption, FormatText(ResourceText("NotANumber", "'%s' 不是有效的数字"), {text}), InfoPicture::Failure);
+    op.Inform(MsgBoxCaption, NotANumberText(text), InfoPicture::Failure);
 }
 
 void TellDatabaseFailure(OperatorInterface &op, const QString &reason)

@@ -34,10 +34,11 @@ bool MayRunPageAction(const QString &ribbonItem, const TLoginUser &user, Operato
 TActionOutcome DeleteSelectedRows(TDM &dm, OperatorInterface &op, const TLoginUser &user, const QString &ribbonItem,
                                   const char *table, const char *keyColumn, const QList<int> &ids);
 
-// "修改成功！" after a change of an existing row, picture 1.
-void TellChangeSaved(OperatorInterface &op);
+// "修改成功！" after a change of an existing row, picture 1; the caption MsgBoxCaption unless given.
+void TellChangeSaved(OperatorInterface &op, const QString &caption = {});
 
 // The framework's answer to a number field that holds no number: "'<text>' 不是有效的数字", picture 2.
+QString NotANumberText(const QString &text);
 void TellNotANumber(OperatorInterface &op, const QString &text);
 // A change the database refused, with its reason, picture 2.
 void TellDatabaseFailure(OperatorInterface &op, const QString &reason);

@@ -70,7 +70,19 @@ bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unkn
     return true;
 }
 
-TShiftEditor::TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+bool CheckShiftInput(const TShiftEditors &e, OperatorInterface &op, const QString &caption)
+{
+    if (e.name.size() > ShiftNameLength || e.cycles < ShiftCyclesMin || e.cycles > ShiftCyclesMax || e.units < CycleDays
+        || e.units > CycleMonths) {
+        op.Inform(caption.isEmpty() ? MsgBoxCaption : caption, ResourceText("Information12", "输入的信息有误！"),
+                  InfoPicture::Failure);
+        return false;
+    }
+    return true;
+}
+
+TShiftEditor::TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user, QString caption)
+    : m_dm(dm), m_op(op), m_user(user), m_caption(std::move(caption))
 {
 }
 
@@ -127,11 +139,8 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
         return TActionOutcome::Nothing;
     if (!MayRunSchedulingAction(TSchedulingTab::Shifts, m_user, m_op))
         return TActionOutcome::Refused;
-    if (e.name.size() > ShiftNameLength || e.cycles < ShiftCyclesMin || e.cycles > ShiftCyclesMax || e.units < CycleDays
-        || e.units > CycleMonths) {
-        m_op.Inform(MsgBoxCaption, ResourceText("Information12", "输入的信息有误！"), InfoPicture::Failure);
+    if (!CheckShiftInput(e, m_op, m_caption))
         return TActionOutcome::Refused;
-    }
     const bool adding = schid == 0;
     QString error;
     if (e.isDefault) {
@@ -184,7 +193,7 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
         *newId = schid;
     TellSlotsNotStored(m_op, unknownCells);
     if (!adding)
-        TellChangeSaved(m_op);
+        TellChangeSaved(m_op, m_caption);
     return TActionOutcome::Done;
 }
 
@@ -201,8 +210,8 @@ TActionOutcome TShiftEditor::Delete(int schid)
         return TActionOutcome::Failed;
     }
     if (!used.isEmpty()) {
-        m_op.Inform(MsgBoxCaption, ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"),
-                    InfoPicture::Information);
+        m_op.Inform(m_caption.isEmpty() ? MsgBoxCaption : m_caption,
+                    ResourceText("ShiftUsed", "该班次已被使用，需要先删除相关的排班记录！"), InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     TSettingsTransaction transaction(m_dm);

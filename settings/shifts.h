@@ -61,10 +61,16 @@ QVector<TShiftRow> ShiftRows(TDM &dm);
 // inside the caller's transaction; false (error set) when a statement failed.
 bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr, QString *error = nullptr);
 
+// The check before a shift is written: a name no longer than a shift name may be, a cycle count in
+// range and a known unit; otherwise "输入的信息有误！" (picture 2) under the caption (MsgBoxCaption when
+// empty). The empty name is the caller's to handle (nothing happens).
+bool CheckShiftInput(const TShiftEditors &editors, OperatorInterface &op, const QString &caption = {});
+
 class TShiftEditor
 {
 public:
-    TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser);
+    // caption: the caption of the editor's boxes, MsgBoxCaption when empty.
+    TShiftEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser, QString caption = {});
 
     // A click on a shift: name, unit, cycle count and default flag into the editors, the rows rebuilt
     // and filled from SchTime (a day shows its first four slots in Timeid order). False (editors
@@ -91,4 +97,5 @@ private:
     TDM &m_dm;
     OperatorInterface &m_op;
     const TLoginUser &m_user;
+    QString m_caption;
 };

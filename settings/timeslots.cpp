@@ -52,12 +52,13 @@ bool ProposeWindow(const QString &time, QString &from, QString &to)
 
 } // namespace
 
-bool CheckTimeSlotInput(const TTimeSlotEditors &e, OperatorInterface &op, TTimeSlotField *failed, const QString &caption)
+bool CheckTimeSlotInput(const TTimeSlotEditors &e, OperatorInterface &op, TTimeSlotField *failed, const QString &caption,
+                        bool checkOutApart)
 {
+    const QString boxCaption = caption.isEmpty() ? MsgBoxCaption : caption;
     const auto refuse = [&](TTimeSlotField field) {
         if (field != TTimeSlotField::Name)
-            op.Inform(caption.isEmpty() ? MsgBoxCaption : caption, ResourceText("Information12", "输入的信息有误！"),
-                      InfoPicture::Failure);
+            op.Inform(boxCaption, ResourceText("Information12", "输入的信息有误！"), InfoPicture::Failure);
         if (failed)
             *failed = field;
         return false;
@@ -78,6 +79,19 @@ bool CheckTimeSlotInput(const TTimeSlotEditors &e, OperatorInterface &op, TTimeS
     for (const auto &[text, field] : times)
         if (!MinutesOfDay(*text, minutes))
             return refuse(field);
+    if (checkOutApart) {
+        // Compared as times of day, so a blank first digit (" 8:30") orders like "08:30".
+        int inFrom = 0, inTo = 0, outFrom = 0;
+        MinutesOfDay(e.checkInFrom, inFrom);
+        MinutesOfDay(e.checkInTo, inTo);
+        MinutesOfDay(e.checkOutFrom, outFrom);
+        if (outFrom >= inFrom && outFrom < inTo) {
+            op.Inform(boxCaption, ResourceText("Information13", "设定的上下班时间范围有冲突！"), InfoPicture::Failure);
+            if (failed)
+                *failed = TTimeSlotField::CheckOutFrom;
+            return false;
+        }
+    }
     int number = 0;
     if (!EditorInteger(e.late, ThresholdDigits, number))
         return refuse(TTimeSlotField::Late);
@@ -125,7 +139,8 @@ QVector<TTimeSlotRow> TimeSlotRows(TDM &dm)
     return rows;
 }
 
-TTimeSlotEditor::TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user) : m_dm(dm), m_op(op), m_user(user)
+TTimeSlotEditor::TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user, TTimeSlotVoice voice)
+    : m_dm(dm), m_op(op), m_user(user), m_voice(std::move(voice))
 {
 }
 
@@ -168,7 +183,8 @@ int TTimeSlotEditor::LeaveName(TTimeSlotEditors &e)
 
 bool TTimeSlotEditor::mayWrite(const TTimeSlotEditors &editors, TTimeSlotField *failed)
 {
-    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op) && CheckTimeSlotInput(editors, m_op, failed);
+    return MayRunSchedulingAction(TSchedulingTab::TimeSlots, m_user, m_op)
+           && CheckTimeSlotInput(editors, m_op, failed, m_voice.caption, m_voice.checkOutApart);
 }
 
 QVariantMap TTimeSlotEditor::columnValues(const TTimeSlotEditors &e) const
@@ -241,7 +257,7 @@ TActionOutcome TTimeSlotEditor::Change(const QList<int> &selectedIds, const TTim
                          nullptr, &rows)
         || rows == 0)
         return TActionOutcome::Failed;
-    TellChangeSaved(m_op);
+    TellChangeSaved(m_op, m_voice.caption);
     return TActionOutcome::Done;
 }
 
@@ -264,8 +280,8 @@ TActionOutcome TTimeSlotEditor::Delete(int timeid)
         inUse = inUse || !used.isEmpty();
     }
     if (inUse) {
-        m_op.Inform(MsgBoxCaption, ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"),
-                    InfoPicture::Information);
+        m_op.Inform(m_voice.caption.isEmpty() ? MsgBoxCaption : m_voice.caption,
+                    ResourceText("TimetableUsed", "该时段已被使用，需要先删除相关的班次！"), InfoPicture::Information);
         return TActionOutcome::Refused;
     }
     if (!RunStatement(m_dm, QStringLiteral("delete from TimeTable where Timeid = :id"), id, &error)) {

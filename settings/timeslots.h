@@ -63,9 +63,11 @@ enum class TTimeSlotField {
 // work minutes must be numbers their editors can hold, and the work days must not be zero in any
 // spelling ("0", "0.0", "00", "."). A refusal shows "输入的信息有误！" (picture 2) with the caption given
 // (MsgBoxCaption when empty); failed receives the editor to focus. The times are not compared with
-// each other.
+// each other, unless checkOutApart: then, right after the six times, a check-out window that starts
+// inside the check-in window (from its start up to, not including, its end) is refused with
+// "设定的上下班时间范围有冲突！" (picture 2) and the focus in the check-out start.
 bool CheckTimeSlotInput(const TTimeSlotEditors &editors, OperatorInterface &op, TTimeSlotField *failed = nullptr,
-                        const QString &caption = {});
+                        const QString &caption = {}, bool checkOutApart = false);
 
 // Leaving the on-duty editor: when it holds a time and the check-in window's start is still empty, the
 // window becomes two hours either side of it (hours wrap through midnight, the minutes as typed).
@@ -83,10 +85,18 @@ struct TTimeSlotRow
 };
 QVector<TTimeSlotRow> TimeSlotRows(TDM &dm);
 
+// Where the editor works: the scheduling page titles its boxes MsgBoxCaption (caption empty); the
+// set-up wizard titles them with its own caption and keeps the check-out window apart.
+struct TTimeSlotVoice
+{
+    QString caption;
+    bool checkOutApart = false;
+};
+
 class TTimeSlotEditor
 {
 public:
-    TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser);
+    TTimeSlotEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser, TTimeSlotVoice voice = {});
 
     // A click on a row: the stored slot into the editors (work days with two decimals); false (editors
     // unchanged) when there is no such slot.
@@ -112,4 +122,5 @@ private:
     TDM &m_dm;
     OperatorInterface &m_op;
     const TLoginUser &m_user;
+    TTimeSlotVoice m_voice;
 };

@@ -109,8 +109,6 @@ public:
     // btn19: empties ListResult; with a selected row the set-up dialog's fields (the device tab offers
     // Client+DDNS). An empty list disables the buttons; no selection shows "Msg40".
     std::optional<TUdpSetupFields> BeginSetup(int selectedRow, bool offerDdnsMode = true);
-    // The wizard empties ListResult at each set-up it sends.
-    void ClearSetupAnswers() { m_listResult.clear(); }
     // B_AddC: what the add-terminal dialog gets from the selected row.
     std::optional<TNewTerminalFromSearch> AddTerminal(int selectedRow);
     // B_web: the address of the selected terminal's web page, when its model has one (otherwise the

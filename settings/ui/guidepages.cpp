@@ -411,21 +411,6 @@ private:
     QLabel *lbl12;
 };
 
-class LaterStepPage : public TGuidePage
-{
-public:
-    LaterStepPage(int step, QWidget *parent) : TGuidePage(parent)
-    {
-        setObjectName(QStringLiteral("FrmGuideStep%1").arg(step));
-        auto *layout = new QVBoxLayout(this);
-        auto *label = new QLabel(this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        label->setText(MessageSectionText("WizardLaterStep", "此项设置可在进入软件后完成，请点击“下一步”。"));
-        layout->addWidget(label);
-    }
-};
-
 } // namespace
 
 TGuidePage *CreateCompanyPage(TFrmGSset &step, QWidget *parent)
@@ -446,9 +431,4 @@ TGuidePage *CreateDepartmentsPage(TFrmBMset &step, QWidget *parent)
 TGuidePage *CreateEmployeesPage(TFrmYGset &step, QWidget *parent)
 {
     return new EmployeesPage(step, parent);
-}
-
-TGuidePage *CreateLaterStepPage(int step, QWidget *parent)
-{
-    return new LaterStepPage(step, parent);
 }

@@ -22,5 +22,3 @@ TGuidePage *CreateCompanyPage(TFrmGSset &step, QWidget *parent);
 TGuidePage *CreateDatabasePage(TFrmDataSet &step, OperatorInterface &op, QWidget *parent);
 TGuidePage *CreateDepartmentsPage(TFrmBMset &step, QWidget *parent);
 TGuidePage *CreateEmployeesPage(TFrmYGset &step, QWidget *parent);
-// Steps 5 to 7 (rules, scheduling, terminals) until their pages come: the step's name and Next.
-TGuidePage *CreateLaterStepPage(int step, QWidget *parent);

@@ -6,11 +6,15 @@
 #include "platform/inifile.h"
 #include "settings/ui/guidepages.h"
 #include "settings/ui/guideterminalspage.h"
+#include "settings/ui/guiderulespage.h"
+#include "settings/ui/guideschedulingpage.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"
 #include "settings/wizard/departmentsstep.h"
 #include "settings/wizard/employeesstep.h"
 #include "settings/wizard/terminalsstep.h"
+#include "settings/wizard/rulesstep.h"
+#include "settings/wizard/schedulingstep.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,14 +35,6 @@ const QColor ReachedColour(124, 144, 168);
 const QColor NotReachedColour(212, 212, 212);
 const QColor BarColour(0x2f, 0x80, 0xd1);
 const QColor TrackColour(0xe4, 0xe8, 0xee);
-
-// Steps 5 and 6 until their pages come: nothing on them is mandatory.
-class LaterStep : public TFrmGuideMode
-{
-public:
-    void inReturn() override { psr->canNext = true; }
-    void outReturn() override { psr->canNext = true; }
-};
 
 class GuideWizard : public TSetupWizard
 {
@@ -164,12 +160,22 @@ std::unique_ptr<TFrmGuideMode> TFrmGuid::createPage(int step)
         m_pages[step] = CreateEmployeesPage(*page, pnl2);
         return page;
     }
+    case 5: {
+        auto page = std::make_unique<TFrmKQset>(m_dm, m_op, m_context);
+        m_pages[step] = new TGuideRulesPage(*page, pnl2);
+        return page;
+    }
+    case 6: {
+        auto page = std::make_unique<TFrmPBset>(m_dm, m_op, m_context);
+        m_pages[step] = new TGuideSchedulingPage(*page, m_dm, pnl2);
+        return page;
+    }
     case 7: {
         auto page = std::make_unique<TFrmSBset>(m_dm, m_op, m_context, LoadUdpSearchSettings(AttIni()));
         m_pages[step] = CreateTerminalsPage(*page, pnl2);
         return page;
     }
-    default: m_pages[step] = CreateLaterStepPage(step, pnl2); return std::make_unique<LaterStep>();
+    default: return nullptr;
     }
 }
 

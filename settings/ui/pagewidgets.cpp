@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 QLabel *NamedLabel(const char *name, const char *text, QWidget *parent)
@@ -112,4 +114,15 @@ void TRuleEditorGroup::show(const TRuleEditors &editors)
     rounding[StoredRounding(editors.rounding)]->setChecked(true);
     addAll->setChecked(editors.addAll);
     times->setChecked(editors.times);
+}
+
+void TranslateDropDownItems(QComboBox *box, const QString &section)
+{
+    const QStringList lines = TranslateText(section, box->objectName() + QStringLiteral(".Items.Text"), QString())
+                                  .split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts);
+    if (lines.size() < box->count())
+        return;
+    const QSignalBlocker blocker(box);
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemText(i, lines[i]);
 }

@@ -33,6 +33,10 @@ QLineEdit *NamedEdit(const char *name, int maxLength, QWidget *parent = nullptr)
 // The number editors take only the digits 0 to 9 and the decimal point; digitsOnly drops the point too.
 void AcceptNumberKeys(QLineEdit *edit, bool digitsOnly = false);
 
+// A drop-down's entries from the language file ("<name>.Items.Text" of the section, one per line). The
+// built-in entries stay when the key is missing or holds fewer lines: callers store the entry's index.
+void TranslateDropDownItems(QComboBox *box, const QString &section);
+
 // The unit drop-down's entries "分钟", "小时", "工作日".
 void FillUnitNames(QComboBox *box);
 

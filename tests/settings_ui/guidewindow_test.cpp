@@ -13,9 +13,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <arpa/inet.h>
@@ -131,8 +133,10 @@ TEST_F(GuideWindowTest, StepsThroughTheDepartmentsAndEndsTheProgramWhenClosed)
 TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
 {
     WalkToDepartments(false);
-    ASSERT_TRUE(Next());
-    const std::pair<int, const char *> sections[] = {{1, "FrmGSset"}, {2, "FrmDataSet"}, {3, "FrmBMset"}, {4, "FrmYGset"}};
+    for (int step = 4; step <= 6; ++step)
+        ASSERT_TRUE(Next()) << step;
+    const std::pair<int, const char *> sections[] = {{1, "FrmGSset"}, {2, "FrmDataSet"}, {3, "FrmBMset"},
+                                                     {4, "FrmYGset"}, {5, "FrmKQset"},   {6, "FrmPBset"}};
     for (const char *file : {"English.lng", "Chinese.lng"}) {
         const IniFile language(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + QString::fromLatin1(file));
         for (const auto &[step, section] : sections) {
@@ -229,12 +233,34 @@ TEST_F(GuideWindowTest, TerminalsStepSearchesOnLoopbackAndFreesItsPortOnNext)
     ::close(fd);
 }
 
-// On a real X server (the xvfb test): the window at each of the first four steps.
+// On a real X server (the xvfb test): the window at each of the first six steps; the rules step stores
+// its values on Next, and the scheduling step shows a week and the tree of every department.
 TEST_F(GuideWindowTest, Screenshot)
 {
     WalkToDepartments(true);
     ASSERT_TRUE(Next());
     Shoot(4);
+    ASSERT_TRUE(Next());
+    auto *items = Control<QListWidget>(5, "T_xm");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->count(), 9);
+    EXPECT_EQ(Control<QLineEdit>(5, "T_xxr")->text(), QStringLiteral("2"));
+    Shoot(5);
+    ASSERT_TRUE(Next());
+    QSqlQuery q(m_dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select Workdaylong, RestDays, HOvertime from BasePara")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 480);
+    EXPECT_EQ(q.value(1).toInt(), 96);
+    EXPECT_EQ(q.value(2).toDouble(), 2.0);
+    auto *grid = Control<QTableWidget>(6, "B_List");
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->rowCount(), 7);
+    auto *tree = Control<QTreeWidget>(6, "cxTreeView4");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 1) << "Sales under the company";
+    Control<QTabWidget>(6, "PageControl4")->setCurrentIndex(1);
+    Shoot(6);
 }
 
 } // namespace
