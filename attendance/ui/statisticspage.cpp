@@ -2,6 +2,7 @@
 
 #include "attendance/engine.h"
 #include "attendance/records/recordquery.h"
+#include "attendance/ui/reportmenu.h"
 #include "core/db/datamodule.h"
 #include "core/language.h"
 #include "core/operatorrights.h"
@@ -84,6 +85,7 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
         m_models[size_t(v)]->setLayoutKey(AnalysisLayoutKey(AnalysisView(v)));
     }
     const TAttendanceTexts texts = TAttendanceTexts::FromLanguage();
+    m_reportMenu->Retranslate();
     for (size_t i = 1; i < m_errorTexts.size(); ++i)
         m_errorTexts[i] = texts.RecordErrorType[i];
     for (AnalysisView view : {AnalysisView::Records, AnalysisView::Slots, AnalysisView::Absences})
@@ -111,6 +113,13 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
         m_monthlyReports[i] = new QAction(this);
         m_monthlyReports[i]->setObjectName(QString::fromLatin1(monthly[i]));
     }
+    m_reportMenu = new TReportMenu(
+        *context.dm, *context.op,
+        [this] {
+            bindEditors();
+            return std::pair{m_ed.from->date(), m_ed.to->date()};
+        },
+        m_monthlyReports, this);
     loadGridViews(0);
     for (auto &model : m_models)
         model->translateCaptions(MainSection);
@@ -356,6 +365,12 @@ QHash<QString, std::function<void()>> TStatisticsPage::ribbonHandlers()
         {QStringLiteral("S_Check"), [this] { check(); }},
         {QStringLiteral("S_Select"), [this] { select(); }},
         {QStringLiteral("S_SaveResult"), [this] { saveResult(); }},
+        {QStringLiteral("S_Report"),
+         [this] {
+             bindEditors();
+             QWidget *button = m_ed.report ? static_cast<QWidget *>(m_ed.report) : this;
+             m_reportMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+         }},
     };
 }
 
