@@ -32,6 +32,11 @@ QString TemplateErrorText(const QString &name, const QString &reason)
     return FormatText(Text("CustomTemplateError", "报表“%s”的模板无法读取（%s），未做任何修改。"), {name, reason});
 }
 
+QString NoRightText()
+{
+    return TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
+}
+
 QString SaveErrorText(const QString &reason)
 {
     return FormatText(Text("CustomSaveError", "报表模板无法保存：%s"), {reason});
@@ -100,8 +105,7 @@ bool TCustomReports::MayDesign() const
 
 TCustomReportResult TCustomReports::Refused() const
 {
-    return {CustomReportOutcome::NoRight,
-            TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"))};
+    return {CustomReportOutcome::NoRight, NoRightText()};
 }
 
 bool TCustomReports::List(std::vector<TCustomReportRow> &rows, QString *error) const
@@ -321,8 +325,7 @@ TCustomReportResult OpenBuiltinForDesign(BuiltinReport report, const QString &ap
                                          TReportTemplate &out)
 {
     if (!MayPrintReports(user))
-        return {CustomReportOutcome::NoRight,
-                TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"))};
+        return {CustomReportOutcome::NoRight, NoRightText()};
     QString path, error;
     const QString name = BuiltinReportName(report);
     if (!ReportTemplatePath(appDir, name, &path))
@@ -340,8 +343,7 @@ TCustomReportResult SaveBuiltinDesign(BuiltinReport report, const QString &appDi
                                       const TReportTemplate &design)
 {
     if (!MayPrintReports(user))
-        return {CustomReportOutcome::NoRight,
-                TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"))};
+        return {CustomReportOutcome::NoRight, NoRightText()};
     QString path, error;
     if (!ReportTemplatePath(appDir, BuiltinReportName(report), &path))
         return {CustomReportOutcome::Failed, SaveErrorText(BuiltinReportName(report))};

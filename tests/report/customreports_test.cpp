@@ -136,8 +136,9 @@ TEST_P(CustomReports, TemplateMadeInTheDesignerIsStoredReadBackAndLaidOutTheSame
     EXPECT_TRUE(all.contains(QStringLiteral("2024-03-01"))) << "the period line";
     // The moved sum sits 40 mm right of the left margin.
     for (const TLayoutItem &item : previewed.Pages[0].Items)
-        if (item.Text.startsWith(QStringLiteral("Total ")))
+        if (item.Text.startsWith(QStringLiteral("Total "))) {
             EXPECT_DOUBLE_EQ(item.Rect.left(), designed.Page.MarginLeft + 40);
+        }
 }
 
 TEST_P(CustomReports, NamesThatLeaveTheFolderOrRepeatAnotherAreRefused)
@@ -194,7 +195,7 @@ TEST_P(CustomReports, BrokenTemplatesInTheTableAreReportedAndLeftAsTheyAre)
         {"huge", header + "\"name\": \"" + QByteArray(MaxTemplateBytes + 10, 'x') + "\"}"},
         {"nested json", header + "\"page\": " + QByteArray(200000, '[') + QByteArray(200000, ']') + "}"},
         {"nested expression", nested},
-        {"unknown name", header + R"("script": "DeleteAll()"})"},
+        {"unknown name", header + R"x("script": "DeleteAll()"})x"},
         {"unknown object name", header + R"("data": {"height": 6, "objects": [{"onPrint": "x"}]}})"},
         {"newer version", QByteArray(R"({"format": "stellanox-report", "version": 7})")},
     };

@@ -9,6 +9,7 @@
 #include "attendance/report/reportopening.h"
 #include "attendance/ui/TFrmCustomReports.h"
 #include "attendance/ui/TFrmReportDesigner.h"
+#include "attendance/ui/reportmenu.h"
 #include "core/db/gridmodel.h"
 #include "core/language.h"
 #include "core/ui/gridview.h"
@@ -114,8 +115,9 @@ TEST_P(CustomReportsWindow, AddDesignWithTheMouseAndSave)
         movedTo = designer.Model().Object(*object)->X;
         // Its property row shows where it went.
         for (int row = 0; row < designer.Properties()->rowCount(); ++row)
-            if (designer.Properties()->item(row, 0)->text() == QLatin1String("x"))
+            if (designer.Properties()->item(row, 0)->text() == QLatin1String("x")) {
                 EXPECT_EQ(designer.Properties()->item(row, 1)->text().toDouble(), movedTo);
+            }
         designer.Tabs()->setCurrentIndex(1); // the preview from the current data
         return designer.Save();
     };
@@ -158,6 +160,39 @@ TEST_P(CustomReportsWindow, CaptionsInBothLanguages)
     CheckCaptionsAndShoot(&designer, QStringLiteral("FrmReportDesigner"));
 }
 
+TEST_P(CustomReportsWindow, ReportMenuDesignsOneReportInDesignModeAndOpensTheCustomReports)
+{
+    ScriptedOperator op;
+    QWidget host;
+    QAction monthly(&host);
+    monthly.setObjectName(QStringLiteral("R_DayReport"));
+    TReportMenu menu(
+        *DM, op,
+        [] {
+            return std::pair{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+        },
+        {&monthly, nullptr, nullptr}, &host);
+    QStringList calls;
+    menu.ShowReport = [&](BuiltinReport r, const QDate &from, const QDate &to) {
+        calls << QStringLiteral("show %1 %2 %3").arg(BuiltinReportName(r), from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+    };
+    menu.DesignReport = [&](BuiltinReport r) { calls << QStringLiteral("design ") + BuiltinReportName(r); };
+    menu.ShowCustom = [&](const QDate &from, const QDate &) { calls << QStringLiteral("custom ") + from.toString(Qt::ISODate); };
+
+    EXPECT_EQ(menu.Command(BuiltinReport::DayReport), &monthly) << "the tab's own command, which it enables by the period";
+    menu.dxbrbtn3->trigger();
+    EXPECT_TRUE(menu.DesignMode());
+    menu.hide();
+    menu.Command(BuiltinReport::StatReport)->trigger();
+    EXPECT_FALSE(menu.DesignMode());
+    menu.Command(BuiltinReport::StatReport)->trigger();
+    monthly.trigger();
+    menu.R_Customreports->trigger();
+    EXPECT_EQ(calls, QStringList({"design Report5", "show Report5 2024-03-01 2024-03-31", "show Report3 2024-03-01 2024-03-31",
+                                  "custom 2024-03-01"}));
+    EXPECT_EQ(menu.R_Customreports->text(), QStringLiteral("Custom Reports"));
+}
+
 // Run on a real X server by CTest (xvfb-run): the designer with a selected object, kept as a picture.
 TEST_P(CustomReportsWindow, DesignerScreenshot)
 {
@@ -180,7 +215,8 @@ TEST_P(CustomReportsWindow, DesignerScreenshot)
     ASSERT_TRUE(SaveArtefact(picture, QStringLiteral("report-designer")));
     // The page is white where no band is drawn, and the selected object carries its handle.
     const QRectF area = designer.PageView()->ObjectArea({{BandKind::Data, -1}, 0});
-    const QPoint handle = designer.PageView()->mapTo(&designer, area.bottomRight().toPoint()) * picture.devicePixelRatio();
+    const QPoint handle =
+        designer.PageView()->mapTo(&designer, (area.bottomRight() - QPointF(2, 2)).toPoint()) * picture.devicePixelRatio();
     EXPECT_EQ(picture.pixelColor(handle).name(), "#1f4e8c");
     designer.Tabs()->setCurrentIndex(1);
     QTest::qWait(100);
