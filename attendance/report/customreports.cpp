@@ -16,20 +16,21 @@ namespace {
 const char *const SourceNames[CustomReportSourceCount] = {"MemRecord2", "MemUClass", "MemAbnor",    "MemStat",
                                                           "MemRec2",    "MemDay",    "MemDayList2", "MemDayHour"};
 
-QString Text(const char *key, const char *defaultText)
+QString ReportSourceText(const char *key, const char *defaultText)
 {
     return TranslateText(QStringLiteral("ReportSource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
 QString NameRefusedText(const QString &name)
 {
-    return FormatText(
-        Text("CustomNameRefused", "报表名称“%s”不能用作文件名：不能含有路径分隔符、冒号或控制字符，也不能是“.”或“..”。"), {name});
+    return FormatText(ReportSourceText("CustomNameRefused",
+                                       "报表名称“%s”不能用作文件名：不能含有路径分隔符、冒号或控制字符，也不能是“.”或“..”。"),
+                      {name});
 }
 
 QString TemplateErrorText(const QString &name, const QString &reason)
 {
-    return FormatText(Text("CustomTemplateError", "报表“%s”的模板无法读取（%s），未做任何修改。"), {name, reason});
+    return FormatText(ReportSourceText("CustomTemplateError", "报表“%s”的模板无法读取（%s），未做任何修改。"), {name, reason});
 }
 
 QString NoRightText()
@@ -39,7 +40,7 @@ QString NoRightText()
 
 QString SaveErrorText(const QString &reason)
 {
-    return FormatText(Text("CustomSaveError", "报表模板无法保存：%s"), {reason});
+    return FormatText(ReportSourceText("CustomSaveError", "报表模板无法保存：%s"), {reason});
 }
 
 TCustomReportRow ReadRow(TQuery &q)

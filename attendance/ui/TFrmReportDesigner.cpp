@@ -23,7 +23,7 @@ namespace {
 
 const QString Section = QStringLiteral("FrmReportDesigner");
 
-QString Text(const char *key, const char *defaultText)
+QString DesignerText(const char *key, const char *defaultText)
 {
     return TranslateText(Section, QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
@@ -37,13 +37,13 @@ constexpr double HandlePx = 6; // the sizing handle at an object's lower right c
 QString KindCaption(BandKind kind)
 {
     switch (kind) {
-    case BandKind::Title: return Text("BandTitle", "报表标题");
-    case BandKind::PageHeader: return Text("BandPageHeader", "页眉");
-    case BandKind::GroupHeader: return Text("BandGroupHeader", "分组头");
-    case BandKind::Data: return Text("BandData", "数据");
-    case BandKind::GroupFooter: return Text("BandGroupFooter", "分组尾");
-    case BandKind::Summary: return Text("BandSummary", "报表合计");
-    case BandKind::PageFooter: return Text("BandPageFooter", "页脚");
+    case BandKind::Title: return DesignerText("BandTitle", "报表标题");
+    case BandKind::PageHeader: return DesignerText("BandPageHeader", "页眉");
+    case BandKind::GroupHeader: return DesignerText("BandGroupHeader", "分组头");
+    case BandKind::Data: return DesignerText("BandData", "数据");
+    case BandKind::GroupFooter: return DesignerText("BandGroupFooter", "分组尾");
+    case BandKind::Summary: return DesignerText("BandSummary", "报表合计");
+    case BandKind::PageFooter: return DesignerText("BandPageFooter", "页脚");
     }
     return {};
 }
@@ -115,13 +115,13 @@ TFrmReportDesigner::TFrmReportDesigner(TReportTemplate report, QStringList field
     PreviewImage->setProperty("tag", 1); // shows the preview, not a caption
     previewScroll->setWidget(PreviewImage);
     previewScroll->setWidgetResizable(false);
-    PageControl1->addTab(ScrollDesign, Text("TabDesign.Caption", "设计"));
-    PageControl1->addTab(previewScroll, Text("TabPreview.Caption", "预览"));
+    PageControl1->addTab(ScrollDesign, DesignerText("TabDesign.Caption", "设计"));
+    PageControl1->addTab(previewScroll, DesignerText("TabPreview.Caption", "预览"));
     GridProperties = new QTableWidget(0, 2, split);
     GridProperties->setObjectName(QStringLiteral("GridProperties"));
     GridProperties->horizontalHeader()->setStretchLastSection(true);
     GridProperties->verticalHeader()->hide();
-    GridProperties->setHorizontalHeaderLabels({Text("PropertyName", "属性"), Text("PropertyValue", "值")});
+    GridProperties->setHorizontalHeaderLabels({DesignerText("PropertyName", "属性"), DesignerText("PropertyValue", "值")});
     split->addWidget(TreeBands);
     split->addWidget(PageControl1);
     split->addWidget(GridProperties);
@@ -162,7 +162,7 @@ TFrmReportDesigner::TFrmReportDesigner(TReportTemplate report, QStringList field
     connect(GridProperties, &QTableWidget::cellChanged, this, &TFrmReportDesigner::PropertyEdited);
 
     TranslateControls(this, Section);
-    setWindowTitle(Text("FrmReportDesigner.Caption", "报表设计"));
+    setWindowTitle(DesignerText("FrmReportDesigner.Caption", "报表设计"));
     const std::vector<TBandRef> bands = m_model.Bands();
     for (const TBandRef &b : bands)
         if (b.Kind == BandKind::Data)
@@ -190,8 +190,8 @@ void TFrmReportDesigner::FillTree()
 {
     m_filling = true;
     TreeBands->clear();
-    auto *root = new QTreeWidgetItem(TreeBands,
-                                     {m_model.Template().Name.isEmpty() ? Text("ReportNode", "报表") : m_model.Template().Name});
+    auto *root = new QTreeWidgetItem(
+        TreeBands, {m_model.Template().Name.isEmpty() ? DesignerText("ReportNode", "报表") : m_model.Template().Name});
     root->setData(0, KindRole, ReportItem);
     QTreeWidgetItem *current = root;
     for (const TBandRef &band : m_model.Bands()) {
@@ -263,7 +263,7 @@ bool TFrmReportDesigner::EditProperty(const QString &name, const QString &value)
     else
         ok = m_model.SetReportProperty(name, value, &error);
     if (!ok)
-        Inform(FormatText(Text("PropertyError", "属性“%s”的值无效：%s"), {name, error}));
+        Inform(FormatText(DesignerText("PropertyError", "属性“%s”的值无效：%s"), {name, error}));
     // A refused value is shown as it was; an accepted one may have been kept inside the band.
     Rebuild();
     return ok;
@@ -294,7 +294,7 @@ void TFrmReportDesigner::AddTextObject()
     const TReportBand *band = m_model.Band(*m_band);
     if (!band)
         return;
-    if (auto ref = m_model.AddText(*m_band, Text("NewText", "文本"), QRectF(0, 0, 30, std::min(6.0, band->Height))))
+    if (auto ref = m_model.AddText(*m_band, DesignerText("NewText", "文本"), QRectF(0, 0, 30, std::min(6.0, band->Height))))
         SelectObject(*ref);
     Rebuild();
 }
@@ -306,7 +306,7 @@ void TFrmReportDesigner::AddFieldObject()
     const QString field = CB_Field->currentText().trimmed();
     auto ref = m_model.AddField(*m_band, field, QRectF(0, 0, 30, std::min(6.0, m_model.Band(*m_band)->Height)));
     if (!ref) {
-        Inform(FormatText(Text("FieldError", "“%s”不是字段名。"), {field}));
+        Inform(FormatText(DesignerText("FieldError", "“%s”不是字段名。"), {field}));
         return;
     }
     SelectObject(*ref);
@@ -318,7 +318,7 @@ void TFrmReportDesigner::AddGroup()
     QString error;
     const int group = m_model.AddGroup(CB_Field->currentText(), &error);
     if (group < 0) {
-        Inform(FormatText(Text("GroupError", "无法添加分组：%s"), {error}));
+        Inform(FormatText(DesignerText("GroupError", "无法添加分组：%s"), {error}));
         return;
     }
     SelectBand({BandKind::GroupHeader, group});
@@ -341,7 +341,7 @@ bool TFrmReportDesigner::Save()
 {
     QString error;
     if (!m_model.Finish(m_designed, &error)) {
-        Inform(FormatText(Text("SaveError", "报表无法保存：%s"), {error}));
+        Inform(FormatText(DesignerText("SaveError", "报表无法保存：%s"), {error}));
         return false;
     }
     return true;

@@ -85,7 +85,6 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
         m_models[size_t(v)]->setLayoutKey(AnalysisLayoutKey(AnalysisView(v)));
     }
     const TAttendanceTexts texts = TAttendanceTexts::FromLanguage();
-    m_reportMenu->Retranslate();
     for (size_t i = 1; i < m_errorTexts.size(); ++i)
         m_errorTexts[i] = texts.RecordErrorType[i];
     for (AnalysisView view : {AnalysisView::Records, AnalysisView::Slots, AnalysisView::Absences})
@@ -382,6 +381,7 @@ void TStatisticsPage::pageShown()
 void TStatisticsPage::retranslate()
 {
     const TAttendanceTexts texts = TAttendanceTexts::FromLanguage();
+    m_reportMenu->Retranslate();
     for (size_t i = 1; i < m_errorTexts.size(); ++i)
         m_errorTexts[i] = texts.RecordErrorType[i];
     for (int v = 0; v < 3; ++v)
