@@ -352,7 +352,13 @@ void TFrmReportDesigner::ShowPreview()
     TPreparedReport prepared;
     QString error;
     TReportTemplate report;
-    if (!m_model.Finish(report, &error) || !m_prepare || !m_prepare(report, prepared, &error) || prepared.Pages.empty()) {
+    if (!m_prepare) {
+        // Built-in reports are designed without data bound.
+        PreviewImage->setText(DesignerText("NoPreview", "设计内置报表时没有可预览的数据。"));
+        PreviewImage->adjustSize();
+        return;
+    }
+    if (!m_model.Finish(report, &error) || !m_prepare(report, prepared, &error) || prepared.Pages.empty()) {
         PreviewImage->setText(error);
         PreviewImage->adjustSize();
         return;

@@ -113,6 +113,14 @@ TEST_P(CustomReportsWindow, AddDesignWithTheMouseAndSave)
         const QRectF area = designer.PageView()->ObjectArea(*object);
         Drag(designer.PageView(), area.center(), area.center() + QPointF(30 * TDesignPageView::PxPerMm, 0));
         movedTo = designer.Model().Object(*object)->X;
+        // Its lower right corner dragged: wider by as much, as high as before.
+        const double width = designer.Model().Object(*object)->Width, height = designer.Model().Object(*object)->Height;
+        const QRectF moved = designer.PageView()->ObjectArea(*object);
+        Drag(designer.PageView(), moved.bottomRight() - QPointF(1, 1),
+             moved.bottomRight() - QPointF(1, 1) + QPointF(15 * TDesignPageView::PxPerMm, 0));
+        EXPECT_DOUBLE_EQ(designer.Model().Object(*object)->Width, width + 15);
+        EXPECT_DOUBLE_EQ(designer.Model().Object(*object)->Height, height);
+        EXPECT_DOUBLE_EQ(designer.Model().Object(*object)->X, movedTo);
         // Its property row shows where it went.
         for (int row = 0; row < designer.Properties()->rowCount(); ++row)
             if (designer.Properties()->item(row, 0)->text() == QLatin1String("x")) {
