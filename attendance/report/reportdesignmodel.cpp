@@ -474,8 +474,13 @@ bool TReportDesignModel::SetObjectProperty(const TObjectRef &object, const QStri
         else if (error)
             *error = choices.join(QStringLiteral(", "));
     };
+    const auto limit = [&](int length) {
+        ok = value.size() <= length;
+        if (!ok && error)
+            *error = QStringLiteral("at most %1 characters").arg(length);
+    };
     if (name == QLatin1String("name")) {
-        ok = value.size() <= 100;
+        limit(100);
         edited.Name = value.trimmed();
     } else if (name == QLatin1String("x")) {
         number(edited.X, 0, MaxLength);
@@ -494,7 +499,7 @@ bool TReportDesignModel::SetObjectProperty(const TObjectRef &object, const QStri
         edited.Text = value;
         edited.Compiled = std::move(compiled);
     } else if (name == QLatin1String("font.family")) {
-        ok = value.size() <= 100;
+        limit(100);
         edited.Font.Family = value.trimmed();
     } else if (name == QLatin1String("font.size")) {
         number(edited.Font.Size, 1, 200);

@@ -9,6 +9,7 @@
 #include "attendance/report/reportopening.h"
 #include "attendance/ui/TFrmCustomReports.h"
 #include "attendance/ui/TFrmReportDesigner.h"
+#include "attendance/ui/TFrmReportPreview.h"
 #include "attendance/ui/reportmenu.h"
 #include "core/db/gridmodel.h"
 #include "core/language.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -137,6 +139,25 @@ TEST_P(CustomReportsWindow, AddDesignWithTheMouseAndSave)
     ASSERT_FALSE(row.Style.isEmpty());
     EXPECT_TRUE(row.Style.contains("SUM(worktime)"));
     EXPECT_EQ(dialog.Model().data(dialog.Model().index(0, 1)).toString(), QString::fromUtf8("■"));
+
+    // Preview: the stored template over the totals, in the preview window.
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *preview = qobject_cast<TFrmReportPreview *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            for (const TPreparedPage &page : preview->Report().Pages)
+                for (const TLayoutItem &item : page.Items)
+                    shown << item.Text;
+            preview->reject();
+        }
+    });
+    poll.start(20);
+    dialog.B_preview->click();
+    // One group per employee code, its sum in the footer.
+    EXPECT_TRUE(shown.contains(QStringLiteral("150.5"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("12.25")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Cem")));
 
     // Cancelling the designer leaves the stored template as it was.
     dialog.RunDesigner = [](TFrmReportDesigner &designer) {
