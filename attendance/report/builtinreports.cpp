@@ -1,5 +1,6 @@
 #include "attendance/report/builtinreports.h"
 
+#include "attendance/report/customreports.h"
 #include "attendance/report/templateformat.h"
 #include "core/language.h"
 #include "platform/filelookup.h"
@@ -500,7 +501,28 @@ TReportTemplate Report9()
     return b.Finish();
 }
 
+// The layout a custom report starts from before it is first designed.
+TReportTemplate CustomStartLayout()
+{
+    TBuilder b(BuiltinReport::StatReport, PageOrientation::Landscape);
+    b.T.Name = QStringLiteral("Report");
+    b.T.DataSet.clear();
+    b.T.Title = b.Band(19, {O(0, 0, b.Width(), 11, QStringLiteral("Report name")).Center().Bold().Size(16),
+                            O(0, 11, b.Width(), 6, QStringLiteral("[Cell2]")).Center().Size(10)});
+    b.T.PageHeader = b.Band(7, {O(0, 0, 60, 7, QStringLiteral("Name")).Cell().Bold().Fill(QColor(0xE8, 0xE8, 0xE8)),
+                                O(60, 0, 40, 7, QStringLiteral("No.")).Cell().Bold().Fill(QColor(0xE8, 0xE8, 0xE8))});
+    b.DepartmentGroup();
+    b.T.Data = b.Band(6, {O(0, 0, 60, 6, QStringLiteral("[Uname]")).Cell(), O(60, 0, 40, 6, QStringLiteral("[Ucode]")).Cell()});
+    b.PageFooter();
+    return b.Finish();
+}
+
 } // namespace
+
+TReportTemplate CustomStartTemplate()
+{
+    return CustomStartLayout();
+}
 
 TReportTemplate BuiltinTemplate(BuiltinReport report)
 {

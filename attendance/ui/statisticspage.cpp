@@ -4,6 +4,7 @@
 #include "attendance/records/recordquery.h"
 #include "attendance/statistics/analysisoutput.h"
 #include "attendance/ui/TFrmReportPreview.h"
+#include "attendance/ui/reportmenu.h"
 #include "core/db/datamodule.h"
 #include "core/language.h"
 #include "core/operatorrights.h"
@@ -123,6 +124,14 @@ TStatisticsPage::TStatisticsPage(const TPageContext &context, QWidget *parent)
     m_currentReport->setObjectName(QStringLiteral("R_CurrentReport"));
     m_currentReport->setText(StatisticsCaption(m_currentReport->objectName(), "当前数据报表"));
     connect(m_currentReport, &QAction::triggered, this, [this] { printCurrent(); });
+    m_reportMenu = new TReportMenu(
+        *context.dm, *context.op,
+        [this] {
+            bindEditors();
+            return std::pair{m_ed.from->date(), m_ed.to->date()};
+        },
+        m_monthlyReports, this);
+    m_reportMenu->insertAction(m_reportMenu->R_Customreports, m_currentReport);
     loadGridViews(0);
     for (auto &model : m_models)
         model->translateCaptions(MainSection);
@@ -351,7 +360,12 @@ QHash<QString, std::function<void()>> TStatisticsPage::ribbonHandlers()
         {QStringLiteral("S_Select"), [this] { select(); }},
         {QStringLiteral("S_SaveResult"), [this] { saveResult(); }},
         {QStringLiteral("S_ExportData"), [this] { exportCurrent(); }},
-        {QStringLiteral("R_CurrentReport"), [this] { printCurrent(); }},
+        {QStringLiteral("S_Report"),
+         [this] {
+             bindEditors();
+             QWidget *button = m_ed.report ? static_cast<QWidget *>(m_ed.report) : this;
+             m_reportMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+         }},
     };
 }
 
@@ -363,6 +377,7 @@ void TStatisticsPage::pageShown()
 void TStatisticsPage::retranslate()
 {
     const TAttendanceTexts texts = TAttendanceTexts::FromLanguage();
+    m_reportMenu->Retranslate();
     for (size_t i = 1; i < m_errorTexts.size(); ++i)
         m_errorTexts[i] = texts.RecordErrorType[i];
     for (int v = 0; v < 3; ++v)

@@ -23,6 +23,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class TGridView;
+class TReportMenu;
 
 // The statistics tab's ribbon editors and commands, by item name.
 struct TStatisticsEditors
@@ -81,6 +82,8 @@ public:
     // The three monthly report commands, enabled after a run of at most 31 days.
     const std::array<QAction *, 3> &monthlyReports() const { return m_monthlyReports; }
     QAction *currentReport() const { return m_currentReport; }
+    // S_Report's menu: design mode, the built-in reports and the custom reports.
+    TReportMenu *reportMenu() const { return m_reportMenu; }
 
 private:
     void bindEditors();
@@ -120,6 +123,7 @@ private:
     std::array<QAction *, 8> m_stateItems{};
     std::array<QAction *, 3> m_monthlyReports{};
     QAction *m_currentReport = nullptr;
+    TReportMenu *m_reportMenu = nullptr;
     std::array<QString, 6> m_errorTexts; // the verdict texts RecordErrorType1 to 5, at index 1 to 5
     bool m_running = false;
 };
