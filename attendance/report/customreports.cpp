@@ -33,11 +33,6 @@ QString TemplateErrorText(const QString &name, const QString &reason)
     return FormatText(ReportSourceText("CustomTemplateError", "报表“%s”的模板无法读取（%s），未做任何修改。"), {name, reason});
 }
 
-QString NoRightText()
-{
-    return TranslateText(QStringLiteral("Resource"), QStringLiteral("Information14"), QString::fromUtf8("没有操作权限！"));
-}
-
 QString SaveErrorText(const QString &reason)
 {
     return FormatText(ReportSourceText("CustomSaveError", "报表模板无法保存：%s"), {reason});
