@@ -15,9 +15,14 @@ namespace {
 // How long a store waits for another writer's lock on the server before the row fails; SQLite's own
 // busy timeout of the connection is as long.
 const QString ServerLockTimeout = QStringLiteral("set local lock_timeout = '5s'");
-// Pages of SQLite's cache for the store's connection: the duplicate check reads the user-and-time
-// index of the whole table, which must stay in memory for a large download (64 MiB).
-const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -65536");
+// SQLite's page cache for the store's connection while a download runs. A download appends to the
+// table and to the end of each employee's run in the user-and-time index, which is also where the
+// duplicate check looks: the pages it keeps using are the last leaf of each employee and the paths to
+// them, about 4 KiB per employee. The pages it is done with go to the WAL as the cache fills, and a
+// leaf that was pushed out comes back from the file system's cache. A cache that holds the whole table instead makes every page look-up slower as the table grows
+// (its page table and dirty list no longer fit the processor's caches): a download of 1,000,000
+// records took 13-14 times as long as one of 100,000.
+const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -%1").arg(DownloadPageCacheKb);
 
 // A prepared statement that binds a number again only when it differs from the one bound for the
 // previous row: the bound values stay with the statement from one execution to the next, and the
