@@ -271,7 +271,8 @@ double SqliteCApi(const QString &file, int count)
     if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 0;
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "pragma cache_size = -65536", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, QByteArray("pragma cache_size = -" + QByteArray::number(DownloadPageCacheKb)).constData(), nullptr, nullptr,
+                 nullptr);
     sqlite3_stmt *exists = nullptr, *insert = nullptr;
     sqlite3_prepare_v2(db, "select Logid from Checkinout where Userid=? and CheckTime=?", -1, &exists, nullptr);
     sqlite3_prepare_v2(db,

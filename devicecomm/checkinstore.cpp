@@ -3,6 +3,7 @@
 #include "core/db/datamodule.h"
 #include "devicecomm/devicestate.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,9 +16,14 @@ namespace {
 // How long a store waits for another writer's lock on the server before the row fails; SQLite's own
 // busy timeout of the connection is as long.
 const QString ServerLockTimeout = QStringLiteral("set local lock_timeout = '5s'");
-// Pages of SQLite's cache for the store's connection: the duplicate check reads the user-and-time
-// index of the whole table, which must stay in memory for a large download (64 MiB).
-const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -65536");
+// SQLite's page cache for the store's connection while a download runs. A download appends to the
+// table and to the end of each employee's run in the user-and-time index, which is also where the
+// duplicate check looks: the pages it keeps using are the last leaf of each employee and the paths to
+// them, about 4 KiB per employee. The pages it is done with go to the WAL as the cache fills, and a
+// leaf that was pushed out comes back from the file system's cache. A cache that holds the whole table instead makes every page look-up slower as the table grows
+// (its page table and dirty list no longer fit the processor's caches): a download of 1,000,000
+// records took 13-14 times as long as one of 100,000.
+const QString SqliteCacheSize = QStringLiteral("pragma cache_size = -%1").arg(DownloadPageCacheKb);
 
 // A prepared statement that binds a number again only when it differs from the one bound for the
 // previous row: the bound values stay with the statement from one execution to the next, and the
@@ -46,10 +52,12 @@ private:
 // prepared for the one call. Values are bound by position.
 struct Statements
 {
-    explicit Statements(const QSqlDatabase &db) : exists(db), insertPlain(db), insertExtended(db)
+    explicit Statements(const QSqlDatabase &db) : exists(db), latest(db), insertPlain(db), insertExtended(db)
     {
         exists.setForwardOnly(true);
         exists.prepare(QStringLiteral("select Logid from Checkinout where Userid=? and CheckTime=?"));
+        latest.setForwardOnly(true);
+        latest.prepare(QStringLiteral("select max(CheckTime) from Checkinout where Userid=?"));
         insertPlain.prepare(QStringLiteral(
             "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,mask) "
             "values(?,?,?,?,?,?,?,0,0,?)"));
@@ -57,7 +65,7 @@ struct Statements
             "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,"
             "mask,temperature,whynoopen) values(?,?,?,?,?,?,?,0,0,?,?,?)"));
     }
-    QSqlQuery exists, insertPlain, insertExtended;
+    QSqlQuery exists, latest, insertPlain, insertExtended;
     NumberBinder plainNumbers{insertPlain}, extendedNumbers{insertExtended};
 };
 
@@ -72,6 +80,9 @@ struct StoreState
     std::uint64_t downloads = 0;         // serial numbers
     std::unique_ptr<Statements> statements;
     QString lastError;
+    // The latest check-in time stored for each user a download's transaction has met, while that
+    // transaction holds SQLite's write lock (see LaterThanStored).
+    QHash<QString, QString> latestTimes;
 };
 StoreState S;
 
@@ -97,6 +108,7 @@ bool Begin(Owner owner, QString *error)
         return false;
     }
     S.owner = owner;
+    S.latestTimes.clear();
     if (DM->kind() == DbKind::PostgreSQL)
         Exec(ServerLockTimeout);
     return true;
@@ -106,6 +118,7 @@ bool Commit(QString *error)
 {
     QSqlDatabase db = Db();
     S.owner = Owner::None;
+    S.latestTimes.clear();
     if (db.commit())
         return true;
     *error = db.lastError().text();
@@ -116,6 +129,7 @@ bool Commit(QString *error)
 void Rollback()
 {
     S.owner = Owner::None;
+    S.latestTimes.clear();
     Db().rollback();
 }
 
@@ -149,14 +163,51 @@ bool Exists(Statements &st, const QString &userId, const QString &checkTime, boo
     return exists;
 }
 
+// True when the row's time is later than every time stored for its user, so that it cannot be a
+// duplicate. Known only inside a download's transaction on SQLite: once the transaction has written,
+// it holds the file's write lock and no other connection adds check-ins until it ends, and on this
+// connection every check-in is stored here. The user's latest time is read once per download (one
+// look-up instead of one per record, which is most of a large download's work in the index); a
+// terminal delivers its records in time order, so nearly all of them pass without a look-up. On the
+// server other programs store check-ins meanwhile: there every row is looked up.
+bool LaterThanStored(Statements &st, const CheckinRow &row, bool *failed)
+{
+    if (S.owner != Owner::Download || DM->kind() != DbKind::SQLite)
+        return false;
+    auto known = S.latestTimes.find(row.Userid);
+    if (known == S.latestTimes.end()) {
+        QSqlQuery &q = st.latest;
+        q.bindValue(0, row.Userid);
+        if (!q.exec()) {
+            S.lastError = q.lastError().text();
+            *failed = true;
+            return false;
+        }
+        const QString latest = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        known = S.latestTimes.insert(row.Userid, latest);
+    }
+    return row.CheckTime > *known;
+}
+
+void NoteStored(const CheckinRow &row)
+{
+    const auto known = S.latestTimes.find(row.Userid);
+    if (known != S.latestTimes.end() && row.CheckTime > *known)
+        *known = row.CheckTime;
+}
+
 // The duplicate check and the insert of one row.
 CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
 {
     bool failed = false;
-    if (Exists(st, row.Userid, row.CheckTime, &failed))
-        return CheckinStoreResult::Duplicate;
-    if (failed)
-        return CheckinStoreResult::Failed;
+    if (!LaterThanStored(st, row, &failed)) {
+        const bool duplicate = !failed && Exists(st, row.Userid, row.CheckTime, &failed);
+        if (failed)
+            return CheckinStoreResult::Failed;
+        if (duplicate)
+            return CheckinStoreResult::Duplicate;
+    }
     const bool extended = row.Temperature.has_value() || row.WhyNoOpen.has_value();
     QSqlQuery &q = extended ? st.insertExtended : st.insertPlain;
     NumberBinder &numbers = extended ? st.extendedNumbers : st.plainNumbers;
@@ -173,7 +224,9 @@ CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
         numbers.bind(9, row.WhyNoOpen.value_or(0));
     }
     const bool stored = q.exec();
-    if (!stored) {
+    if (stored) {
+        NoteStored(row);
+    } else {
         S.lastError = q.lastError().text();
         numbers.forget();
     }

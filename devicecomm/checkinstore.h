@@ -22,6 +22,10 @@ struct CheckinRow
     int Mask = 2;
 };
 
+// The size of SQLite's page cache while a download runs, in KiB: enough for the pages a download keeps
+// using, not the whole table (why in checkinstore.cpp).
+constexpr int DownloadPageCacheKb = 16384;
+
 // Failed: the database did not take the row (LastCheckinStoreError says why).
 enum class CheckinStoreResult { Stored, Duplicate, Failed };
 

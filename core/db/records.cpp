@@ -4,6 +4,8 @@
 #include "core/db/dbvalues.h"
 #include "core/language.h"
 
+#include <QSet>
+
 QList<int> ParseIdList(const QString &commaList)
 {
     QList<int> ids;
@@ -83,27 +85,40 @@ QString GetUserDeviceList(const QString &userId)
     return numbers.join(',');
 }
 
-void GrantUserDevices(const QString &userId, const QString &commaList)
+bool GrantUserDevices(const QString &userId, const QString &commaList)
 {
     const QList<int> wanted = ParseIdList(commaList);
     if (wanted.isEmpty())
-        return;
+        return true;
     TQuery terminals(DM);
     terminals.setSql(QStringLiteral("select clientnumber from fingerclient order by clientnumber"));
     if (!terminals.open())
-        return;
+        return false;
     terminals.setIndexFieldNames(QStringLiteral("clientnumber"));
+    // The rights he has are looked up first rather than left to a refused insert, which would end the
+    // caller's transaction on the server.
+    TQuery held(DM);
+    held.setSql(QStringLiteral("select clientnumber from userpower where userid=:userid"));
+    held.setParam(QStringLiteral("userid"), userId);
+    if (!held.open())
+        return false;
+    QSet<int> granted;
+    for (held.first(); !held.eof(); held.next())
+        granted.insert(held.value(0).toInt());
     TQuery insert(DM);
+    insert.setSql(
+        QStringLiteral("insert into userpower(userid,clientnumber,powerflag) values(:userid,:clientnumber,:powerflag)"));
+    bool ok = true;
     for (int number : wanted) {
-        if (!terminals.locate(QStringLiteral("clientnumber"), {number}))
+        if (granted.contains(number) || !terminals.locate(QStringLiteral("clientnumber"), {number}))
             continue;
-        insert.setSql(
-            QStringLiteral("insert into userpower(userid,clientnumber,powerflag) values(:userid,:clientnumber,:powerflag)"));
         insert.setParam(QStringLiteral("userid"), userId);
         insert.setParam(QStringLiteral("clientnumber"), number);
         insert.setParam(QStringLiteral("powerflag"), 0);
-        insert.execSql(); // an existing right stays; its failure is expected
+        ok = insert.execSql() && ok;
+        granted.insert(number);
     }
+    return ok;
 }
 
 QStringList LeaveClassListItems()

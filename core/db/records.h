@@ -22,7 +22,8 @@ bool MarkUserLeft(const QString &userId, QString *error = nullptr);
 // The terminal numbers of the employee's rights, joined with ","; leaves DM->QryMachine filtered on him.
 QString GetUserDeviceList(const QString &userId);
 // Grants the employee the listed terminals that exist (access group 0); rights he has stay as they are.
-void GrantUserDevices(const QString &userId, const QString &commaList);
+// False when the database refused one of the new rights.
+bool GrantUserDevices(const QString &userId, const QString &commaList);
 
 // The items of the leave-class lists: an empty item, the business-trip text, then the class names by id.
 QStringList LeaveClassListItems();

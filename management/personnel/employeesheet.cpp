@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <limits>
 
@@ -55,6 +56,27 @@ bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
     }
     return true;
 }
+
+// A savepoint around one step of the import (a row, its rights): a statement the database refuses
+// undoes that step alone, since on the server it would otherwise end the import's whole transaction.
+class ImportStep
+{
+public:
+    explicit ImportStep(TDM &dm) : m_query(dm.database()) { m_query.exec(QStringLiteral("savepoint import_step")); }
+    ~ImportStep()
+    {
+        if (!m_kept)
+            m_query.exec(QStringLiteral("rollback to savepoint import_step"));
+        m_query.exec(QStringLiteral("release savepoint import_step"));
+    }
+    ImportStep(const ImportStep &) = delete;
+    ImportStep &operator=(const ImportStep &) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    QSqlQuery m_query;
+    bool m_kept = false;
+};
 
 } // namespace
 
@@ -137,6 +159,10 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     TQuery exists(&dm), store(&dm);
     exists.setSql(QStringLiteral("select Userid from Userinfo where Userid = :id"));
     bool stopped = false;
+    // The file goes in as one transaction: a commit for every row made an import take milliseconds a
+    // row. The rows stored before the operator stops stay, as they did with a commit each.
+    QSqlDatabase db = dm.database();
+    const bool inTransaction = db.transaction();
     for (int row = 1; row <= lastRow; ++row) {
         if (!op.KeepGoing()) {
             stopped = true;
@@ -210,7 +236,14 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         store.setParam(QStringLiteral("addr"), cell(ColAddress));
         if (anyCustom)
             store.setParam(QStringLiteral("other"), otherInfo);
-        if (!store.execSql()) {
+        bool stored = false;
+        {
+            ImportStep step(dm);
+            stored = store.execSql();
+            if (stored)
+                step.keep();
+        }
+        if (!stored) {
             op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
                                       : PersonnelResource("ImportUserProcess5", "增加失败:"))
                             + id + QLatin1Char('\t') + name);
@@ -218,9 +251,20 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
             continue;
         }
         ++outcome.succeeded;
-        // The rights follow the stored row, never a row that was refused.
-        GrantUserDevices(id, cell(ColTerminals));
+        // The rights follow the stored row, never a row that was refused; a right the database refuses
+        // leaves the row stored.
+        {
+            ImportStep step(dm);
+            if (GrantUserDevices(id, cell(ColTerminals)))
+                step.keep();
+        }
         op.StepProgress();
+    }
+    if (inTransaction && !db.commit()) {
+        // Nothing of the file is stored.
+        db.rollback();
+        outcome.succeeded = 0;
+        op.ProgressLine(ErrorExcelText());
     }
 
     QString endText;

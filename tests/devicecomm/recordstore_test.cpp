@@ -169,6 +169,50 @@ TEST_P(RecordStoreTest, ARecordOfAnotherTerminalAtTheSameSecondIsStoredOnce)
     EXPECT_EQ(Col("Sensorid", "1001").toInt(), 7);
 }
 
+// Inside a download the duplicate rule holds whatever order the records come in: a punch already
+// stored (from another terminal, earlier or later than the download's other records) or met twice in
+// the download is stored once, and the rows of a download that was rolled back count for nothing.
+TEST_P(RecordStoreTest, ADownloadStoresEachPunchOnceInAnyOrder)
+{
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1','2024-03-01 08:00:05',7)");
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('2','2024-03-01 09:00:00',7)");
+    const auto store = [](const char *user, const char *time) {
+        CheckinRow row;
+        row.Sensorid = 3;
+        row.Userid = QString::fromLatin1(user);
+        row.CheckTime = QString::fromLatin1(time);
+        return StoreDownloadedCheckin(row);
+    };
+    {
+        CheckinDownload undone; // its rows are rolled back when it ends uncommitted
+        EXPECT_EQ(store("1", "2024-03-01 08:00:09"), CheckinStoreResult::Stored);
+        EXPECT_EQ(store("3", "2024-03-01 08:00:09"), CheckinStoreResult::Stored);
+    }
+    const struct
+    {
+        const char *user, *time;
+        CheckinStoreResult result;
+    } cases[] = {
+        {"1", "2024-03-01 08:00:00", CheckinStoreResult::Stored},    // before the stored punch
+        {"1", "2024-03-01 08:00:05", CheckinStoreResult::Duplicate}, // the stored punch
+        {"1", "2024-03-01 08:00:09", CheckinStoreResult::Stored},    // after it (its undone row is gone)
+        {"1", "2024-03-01 08:00:07", CheckinStoreResult::Stored},    // back in time
+        {"1", "2024-03-01 08:00:09", CheckinStoreResult::Duplicate}, // twice in the download
+        {"1", "2024-03-01 08:00:07", CheckinStoreResult::Duplicate},
+        {"2", "2024-03-01 08:00:00", CheckinStoreResult::Stored}, // before a later stored punch
+        {"2", "2024-03-01 09:00:00", CheckinStoreResult::Duplicate},
+        {"3", "2024-03-01 08:00:09", CheckinStoreResult::Stored}, // its undone row is gone
+        {"3", "2024-03-01 08:00:09", CheckinStoreResult::Duplicate},
+    };
+    CheckinDownload download;
+    for (const auto &c : cases)
+        EXPECT_EQ(store(c.user, c.time), c.result) << c.user << " " << c.time;
+    ASSERT_TRUE(download.commit());
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 2 + 5);
+    EXPECT_EQ(Scalar("select count(*) from (select Userid, CheckTime from Checkinout group by Userid, CheckTime) t").toInt(),
+              2 + 5);
+}
+
 TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
 {
     {

@@ -165,6 +165,37 @@ TEST_P(EmployeeSheetTest, RefusedRowsLeaveNoRights)
         EXPECT_TRUE(op.lines.contains(QString::fromUtf8(line))) << line;
 }
 
+// The file goes in as one transaction: a row the database refuses and a right the employee holds
+// already must leave every other row and right of the file stored (on the server a refused statement
+// would end the whole transaction).
+TEST_P(EmployeeSheetTest, ARefusedRowAndRightsHeldAlreadyLeaveTheRestOfTheFileStored)
+{
+    Person("5", "Old5", works);
+    Exec("insert into UserPower(Userid, ClientNumber, PowerFlag) values('5', 1, 0)");
+    if (kind() == DbKind::PostgreSQL) {
+        Exec("create function refuse_six() returns trigger as $$ begin if new.Userid = '6' then "
+             "raise exception 'refused'; end if; return new; end $$ language plpgsql");
+        Exec("create trigger refuse_six before insert on Userinfo for each row execute function refuse_six()");
+    } else {
+        Exec("create trigger refuse_six before insert on Userinfo when new.Userid = '6' begin select raise(abort, 'refused'); "
+             "end");
+    }
+    op.answers.push_back(SureAnswer{true, false, false});
+    const QString path = Sheet({{"", "5", "", "New5", "", "", "", "", "", "", "", "1,2"},
+                                {"", "6", "", "Six", "", "", "", "", "", "", "", "1"},
+                                {"", "7", "", "Seven", "", "", "", "", "", "", "", "3,1"}});
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+    EXPECT_EQ(outcome.total, 3);
+    EXPECT_EQ(outcome.succeeded, 2);
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '5'"), "New5");
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '7'"), "Seven");
+    EXPECT_EQ(Count("Userinfo", "6") + Count("UserPower", "6"), 0);
+    EXPECT_EQ(Terminals("5"), "1,2");
+    EXPECT_EQ(Terminals("7"), "1,3");
+    EXPECT_TRUE(op.lines.contains(QString::fromUtf8("增加失败:6\tSix")));
+    EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：3 ；导入成功：2")}));
+}
+
 TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
 {
     QFile text(m_dir.filePath("text.xlsx"));
