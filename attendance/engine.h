@@ -63,6 +63,8 @@ public:
     void MatchRecordToAutoShift(const TEmployee &emp, const TCheckRecord &rec);
     void MatchRecordUnscheduled(const TEmployee &emp, const TCheckRecord &rec);
     void CopyRecordRows();
+    // The same, taking the rows out of MemRecord: once nothing reads the employee's rows any more.
+    void MoveRecordRows();
     void CopyDayRecords();
     QString AttFlagName(int attFlag) const;
 
@@ -121,6 +123,8 @@ private:
     void ApplyState3Rule(const TEmployee &emp, const TCheckRecord &rec, TDateTimeValue minuteTime);
     void SetCheckIn(TSlotRow &slot, const TCheckRecord &rec);
     void SetCheckOut(TSlotRow &slot, const TCheckRecord &rec);
+    // The rows of MemTab whose windows can hold a check-in's minute time "yyyy-MM-dd HH:mm".
+    std::pair<std::vector<TSlotRow>::iterator, std::vector<TSlotRow>::iterator> SlotsAround(QStringView minute);
     void CommitAutoSlot(const TSlotRow &candidate);
     void InsertSlotSorted(TSlotRow row);
     QString StateName(int state) const;

@@ -252,13 +252,15 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
 
 void TAttendanceEngine::CopyDayList()
 {
-    for (const TDayListRow &r : Tables.MemDayList) {
-        TDayListRow &copy = Tables.MemDayList2.emplace_back(r);
+    // The employee's day rows are done with once filled: they move into the run's.
+    for (TDayListRow &r : Tables.MemDayList) {
+        TDayListRow &copy = Tables.MemDayList2.emplace_back(std::move(r));
         copy.Lsh = Tables.NextDayList2Lsh++;
         for (QString &name : copy.TimeTable)
             name.truncate(11);
-        copy.WorkTime = double(Math.RoundByNormalItem(r.WorkTime * 60.0L));
+        copy.WorkTime = double(Math.RoundByNormalItem(copy.WorkTime * 60.0L));
     }
+    Tables.MemDayList.clear();
 }
 
 void TAttendanceEngine::FillDayHours(TDayHourRow &hourRow)

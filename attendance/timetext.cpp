@@ -109,7 +109,8 @@ QString SecondText(TDateTimeValue value)
 
 bool ParseDateTimeText(QStringView text, TDateTimeValue &value)
 {
-    text = text.trimmed();
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
     int y = 0, m = 0, d = 0;
     if (text.size() < 10 || !Digits(text, 0, 4, y) || !Digits(text, 5, 2, m) || !Digits(text, 8, 2, d))
         return false;
