@@ -165,7 +165,8 @@ void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const T
     row.OffFlag = slot.MustOut;
     row.LateTime = slot.Latetime;
     row.EarlyTime = slot.Leavetime;
-    row.Workday = roundWorkday ? QString::number(slot.WorkDays, 'f', 2).toDouble() : slot.WorkDays;
+    const double rounded = slot.ClockReady ? slot.Clock.RoundedWorkDays : QString::number(slot.WorkDays, 'f', 2).toDouble();
+    row.Workday = roundWorkday ? rounded : slot.WorkDays;
     row.WorkLong = slot.Longtime;
     row.TLate.clear();
     row.TEarly.clear();
