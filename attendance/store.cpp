@@ -101,6 +101,14 @@ public:
         const int index = Position(column);
         return index >= 0 ? value(index) : QVariant();
     }
+    // The integer of a column that SQLite holds as one; nothing otherwise.
+    std::optional<qint64> integer(const char *column)
+    {
+        const int index = Position(column);
+        if (!Lite || !Stmt || index < 0 || sqlite3_column_type(Stmt, index) != SQLITE_INTEGER)
+            return std::nullopt;
+        return qint64(sqlite3_column_int64(Stmt, index));
+    }
     // The text of a column as SQLite holds it (UTF-8, valid until the next row), without making a
     // QString of it; nothing when the column holds no text or the database is another one.
     std::optional<QUtf8StringView> utf8(const char *column)
@@ -197,19 +205,25 @@ bool Exec(TSql &q, const QString &sql, const QVariantList &values = {})
     return q.Run(sql, values);
 }
 
+// Texts and integers that SQLite hands over as such are taken without a variant in between: the run
+// reads a dozen of them for every check-in.
 QString Text(TSql &q, const char *column)
 {
+    if (const auto raw = q.utf8(column))
+        return raw->toString();
     return DbText(q.value(column));
 }
 
 int Int(TSql &q, const char *column)
 {
+    if (const auto n = q.integer(column))
+        return int(*n);
     return q.value(column).toInt();
 }
 
 bool Bool(TSql &q, const char *column)
 {
-    return q.value(column).toInt() != 0;
+    return Int(q, column) != 0;
 }
 
 double Float(TSql &q, const char *column)
