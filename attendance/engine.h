@@ -4,7 +4,10 @@
 #include "attendance/rules.h"
 #include "attendance/tables.h"
 
+#include <QHash>
 #include <array>
+#include <utility>
+#include <vector>
 
 // The 0-based day entry of a shift's cycle for day D of an assignment that began on `startDay`:
 // units 0 days, 1 weeks (weekday from the calendar, weeks counted from the start), 2 months (day of
@@ -60,6 +63,8 @@ public:
     void MatchRecordToAutoShift(const TEmployee &emp, const TCheckRecord &rec);
     void MatchRecordUnscheduled(const TEmployee &emp, const TCheckRecord &rec);
     void CopyRecordRows();
+    // The same, taking the rows out of MemRecord: once nothing reads the employee's rows any more.
+    void MoveRecordRows();
     void CopyDayRecords();
     QString AttFlagName(int attFlag) const;
 
@@ -118,6 +123,8 @@ private:
     void ApplyState3Rule(const TEmployee &emp, const TCheckRecord &rec, TDateTimeValue minuteTime);
     void SetCheckIn(TSlotRow &slot, const TCheckRecord &rec);
     void SetCheckOut(TSlotRow &slot, const TCheckRecord &rec);
+    // The rows of MemTab whose windows can hold a check-in's minute time "yyyy-MM-dd HH:mm".
+    std::pair<std::vector<TSlotRow>::iterator, std::vector<TSlotRow>::iterator> SlotsAround(QStringView minute);
     void CommitAutoSlot(const TSlotRow &candidate);
     void InsertSlotSorted(TSlotRow row);
     QString StateName(int state) const;
@@ -156,7 +163,27 @@ private:
     void BookWorkCode(TStatRow &stat, const TWorkCode &code, long double minutes);
     void ResetTotals(const TEmployee &emp);
 
+    // "yyyy-MM-dd" of a day: made once per run for the days around the period, shared by every row.
+    QString DayTextOf(int day) const;
+
     int First = 0;
     int Last = -1;
     QString FirstText, AfterLastText; // "yyyy-MM-dd" of the first day and of the day after the last
+    std::vector<QString> DayTexts;    // from the day before the period to the day after it
+
+    // The window texts of a slot on a day, the same for every employee that has the slot: made once
+    // per slot definition and day. Found by the slot's clock texts, since slot rows come from the
+    // shifts, the temporary shifts and each employee's automatic slots alike.
+    struct SlotWindowTexts
+    {
+        QString Key; // the slot's clock texts
+        QString On, Off, SOn, EOn, SOff, EOff;
+    };
+    mutable std::vector<std::vector<SlotWindowTexts>> WindowTexts; // by day, as DayTexts
+    // The texts of the shift analysis that follow from a slot's expected times alone, by those times.
+    struct ShiftTexts
+    {
+        QString Duration, On, Off, Span;
+    };
+    QHash<std::pair<QString, QString>, ShiftTexts> ShiftTextsByTimes;
 };

@@ -72,14 +72,41 @@ void TAttendanceEngine::SetPeriod(int firstDay, int lastDay)
     Last = lastDay;
     FirstText = DayText(firstDay);
     AfterLastText = DayText(lastDay + 1);
+    DayTexts.clear();
+    WindowTexts.clear();
+    if (lastDay >= firstDay) {
+        for (int d = firstDay - 1; d <= lastDay + 1; ++d)
+            DayTexts.push_back(DayText(d));
+        WindowTexts.resize(DayTexts.size());
+    }
+}
+
+QString TAttendanceEngine::DayTextOf(int day) const
+{
+    const long index = long(day) - (First - 1);
+    return index >= 0 && size_t(index) < DayTexts.size() ? DayTexts[size_t(index)] : DayText(day);
 }
 
 void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int d) const
 {
     TSlotClock worked;
     const TSlotClock &clock = slot.ClockReady ? slot.Clock : (worked = SlotClockOf(slot));
-    const auto field = [](int day, const QString &hhmm) {
-        QString text = DayText(day);
+    const long index = long(d) - (First - 1);
+    std::vector<SlotWindowTexts> *known =
+        index >= 0 && size_t(index) < WindowTexts.size() ? &WindowTexts[size_t(index)] : nullptr;
+    if (known)
+        for (const SlotWindowTexts &w : *known)
+            if (w.Key == clock.Key) {
+                row.OnTime = w.On;
+                row.OffTime = w.Off;
+                row.SOntime = w.SOn;
+                row.EOntime = w.EOn;
+                row.SOfftime = w.SOff;
+                row.EOfftime = w.EOff;
+                return;
+            }
+    const auto field = [this](int day, const QString &hhmm) {
+        QString text = DayTextOf(day);
         text.reserve(11 + hhmm.size());
         text += QLatin1Char(' ');
         text += hhmm;
@@ -118,13 +145,16 @@ void TAttendanceEngine::SetSlotWindows(TSlotRow &row, const TTimeSlot &slot, int
     row.EOntime = field(eOn, clock.EIn);
     row.SOfftime = field(sOff, clock.BOut);
     row.EOfftime = field(eOff, clock.EOut);
+    // A day of many slot definitions (automatic slots) is worked out at each use rather than searched.
+    if (known && known->size() < 16)
+        known->push_back({clock.Key, row.OnTime, row.OffTime, row.SOntime, row.EOntime, row.SOfftime, row.EOfftime});
 }
 
 void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const TTimeSlot &slot, int day, bool roundWorkday) const
 {
     row.Uid = emp.Uid();
     row.Ucode = emp.Code();
-    row.UDate = DayText(day);
+    row.UDate = DayTextOf(day);
     row.Udept = emp.Deptname;
     row.Uname = emp.Name;
     row.TimeName = slot.Timename;
@@ -135,7 +165,8 @@ void TAttendanceEngine::FillSlotRow(TSlotRow &row, const TEmployee &emp, const T
     row.OffFlag = slot.MustOut;
     row.LateTime = slot.Latetime;
     row.EarlyTime = slot.Leavetime;
-    row.Workday = roundWorkday ? QString::number(slot.WorkDays, 'f', 2).toDouble() : slot.WorkDays;
+    const double rounded = slot.ClockReady ? slot.Clock.RoundedWorkDays : QString::number(slot.WorkDays, 'f', 2).toDouble();
+    row.Workday = roundWorkday ? rounded : slot.WorkDays;
     row.WorkLong = slot.Longtime;
     row.TLate.clear();
     row.TEarly.clear();
@@ -262,7 +293,7 @@ void TAttendanceEngine::AddDayRecordRows(const TEmployee &emp)
         row.Ucode = emp.Code();
         row.Udept = emp.Deptname;
         row.Uname = emp.Name;
-        row.Udate = DayText(d);
+        row.Udate = DayTextOf(d);
         row.Uweek = Texts.Week[size_t(WeekdayFromSunday(d))];
         Tables.MemRec.push_back(std::move(row));
     }
@@ -278,7 +309,7 @@ void TAttendanceEngine::AddDayListRows(const TEmployee &emp)
         row.Ucode = emp.Code();
         row.UName = emp.Name;
         row.UDept = emp.Deptname;
-        row.UDate = DayText(d);
+        row.UDate = DayTextOf(d);
         row.UWeek = Texts.Week[size_t(WeekdayFromSunday(d))];
         Tables.MemDayList.push_back(std::move(row));
     }

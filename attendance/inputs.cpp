@@ -22,6 +22,8 @@ TSlotClock SlotClockOf(const TTimeSlot &slot)
     c.OutMinutes = MinutesOfClockText(slot.Outtime);
     c.InWraps = MinutesOfClockText(slot.EIntime) <= MinutesOfClockText(slot.BIntime);
     c.OutWraps = MinutesOfClockText(slot.EOuttime) <= MinutesOfClockText(slot.BOuttime);
+    c.RoundedWorkDays = QString::number(slot.WorkDays, 'f', 2).toDouble();
+    c.Key = QStringList{c.In, c.Out, c.BIn, c.EIn, c.BOut, c.EOut}.join(QLatin1Char('|'));
     return c;
 }
 

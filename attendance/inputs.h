@@ -17,6 +17,8 @@ struct TSlotClock
     QString In, Out, BIn, EIn, BOut, EOut;
     int InMinutes = -1, OutMinutes = -1;
     bool InWraps = false, OutWraps = false;
+    QString Key;                // the six texts joined: equal keys, equal windows
+    double RoundedWorkDays = 0; // the slot's workdays to two decimals, as the expansion takes them
 };
 
 // A time slot (TimeTable); time-of-day columns are "HH:mm" texts.

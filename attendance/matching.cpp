@@ -6,9 +6,9 @@
 namespace {
 
 // The minute time of a check-in: "yyyy-MM-dd HH:mm", the seconds dropped.
-QString MinuteOf(const TCheckRecord &rec)
+QStringView MinuteOf(const TCheckRecord &rec)
 {
-    return rec.CheckTimeText.left(16);
+    return QStringView(rec.CheckTimeText).left(16);
 }
 
 } // namespace
@@ -57,9 +57,10 @@ QString TAttendanceEngine::AttFlagName(int attFlag) const
 
 void TAttendanceEngine::AppendDayTime(const TCheckRecord &rec)
 {
-    const QString day = rec.CheckTimeText.left(10);
+    const QStringView day = QStringView(rec.CheckTimeText).left(10);
     TDayRecordRow *row = nullptr;
-    const int index = DayOfText(day) - First;
+    // The day's row by the check time read with the record, confirmed by its date text.
+    const long index = long(std::floor(rec.Checktime)) - First;
     if (index >= 0 && size_t(index) < Tables.MemRec.size() && Tables.MemRec[size_t(index)].Udate == day) {
         row = &Tables.MemRec[size_t(index)];
     } else {
@@ -73,7 +74,7 @@ void TAttendanceEngine::AppendDayTime(const TCheckRecord &rec)
         return;
     if (!row->Utime.isEmpty())
         row->Utime += QStringLiteral(" - ");
-    row->Utime += rec.CheckTimeText.mid(11, 8);
+    row->Utime += QStringView(rec.CheckTimeText).mid(11, 8);
     // The field holds 1000 characters, room for 90 times; what lies beyond is cut.
     row->Utime.truncate(1000);
     ++row->Times;
@@ -215,20 +216,35 @@ void TAttendanceEngine::SetCheckOut(TSlotRow &slot, const TCheckRecord &rec)
     slot.AOfftime2 = rec.CheckTimeText.mid(11, 8);
 }
 
+std::pair<std::vector<TSlotRow>::iterator, std::vector<TSlotRow>::iterator> TAttendanceEngine::SlotsAround(QStringView minute)
+{
+    // Every window of a slot lies within a day of the slot's date, and the table is in date order:
+    // only the slots dated from the day before to the day after can hold the time.
+    std::vector<TSlotRow> &tab = Tables.MemTab;
+    const int day = DayOfText(minute.left(10));
+    if (day < 0)
+        return {tab.begin(), tab.end()};
+    const QString before = DayTextOf(day - 1), after = DayTextOf(day + 1);
+    const auto from =
+        std::lower_bound(tab.begin(), tab.end(), before, [](const TSlotRow &s, const QString &d) { return s.UDate < d; });
+    const auto to = std::upper_bound(from, tab.end(), after, [](const QString &d, const TSlotRow &s) { return d < s.UDate; });
+    return {from, to};
+}
+
 void TAttendanceEngine::MatchRecordToShift(const TEmployee &emp, const TCheckRecord &rec)
 {
     AppendDayTime(rec);
-    const QString tt = MinuteOf(rec);
+    const QStringView tt = MinuteOf(rec);
     const TDateTimeValue t = DateTimeOfText(tt);
     const int own = rec.Checktype;
-    std::vector<TSlotRow> &tab = Tables.MemTab;
+    const auto [from, to] = SlotsAround(tt);
 
     if (rec.Checked) {
         if (own == 0) {
             // Check-in window begun, slot not ended: the earliest such slot.
-            auto it = std::find_if(tab.begin(), tab.end(), [&](const TSlotRow &s) { return s.SOntime <= tt && tt < s.OffTime; });
+            auto it = std::find_if(from, to, [&](const TSlotRow &s) { return s.SOntime <= tt && tt < s.OffTime; });
             QString name;
-            if (it != tab.end()) {
+            if (it != to) {
                 if (!it->AOntime.isEmpty())
                     if (TRecordRow *displaced = FindRecordByTime(it->AOntime))
                         MakeInvalid(*displaced);
@@ -239,10 +255,10 @@ void TAttendanceEngine::MatchRecordToShift(const TEmployee &emp, const TCheckRec
                 AddNormal(emp, rec, 0, name, true);
         } else if (own == 1) {
             // Slot begun, check-out window not closed: the latest such slot.
-            auto it =
-                std::find_if(tab.rbegin(), tab.rend(), [&](const TSlotRow &s) { return s.OnTime < tt && tt <= s.EOfftime; });
+            const auto rfrom = std::make_reverse_iterator(to), rto = std::make_reverse_iterator(from);
+            auto it = std::find_if(rfrom, rto, [&](const TSlotRow &s) { return s.OnTime < tt && tt <= s.EOfftime; });
             QString name;
-            if (it != tab.rend()) {
+            if (it != rto) {
                 if (!it->AOfftime.isEmpty())
                     if (TRecordRow *displaced = FindRecordByTime(it->AOfftime))
                         MakeInvalid(*displaced);
@@ -258,8 +274,8 @@ void TAttendanceEngine::MatchRecordToShift(const TEmployee &emp, const TCheckRec
     }
 
     // Where two slots' spans overlap, the earlier slot wins.
-    auto found = std::find_if(tab.begin(), tab.end(), [&](const TSlotRow &s) { return s.SOntime <= tt && tt <= s.EOfftime; });
-    if (found == tab.end()) {
+    auto found = std::find_if(from, to, [&](const TSlotRow &s) { return s.SOntime <= tt && tt <= s.EOfftime; });
+    if (found == to) {
         ApplyState3Rule(emp, rec, t);
         return;
     }
@@ -339,7 +355,7 @@ void TAttendanceEngine::CommitAutoSlot(const TSlotRow &c)
 void TAttendanceEngine::MatchRecordToAutoShift(const TEmployee &emp, const TCheckRecord &rec)
 {
     AppendDayTime(rec);
-    const QString tt = MinuteOf(rec);
+    const QStringView tt = MinuteOf(rec);
     const TDateTimeValue t = DateTimeOfText(tt);
     const int own = rec.Checktype;
     const bool manual = rec.Checked;
@@ -471,15 +487,29 @@ void TAttendanceEngine::MatchRecordUnscheduled(const TEmployee &emp, const TChec
     }
 }
 
+namespace {
+
+void JoinRunRecords(TAttendanceTables &tables, TRecordRow &row)
+{
+    row.Lsh = tables.NextRecord2Lsh++;
+    if (row.UidS.isEmpty())
+        row.UidS = UidText(row.Uid);
+    row.gtype = -1;
+}
+
+} // namespace
+
 void TAttendanceEngine::CopyRecordRows()
 {
-    for (const TRecordRow &r : Tables.MemRecord) {
-        TRecordRow &copy = Tables.MemRecord2.emplace_back(r);
-        copy.Lsh = Tables.NextRecord2Lsh++;
-        if (copy.UidS.isEmpty())
-            copy.UidS = UidText(r.Uid);
-        copy.gtype = -1;
-    }
+    for (const TRecordRow &r : Tables.MemRecord)
+        JoinRunRecords(Tables, Tables.MemRecord2.emplace_back(r));
+}
+
+void TAttendanceEngine::MoveRecordRows()
+{
+    for (TRecordRow &r : Tables.MemRecord)
+        JoinRunRecords(Tables, Tables.MemRecord2.emplace_back(std::move(r)));
+    Tables.MemRecord.clear();
 }
 
 void TAttendanceEngine::CopyDayRecords()

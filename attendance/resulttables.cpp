@@ -90,7 +90,19 @@ void TAttendanceEngine::CopySlotRows()
         }
         u.UidS = uidText;
         u.gbreaktime = s.gbreaktime;
-        u.gshifttime = DurationText(DateTimeOfText(s.OffTime) - DateTimeOfText(s.OnTime));
+        auto known = ShiftTextsByTimes.constFind({s.OnTime, s.OffTime});
+        if (known == ShiftTextsByTimes.constEnd()) {
+            ShiftTexts texts;
+            texts.Duration = DurationText(DateTimeOfText(s.OffTime) - DateTimeOfText(s.OnTime));
+            texts.On = s.OnTime.mid(11, 5);
+            texts.Off = s.OffTime.mid(11, 5);
+            texts.Span = texts.On + QLatin1Char('-') + texts.Off;
+            // Rows read back from saved results bring times of their own: keep the table small.
+            if (ShiftTextsByTimes.size() > 4096)
+                ShiftTextsByTimes.clear();
+            known = ShiftTextsByTimes.insert({s.OnTime, s.OffTime}, texts);
+        }
+        u.gshifttime = known->Duration;
         // The shift analysis shows presence as AWorktime and the credited time less the break as UWorktime.
         u.AWorktime = s.UWorktime;
         const long double credited = s.AWorktime.isEmpty() ? 0 : TimeOfText(s.AWorktime);
@@ -100,9 +112,9 @@ void TAttendanceEngine::CopySlotRows()
             u.UWorktime = DurationText(credited - TimeOfText(s.gbreaktime));
         else
             u.UWorktime = s.UWorktime;
-        u.OnTime2 = s.OnTime.mid(11, 5);
-        u.OffTime2 = s.OffTime.mid(11, 5);
-        u.ShiftTime = u.OnTime2 + QLatin1Char('-') + u.OffTime2;
+        u.OnTime2 = known->On;
+        u.OffTime2 = known->Off;
+        u.ShiftTime = known->Span;
     }
 }
 
@@ -240,13 +252,15 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
 
 void TAttendanceEngine::CopyDayList()
 {
-    for (const TDayListRow &r : Tables.MemDayList) {
-        TDayListRow &copy = Tables.MemDayList2.emplace_back(r);
+    // The employee's day rows are done with once filled: they move into the run's.
+    for (TDayListRow &r : Tables.MemDayList) {
+        TDayListRow &copy = Tables.MemDayList2.emplace_back(std::move(r));
         copy.Lsh = Tables.NextDayList2Lsh++;
         for (QString &name : copy.TimeTable)
             name.truncate(11);
-        copy.WorkTime = double(Math.RoundByNormalItem(r.WorkTime * 60.0L));
+        copy.WorkTime = double(Math.RoundByNormalItem(copy.WorkTime * 60.0L));
     }
+    Tables.MemDayList.clear();
 }
 
 void TAttendanceEngine::FillDayHours(TDayHourRow &hourRow)

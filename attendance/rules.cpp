@@ -5,6 +5,9 @@
 #include "core/texthelpers.h"
 #include "platform/codepage.h"
 
+#include <QHash>
+#include <utility>
+
 TBasePar BasePar;
 std::array<TRULE, StatItemCount> StatRules;
 std::array<TStatusText, 16> StatusTexts;
@@ -16,7 +19,15 @@ const std::array<const char *, StatItemCount> StatItemCaptions = {"正常", "迟
 
 QString SymbolText(const QByteArray &bytes)
 {
-    return CodePageDecode(bytes, FontSet.CodePage);
+    // Decoding opens a converter each time, and a run asks for the same few symbols for every slot.
+    thread_local QHash<std::pair<int, QByteArray>, QString> known;
+    const std::pair<int, QByteArray> key(FontSet.CodePage, bytes);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    const QString text = CodePageDecode(bytes, FontSet.CodePage);
+    if (known.size() < 1024)
+        known.insert(key, text);
+    return text;
 }
 
 QString TRULE::Symbol() const

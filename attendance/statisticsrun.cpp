@@ -147,10 +147,11 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
                                 engine.MatchRecordUnscheduled(emp, rec);
                         }
                         engine.ApplyBreakTimes();
-                        engine.CopyRecordRows();
                     }
                     engine.CopyDayRecords();
                     engine.CalcAttendance(emp, d.Leaves, !WriteMemStatTable, hourRow);
+                    // The calculation reads the employee's analysed check-ins: they join the run's after it.
+                    engine.MoveRecordRows();
                     FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
                 });
 }

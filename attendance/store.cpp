@@ -11,6 +11,8 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sqlite3.h>
 #include <utility>
 #include <unordered_map>
@@ -96,10 +98,26 @@ public:
     }
     QVariant value(const char *column)
     {
-        auto it = Index.find(column);
-        if (it == Index.end())
-            it = Index.emplace(column, ColumnIndex(column)).first;
-        return it->second >= 0 ? value(it->second) : QVariant();
+        const int index = Position(column);
+        return index >= 0 ? value(index) : QVariant();
+    }
+    // The integer of a column that SQLite holds as one; nothing otherwise.
+    std::optional<qint64> integer(const char *column)
+    {
+        const int index = Position(column);
+        if (!Lite || !Stmt || index < 0 || sqlite3_column_type(Stmt, index) != SQLITE_INTEGER)
+            return std::nullopt;
+        return qint64(sqlite3_column_int64(Stmt, index));
+    }
+    // The text of a column as SQLite holds it (UTF-8, valid until the next row), without making a
+    // QString of it; nothing when the column holds no text or the database is another one.
+    std::optional<QUtf8StringView> utf8(const char *column)
+    {
+        const int index = Position(column);
+        if (!Lite || !Stmt || index < 0 || sqlite3_column_type(Stmt, index) != SQLITE_TEXT)
+            return std::nullopt;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(Stmt, index));
+        return QUtf8StringView(text, sqlite3_column_bytes(Stmt, index));
     }
     QString lastError() const { return Lite ? Error : Q.lastError().text(); }
 
@@ -155,6 +173,13 @@ private:
         }
         return true;
     }
+    int Position(const char *column)
+    {
+        auto it = Index.find(column);
+        if (it == Index.end())
+            it = Index.emplace(column, ColumnIndex(column)).first;
+        return it->second;
+    }
     int ColumnIndex(const char *column) const
     {
         if (!Lite)
@@ -180,25 +205,90 @@ bool Exec(TSql &q, const QString &sql, const QVariantList &values = {})
     return q.Run(sql, values);
 }
 
+// Texts and integers that SQLite hands over as such are taken without a variant in between: the run
+// reads a dozen of them for every check-in.
 QString Text(TSql &q, const char *column)
 {
+    if (const auto raw = q.utf8(column))
+        return raw->toString();
     return DbText(q.value(column));
 }
 
 int Int(TSql &q, const char *column)
 {
+    if (const auto n = q.integer(column))
+        return int(*n);
     return q.value(column).toInt();
 }
 
 bool Bool(TSql &q, const char *column)
 {
-    return q.value(column).toInt() != 0;
+    return Int(q, column) != 0;
 }
 
 double Float(TSql &q, const char *column)
 {
     return q.value(column).toDouble();
 }
+
+// A text column read as `likely` when it holds the same text, sharing it instead of making a copy:
+// every check-in repeats its employee's name and department.
+QString SharedText(TSql &q, const char *column, const QString &likely)
+{
+    if (const auto raw = q.utf8(column); raw && !raw->isEmpty() && QAnyStringView::equal(likely, *raw))
+        return likely;
+    return Text(q, column);
+}
+
+// The same for a column of a few distinct texts (the state names), each kept in `seen` once.
+QString SharedText(TSql &q, const char *column, std::vector<QString> &seen)
+{
+    if (const auto raw = q.utf8(column); raw && !raw->isEmpty())
+        for (const QString &text : seen)
+            if (QAnyStringView::equal(text, *raw))
+                return text;
+    QString text = Text(q, column);
+    if (seen.size() < 64)
+        seen.push_back(text);
+    return text;
+}
+
+// The employees of a run by their id as UTF-8, found from the library's own text of a row without a
+// QString per row.
+class TEmployeeIndex
+{
+public:
+    void Add(const QString &userid, size_t position) { Ids.emplace(userid.toStdString(), position); }
+    // The position of the employee a column names (its text trimmed, as the ids are), or -1.
+    long Find(TSql &q, const char *column) const
+    {
+        if (const auto raw = q.utf8(column)) {
+            std::string_view id(raw->data(), size_t(raw->size()));
+            const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            while (!id.empty() && space(id.front()))
+                id.remove_prefix(1);
+            while (!id.empty() && space(id.back()))
+                id.remove_suffix(1);
+            // Only ASCII spaces are trimmed here: an id that begins or ends outside ASCII goes the long way.
+            if (id.empty() || (uchar(id.front()) < 0x80 && uchar(id.back()) < 0x80))
+                return Position(id);
+        }
+        return Position(Text(q, column).trimmed().toStdString());
+    }
+
+private:
+    long Position(std::string_view id) const
+    {
+        const auto it = Ids.find(id);
+        return it == Ids.end() ? -1 : long(it->second);
+    }
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> Ids;
+};
 
 QString DayStart(int day)
 {
@@ -474,37 +564,38 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const 
                                             const TEmployeeSelection &selection, int firstDay, int lastDay)
 {
     std::vector<TEmployeeData> data(employees.size());
-    QHash<QString, size_t> byId;
+    TEmployeeIndex byId;
     for (size_t i = 0; i < employees.size(); ++i) {
         data[i].Employee = employees[i];
-        byId.insert(employees[i].Userid, i);
+        byId.Add(employees[i].Userid, i);
     }
     const std::vector<TInputQuery> queries = RunInputQueries(kind, selection, firstDay, lastDay);
     TSql q(db);
     const auto run = [&](int which) { return Exec(q, queries[size_t(which)].sql, queries[size_t(which)].values); };
-    const auto owner = [&](const QString &userid) -> TEmployeeData * {
-        const auto it = byId.constFind(userid.trimmed());
-        return it == byId.constEnd() ? nullptr : &data[*it];
+    const auto owner = [&](const char *column) -> TEmployeeData * {
+        const long position = byId.Find(q, column);
+        return position < 0 ? nullptr : &data[size_t(position)];
     };
 
     run(InputAssignments);
     while (q.next())
-        if (TEmployeeData *d = owner(Text(q, "userid")))
+        if (TEmployeeData *d = owner("userid"))
             d->Assignments.push_back({Int(q, "Schid"), DayOfText(Text(q, "BeginDate")), DayOfText(Text(q, "EndDate"))});
 
     run(InputTempShifts);
     while (q.next())
-        if (TEmployeeData *d = owner(Text(q, "Userid")))
+        if (TEmployeeData *d = owner("Userid"))
             d->TempShifts.push_back({Int(q, "Timeid"), DayOfText(Text(q, "Workdate"))});
 
     run(InputAutoSlots);
     while (q.next())
-        if (TEmployeeData *d = owner(Text(q, "userid")))
+        if (TEmployeeData *d = owner("userid"))
             d->AutoSlots.push_back(ReadTimeSlot(q));
 
     run(InputRecords);
+    std::vector<QString> states;
     while (q.next()) {
-        TEmployeeData *d = owner(Text(q, "Userid"));
+        TEmployeeData *d = owner("Userid");
         if (!d)
             continue;
         TCheckRecord r;
@@ -517,15 +608,15 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const 
         r.Worktype = Int(q, "WorkType");
         r.AttFlag = Int(q, "AttFlag");
         r.Checked = Bool(q, "Checked");
-        r.Name = Text(q, "Name");
-        r.Deptname = Text(q, "DeptName");
-        r.StatusText = Text(q, "StatusText");
+        r.Name = SharedText(q, "Name", d->Employee.Name);
+        r.Deptname = SharedText(q, "DeptName", d->Employee.Deptname);
+        r.StatusText = SharedText(q, "StatusText", states);
         d->Records.push_back(std::move(r));
     }
 
     run(InputLeaves);
     while (q.next())
-        if (TEmployeeData *d = owner(Text(q, "userid")))
+        if (TEmployeeData *d = owner("userid"))
             d->Leaves.push_back(
                 {d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
     return data;

@@ -21,6 +21,40 @@ bool Digits(QStringView text, int from, int count, int &value)
     return true;
 }
 
+// The usual form "yyyy-MM-dd[ HH:mm[:ss]]", read at its fixed places: a run reads it for every check-in
+// and slot. False for anything else, which the general reading takes.
+bool ParseUsualDateTime(QStringView text, TDateTimeValue &value)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') || !Digits(text, 0, 4, y) || !Digits(text, 5, 2, m)
+        || !Digits(text, 8, 2, d))
+        return false;
+    if (n > 10) {
+        if (text[10] != QLatin1Char(' ') || text[13] != QLatin1Char(':') || !Digits(text, 11, 2, h) || !Digits(text, 14, 2, mi))
+            return false;
+        if (n == 19 && (text[16] != QLatin1Char(':') || !Digits(text, 17, 2, s)))
+            return false;
+        if (h > 23 || mi > 59 || s > 59)
+            return false;
+    }
+    // Check-ins of one day follow each other: the day of the last date read is kept.
+    thread_local int lastY = -1, lastM = -1, lastD = -1, lastDay = 0;
+    if (y != lastY || m != lastM || d != lastD) {
+        const QDate date(y, m, d);
+        if (!date.isValid())
+            return false;
+        lastDay = int(date.toJulianDay() - kZeroJulian);
+        lastY = y;
+        lastM = m;
+        lastD = d;
+    }
+    value = lastDay + (n > 10 ? (h * 3600 + mi * 60 + s) / 86400.0L : 0.0L);
+    return true;
+}
+
 void AppendTwo(QString &out, int value)
 {
     out += QLatin1Char(char('0' + value / 10 % 10));
@@ -49,16 +83,17 @@ void Split(TDateTimeValue value, qint64 &day, qint64 &msOfDay)
 
 QString ClockText(qint64 msOfDay, bool seconds)
 {
-    QString out;
     const qint64 s = msOfDay / 1000;
-    AppendTwo(out, int(s / 3600));
-    out += QLatin1Char(':');
-    AppendTwo(out, int(s / 60 % 60));
-    if (seconds) {
-        out += QLatin1Char(':');
-        AppendTwo(out, int(s % 60));
+    const int parts[3] = {int(s / 3600), int(s / 60 % 60), int(s % 60)};
+    char16_t text[8];
+    int n = 0;
+    for (int i = 0; i < (seconds ? 3 : 2); ++i) {
+        if (i > 0)
+            text[n++] = u':';
+        text[n++] = char16_t(u'0' + parts[i] / 10 % 10);
+        text[n++] = char16_t(u'0' + parts[i] % 10);
     }
-    return out;
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
 } // namespace
@@ -109,7 +144,10 @@ QString SecondText(TDateTimeValue value)
 
 bool ParseDateTimeText(QStringView text, TDateTimeValue &value)
 {
-    text = text.trimmed();
+    if (ParseUsualDateTime(text, value))
+        return true;
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
     int y = 0, m = 0, d = 0;
     if (text.size() < 10 || !Digits(text, 0, 4, y) || !Digits(text, 5, 2, m) || !Digits(text, 8, 2, d))
         return false;
@@ -160,7 +198,18 @@ QString DurationText(long double days)
 
 bool ParseTimeText(QStringView text, long double &days)
 {
-    text = text.trimmed();
+    // The usual "HH:mm:ss" and "HH:mm" at their fixed places first.
+    if ((text.size() == 8 || text.size() == 5) && text[2] == QLatin1Char(':')
+        && (text.size() == 5 || text[5] == QLatin1Char(':'))) {
+        int h = 0, m = 0, s = 0;
+        if (Digits(text, 0, 2, h) && Digits(text, 3, 2, m) && (text.size() == 5 || Digits(text, 6, 2, s)) && h <= 23 && m <= 59
+            && s <= 59) {
+            days = (h * 3600 + m * 60 + s) / 86400.0L;
+            return true;
+        }
+    }
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        text = text.trimmed();
     int h = 0, m = 0, s = 0;
     const qsizetype c1 = text.indexOf(QLatin1Char(':'));
     if (c1 < 1 || c1 > 2 || !Digits(text, 0, int(c1), h))

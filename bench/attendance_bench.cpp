@@ -261,6 +261,9 @@ int main(int argc, char **argv)
     const bool server = module.kind() == DbKind::PostgreSQL;
     const char *library = server ? "libpq" : "sqlite3 C API";
 
+    // The statistics tab keeps its tables and its run from one command to the next: so do the rounds.
+    TAttendanceTables tables;
+    TStatisticsRun run(db, module.kind(), tables);
     Series clientRead, qtRead, runTime, copyTime, runRatio, totalRatio, cpuRatio;
     size_t records = 0, slotCount = 0, rawRows = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -286,8 +289,6 @@ int main(int argc, char **argv)
         for (const TEmployeeData &d : data)
             records += d.Records.size();
 
-        TAttendanceTables tables;
-        TStatisticsRun run(db, module.kind(), tables);
         timer.restart();
         cpu = CpuMs();
         if (run.Run(first, last, selection) != TStatisticsRun::Outcome::Finished) {

@@ -478,15 +478,36 @@ void TMemTable::loadRows(size_t count, const std::function<void(size_t index, Da
     openEmpty();
     reserveRows(count);
     const std::vector<FieldDef> &fields = fieldDefs();
+    // The type each field keeps its values in: a value of that type (and a text within the field's size)
+    // is stored as it is, without asking the general question for every value. The check reads the
+    // variant's own type and null mark directly: a table of a hundred thousand rows asks it millions of times.
+    std::vector<const QtPrivate::QMetaTypeInterface *> ownType;
+    for (const FieldDef &field : fields) {
+        switch (field.type) {
+        case FieldType::String: ownType.push_back(QMetaType::fromType<QString>().iface()); break;
+        case FieldType::Integer:
+        case FieldType::SmallInt: ownType.push_back(QMetaType::fromType<int>().iface()); break;
+        case FieldType::Float: ownType.push_back(QMetaType::fromType<double>().iface()); break;
+        case FieldType::Boolean: ownType.push_back(QMetaType::fromType<bool>().iface()); break;
+        case FieldType::LargeInt: ownType.push_back(QMetaType::fromType<qlonglong>().iface()); break;
+        default: ownType.push_back(nullptr); break; // auto numbers, dates and blobs: always the general question
+        }
+    }
     qint64 nextAuto = 1;
     for (size_t i = 0; i < count; ++i) {
         DataRow &row = appendLoadedRow();
         fill(i, row);
         for (size_t f = 0; f < fields.size(); ++f) {
             QVariant &value = row[f];
-            if (fields[f].type == FieldType::Auto && value.isNull()) {
+            const FieldDef &field = fields[f];
+            const QVariant::Private &d = value.data_ptr();
+            if (ownType[f] && d.typeInterface() == ownType[f] && !d.is_null
+                && (field.type != FieldType::String || field.size <= 0
+                    || static_cast<const QString *>(value.constData())->size() <= field.size))
+                continue;
+            if (field.type == FieldType::Auto && value.isNull()) {
                 value = static_cast<int>(nextAuto++);
-            } else if (!storesAsIs(fields[f], value)) {
+            } else if (!storesAsIs(field, value)) {
                 bool ok = false;
                 QVariant v = coerce(fields[f], value, &ok);
                 value = ok ? std::move(v) : QVariant();

@@ -105,6 +105,27 @@ TEST(MatchShift, OverlappingSpansGoToTheEarlierSlot)
     EXPECT_EQ(w.tables.MemRecord[1].Disposeplan, "Out");
 }
 
+TEST(MatchShift, SlotsDatedTheDayBeforeStillTakeTheirCheckOuts)
+{
+    // Night slots end on the next day, where their check-out windows overlap that day's check-in window.
+    EngineWorld w;
+    const int d = EngineWorld::Day(2024, 3, 4);
+    w.engine->SetPeriod(d, d + 2);
+    const TTimeSlot day = EngineWorld::Slot(1, "Day", "08:00", "17:00", "07:00", "09:00", "16:30", "18:00");
+    const TTimeSlot night = EngineWorld::Slot(2, "Night", "22:00", "06:00", "21:00", "23:00", "05:30", "08:00");
+    w.tables.MemTab = {w.SlotRow(night, d), w.SlotRow(day, d + 1), w.SlotRow(night, d + 1), w.SlotRow(day, d + 2)};
+    w.Match({EngineWorld::Rec("2024-03-04 21:55:00", 0), EngineWorld::Rec("2024-03-05 07:50:00", 1),
+             EngineWorld::Rec("2024-03-05 17:05:00", 1), EngineWorld::Rec("2024-03-06 07:00:00", 1, true)});
+    ExpectVerdicts(w, {{"2024-03-04 21:55:00", 0, "Night", "", N},
+                       {"2024-03-05 07:50:00", 1, "Night", "", N},
+                       {"2024-03-05 17:05:00", 1, "Day", "", N},
+                       {"2024-03-06 07:00:00", 1, "Night", "", N}});
+    EXPECT_EQ(w.tables.MemTab[0].AOfftime, "2024-03-05 07:50:00");
+    EXPECT_TRUE(w.tables.MemTab[1].AOntime.isEmpty());
+    EXPECT_EQ(w.tables.MemTab[2].AOfftime, "2024-03-06 07:00:00");
+    EXPECT_TRUE(w.tables.MemTab[3].AOfftime.isEmpty());
+}
+
 TEST(MatchShift, PairRuleTurnsStrayPunchesIntoAPair)
 {
     DaySlot w;

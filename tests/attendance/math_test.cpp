@@ -157,3 +157,39 @@ TEST(TimeText, RoundTripsAndDurations)
     long double t = 0;
     EXPECT_FALSE(ParseTimeText(u"24:01:00", t));
 }
+
+TEST(TimeText, TheUsualFormsReadAsTheirOtherSpellings)
+{
+    // Each usual text and another spelling of the same time; an empty second one: refused.
+    const std::vector<std::pair<const char16_t *, const char16_t *>> dates = {
+        {u"2024-05-05 22:00:30", u"2024/05/05 22:00:30"},
+        {u"2024-05-05 22:00", u" 2024-05-05 22:00:00 "},
+        {u"2024-05-05", u"2024-05-05T00:00:00"},
+        {u"2024-02-29 00:00:01", u"2024-02-29 0:00:01"},
+        {u"2023-02-29", nullptr},
+        {u"2024-05-05 24:00", nullptr},
+        {u"2024-05-05 12:60:00", nullptr},
+        {u"2024-05-05 12:00:5x", nullptr},
+    };
+    for (const auto &[usual, other] : dates) {
+        TDateTimeValue a = -1, b = -2;
+        EXPECT_EQ(ParseDateTimeText(usual, a), other != nullptr) << QString::fromUtf16(usual).toStdString();
+        if (other) {
+            ASSERT_TRUE(ParseDateTimeText(other, b)) << QString::fromUtf16(other).toStdString();
+            EXPECT_EQ(a, b) << QString::fromUtf16(usual).toStdString();
+        }
+    }
+    const std::vector<std::pair<const char16_t *, const char16_t *>> clocks = {{u"08:05", u"8:05"},
+                                                                               {u"08:05:09", u" 8:05:09"},
+                                                                               {u"23:59:59", u"23:59:59 "},
+                                                                               {u"23:60", nullptr},
+                                                                               {u"24:00:00", nullptr}};
+    for (const auto &[usual, other] : clocks) {
+        long double a = -1, b = -2;
+        EXPECT_EQ(ParseTimeText(usual, a), other != nullptr) << QString::fromUtf16(usual).toStdString();
+        if (other) {
+            ASSERT_TRUE(ParseTimeText(other, b)) << QString::fromUtf16(other).toStdString();
+            EXPECT_EQ(a, b) << QString::fromUtf16(usual).toStdString();
+        }
+    }
+}

@@ -198,6 +198,31 @@ TEST_F(MemTableTest, DeleteEmptyAndValues)
     EXPECT_FALSE(t.append());
 }
 
+TEST_F(MemTableTest, LoadedRowsTakeTheFieldsTypesAsAppendedOnesDo)
+{
+    // Fields: Lsh auto; Uid f; Ucode s20; Udate s10; Times i; Note s4.
+    std::vector<DataRow> rows(3, DataRow(6));
+    rows[0] = {QVariant(), 7.0, QStringLiteral("A"), QStringLiteral("2024-05-01"), 3, QStringLiteral("abcdef")};
+    rows[1] = {QVariant(), QStringLiteral("8"),    QVariant(QMetaType::fromType<QString>()),
+               QString(),  QStringLiteral(" 12 "), QStringLiteral("ok")};
+    rows[2] = {QVariant(), QStringLiteral("x1"), 5, QStringLiteral("2024-05-03"), 2.6, QVariant()};
+    t.setIndexName(QString());
+    t.loadRows(rows);
+    ASSERT_EQ(t.recordCount(), 3);
+    const auto cell = [&](int row, const char *field) { return t.rowAt(row)->at(size_t(t.fieldIndex(QLatin1String(field)))); };
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(cell(r, "Lsh"), QVariant(r + 1)) << r;
+    EXPECT_EQ(cell(0, "Note"), QVariant(QStringLiteral("abcd")));
+    EXPECT_EQ(cell(0, "Uid"), QVariant(7.0));
+    EXPECT_EQ(cell(1, "Uid"), QVariant(8.0));
+    EXPECT_FALSE(cell(1, "Ucode").isValid());
+    EXPECT_EQ(cell(1, "Udate"), QVariant(QString()));
+    EXPECT_EQ(cell(1, "Times"), QVariant(12));
+    EXPECT_FALSE(cell(2, "Uid").isValid());
+    EXPECT_EQ(cell(2, "Ucode"), QVariant(QStringLiteral("5")));
+    EXPECT_EQ(cell(2, "Times"), QVariant(3));
+}
+
 TEST(DataModule, DefinesTheInMemoryTables)
 {
     TDM dm;
