@@ -157,29 +157,12 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
             return TActionOutcome::Nothing;
     }
 
-    const QVariantMap columns{{"name", e.name}, {"cycles", e.cycles}, {"units", e.units}, {"isDefault", e.isDefault}};
     QStringList unknownCells;
     TSettingsTransaction transaction(m_dm);
-    bool ok = transaction.begin();
-    if (ok && adding) {
-        TQuery insert(&m_dm);
-        ok = OpenQuery(insert,
-                       QStringLiteral("insert into Schedule (Schname, Cycles, Units, IsDefault) values (:name, :cycles, :units, "
-                                      ":isDefault) returning Schid"),
-                       columns, &error)
-             && !insert.isEmpty();
-        schid = ok ? insert.fieldByName(QStringLiteral("Schid")).asInteger() : 0;
-    } else if (ok) {
-        QVariantMap values = columns;
-        values.insert(QStringLiteral("id"), schid);
-        int rows = 0;
-        ok = RunStatement(m_dm,
-                          QStringLiteral("update Schedule set Schname = :name, Cycles = :cycles, Units = :units, "
-                                         "IsDefault = :isDefault where Schid = :id"),
-                          values, &error, &rows);
-        if (ok && rows == 0)
-            return TActionOutcome::Failed; // the shift is gone; nothing to change
-    }
+    bool gone = false;
+    bool ok = transaction.begin() && WriteScheduleRow(m_dm, e, schid, &error, &gone);
+    if (gone)
+        return TActionOutcome::Failed; // the shift is gone; nothing to change
     ok = ok
          && (!e.isDefault
              || RunStatement(m_dm, QStringLiteral("update Schedule set IsDefault = :no where Schid <> :id"),
@@ -195,6 +178,32 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
     if (!adding)
         TellChangeSaved(m_op, m_caption);
     return TActionOutcome::Done;
+}
+
+bool WriteScheduleRow(TDM &dm, const TShiftEditors &shift, int &schid, QString *error, bool *gone)
+{
+    QVariantMap columns{{"name", shift.name}, {"cycles", shift.cycles}, {"units", shift.units}, {"isDefault", shift.isDefault}};
+    if (schid == 0) {
+        TQuery insert(&dm);
+        const bool ok =
+            OpenQuery(insert,
+                      QStringLiteral("insert into Schedule (Schname, Cycles, Units, IsDefault) values (:name, :cycles, "
+                                     ":units, :isDefault) returning Schid"),
+                      columns, error)
+            && !insert.isEmpty();
+        schid = ok ? insert.fieldByName(QStringLiteral("Schid")).asInteger() : 0;
+        return ok;
+    }
+    columns.insert(QStringLiteral("id"), schid);
+    int rows = 0;
+    if (!RunStatement(dm,
+                      QStringLiteral("update Schedule set Schname = :name, Cycles = :cycles, Units = :units, "
+                                     "IsDefault = :isDefault where Schid = :id"),
+                      columns, error, &rows))
+        return false;
+    if (gone)
+        *gone = rows == 0;
+    return rows > 0;
 }
 
 TActionOutcome TShiftEditor::Delete(int schid)

@@ -60,6 +60,10 @@ QVector<TShiftRow> ShiftRows(TDM &dm);
 // A cell whose name no slot has is not stored and is added to unknownCells as "<label>: <name>". Runs
 // inside the caller's transaction; false (error set) when a statement failed.
 bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr, QString *error = nullptr);
+// Inserts the shift's Schedule row (schid 0: schid then holds the new id) or updates the row schid. False on
+// a database error, or with *gone set when the row to update is no longer there. Runs in the caller's
+// transaction.
+bool WriteScheduleRow(TDM &dm, const TShiftEditors &shift, int &schid, QString *error = nullptr, bool *gone = nullptr);
 
 // The check before a shift is written: a name no longer than a shift name may be, a cycle count in
 // range and a known unit; otherwise "输入的信息有误！" (picture 2) under the caption (MsgBoxCaption when

@@ -225,16 +225,24 @@ TCustomReportResult TCustomReports::ReadRowTemplate(const TCustomReportRow &row,
     return {CustomReportOutcome::Done, {}};
 }
 
-TCustomReportResult TCustomReports::OpenForDesign(int id, TReportTemplate &out)
+TCustomReportResult TCustomReports::DesignedRow(int id, TCustomReportRow &row, QString &path) const
 {
     if (!MayDesign())
         return Refused();
-    TCustomReportRow row;
-    QString error, path;
+    QString error;
     if (!Row(id, row, &error))
         return Fail(CustomReportOutcome::Failed, error);
     if (!ReportTemplatePath(m_appDir, row.Name, &path))
         return Fail(CustomReportOutcome::BadName, NameRefusedText(row.Name));
+    return {CustomReportOutcome::Done, {}};
+}
+
+TCustomReportResult TCustomReports::OpenForDesign(int id, TReportTemplate &out)
+{
+    TCustomReportRow row;
+    QString path;
+    if (const TCustomReportResult found = DesignedRow(id, row, path); !found.Ok())
+        return found;
     TReportTemplate designed;
     const TCustomReportResult read = ReadRowTemplate(row, path, true, designed);
     if (!read.Ok())
@@ -246,14 +254,10 @@ TCustomReportResult TCustomReports::OpenForDesign(int id, TReportTemplate &out)
 
 TCustomReportResult TCustomReports::SaveDesign(int id, const TReportTemplate &report)
 {
-    if (!MayDesign())
-        return Refused();
     TCustomReportRow row;
     QString error, path;
-    if (!Row(id, row, &error))
-        return Fail(CustomReportOutcome::Failed, error);
-    if (!ReportTemplatePath(m_appDir, row.Name, &path))
-        return Fail(CustomReportOutcome::BadName, NameRefusedText(row.Name));
+    if (const TCustomReportResult found = DesignedRow(id, row, path); !found.Ok())
+        return found;
     // What is stored must read back: the designer's template is checked as the next opening will.
     const QByteArray bytes = WriteTemplate(report);
     TReportTemplate check;

@@ -90,6 +90,8 @@ public:
 
 private:
     bool MayDesign() const;
+    // The row of a template to design and its file, with the design right checked.
+    TCustomReportResult DesignedRow(int id, TCustomReportRow &row, QString &path) const;
     TCustomReportResult Refused() const;
     TCustomReportResult Fail(CustomReportOutcome outcome, const QString &message) const { return {outcome, message}; }
     bool NameTaken(const QString &name, int exceptId, bool *taken, QString *error) const;

@@ -136,28 +136,8 @@ TActionOutcome TFrmPBset::saveShift(int schid, int *newId)
         return TActionOutcome::Nothing;
     if (!CheckShiftInput(shift, m_op, m_context.WizardCaption))
         return TActionOutcome::Refused;
-    const QVariantMap columns{
-        {"name", shift.name}, {"cycles", shift.cycles}, {"units", shift.units}, {"isDefault", shift.isDefault}};
     TSettingsTransaction transaction(m_dm);
-    bool ok = transaction.begin();
-    if (ok && schid == 0) {
-        TQuery insert(&m_dm);
-        ok = OpenQuery(insert,
-                       QStringLiteral("insert into Schedule (Schname, Cycles, Units, IsDefault) values (:name, :cycles, :units, "
-                                      ":isDefault) returning Schid"),
-                       columns)
-             && !insert.isEmpty();
-        schid = ok ? insert.fieldByName(QStringLiteral("Schid")).asInteger() : 0;
-    } else if (ok) {
-        QVariantMap values = columns;
-        values.insert(QStringLiteral("id"), schid);
-        int rows = 0;
-        ok = RunStatement(m_dm,
-                          QStringLiteral("update Schedule set Schname = :name, Cycles = :cycles, Units = :units, "
-                                         "IsDefault = :isDefault where Schid = :id"),
-                          values, nullptr, &rows)
-             && rows > 0;
-    }
+    const bool ok = transaction.begin() && WriteScheduleRow(m_dm, shift, schid);
     // A failing save is dropped without a message, as the page drops a failing post.
     if (!ok || !PBClassTime(schid, shift.isDefault, nullptr) || !transaction.commit())
         return TActionOutcome::Failed;
