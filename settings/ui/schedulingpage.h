@@ -6,6 +6,7 @@
 #include "core/db/gridmodel.h"
 #include "core/db/query.h"
 #include "core/ui/tabpage.h"
+#include "settings/ui/schedulingcontrols.h"
 #include "settings/employeescheduling.h"
 #include "settings/shifts.h"
 #include "settings/tempshifts.h"
@@ -43,7 +44,7 @@ private:
     TDM &m_dm;
 };
 
-class TSchedulingPage : public TTabPage
+class TSchedulingPage : public TTabPage, public TTimeSlotControls, public TShiftControls
 {
     // The rows of the three lists, made before the models that show them.
     TMemTable m_timeSlotTable, m_shiftTable, m_employeeTable;
@@ -60,18 +61,11 @@ public:
     // Time slots.
     TGridView *cxGridDBTableView9;
     TGridModel timeSlotModel;
-    QLineEdit *T_Name4, *T_late, *T_early, *T_Day, *T_long;
-    TTimeEditor *T_intime, *T_outtime, *T_in1, *T_in2, *T_out1, *T_Out2;
-    QCheckBox *B_qd, *B_qt, *B_fd, *B_jb;
     QPushButton *Time_Add, *Time_Del, *Time_Edit;
 
     // Shifts.
     TGridView *cxGridDBTableView10;
     TGridModel shiftModel;
-    QLineEdit *B_name;
-    QSpinBox *B_zq;
-    QComboBox *B_dw;
-    QCheckBox *B_mrbc;
     QPushButton *B_Add, *B_Del, *B_Clear, *Shift_Add, *Shift_Del, *Shift_Edit;
     TSlotGridView *B_List;
     TShiftEditors shift; // what B_name, B_zq, B_dw, B_mrbc and B_List hold
@@ -109,10 +103,7 @@ private:
     QWidget *buildEmployeeTab();
 
     // Time slots.
-    TTimeSlotEditors readTimeSlot() const;
-    void showTimeSlot(const TTimeSlotEditors &editors);
     void reloadTimeSlots(int selectId = 0);
-    void focusTimeSlotField(TTimeSlotField field);
     int currentTimeSlot() const;
 
     // Shifts.
