@@ -30,6 +30,15 @@ namespace {
 
 const QString Section = QStringLiteral("FrmPBset");
 
+// Buttons side by side in the order given.
+QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
 // A drop-down refilled with the given names, the chosen one kept when it is still there.
 void Refill(QComboBox *box, const QStringList &names)
 {
@@ -113,13 +122,10 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
     auto *layout = new QHBoxLayout(tab);
     AddTimeSlotColumns(slotModel, "cxGridDBTableView9", 90, 60);
     QVBoxLayout *listColumn = ListColumn("lbl1", "时间段列表：", "cxGridDBTableView9", slotModel, cxGridDBTableView9, tab);
-    auto *buttons = new QHBoxLayout;
     btnTime_Add = NamedButton("btnTime_Add", "增加", tab);
     btnTime_Edit = NamedButton("btnTime_Edit", "修改", tab);
     btnTime_Del = NamedButton("btnTime_Del", "删除", tab);
-    for (QPushButton *button : {btnTime_Add, btnTime_Edit, btnTime_Del})
-        buttons->addWidget(button);
-    listColumn->addLayout(buttons);
+    listColumn->addLayout(ButtonRow({btnTime_Add, btnTime_Edit, btnTime_Del}));
     layout->addLayout(listColumn, 2);
 
     auto *box = Named(new QGroupBox(QString::fromUtf8("时间段信息"), tab), "grp3");
@@ -196,13 +202,10 @@ QWidget *TGuideSchedulingPage::buildShiftTab()
     auto *layout = new QHBoxLayout(tab);
     AddShiftColumns(shiftModel, 120);
     QVBoxLayout *listColumn = ListColumn("lbl13", "班次列表：", "cxGridDBTableView10", shiftModel, cxGridDBTableView10, tab);
-    auto *buttons = new QHBoxLayout;
     Shift_Add = NamedButton("Shift_Add", "增加", tab);
     Shift_Edit = NamedButton("Shift_Edit", "修改", tab);
     Shift_Del = NamedButton("Shift_Del", "删除", tab);
-    for (QPushButton *button : {Shift_Add, Shift_Edit, Shift_Del})
-        buttons->addWidget(button);
-    listColumn->addLayout(buttons);
+    listColumn->addLayout(ButtonRow({Shift_Add, Shift_Edit, Shift_Del}));
     layout->addLayout(listColumn, 1);
 
     auto *right = new QVBoxLayout;
@@ -310,15 +313,10 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     auto *top = Named(new QWidget(tab), "pnl1");
     auto *search = new QHBoxLayout(top);
     search->setContentsMargins(0, 0, 0, 0);
-    U_Sel = NamedEdit("U_Sel", 20, top);
-    U_Sel2 = NamedEdit("U_Sel2", 50, top);
-    T_Sel = NamedButton("T_Sel", "查询", top);
+    createSearchEditors(top);
     chk1 = NamedCheck("chk1", "全选", top);
     chk2 = NamedCheck("chk2", "智能排班", top);
-    search->addWidget(NamedLabel("lbl17", "人员编号：", top));
-    search->addWidget(U_Sel);
-    search->addWidget(NamedLabel("lbl18", "人员姓名：", top));
-    search->addWidget(U_Sel2);
+    addSearchEditors(search, "lbl17", "lbl18", top);
     search->addWidget(T_Sel);
     search->addWidget(chk1);
     search->addWidget(chk2);
@@ -353,10 +351,7 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     normal->addWidget(Sdate, 1, 1);
     normal->addWidget(NamedLabel("lbl21", "结束日期：", grp2), 2, 0);
     normal->addWidget(Edate, 2, 1);
-    auto *normalButtons = new QHBoxLayout;
-    for (QPushButton *button : {C_Add, C_Del, btn2})
-        normalButtons->addWidget(button);
-    normal->addLayout(normalButtons, 3, 0, 1, 2);
+    normal->addLayout(ButtonRow({C_Add, C_Del, btn2}), 3, 0, 1, 2);
     AddAssignmentColumns(assignmentModel, "cxGridDBTableView12", 100, 90);
     assignmentGrid = SingleSelectGrid("cxGridDBTableView12", assignmentModel, grp2);
     normal->addWidget(assignmentGrid, 0, 2, 4, 1);
@@ -371,10 +366,7 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     btn1 = NamedButton("btn1", "清空", grp1);
     automatic->addWidget(NamedLabel("lbl22", "时段名称：", grp1), 0, 0);
     automatic->addWidget(B_sd, 0, 1);
-    auto *autoButtons = new QHBoxLayout;
-    for (QPushButton *button : {btnB_Add, btnB_Del, btn1})
-        autoButtons->addWidget(button);
-    automatic->addLayout(autoButtons, 1, 0, 1, 2);
+    automatic->addLayout(ButtonRow({btnB_Add, btnB_Del, btn1}), 1, 0, 1, 2);
     AddTimeSlotColumns(autoSlotModel, "cxGridDBTableView13", 100, 70, "时段名称");
     autoSlotGrid = SingleSelectGrid("cxGridDBTableView13", autoSlotModel, grp1);
     automatic->addWidget(autoSlotGrid, 0, 2, 3, 1);

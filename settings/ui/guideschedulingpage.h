@@ -11,17 +11,14 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
-class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class TGridView;
 class TSlotGridView;
-class TTimeEditor;
 
-class TGuideSchedulingPage : public TGuidePage, public TTimeSlotControls, public TShiftControls
+class TGuideSchedulingPage : public TGuidePage, public TSchedulingControls
 {
     // The rows of the lists, made before the models that show them.
     TMemTable m_slotTable, m_shiftTable, m_employeeTable, m_assignmentTable, m_autoSlotTable;
@@ -51,8 +48,6 @@ public:
     TGridRange selectedRange() const;
 
     // Employees.
-    QLineEdit *U_Sel, *U_Sel2;
-    QPushButton *T_Sel;
     QCheckBox *chk1, *chk2;
     QTreeWidget *cxTreeView4;
     TGridView *cxGridDBTableView11;

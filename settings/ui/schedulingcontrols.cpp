@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -127,7 +129,7 @@ int SingleSelectedKey(const TGridModel &model)
     return keys.size() == 1 ? keys.first().toInt() : 0;
 }
 
-void TTimeSlotControls::createTimeEditors(TTimeEditor::Places places, QWidget *parent)
+void TSchedulingControls::createTimeEditors(TTimeEditor::Places places, QWidget *parent)
 {
     T_intime = new TTimeEditor("T_intime", places, parent);
     T_outtime = new TTimeEditor("T_outtime", places, parent);
@@ -137,7 +139,7 @@ void TTimeSlotControls::createTimeEditors(TTimeEditor::Places places, QWidget *p
     T_Out2 = new TTimeEditor("T_Out2", places, parent);
 }
 
-void TTimeSlotControls::createCountEditors(QWidget *parent)
+void TSchedulingControls::createCountEditors(QWidget *parent)
 {
     T_late = NamedEdit("T_late", ThresholdDigits, parent);
     T_early = NamedEdit("T_early", ThresholdDigits, parent);
@@ -145,7 +147,7 @@ void TTimeSlotControls::createCountEditors(QWidget *parent)
     T_long = NamedEdit("T_long", WorkMinuteDigits, parent);
 }
 
-void TTimeSlotControls::createSlotChecks(QWidget *parent)
+void TSchedulingControls::createSlotChecks(QWidget *parent)
 {
     B_qd = NamedCheck("B_qd", "必须签到", parent);
     B_qt = NamedCheck("B_qt", "必须签退", parent);
@@ -153,7 +155,7 @@ void TTimeSlotControls::createSlotChecks(QWidget *parent)
     B_jb = NamedCheck("B_jb", "加班时段", parent);
 }
 
-TTimeSlotEditors TTimeSlotControls::readTimeSlot() const
+TTimeSlotEditors TSchedulingControls::readTimeSlot() const
 {
     TTimeSlotEditors e;
     e.name = T_Name4->text();
@@ -174,7 +176,7 @@ TTimeSlotEditors TTimeSlotControls::readTimeSlot() const
     return e;
 }
 
-void TTimeSlotControls::showTimeSlot(const TTimeSlotEditors &e, bool keepEqualName)
+void TSchedulingControls::showTimeSlot(const TTimeSlotEditors &e, bool keepEqualName)
 {
     if (!keepEqualName || T_Name4->text() != e.name)
         T_Name4->setText(e.name);
@@ -194,7 +196,7 @@ void TTimeSlotControls::showTimeSlot(const TTimeSlotEditors &e, bool keepEqualNa
     B_jb->setChecked(e.overtime);
 }
 
-void TTimeSlotControls::focusTimeSlotField(TTimeSlotField field)
+void TSchedulingControls::focusTimeSlotField(TTimeSlotField field)
 {
     QWidget *editor = nullptr;
     switch (field) {
@@ -212,12 +214,13 @@ void TTimeSlotControls::focusTimeSlotField(TTimeSlotField field)
     case TTimeSlotField::WorkMinutes: editor = T_long; break;
     }
     if (editor) {
+        // Putting the focus there must not run the leave proposals of the editor it comes from.
         const QSignalBlocker blocker(T_Name4);
         editor->setFocus();
     }
 }
 
-void TShiftControls::createShiftEditors(QWidget *parent)
+void TSchedulingControls::createShiftEditors(QWidget *parent)
 {
     B_name = NamedEdit("B_name", ShiftNameLength, parent);
     B_zq = Named(new QSpinBox(parent), "B_zq");
@@ -227,7 +230,7 @@ void TShiftControls::createShiftEditors(QWidget *parent)
     B_mrbc = NamedCheck("B_mrbc", "作为新员工默认班次", parent);
 }
 
-void TShiftControls::showShiftEditors(const TShiftEditors &shift)
+void TSchedulingControls::showShiftEditors(const TShiftEditors &shift)
 {
     const QSignalBlocker name(B_name), cycles(B_zq), unit(B_dw), flag(B_mrbc);
     if (B_name->text() != shift.name)
@@ -235,4 +238,19 @@ void TShiftControls::showShiftEditors(const TShiftEditors &shift)
     B_zq->setValue(shift.cycles);
     B_dw->setCurrentIndex(shift.units);
     B_mrbc->setChecked(shift.isDefault);
+}
+
+void TSchedulingControls::createSearchEditors(QWidget *panel)
+{
+    U_Sel = NamedEdit("U_Sel", 20, panel);
+    U_Sel2 = NamedEdit("U_Sel2", 50, panel);
+    T_Sel = NamedButton("T_Sel", "查询", panel);
+}
+
+void TSchedulingControls::addSearchEditors(QHBoxLayout *row, const char *codeLabel, const char *nameLabel, QWidget *panel)
+{
+    row->addWidget(NamedLabel(codeLabel, "人员编号：", panel));
+    row->addWidget(U_Sel);
+    row->addWidget(NamedLabel(nameLabel, "人员姓名：", panel));
+    row->addWidget(U_Sel2);
 }

@@ -13,7 +13,9 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 class TGridView;
@@ -50,37 +52,38 @@ void SetUpDatePicker(QDateEdit *date);
 // The key of the one selected row; 0 when none or several are selected.
 int SingleSelectedKey(const TGridModel &model);
 
-// The editors of one time slot, made by the page that lays them out.
-class TTimeSlotControls
+// The controls both scheduling pages (the system tab's and the wizard's step) have, made by the page that
+// lays them out: the editors of one time slot, those of a shift but its grid, and the employee search.
+class TSchedulingControls
 {
 public:
     QLineEdit *T_Name4, *T_late, *T_early, *T_Day, *T_long;
     TTimeEditor *T_intime, *T_outtime, *T_in1, *T_in2, *T_out1, *T_Out2;
     QCheckBox *B_qd, *B_qt, *B_fd, *B_jb;
 
-protected:
-    void createTimeEditors(TTimeEditor::Places places, QWidget *parent);
-    void createCountEditors(QWidget *parent);
-    void createSlotChecks(QWidget *parent);
-
-    TTimeSlotEditors readTimeSlot() const;
-    // keepEqualName leaves the name editor alone when it already holds the name, so its cursor stays.
-    void showTimeSlot(const TTimeSlotEditors &editors, bool keepEqualName);
-    // Putting the focus there does not let the name editor, which it may leave, send its signals.
-    void focusTimeSlotField(TTimeSlotField field);
-};
-
-// The editors of a shift but its grid of time slots.
-class TShiftControls
-{
-public:
     QLineEdit *B_name;
     QSpinBox *B_zq;
     QComboBox *B_dw;
     QCheckBox *B_mrbc;
 
+    QLineEdit *U_Sel, *U_Sel2;
+    QPushButton *T_Sel;
+
 protected:
+    void createTimeEditors(TTimeEditor::Places places, QWidget *parent);
+    void createCountEditors(QWidget *parent);
+    void createSlotChecks(QWidget *parent);
+    TTimeSlotEditors readTimeSlot() const;
+    // keepEqualName leaves the name editor alone when it already holds the name, so its cursor stays.
+    void showTimeSlot(const TTimeSlotEditors &editors, bool keepEqualName);
+    void focusTimeSlotField(TTimeSlotField field);
+
     void createShiftEditors(QWidget *parent);
     // The editors show the shift without sending their signals; an equal name is left alone.
     void showShiftEditors(const TShiftEditors &shift);
+
+    // The staff-code and name editors and the search button.
+    void createSearchEditors(QWidget *panel);
+    // The two editors after their captions, named as given.
+    void addSearchEditors(QHBoxLayout *row, const char *codeLabel, const char *nameLabel, QWidget *panel);
 };

@@ -443,16 +443,11 @@ QWidget *TSchedulingPage::buildEmployeeTab()
     Panel10 = Named(new QWidget(tab), "Panel10");
     auto *search = new QHBoxLayout(Panel10);
     search->setContentsMargins(0, 0, 0, 0);
-    U_Sel = NamedEdit("U_Sel", 20, Panel10);
-    U_Sel2 = NamedEdit("U_Sel2", 50, Panel10);
-    T_Sel = NamedButton("T_Sel", "查询", Panel10);
+    createSearchEditors(Panel10);
     T_All = NamedButton("T_All", "全部选择", Panel10);
     T_None = NamedButton("T_None", "取消选择", Panel10);
     T_shift = NamedButton("T_shift", "排班计划", Panel10);
-    search->addWidget(NamedLabel("LabelEs1", "人员编号：", Panel10));
-    search->addWidget(U_Sel);
-    search->addWidget(NamedLabel("LabelEs2", "人员姓名：", Panel10));
-    search->addWidget(U_Sel2);
+    addSearchEditors(search, "LabelEs1", "LabelEs2", Panel10);
     for (QPushButton *button : {T_Sel, T_All, T_None, T_shift})
         search->addWidget(button);
     search->addStretch();

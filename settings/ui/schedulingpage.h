@@ -16,17 +16,12 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QDateEdit;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TGridView;
-class TTimeEditor;
 
 // A grid of up to four time-slot names per day (B_List, B_List2): heading row, the days' labels in
 // column 0, the names in columns 1 to 4. It shows a TSlotGrid and is not edited by typing; the
@@ -44,7 +39,7 @@ private:
     TDM &m_dm;
 };
 
-class TSchedulingPage : public TTabPage, public TTimeSlotControls, public TShiftControls
+class TSchedulingPage : public TTabPage, public TSchedulingControls
 {
     // The rows of the three lists, made before the models that show them.
     TMemTable m_timeSlotTable, m_shiftTable, m_employeeTable;
@@ -72,8 +67,7 @@ public:
 
     // Employees.
     QWidget *Panel10;
-    QLineEdit *U_Sel, *U_Sel2;
-    QPushButton *T_Sel, *T_All, *T_None, *T_shift;
+    QPushButton *T_All, *T_None, *T_shift;
     QTreeWidget *cxTreeView4;
     TGridView *cxGridDBTableView11;
     TGridModel employeeModel;
