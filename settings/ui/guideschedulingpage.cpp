@@ -4,6 +4,7 @@
 #include "core/ui/gridview.h"
 #include "settings/pageaction.h"
 #include "settings/ui/pagewidgets.h"
+#include "settings/ui/schedulingcontrols.h"
 #include "settings/ui/schedulingpage.h"
 #include "settings/ui/timeeditor.h"
 
@@ -29,11 +30,13 @@ namespace {
 
 const QString Section = QStringLiteral("FrmPBset");
 
-TGridColumn Column(const char *name, const char *caption, const char *field, int width)
+// Buttons side by side in the order given.
+QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)
 {
-    TGridColumn column(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(field));
-    column.width = width;
-    return column;
+    auto *row = new QHBoxLayout;
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
 }
 
 // A drop-down refilled with the given names, the chosen one kept when it is still there.
@@ -95,28 +98,20 @@ TGuideSchedulingPage::TGuideSchedulingPage(TFrmPBset &step, TDM &dm, QWidget *pa
 
 void TGuideSchedulingPage::refresh()
 {
-    // The window asks after every action and tick; the lists are read again only when the step was entered.
-    if (m_shownEntry == m_step.entries())
+    // The lists are read again only when the step was entered.
+    if (!newEntry(m_step.entries()))
         return;
-    m_shownEntry = m_step.entries();
-    if (!m_translated) {
-        m_translated = true;
+    if (firstTranslation()) {
         // The tab captions come with the controls.
         TranslateControls(this, Section);
         TranslateDropDownItems(B_dw, Section);
         for (TGridModel *model : {&slotModel, &shiftModel, &employeeModel, &assignmentModel, &autoSlotModel})
             model->translateCaptions(Section);
     }
-    reloadSlots(selectedKey(slotModel));
-    reloadShifts(selectedKey(shiftModel));
+    reloadSlots(SingleSelectedKey(slotModel));
+    reloadShifts(SingleSelectedKey(shiftModel));
     showShift();
     drawTree();
-}
-
-int TGuideSchedulingPage::selectedKey(const TGridModel &model) const
-{
-    const QVariantList keys = model.selectedKeys();
-    return keys.size() == 1 ? keys.first().toInt() : 0;
 }
 
 // ---- Time slots
@@ -125,23 +120,12 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
 {
     auto *tab = Named(new QWidget, "TabSheet27");
     auto *layout = new QHBoxLayout(tab);
-    auto *listColumn = new QVBoxLayout;
-    listColumn->addWidget(NamedLabel("lbl1", "时间段列表：", tab));
-    cxGridDBTableView9 = Named(new TGridView(tab), "cxGridDBTableView9");
-    slotModel.setKeyField(QStringLiteral("Timeid"));
-    slotModel.addColumn(Column("cxGridDBTableView9Timename", "时间段名称", "Timename", 90));
-    slotModel.addColumn(Column("cxGridDBTableView9Intime", "上班时间", "Intime", 60));
-    slotModel.addColumn(Column("cxGridDBTableView9Outtime", "下班时间", "Outtime", 60));
-    cxGridDBTableView9->setGridModel(&slotModel);
-    cxGridDBTableView9->setSelectionMode(QAbstractItemView::SingleSelection);
-    listColumn->addWidget(cxGridDBTableView9);
-    auto *buttons = new QHBoxLayout;
+    AddTimeSlotColumns(slotModel, "cxGridDBTableView9", 90, 60);
+    QVBoxLayout *listColumn = ListColumn("lbl1", "时间段列表：", "cxGridDBTableView9", slotModel, cxGridDBTableView9, tab);
     btnTime_Add = NamedButton("btnTime_Add", "增加", tab);
     btnTime_Edit = NamedButton("btnTime_Edit", "修改", tab);
     btnTime_Del = NamedButton("btnTime_Del", "删除", tab);
-    for (QPushButton *button : {btnTime_Add, btnTime_Edit, btnTime_Del})
-        buttons->addWidget(button);
-    listColumn->addLayout(buttons);
+    listColumn->addLayout(ButtonRow({btnTime_Add, btnTime_Edit, btnTime_Del}));
     layout->addLayout(listColumn, 2);
 
     auto *box = Named(new QGroupBox(QString::fromUtf8("时间段信息"), tab), "grp3");
@@ -151,12 +135,7 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
     form->addWidget(NamedLabel("lbl2", "时间段名称:", box), 0, 0);
     form->addWidget(T_Name4, 0, 1, 1, 3);
     // Digits only; the first digit of the hour may stay blank.
-    T_intime = new TTimeEditor("T_intime", TTimeEditor::Places::Digits, box);
-    T_outtime = new TTimeEditor("T_outtime", TTimeEditor::Places::Digits, box);
-    T_in1 = new TTimeEditor("T_in1", TTimeEditor::Places::Digits, box);
-    T_in2 = new TTimeEditor("T_in2", TTimeEditor::Places::Digits, box);
-    T_out1 = new TTimeEditor("T_out1", TTimeEditor::Places::Digits, box);
-    T_Out2 = new TTimeEditor("T_Out2", TTimeEditor::Places::Digits, box);
+    createTimeEditors(TTimeEditor::Places::Digits, box);
     const auto row = [&](int r, const char *leftName, const char *left, QWidget *leftEditor, const char *rightName,
                          const char *right, QWidget *rightEditor) {
         form->addWidget(NamedLabel(leftName, left, box), r, 0);
@@ -168,16 +147,10 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
     row(2, "lbl5", "上班时间:", T_intime, "lbl6", "下班时间:", T_outtime);
     row(3, "lbl7", "结束签到时间:", T_in2, "lbl8", "结束签退时间:", T_Out2);
     // No key filter: the check on saving refuses what does not convert.
-    T_late = NamedEdit("T_late", ThresholdDigits, box);
-    T_early = NamedEdit("T_early", ThresholdDigits, box);
-    T_Day = NamedEdit("T_Day", WorkDayLength, box);
-    T_long = NamedEdit("T_long", WorkMinuteDigits, box);
+    createCountEditors(box);
     row(4, "lbl9", "记迟到时间(分钟):", T_late, "lbl10", "记早退时间(分钟):", T_early);
     row(5, "lbl11", "记多少工作日:", T_Day, "lbl12", "记多少工作时长(分钟):", T_long);
-    B_qd = NamedCheck("B_qd", "必须签到", box);
-    B_qt = NamedCheck("B_qt", "必须签退", box);
-    B_fd = NamedCheck("B_fd", "浮动时段", box);
-    B_jb = NamedCheck("B_jb", "加班时段", box);
+    createSlotChecks(box);
     form->addWidget(B_qd, 6, 0, 1, 2);
     form->addWidget(B_qt, 6, 2, 1, 2);
     form->addWidget(B_fd, 7, 0, 1, 2);
@@ -188,12 +161,12 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
                                        T_early, T_Day, T_long, B_qd,     B_qt,      B_fd,  B_jb};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    showTimeSlot(TTimeSlotEditors());
+    showTimeSlot(TTimeSlotEditors(), false);
 
     connect(cxGridDBTableView9, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         TTimeSlotEditors editors;
         if (index.isValid() && m_step.ShowTimeSlot(slotModel.keyOf(index.row()).toInt(), editors))
-            showTimeSlot(editors);
+            showTimeSlot(editors, false);
     });
     connect(btnTime_Add, &QPushButton::clicked, this, [this] {
         TTimeSlotField failed = TTimeSlotField::None;
@@ -204,90 +177,21 @@ QWidget *TGuideSchedulingPage::buildTimeSlotTab()
     });
     connect(btnTime_Edit, &QPushButton::clicked, this, [this] {
         TTimeSlotField failed = TTimeSlotField::None;
-        const int timeid = selectedKey(slotModel);
+        const int timeid = SingleSelectedKey(slotModel);
         if (m_step.btnTime_EditClick(timeid, readTimeSlot(), &failed) == TActionOutcome::Done)
             reloadSlots(timeid);
         focusTimeSlotField(failed);
     });
     connect(btnTime_Del, &QPushButton::clicked, this, [this] {
-        if (m_step.btnTime_DelClick(selectedKey(slotModel)) == TActionOutcome::Done)
+        if (m_step.btnTime_DelClick(SingleSelectedKey(slotModel)) == TActionOutcome::Done)
             reloadSlots();
     });
     return tab;
 }
 
-TTimeSlotEditors TGuideSchedulingPage::readTimeSlot() const
-{
-    TTimeSlotEditors e;
-    e.name = T_Name4->text();
-    e.onDuty = T_intime->timeText();
-    e.offDuty = T_outtime->timeText();
-    e.checkInFrom = T_in1->timeText();
-    e.checkInTo = T_in2->timeText();
-    e.checkOutFrom = T_out1->timeText();
-    e.checkOutTo = T_Out2->timeText();
-    e.late = T_late->text();
-    e.early = T_early->text();
-    e.workDays = T_Day->text();
-    e.workMinutes = T_long->text();
-    e.mustIn = B_qd->isChecked();
-    e.mustOut = B_qt->isChecked();
-    e.floating = B_fd->isChecked();
-    e.overtime = B_jb->isChecked();
-    return e;
-}
-
-void TGuideSchedulingPage::showTimeSlot(const TTimeSlotEditors &e)
-{
-    T_Name4->setText(e.name);
-    T_intime->setTimeText(e.onDuty);
-    T_outtime->setTimeText(e.offDuty);
-    T_in1->setTimeText(e.checkInFrom);
-    T_in2->setTimeText(e.checkInTo);
-    T_out1->setTimeText(e.checkOutFrom);
-    T_Out2->setTimeText(e.checkOutTo);
-    T_late->setText(e.late);
-    T_early->setText(e.early);
-    T_Day->setText(e.workDays);
-    T_long->setText(e.workMinutes);
-    B_qd->setChecked(e.mustIn);
-    B_qt->setChecked(e.mustOut);
-    B_fd->setChecked(e.floating);
-    B_jb->setChecked(e.overtime);
-}
-
-void TGuideSchedulingPage::focusTimeSlotField(TTimeSlotField field)
-{
-    QWidget *editor = nullptr;
-    switch (field) {
-    case TTimeSlotField::None: return;
-    case TTimeSlotField::Name: editor = T_Name4; break;
-    case TTimeSlotField::OnDuty: editor = T_intime; break;
-    case TTimeSlotField::OffDuty: editor = T_outtime; break;
-    case TTimeSlotField::CheckInFrom: editor = T_in1; break;
-    case TTimeSlotField::CheckInTo: editor = T_in2; break;
-    case TTimeSlotField::CheckOutFrom: editor = T_out1; break;
-    case TTimeSlotField::CheckOutTo: editor = T_Out2; break;
-    case TTimeSlotField::Late: editor = T_late; break;
-    case TTimeSlotField::Early: editor = T_early; break;
-    case TTimeSlotField::WorkDays: editor = T_Day; break;
-    case TTimeSlotField::WorkMinutes: editor = T_long; break;
-    }
-    if (editor)
-        editor->setFocus();
-}
-
 void TGuideSchedulingPage::reloadSlots(int selectId)
 {
-    std::vector<DataRow> rows;
-    for (const TTimeSlotRow &slot : TimeSlotRows(m_dm))
-        rows.push_back(DataRow{slot.timeid, slot.name, slot.onDuty, slot.offDuty});
-    m_slotTable.loadRows(std::move(rows));
-    slotModel.refresh();
-    if (selectId != 0 && slotModel.rowOfKey(selectId) >= 0) {
-        slotModel.setCurrentKey(selectId);
-        slotModel.selectKeys({selectId});
-    }
+    ReloadList(m_slotTable, slotModel, TimeSlotDataRows(m_dm), selectId);
 }
 
 // ---- Shifts
@@ -296,31 +200,17 @@ QWidget *TGuideSchedulingPage::buildShiftTab()
 {
     auto *tab = Named(new QWidget, "TabSheet28");
     auto *layout = new QHBoxLayout(tab);
-    auto *listColumn = new QVBoxLayout;
-    listColumn->addWidget(NamedLabel("lbl13", "班次列表：", tab));
-    cxGridDBTableView10 = Named(new TGridView(tab), "cxGridDBTableView10");
-    shiftModel.setKeyField(QStringLiteral("Schid"));
-    shiftModel.addColumn(Column("cxGridDBTableView10Schname", "班次名称", "Schname", 120));
-    cxGridDBTableView10->setGridModel(&shiftModel);
-    cxGridDBTableView10->setSelectionMode(QAbstractItemView::SingleSelection);
-    listColumn->addWidget(cxGridDBTableView10);
-    auto *buttons = new QHBoxLayout;
+    AddShiftColumns(shiftModel, 120);
+    QVBoxLayout *listColumn = ListColumn("lbl13", "班次列表：", "cxGridDBTableView10", shiftModel, cxGridDBTableView10, tab);
     Shift_Add = NamedButton("Shift_Add", "增加", tab);
     Shift_Edit = NamedButton("Shift_Edit", "修改", tab);
     Shift_Del = NamedButton("Shift_Del", "删除", tab);
-    for (QPushButton *button : {Shift_Add, Shift_Edit, Shift_Del})
-        buttons->addWidget(button);
-    listColumn->addLayout(buttons);
+    listColumn->addLayout(ButtonRow({Shift_Add, Shift_Edit, Shift_Del}));
     layout->addLayout(listColumn, 1);
 
     auto *right = new QVBoxLayout;
     auto *form = new QGridLayout;
-    B_name = NamedEdit("B_name", ShiftNameLength, tab);
-    B_zq = Named(new QSpinBox(tab), "B_zq");
-    B_zq->setRange(ShiftCyclesMin, ShiftCyclesMax);
-    B_dw = Named(new QComboBox(tab), "B_dw");
-    B_dw->addItems({QString::fromUtf8("天"), QString::fromUtf8("周"), QString::fromUtf8("月")});
-    B_mrbc = NamedCheck("B_mrbc", "作为新员工默认班次", tab);
+    createShiftEditors(tab);
     form->addWidget(NamedLabel("lbl14", "班次名称：", tab), 0, 0);
     form->addWidget(B_name, 0, 1, 1, 3);
     form->addWidget(NamedLabel("lbl15", "周期数：", tab), 1, 0);
@@ -359,12 +249,12 @@ QWidget *TGuideSchedulingPage::buildShiftTab()
             reloadShifts(newId);
     });
     connect(Shift_Edit, &QPushButton::clicked, this, [this] {
-        const int schid = selectedKey(shiftModel);
+        const int schid = SingleSelectedKey(shiftModel);
         if (m_step.Shift_EditClick(schid) == TActionOutcome::Done)
             reloadShifts(schid);
     });
     connect(Shift_Del, &QPushButton::clicked, this, [this] {
-        if (m_step.Shift_DelClick(selectedKey(shiftModel)) == TActionOutcome::Done)
+        if (m_step.Shift_DelClick(SingleSelectedKey(shiftModel)) == TActionOutcome::Done)
             reloadShifts();
     });
     return tab;
@@ -403,29 +293,14 @@ TGridRange TGuideSchedulingPage::selectedRange() const
 
 void TGuideSchedulingPage::showShift()
 {
-    {
-        const QSignalBlocker name(B_name), cycles(B_zq), unit(B_dw), flag(B_mrbc);
-        if (B_name->text() != m_step.shift.name)
-            B_name->setText(m_step.shift.name);
-        B_zq->setValue(m_step.shift.cycles);
-        B_dw->setCurrentIndex(m_step.shift.units);
-        B_mrbc->setChecked(m_step.shift.isDefault);
-    }
+    showShiftEditors(m_step.shift);
     B_List->showGrid(m_step.shift.grid);
     B_List->setHorizontalHeaderLabels(TFrmPBset::GridHeadings());
 }
 
 void TGuideSchedulingPage::reloadShifts(int selectId)
 {
-    std::vector<DataRow> rows;
-    for (const TShiftRow &row : ShiftRows(m_dm))
-        rows.push_back(DataRow{row.schid, row.name});
-    m_shiftTable.loadRows(std::move(rows));
-    shiftModel.refresh();
-    if (selectId != 0 && shiftModel.rowOfKey(selectId) >= 0) {
-        shiftModel.setCurrentKey(selectId);
-        shiftModel.selectKeys({selectId});
-    }
+    ReloadList(m_shiftTable, shiftModel, ShiftDataRows(m_dm), selectId);
 }
 
 // ---- Employees
@@ -438,15 +313,10 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     auto *top = Named(new QWidget(tab), "pnl1");
     auto *search = new QHBoxLayout(top);
     search->setContentsMargins(0, 0, 0, 0);
-    U_Sel = NamedEdit("U_Sel", 20, top);
-    U_Sel2 = NamedEdit("U_Sel2", 50, top);
-    T_Sel = NamedButton("T_Sel", "查询", top);
+    createSearchEditors(top);
     chk1 = NamedCheck("chk1", "全选", top);
     chk2 = NamedCheck("chk2", "智能排班", top);
-    search->addWidget(NamedLabel("lbl17", "人员编号：", top));
-    search->addWidget(U_Sel);
-    search->addWidget(NamedLabel("lbl18", "人员姓名：", top));
-    search->addWidget(U_Sel2);
+    addSearchEditors(search, "lbl17", "lbl18", top);
     search->addWidget(T_Sel);
     search->addWidget(chk1);
     search->addWidget(chk2);
@@ -459,14 +329,7 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     cxTreeView4->setEditTriggers(QAbstractItemView::NoEditTriggers);
     middle->addWidget(cxTreeView4, 1);
     cxGridDBTableView11 = Named(new TGridView(tab), "cxGridDBTableView11");
-    employeeModel.setKeyField(QStringLiteral("Userid"));
-    employeeModel.addColumn(Column("cxGridDBTableView11Userid", "考勤号", "Userid", 60));
-    employeeModel.addColumn(Column("cxGridDBTableView11Name", "姓名", "Name", 80));
-    employeeModel.addColumn(Column("cxGridDBTableView11Deptname", "部门", "DeptName", 90));
-    employeeModel.addColumn(Column("cxGridDBTableView11ClassFlag", "班次", "ClassFlag", 70)).text = [](const TGridRow &row) {
-        return ScheduleModeText(row.value(QStringLiteral("ClassFlag")).toInt());
-    };
-    employeeModel.addColumn(Column("cxGridDBTableView11UserCode", "人员编号", "UserCode", 70));
+    AddEmployeeColumns(employeeModel, "cxGridDBTableView11ClassFlag", {60, 80, 90, 70, 70});
     cxGridDBTableView11->setGridModel(&employeeModel);
     middle->addWidget(cxGridDBTableView11, 3);
     layout->addLayout(middle, 3);
@@ -477,10 +340,8 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     C_bc = Named(new QComboBox(grp2), "C_bc");
     Sdate = Named(new QDateEdit(TFrmPBset::FirstPickerDate(), grp2), "Sdate");
     Edate = Named(new QDateEdit(TFrmPBset::LastPickerDate(), grp2), "Edate");
-    for (QDateEdit *date : {Sdate, Edate}) {
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
-    }
+    for (QDateEdit *date : {Sdate, Edate})
+        SetUpDatePicker(date);
     C_Add = NamedButton("C_Add", "增加", grp2);
     C_Del = NamedButton("C_Del", "删除", grp2);
     btn2 = NamedButton("btn2", "清空", grp2);
@@ -490,17 +351,9 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     normal->addWidget(Sdate, 1, 1);
     normal->addWidget(NamedLabel("lbl21", "结束日期：", grp2), 2, 0);
     normal->addWidget(Edate, 2, 1);
-    auto *normalButtons = new QHBoxLayout;
-    for (QPushButton *button : {C_Add, C_Del, btn2})
-        normalButtons->addWidget(button);
-    normal->addLayout(normalButtons, 3, 0, 1, 2);
-    assignmentGrid = Named(new TGridView(grp2), "cxGridDBTableView12");
-    assignmentModel.setKeyField(QStringLiteral("Row"));
-    assignmentModel.addColumn(Column("cxGridDBTableView12Classname", "班次名称", "Classname", 100));
-    assignmentModel.addColumn(Column("cxGridDBTableView12BeginDate", "启用日期", "BeginDate", 90));
-    assignmentModel.addColumn(Column("cxGridDBTableView12EndDate", "结束日期", "EndDate", 90));
-    assignmentGrid->setGridModel(&assignmentModel);
-    assignmentGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    normal->addLayout(ButtonRow({C_Add, C_Del, btn2}), 3, 0, 1, 2);
+    AddAssignmentColumns(assignmentModel, "cxGridDBTableView12", 100, 90);
+    assignmentGrid = SingleSelectGrid("cxGridDBTableView12", assignmentModel, grp2);
     normal->addWidget(assignmentGrid, 0, 2, 4, 1);
     normal->setColumnStretch(2, 1);
     layout->addWidget(grp2, 2);
@@ -513,17 +366,9 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
     btn1 = NamedButton("btn1", "清空", grp1);
     automatic->addWidget(NamedLabel("lbl22", "时段名称：", grp1), 0, 0);
     automatic->addWidget(B_sd, 0, 1);
-    auto *autoButtons = new QHBoxLayout;
-    for (QPushButton *button : {btnB_Add, btnB_Del, btn1})
-        autoButtons->addWidget(button);
-    automatic->addLayout(autoButtons, 1, 0, 1, 2);
-    autoSlotGrid = Named(new TGridView(grp1), "cxGridDBTableView13");
-    autoSlotModel.setKeyField(QStringLiteral("Timeid"));
-    autoSlotModel.addColumn(Column("cxGridDBTableView13Timename", "时段名称", "Timename", 100));
-    autoSlotModel.addColumn(Column("cxGridDBTableView13Intime", "上班时间", "Intime", 70));
-    autoSlotModel.addColumn(Column("cxGridDBTableView13Outtime", "下班时间", "Outtime", 70));
-    autoSlotGrid->setGridModel(&autoSlotModel);
-    autoSlotGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    automatic->addLayout(ButtonRow({btnB_Add, btnB_Del, btn1}), 1, 0, 1, 2);
+    AddTimeSlotColumns(autoSlotModel, "cxGridDBTableView13", 100, 70, "时段名称");
+    autoSlotGrid = SingleSelectGrid("cxGridDBTableView13", autoSlotModel, grp1);
     automatic->addWidget(autoSlotGrid, 0, 2, 3, 1);
     automatic->setColumnStretch(2, 1);
     automatic->setRowStretch(2, 1);
@@ -565,7 +410,7 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
         showLists();
     });
     connect(C_Del, &QPushButton::clicked, this, [this] {
-        const int row = selectedKey(assignmentModel);
+        const int row = SingleSelectedKey(assignmentModel);
         if (row >= 1 && row <= m_step.assignments.size())
             m_step.C_DelClick(m_step.assignments[row - 1], selectedUserids());
         showLists();
@@ -580,7 +425,7 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
         showLists();
     });
     connect(btnB_Del, &QPushButton::clicked, this, [this] {
-        m_step.btnB_DelClick(selectedKey(autoSlotModel), selectedUserids());
+        m_step.btnB_DelClick(SingleSelectedKey(autoSlotModel), selectedUserids());
         showLists();
     });
     connect(btn1, &QPushButton::clicked, this, [this] {
@@ -592,18 +437,12 @@ QWidget *TGuideSchedulingPage::buildEmployeeTab()
 
 QStringList TGuideSchedulingPage::selectedUserids() const
 {
-    QStringList ids;
-    for (const QVariant &key : employeeModel.selectedKeys())
-        ids << key.toString();
-    return ids;
+    return SelectedUserids(employeeModel);
 }
 
 void TGuideSchedulingPage::showEmployees()
 {
-    std::vector<DataRow> rows;
-    for (const TScheduledEmployee &e : m_step.employees)
-        rows.push_back(DataRow{e.userid, e.userCode, e.name, e.deptName, e.classFlag});
-    m_employeeTable.loadRows(std::move(rows));
+    m_employeeTable.loadRows(EmployeeDataRows(m_step.employees));
     employeeModel.refresh();
 }
 

@@ -4,23 +4,21 @@
 #include "core/db/gridmodel.h"
 #include "core/db/query.h"
 #include "settings/ui/guidepages.h"
+#include "settings/ui/schedulingcontrols.h"
 #include "settings/wizard/schedulingstep.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
-class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class TGridView;
 class TSlotGridView;
-class TTimeEditor;
 
-class TGuideSchedulingPage : public TGuidePage
+class TGuideSchedulingPage : public TGuidePage, public TSchedulingControls
 {
     // The rows of the lists, made before the models that show them.
     TMemTable m_slotTable, m_shiftTable, m_employeeTable, m_assignmentTable, m_autoSlotTable;
@@ -36,18 +34,11 @@ public:
     // Time slots.
     TGridView *cxGridDBTableView9;
     TGridModel slotModel;
-    QLineEdit *T_Name4, *T_late, *T_early, *T_Day, *T_long;
-    TTimeEditor *T_intime, *T_outtime, *T_in1, *T_in2, *T_out1, *T_Out2;
-    QCheckBox *B_qd, *B_qt, *B_fd, *B_jb;
     QPushButton *btnTime_Add, *btnTime_Edit, *btnTime_Del;
 
     // Shifts.
     TGridView *cxGridDBTableView10;
     TGridModel shiftModel;
-    QLineEdit *B_name;
-    QSpinBox *B_zq;
-    QComboBox *B_dw;
-    QCheckBox *B_mrbc;
     TSlotGridView *B_List;
     QMenu *pm1;
     QPushButton *Shift_Add, *Shift_Edit, *Shift_Del;
@@ -57,8 +48,6 @@ public:
     TGridRange selectedRange() const;
 
     // Employees.
-    QLineEdit *U_Sel, *U_Sel2;
-    QPushButton *T_Sel;
     QCheckBox *chk1, *chk2;
     QTreeWidget *cxTreeView4;
     TGridView *cxGridDBTableView11;
@@ -75,19 +64,13 @@ private:
     QWidget *buildTimeSlotTab();
     QWidget *buildShiftTab();
     QWidget *buildEmployeeTab();
-    TTimeSlotEditors readTimeSlot() const;
-    void showTimeSlot(const TTimeSlotEditors &editors);
-    void focusTimeSlotField(TTimeSlotField field);
     void reloadSlots(int selectId = 0);
     void reloadShifts(int selectId = 0);
     void showShift();
     void showEmployees();
     void showLists();
     void drawTree();
-    int selectedKey(const TGridModel &model) const;
 
     TFrmPBset &m_step;
     TDM &m_dm;
-    bool m_translated = false;
-    int m_shownEntry = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/ui/gridview.h"
 #include "settings/timeslots.h"
 #include "settings/ui/pagewidgets.h"
+#include "settings/ui/schedulingcontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,22 +34,12 @@ QWidget *DialogBody(TCaptionDialog *dialog)
     return body;
 }
 
-TGridColumn Column(const char *name, const char *caption, const char *field, int width)
-{
-    TGridColumn column(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(field));
-    column.width = width;
-    return column;
-}
-
 // The time slots, in Timeid order, as the slot lists show them.
 void LoadSlotTable(TMemTable &table, TDM &dm)
 {
     table.defineFields(QStringLiteral("Timeid i; Timename w20; Intime s8; Outtime s8"));
     table.createDataSet();
-    std::vector<DataRow> rows;
-    for (const TTimeSlotRow &slot : TimeSlotRows(dm))
-        rows.push_back(DataRow{slot.timeid, slot.name, slot.onDuty, slot.offDuty});
-    table.loadRows(std::move(rows));
+    table.loadRows(TimeSlotDataRows(dm));
 }
 
 } // namespace
@@ -65,13 +56,8 @@ TSlotDaysDialog::TSlotDaysDialog(const QString &name, const QString &caption, TS
     auto *layout = new QGridLayout(body);
     layout->addWidget(NamedLabel("Label1", "选择要增加的时间段：", body), 0, 0);
     layout->addWidget(NamedLabel("Label2", "选择要增加该时间段的日期：", body), 0, 1);
-    cxGrid1 = Named(new TGridView(body), "cxGrid1");
-    slotModel.setKeyField(QStringLiteral("Timeid"));
-    slotModel.addColumn(Column("cxGrid1DBTableView1Timename", "时间段名称", "Timename", 100));
-    slotModel.addColumn(Column("cxGrid1DBTableView1Intime", "上班时间", "Intime", 60));
-    slotModel.addColumn(Column("cxGrid1DBTableView1Outtime", "下班时间", "Outtime", 60));
-    cxGrid1->setGridModel(&slotModel);
-    cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    AddTimeSlotColumns(slotModel, "cxGrid1DBTableView1", 100, 60);
+    cxGrid1 = SingleSelectGrid("cxGrid1", slotModel, body);
     layout->addWidget(cxGrid1, 1, 0);
     CB_List = Named(new QListWidget(body), "CB_List");
     CB_List->setProperty("checkList", true); // its items are the grid's days, not texts of the form
@@ -196,13 +182,8 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
     shifts->addWidget(C_Add, 0, 6);
     shifts->addWidget(C_Del, 0, 7);
     shifts->addWidget(NamedLabel("Label4", "当前排班记录：", body), 1, 0, 1, 8);
-    assignmentGrid = Named(new TGridView(body), "cxGrid1");
-    assignmentModel.addColumn(Column("cxGrid1DBTableView1Classname", "班次名称", "Classname", 160));
-    assignmentModel.addColumn(Column("cxGrid1DBTableView1BeginDate", "启用日期", "BeginDate", 110));
-    assignmentModel.addColumn(Column("cxGrid1DBTableView1EndDate", "结束日期", "EndDate", 110));
-    assignmentModel.setKeyField(QStringLiteral("Row"));
-    assignmentGrid->setGridModel(&assignmentModel);
-    assignmentGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    AddAssignmentColumns(assignmentModel, "cxGrid1DBTableView1", 160, 110);
+    assignmentGrid = SingleSelectGrid("cxGrid1", assignmentModel, body);
     shifts->addWidget(assignmentGrid, 2, 0, 1, 8);
     layout->addLayout(shifts, 3);
 
@@ -220,13 +201,9 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
     autoSlotForm->addWidget(B_Del, 0, 3);
     autoSlotForm->setColumnStretch(4, 1);
     autoSlotForm->addWidget(NamedLabel("Label6", "当前选择的时段：", body), 1, 0, 1, 5);
-    slotGrid = Named(new TGridView(body), "cxGrid2");
-    slotModel.addColumn(Column("cxGrid2DBTableView1Timename", "时段名称", "Timename", 160));
-    slotModel.addColumn(Column("cxGrid2DBTableView1Intime", "上班时间", "Intime", 90));
-    slotModel.addColumn(Column("cxGrid2DBTableView1Outtime", "下班时间", "Outtime", 90));
-    slotModel.setKeyField(QStringLiteral("Lsh"));
-    slotGrid->setGridModel(&slotModel);
-    slotGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    AddTimeSlotColumns(slotModel, "cxGrid2DBTableView1", 160, 90, "时段名称");
+    slotModel.setKeyField(QStringLiteral("Lsh")); // its rows are numbered automatic slots
+    slotGrid = SingleSelectGrid("cxGrid2", slotModel, body);
     autoSlotForm->addWidget(slotGrid, 2, 0, 1, 5);
     layout->addLayout(autoSlotForm, 2);
 

@@ -10,6 +10,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "settings/ui/pagewidgets.h"
+#include "settings/ui/schedulingcontrols.h"
 #include "settings/ui/schedulingdialogs.h"
 #include "settings/ui/settingspages.h"
 #include "settings/ui/timeeditor.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -36,13 +36,6 @@
 namespace {
 
 const QString MainSection = QStringLiteral("FrmMain");
-
-TGridColumn Column(const char *name, const char *caption, const char *field, int width)
-{
-    TGridColumn column(QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(field));
-    column.width = width;
-    return column;
-}
 
 // The wait cursor while a list or the view is read.
 class TWaitCursor
@@ -215,38 +208,23 @@ QWidget *TSchedulingPage::buildTimeSlotTab()
 {
     auto *tab = Named(new QWidget, "TabSheet27");
     auto *layout = new QHBoxLayout(tab);
-    auto *listColumn = new QVBoxLayout;
-    listColumn->addWidget(NamedLabel("LabelTs0", "时间段列表：", tab));
-    cxGridDBTableView9 = Named(new TGridView(tab), "cxGridDBTableView9");
-    timeSlotModel.setKeyField(QStringLiteral("Timeid"));
-    timeSlotModel.addColumn(Column("cxGridDBTableView9Timename", "时间段名称", "Timename", 120));
-    timeSlotModel.addColumn(Column("cxGridDBTableView9Intime", "上班时间", "Intime", 80));
-    timeSlotModel.addColumn(Column("cxGridDBTableView9Outtime", "下班时间", "Outtime", 80));
-    cxGridDBTableView9->setGridModel(&timeSlotModel);
-    cxGridDBTableView9->setSelectionMode(QAbstractItemView::SingleSelection);
-    listColumn->addWidget(cxGridDBTableView9);
+    AddTimeSlotColumns(timeSlotModel, "cxGridDBTableView9", 120, 80);
+    QVBoxLayout *listColumn =
+        ListColumn("LabelTs0", "时间段列表：", "cxGridDBTableView9", timeSlotModel, cxGridDBTableView9, tab);
     layout->addLayout(listColumn, 2);
 
     auto *form = new QGridLayout;
     T_Name4 = NamedEdit("T_Name4", TimeSlotNameLength, tab);
     form->addWidget(NamedLabel("LabelTs1", "时间段名称:", tab), 0, 0);
     form->addWidget(T_Name4, 0, 1, 1, 5);
-    T_intime = new TTimeEditor("T_intime", TTimeEditor::Places::Free, tab);
-    T_outtime = new TTimeEditor("T_outtime", TTimeEditor::Places::Free, tab);
-    T_in1 = new TTimeEditor("T_in1", TTimeEditor::Places::Free, tab);
-    T_in2 = new TTimeEditor("T_in2", TTimeEditor::Places::Free, tab);
-    T_out1 = new TTimeEditor("T_out1", TTimeEditor::Places::Free, tab);
-    T_Out2 = new TTimeEditor("T_Out2", TTimeEditor::Places::Free, tab);
+    createTimeEditors(TTimeEditor::Places::Free, tab);
     AddFormRow(form, 1, 0, NamedLabel("LabelTs2", "上班时间:", tab), T_intime);
     AddFormRow(form, 1, 1, NamedLabel("LabelTs3", "下班时间:", tab), T_outtime);
     AddFormRow(form, 2, 0, NamedLabel("LabelTs4", "开始签到时间:", tab), T_in1);
     AddFormRow(form, 2, 1, NamedLabel("LabelTs5", "结束签到时间:", tab), T_in2);
     AddFormRow(form, 3, 0, NamedLabel("LabelTs6", "开始签退时间:", tab), T_out1);
     AddFormRow(form, 3, 1, NamedLabel("LabelTs7", "结束签退时间:", tab), T_Out2);
-    T_late = NamedEdit("T_late", ThresholdDigits, tab);
-    T_early = NamedEdit("T_early", ThresholdDigits, tab);
-    T_Day = NamedEdit("T_Day", WorkDayLength, tab);
-    T_long = NamedEdit("T_long", WorkMinuteDigits, tab);
+    createCountEditors(tab);
     for (QLineEdit *digits : {T_late, T_early, T_long})
         AcceptNumberKeys(digits, true);
     AcceptNumberKeys(T_Day);
@@ -254,10 +232,7 @@ QWidget *TSchedulingPage::buildTimeSlotTab()
     AddFormRow(form, 4, 1, NamedLabel("LabelTs10", "记早退时间:", tab), T_early, NamedLabel("LabelTs11", "分钟", tab));
     AddFormRow(form, 5, 0, NamedLabel("LabelTs12", "记多少工作日:", tab), T_Day);
     AddFormRow(form, 5, 1, NamedLabel("LabelTs13", "记多少工作时长:", tab), T_long, NamedLabel("LabelTs14", "分钟", tab));
-    B_qd = NamedCheck("B_qd", "必须签到", tab);
-    B_qt = NamedCheck("B_qt", "必须签退", tab);
-    B_fd = NamedCheck("B_fd", "浮动时段", tab);
-    B_jb = NamedCheck("B_jb", "加班时段", tab);
+    createSlotChecks(tab);
     form->addWidget(B_qd, 6, 0);
     form->addWidget(B_qt, 6, 1);
     form->addWidget(B_fd, 6, 3);
@@ -276,12 +251,12 @@ QWidget *TSchedulingPage::buildTimeSlotTab()
     for (QLineEdit *number : {T_late, T_early, T_Day, T_long})
         number->setMaximumWidth(T_intime->maximumWidth());
     layout->addLayout(form, 3);
-    showTimeSlot(TTimeSlotEditors());
+    showTimeSlot(TTimeSlotEditors(), true);
 
     connect(cxGridDBTableView9, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         TTimeSlotEditors editors;
         if (index.isValid() && m_timeSlots.Show(timeSlotModel.keyOf(index.row()).toInt(), editors))
-            showTimeSlot(editors);
+            showTimeSlot(editors, true);
     });
     connect(T_Name4, &QLineEdit::editingFinished, this, [this] { T_Name4Exit(); });
     T_intime->onLeave = [this] { T_intimeExit(); };
@@ -313,7 +288,7 @@ void TSchedulingPage::T_Name4Exit()
 {
     TTimeSlotEditors editors = readTimeSlot();
     const int found = m_timeSlots.LeaveName(editors);
-    showTimeSlot(editors);
+    showTimeSlot(editors, true);
     if (found != 0) {
         timeSlotModel.setCurrentKey(found);
         timeSlotModel.selectKeys({found});
@@ -324,98 +299,24 @@ void TSchedulingPage::T_intimeExit()
 {
     TTimeSlotEditors editors = readTimeSlot();
     ProposeCheckInWindow(editors);
-    showTimeSlot(editors);
+    showTimeSlot(editors, true);
 }
 
 void TSchedulingPage::T_outtimeExit()
 {
     TTimeSlotEditors editors = readTimeSlot();
     ProposeCheckOutWindowAndMinutes(editors);
-    showTimeSlot(editors);
-}
-
-TTimeSlotEditors TSchedulingPage::readTimeSlot() const
-{
-    TTimeSlotEditors e;
-    e.name = T_Name4->text();
-    e.onDuty = T_intime->timeText();
-    e.offDuty = T_outtime->timeText();
-    e.checkInFrom = T_in1->timeText();
-    e.checkInTo = T_in2->timeText();
-    e.checkOutFrom = T_out1->timeText();
-    e.checkOutTo = T_Out2->timeText();
-    e.late = T_late->text();
-    e.early = T_early->text();
-    e.workDays = T_Day->text();
-    e.workMinutes = T_long->text();
-    e.mustIn = B_qd->isChecked();
-    e.mustOut = B_qt->isChecked();
-    e.floating = B_fd->isChecked();
-    e.overtime = B_jb->isChecked();
-    return e;
-}
-
-void TSchedulingPage::showTimeSlot(const TTimeSlotEditors &e)
-{
-    if (T_Name4->text() != e.name)
-        T_Name4->setText(e.name);
-    T_intime->setTimeText(e.onDuty);
-    T_outtime->setTimeText(e.offDuty);
-    T_in1->setTimeText(e.checkInFrom);
-    T_in2->setTimeText(e.checkInTo);
-    T_out1->setTimeText(e.checkOutFrom);
-    T_Out2->setTimeText(e.checkOutTo);
-    T_late->setText(e.late);
-    T_early->setText(e.early);
-    T_Day->setText(e.workDays);
-    T_long->setText(e.workMinutes);
-    B_qd->setChecked(e.mustIn);
-    B_qt->setChecked(e.mustOut);
-    B_fd->setChecked(e.floating);
-    B_jb->setChecked(e.overtime);
-}
-
-void TSchedulingPage::focusTimeSlotField(TTimeSlotField field)
-{
-    QWidget *editor = nullptr;
-    switch (field) {
-    case TTimeSlotField::None: return;
-    case TTimeSlotField::Name: editor = T_Name4; break;
-    case TTimeSlotField::OnDuty: editor = T_intime; break;
-    case TTimeSlotField::OffDuty: editor = T_outtime; break;
-    case TTimeSlotField::CheckInFrom: editor = T_in1; break;
-    case TTimeSlotField::CheckInTo: editor = T_in2; break;
-    case TTimeSlotField::CheckOutFrom: editor = T_out1; break;
-    case TTimeSlotField::CheckOutTo: editor = T_Out2; break;
-    case TTimeSlotField::Late: editor = T_late; break;
-    case TTimeSlotField::Early: editor = T_early; break;
-    case TTimeSlotField::WorkDays: editor = T_Day; break;
-    case TTimeSlotField::WorkMinutes: editor = T_long; break;
-    }
-    if (editor) {
-        // Putting the focus there must not run the leave proposals of the editor it comes from.
-        const QSignalBlocker blocker(T_Name4);
-        editor->setFocus();
-    }
+    showTimeSlot(editors, true);
 }
 
 void TSchedulingPage::reloadTimeSlots(int selectId)
 {
-    std::vector<DataRow> rows;
-    for (const TTimeSlotRow &slot : TimeSlotRows(*context().dm))
-        rows.push_back(DataRow{slot.timeid, slot.name, slot.onDuty, slot.offDuty});
-    m_timeSlotTable.loadRows(std::move(rows));
-    timeSlotModel.refresh();
-    if (selectId != 0 && timeSlotModel.rowOfKey(selectId) >= 0) {
-        timeSlotModel.setCurrentKey(selectId);
-        timeSlotModel.selectKeys({selectId});
-    }
+    ReloadList(m_timeSlotTable, timeSlotModel, TimeSlotDataRows(*context().dm), selectId);
 }
 
 int TSchedulingPage::currentTimeSlot() const
 {
-    const QVariantList keys = timeSlotModel.selectedKeys();
-    return keys.size() == 1 ? keys.first().toInt() : 0;
+    return SingleSelectedKey(timeSlotModel);
 }
 
 // ---- Shifts
@@ -424,24 +325,13 @@ QWidget *TSchedulingPage::buildShiftTab()
 {
     auto *tab = Named(new QWidget, "TabSheet28");
     auto *layout = new QHBoxLayout(tab);
-    auto *listColumn = new QVBoxLayout;
-    listColumn->addWidget(NamedLabel("LabelSh0", "班次列表：", tab));
-    cxGridDBTableView10 = Named(new TGridView(tab), "cxGridDBTableView10");
-    shiftModel.setKeyField(QStringLiteral("Schid"));
-    shiftModel.addColumn(Column("cxGridDBTableView10Schname", "班次名称", "Schname", 160));
-    cxGridDBTableView10->setGridModel(&shiftModel);
-    cxGridDBTableView10->setSelectionMode(QAbstractItemView::SingleSelection);
-    listColumn->addWidget(cxGridDBTableView10);
+    AddShiftColumns(shiftModel, 160);
+    QVBoxLayout *listColumn = ListColumn("LabelSh0", "班次列表：", "cxGridDBTableView10", shiftModel, cxGridDBTableView10, tab);
     layout->addLayout(listColumn, 1);
 
     auto *right = new QVBoxLayout;
     auto *form = new QGridLayout;
-    B_name = NamedEdit("B_name", ShiftNameLength, tab);
-    B_zq = Named(new QSpinBox(tab), "B_zq");
-    B_zq->setRange(ShiftCyclesMin, ShiftCyclesMax);
-    B_dw = Named(new QComboBox(tab), "B_dw");
-    B_dw->addItems({QString::fromUtf8("天"), QString::fromUtf8("周"), QString::fromUtf8("月")});
-    B_mrbc = NamedCheck("B_mrbc", "作为新员工默认班次", tab);
+    createShiftEditors(tab);
     form->addWidget(NamedLabel("LabelSh1", "班次名称：", tab), 0, 0);
     form->addWidget(B_name, 0, 1);
     form->addWidget(NamedLabel("LabelSh2", "周期数：", tab), 0, 2);
@@ -522,14 +412,7 @@ QWidget *TSchedulingPage::buildShiftTab()
 
 void TSchedulingPage::showShift()
 {
-    {
-        const QSignalBlocker name(B_name), cycles(B_zq), unit(B_dw), flag(B_mrbc);
-        if (B_name->text() != shift.name)
-            B_name->setText(shift.name);
-        B_zq->setValue(shift.cycles);
-        B_dw->setCurrentIndex(shift.units);
-        B_mrbc->setChecked(shift.isDefault);
-    }
+    showShiftEditors(shift);
     B_List->showGrid(shift.grid);
 }
 
@@ -542,21 +425,12 @@ void TSchedulingPage::B_AddClick()
 
 void TSchedulingPage::reloadShifts(int selectId)
 {
-    std::vector<DataRow> rows;
-    for (const TShiftRow &row : ShiftRows(*context().dm))
-        rows.push_back(DataRow{row.schid, row.name});
-    m_shiftTable.loadRows(std::move(rows));
-    shiftModel.refresh();
-    if (selectId != 0 && shiftModel.rowOfKey(selectId) >= 0) {
-        shiftModel.setCurrentKey(selectId);
-        shiftModel.selectKeys({selectId});
-    }
+    ReloadList(m_shiftTable, shiftModel, ShiftDataRows(*context().dm), selectId);
 }
 
 int TSchedulingPage::currentShift() const
 {
-    const QVariantList keys = shiftModel.selectedKeys();
-    return keys.size() == 1 ? keys.first().toInt() : 0;
+    return SingleSelectedKey(shiftModel);
 }
 
 // ---- Employees
@@ -569,16 +443,11 @@ QWidget *TSchedulingPage::buildEmployeeTab()
     Panel10 = Named(new QWidget(tab), "Panel10");
     auto *search = new QHBoxLayout(Panel10);
     search->setContentsMargins(0, 0, 0, 0);
-    U_Sel = NamedEdit("U_Sel", 20, Panel10);
-    U_Sel2 = NamedEdit("U_Sel2", 50, Panel10);
-    T_Sel = NamedButton("T_Sel", "查询", Panel10);
+    createSearchEditors(Panel10);
     T_All = NamedButton("T_All", "全部选择", Panel10);
     T_None = NamedButton("T_None", "取消选择", Panel10);
     T_shift = NamedButton("T_shift", "排班计划", Panel10);
-    search->addWidget(NamedLabel("LabelEs1", "人员编号：", Panel10));
-    search->addWidget(U_Sel);
-    search->addWidget(NamedLabel("LabelEs2", "人员姓名：", Panel10));
-    search->addWidget(U_Sel2);
+    addSearchEditors(search, "LabelEs1", "LabelEs2", Panel10);
     for (QPushButton *button : {T_Sel, T_All, T_None, T_shift})
         search->addWidget(button);
     search->addStretch();
@@ -589,14 +458,7 @@ QWidget *TSchedulingPage::buildEmployeeTab()
     cxTreeView4->setHeaderHidden(true);
     upper->addWidget(cxTreeView4, 1);
     cxGridDBTableView11 = Named(new TGridView(tab), "cxGridDBTableView11");
-    employeeModel.setKeyField(QStringLiteral("Userid"));
-    employeeModel.addColumn(Column("cxGridDBTableView11Userid", "考勤号", "Userid", 80));
-    employeeModel.addColumn(Column("cxGridDBTableView11Name", "姓名", "Name", 100));
-    employeeModel.addColumn(Column("cxGridDBTableView11Deptname", "部门", "DeptName", 120));
-    employeeModel.addColumn(Column("cxGridDBColumn16", "班次", "ClassFlag", 90)).text = [](const TGridRow &row) {
-        return ScheduleModeText(row.value(QStringLiteral("ClassFlag")).toInt());
-    };
-    employeeModel.addColumn(Column("cxGridDBTableView11UserCode", "人员编号", "UserCode", 90));
+    AddEmployeeColumns(employeeModel, "cxGridDBColumn16", {80, 100, 120, 90, 90});
     cxGridDBTableView11->setGridModel(&employeeModel);
     upper->addWidget(cxGridDBTableView11, 3);
     layout->addLayout(upper, 2);
@@ -605,10 +467,8 @@ QWidget *TSchedulingPage::buildEmployeeTab()
     auto *rangeRow = new QHBoxLayout(range);
     SDate = Named(new QDateEdit(QDate::currentDate(), range), "SDate");
     EDate = Named(new QDateEdit(QDate::currentDate(), range), "EDate");
-    for (QDateEdit *date : {SDate, EDate}) {
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
-    }
+    for (QDateEdit *date : {SDate, EDate})
+        SetUpDatePicker(date);
     rangeRow->addWidget(NamedLabel("LabelEs3", "从", range));
     rangeRow->addWidget(SDate);
     rangeRow->addWidget(NamedLabel("LabelEs4", "到", range));
@@ -697,10 +557,7 @@ void TSchedulingPage::reloadEmployees()
             rows.clear();
     }
     m_employees = rows;
-    std::vector<DataRow> table;
-    for (const TScheduledEmployee &e : m_employees)
-        table.push_back(DataRow{e.userid, e.userCode, e.name, e.deptName, e.classFlag});
-    m_employeeTable.loadRows(std::move(table));
+    m_employeeTable.loadRows(EmployeeDataRows(m_employees));
     employeeModel.refresh();
     if (employeeModel.rowCount() > 0 && employeeModel.rowOfKey(employeeModel.currentKey()) < 0)
         employeeModel.setCurrentKey(employeeModel.keyOf(0));
@@ -729,10 +586,7 @@ const TScheduledEmployee *TSchedulingPage::focusedEmployee() const
 
 QStringList TSchedulingPage::selectedUserids() const
 {
-    QStringList ids;
-    for (const QVariant &key : employeeModel.selectedKeys())
-        ids << key.toString();
-    return ids;
+    return SelectedUserids(employeeModel);
 }
 
 void TSchedulingPage::layOutView()

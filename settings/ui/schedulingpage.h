@@ -6,6 +6,7 @@
 #include "core/db/gridmodel.h"
 #include "core/db/query.h"
 #include "core/ui/tabpage.h"
+#include "settings/ui/schedulingcontrols.h"
 #include "settings/employeescheduling.h"
 #include "settings/shifts.h"
 #include "settings/tempshifts.h"
@@ -15,17 +16,12 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QDateEdit;
-class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TGridView;
-class TTimeEditor;
 
 // A grid of up to four time-slot names per day (B_List, B_List2): heading row, the days' labels in
 // column 0, the names in columns 1 to 4. It shows a TSlotGrid and is not edited by typing; the
@@ -43,7 +39,7 @@ private:
     TDM &m_dm;
 };
 
-class TSchedulingPage : public TTabPage
+class TSchedulingPage : public TTabPage, public TSchedulingControls
 {
     // The rows of the three lists, made before the models that show them.
     TMemTable m_timeSlotTable, m_shiftTable, m_employeeTable;
@@ -60,26 +56,18 @@ public:
     // Time slots.
     TGridView *cxGridDBTableView9;
     TGridModel timeSlotModel;
-    QLineEdit *T_Name4, *T_late, *T_early, *T_Day, *T_long;
-    TTimeEditor *T_intime, *T_outtime, *T_in1, *T_in2, *T_out1, *T_Out2;
-    QCheckBox *B_qd, *B_qt, *B_fd, *B_jb;
     QPushButton *Time_Add, *Time_Del, *Time_Edit;
 
     // Shifts.
     TGridView *cxGridDBTableView10;
     TGridModel shiftModel;
-    QLineEdit *B_name;
-    QSpinBox *B_zq;
-    QComboBox *B_dw;
-    QCheckBox *B_mrbc;
     QPushButton *B_Add, *B_Del, *B_Clear, *Shift_Add, *Shift_Del, *Shift_Edit;
     TSlotGridView *B_List;
     TShiftEditors shift; // what B_name, B_zq, B_dw, B_mrbc and B_List hold
 
     // Employees.
     QWidget *Panel10;
-    QLineEdit *U_Sel, *U_Sel2;
-    QPushButton *T_Sel, *T_All, *T_None, *T_shift;
+    QPushButton *T_All, *T_None, *T_shift;
     QTreeWidget *cxTreeView4;
     TGridView *cxGridDBTableView11;
     TGridModel employeeModel;
@@ -109,10 +97,7 @@ private:
     QWidget *buildEmployeeTab();
 
     // Time slots.
-    TTimeSlotEditors readTimeSlot() const;
-    void showTimeSlot(const TTimeSlotEditors &editors);
     void reloadTimeSlots(int selectId = 0);
-    void focusTimeSlotField(TTimeSlotField field);
     int currentTimeSlot() const;
 
     // Shifts.
