@@ -1,4 +1,5 @@
 #include "settings/employeescheduling.h"
+#include "settings/shifts.h"
 
 #include "attendance/engine.h"
 #include "attendance/store.h"
@@ -180,16 +181,13 @@ TActionOutcome TEmployeeScheduleEditor::AddAssignment(const QString &shiftName, 
         return TActionOutcome::Nothing;
     if (!MayRunSchedulingAction(TSchedulingTab::Employees, m_user, m_op))
         return TActionOutcome::Refused;
-    TQuery shift(&m_dm);
-    if (!OpenQuery(shift, QStringLiteral("select Schid from Schedule where Schname = :name order by Schid"),
-                   {{"name", shiftName}}))
+    int schid = 0;
+    if (!ShiftIdByName(m_dm, shiftName, schid))
         return TActionOutcome::Failed;
-    if (shift.isEmpty())
+    if (schid == 0)
         return TActionOutcome::Nothing;
-    const QVariantMap values{{"id", m_focused.userid},
-                             {"schid", shift.fieldByName(QStringLiteral("Schid")).asInteger()},
-                             {"b", from.toString(DateFormat)},
-                             {"e", to.toString(DateFormat)}};
+    const QVariantMap values{
+        {"id", m_focused.userid}, {"schid", schid}, {"b", from.toString(DateFormat)}, {"e", to.toString(DateFormat)}};
     return InsertOnce(m_dm,
                       QStringLiteral("select Schid from Usershift where userid = :id and Schid = :schid and BeginDate = :b "
                                      "and EndDate = :e"),

@@ -180,6 +180,15 @@ TActionOutcome TShiftEditor::save(int schid, const TShiftEditors &e, int *newId)
     return TActionOutcome::Done;
 }
 
+bool ShiftIdByName(TDM &dm, const QString &name, int &schid)
+{
+    TQuery found(&dm);
+    if (!OpenQuery(found, QStringLiteral("select Schid from Schedule where Schname = :name order by Schid"), {{"name", name}}))
+        return false;
+    schid = found.isEmpty() ? 0 : found.fieldByName(QStringLiteral("Schid")).asInteger();
+    return true;
+}
+
 bool WriteScheduleRow(TDM &dm, const TShiftEditors &shift, int &schid, QString *error, bool *gone)
 {
     QVariantMap columns{{"name", shift.name}, {"cycles", shift.cycles}, {"units", shift.units}, {"isDefault", shift.isDefault}};

@@ -60,6 +60,10 @@ QVector<TShiftRow> ShiftRows(TDM &dm);
 // A cell whose name no slot has is not stored and is added to unknownCells as "<label>: <name>". Runs
 // inside the caller's transaction; false (error set) when a statement failed.
 bool SaveShiftSlots(TDM &dm, int schid, const TSlotGrid &grid, QStringList *unknownCells = nullptr, QString *error = nullptr);
+// The id of the shift of that name (the first when several share it), 0 when no shift has it; false on a
+// database error.
+bool ShiftIdByName(TDM &dm, const QString &name, int &schid);
+
 // Inserts the shift's Schedule row (schid 0: schid then holds the new id) or updates the row schid. False on
 // a database error, or with *gone set when the row to update is no longer there. Runs in the caller's
 // transaction.

@@ -147,7 +147,7 @@ bool TCustomReports::NameTaken(const QString &name, int exceptId, bool *taken, Q
     return true;
 }
 
-TCustomReportResult TCustomReports::Add(const QString &name, int type)
+TCustomReportResult TCustomReports::CheckName(const QString &name, int exceptId) const
 {
     if (name.isEmpty())
         return Fail(CustomReportOutcome::Nothing, {});
@@ -155,10 +155,18 @@ TCustomReportResult TCustomReports::Add(const QString &name, int type)
         return Fail(CustomReportOutcome::BadName, NameRefusedText(name));
     bool taken = false;
     QString error;
-    if (!NameTaken(name, -1, &taken, &error))
+    if (!NameTaken(name, exceptId, &taken, &error))
         return Fail(CustomReportOutcome::Failed, error);
     if (taken)
         return Fail(CustomReportOutcome::Nothing, {});
+    return {CustomReportOutcome::Done, {}};
+}
+
+TCustomReportResult TCustomReports::Add(const QString &name, int type)
+{
+    if (const TCustomReportResult free = CheckName(name, -1); !free.Ok())
+        return free;
+    QString error;
     if (!ExecStatement(m_dm, QStringLiteral("insert into customreport (reportname, reporttype) values (:name, :type)"),
                        {{QStringLiteral("name"), name}, {QStringLiteral("type"), type}}, &error))
         return Fail(CustomReportOutcome::Failed, error);
@@ -167,16 +175,9 @@ TCustomReportResult TCustomReports::Add(const QString &name, int type)
 
 TCustomReportResult TCustomReports::Modify(int id, const QString &name, int type)
 {
-    if (name.isEmpty())
-        return Fail(CustomReportOutcome::Nothing, {});
-    if (!ReportTemplatePath(m_appDir, name, nullptr))
-        return Fail(CustomReportOutcome::BadName, NameRefusedText(name));
-    bool taken = false;
+    if (const TCustomReportResult free = CheckName(name, id); !free.Ok())
+        return free;
     QString error;
-    if (!NameTaken(name, id, &taken, &error))
-        return Fail(CustomReportOutcome::Failed, error);
-    if (taken)
-        return Fail(CustomReportOutcome::Nothing, {});
     // The file keeps its old name; the next design or preview writes one under the new name.
     if (!ExecStatement(m_dm,
                        QStringLiteral("update customreport set reportname = :name, reporttype = :type where reportid = :id"),

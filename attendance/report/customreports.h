@@ -90,6 +90,8 @@ public:
 
 private:
     bool MayDesign() const;
+    // Done when a template may take the name: not empty, inside Reports/, no other template's in any case.
+    TCustomReportResult CheckName(const QString &name, int exceptId) const;
     // The row of a template to design and its file, with the design right checked.
     TCustomReportResult DesignedRow(int id, TCustomReportRow &row, QString &path) const;
     TCustomReportResult Refused() const;

@@ -257,14 +257,12 @@ TActionOutcome TFrmPBset::C_AddClick(const QString &shiftName, const QDate &from
 {
     if (shiftName.isEmpty())
         return TActionOutcome::Nothing;
-    TQuery found(&m_dm);
-    if (!OpenQuery(found, QStringLiteral("select Schid from Schedule where Schname = :name order by Schid"),
-                   {{"name", shiftName}}))
+    int schid = 0;
+    if (!ShiftIdByName(m_dm, shiftName, schid))
         return TActionOutcome::Failed;
     // A name no shift has (renamed or deleted since the list dropped down) assigns nothing.
-    if (found.isEmpty())
+    if (schid == 0)
         return TActionOutcome::Nothing;
-    const int schid = found.fieldByName(QStringLiteral("Schid")).asInteger();
     const TActionOutcome outcome = forSelected(selected, [&](const QString &userid, QString *error) {
         const QVariantMap values{
             {"id", userid}, {"schid", schid}, {"b", from.toString(DateFormat)}, {"e", to.toString(DateFormat)}};
