@@ -1,6 +1,7 @@
 #include "devicecomm/terminalrow.h"
 
 #include "core/db/datamodule.h"
+#include "core/db/query.h"
 #include "core/db/records.h"
 #include "core/language.h"
 #include "core/scrambler.h"
@@ -88,4 +89,15 @@ NewTerminalResult AddNewTerminal(const TNewTerminalRow &row, int operatorId)
     grant.setParam(QStringLiteral("number"), row.clientNumber);
     grant.execSql(); // a row the operator has already is fine
     return NewTerminalResult::Added;
+}
+
+std::optional<int> NextClientNumber(TDM &dm)
+{
+    TQuery q(&dm);
+    q.setSql(QStringLiteral("select max(ClientNumber) from FingerClient"));
+    if (!q.open())
+        return std::nullopt;
+    if (q.isEmpty() || q.field(0).isNull())
+        return 1;
+    return q.field(0).asInteger() + 1;
 }

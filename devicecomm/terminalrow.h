@@ -18,6 +18,11 @@ bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns);
 // Sets linkstatus when it differs and tells the dashboard; nothing when the terminal has no row.
 void SetTerminalLinkStatus(qint64 machineId, int linkstatus);
 
+class TDM;
+// The next free terminal number: the highest ClientNumber plus one, 1 for an empty table; nothing when
+// the query fails.
+std::optional<int> NextClientNumber(TDM &dm);
+
 // A new terminal as the add-terminal command saves it (FingerClient and the operator's OpClient row).
 struct TNewTerminalRow
 {

@@ -12,6 +12,7 @@
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/recorddownload.h"
+#include "devicecomm/terminalrow.h"
 
 #include <QLoggingCategory>
 
@@ -121,15 +122,6 @@ const QHash<QString, int> &BatchCommands()
         {QStringLiteral("S_Restore"), doRestoreUsers},   {QStringLiteral("S_ReadRecord"), doReadRecordsByUser},
     };
     return commands;
-}
-
-int NextClientNumber()
-{
-    TQuery q(DM);
-    q.setSql(QStringLiteral("select max(ClientNumber) as MaxNo from FingerClient"));
-    if (!q.open() || q.isEmpty() || q.field(0).isNull())
-        return 1;
-    return q.field(0).asInteger() + 1;
 }
 
 TDeviceTab::TDeviceTab(OperatorInterface &op, DashboardBridge *bridge) : m_op(op), m_bridge(bridge)
@@ -249,7 +241,7 @@ void TDeviceTab::AddTerminal()
         return;
     }
     if (addTerminalDialog)
-        addTerminalDialog(NextClientNumber());
+        addTerminalDialog(NextClientNumber(*DM).value_or(1));
     RefreshDeviceButtons();
 }
 

@@ -50,10 +50,6 @@ struct TRecordDownloadFilter
     QString employeeId; // digits only
 };
 
-// The next free terminal number: the highest ClientNumber plus one; 1 for an empty table or when the
-// query fails.
-int NextClientNumber();
-
 // The device tab's logic. It runs the terminal cards' commands too: it registers itself with the
 // dashboard bridge for as long as it lives.
 class TDeviceTab : public DashboardDeviceCommands

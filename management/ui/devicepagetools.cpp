@@ -101,7 +101,7 @@ void TDevicePage::ShowDevicePanel()
 void TDevicePage::AddFoundTerminal(const TFoundTerminal &row, const TNewTerminalFromSearch &fields)
 {
     TNewTerminalRow terminal;
-    terminal.clientNumber = NextClientNumber();
+    terminal.clientNumber = NextClientNumber(*DM).value_or(1);
     terminal.clientId = row.machineNumber;
     // The operator names the terminal later (S_ModifyC); until then it goes by its model.
     terminal.name = (row.deviceType.isEmpty() ? fields.machineNumber : row.deviceType).left(TerminalNameLength);

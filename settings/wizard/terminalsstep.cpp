@@ -3,6 +3,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/language.h"
+#include "devicecomm/terminalrow.h"
 #include "settings/pageaction.h"
 
 #include <QLoggingCategory>
@@ -74,22 +75,12 @@ bool TFrmSBset::btn1Click(int selectedRow)
     return info && m_search.SetDeviceInfo(*info);
 }
 
-std::optional<int> TFrmSBset::NextClientNumber() const
-{
-    TQuery q(&m_dm);
-    if (!OpenQuery(q, QStringLiteral("select max(ClientNumber) from FingerClient"), {}))
-        return std::nullopt;
-    if (q.isEmpty() || q.field(0).isNull())
-        return 1;
-    return q.field(0).asInteger() + 1;
-}
-
 bool TFrmSBset::B_AddClick(int selectedRow)
 {
     const auto found = m_search.AddTerminal(selectedRow);
     if (!found)
         return false;
-    const auto next = NextClientNumber();
+    const auto next = NextClientNumber(m_dm);
     terminal.E_ID = next ? QString::number(*next) : QStringLiteral("1");
     terminal.E_SID = next ? found->machineNumber : QStringLiteral("1");
     terminal.E_Name = terminal.E_SID;

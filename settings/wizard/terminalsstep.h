@@ -68,7 +68,6 @@ public:
     // device group and the link mode stay as they are.
     bool B_AddClick(int selectedRow);
     // The highest ClientNumber + 1; 1 for an empty table; nothing when it cannot be read.
-    std::optional<int> NextClientNumber() const;
     // "添加": stores the add tab's terminal.
     TWizardAddOutcome btnS_OKClick();
 

@@ -111,8 +111,9 @@ TEST_P(StatisticsTabTest, CommandsCheckTheirRights)
         EXPECT_EQ(tab->Select(Monday(), Monday(), TEmployeeSelection::FromDeptText("1"), user) != StatisticsResult::Refused,
                   c.query)
             << c.word;
-        if (!tab->HasResults())
+        if (!tab->HasResults()) {
             ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+        }
         EXPECT_EQ(tab->SaveResult(user) != StatisticsResult::Refused, c.save) << c.word;
     }
     TLoginUser noArea = operatorUser;
@@ -389,9 +390,11 @@ TEST_P(StatisticsTabTest, ALateSlotSetNormalTakesBackItsLateness)
 TEST_P(StatisticsTabTest, SaveStoresTheRunsRowsWithTheirCorrections)
 {
     ASSERT_EQ(RunWeek(TEmployeeSelection{"41", {}}), StatisticsResult::Done);
-    for (const TUClassRow &s : tab->Tables().MemUClass)
-        if (s.UDate == "2024-03-04")
+    for (const TUClassRow &s : tab->Tables().MemUClass) {
+        if (s.UDate == "2024-03-04") {
             ASSERT_EQ(tab->SetSlotNormal(s.Lsh, operatorUser), StatisticsResult::Done);
+        }
+    }
     ASSERT_EQ(tab->SaveResult(operatorUser), StatisticsResult::Done);
     EXPECT_EQ(op.finished.last(), QString::fromUtf8("保存考勤统计结果完成！"));
     EXPECT_EQ(Count("select count(*) from Z_MemUClass where uid = '41'"), 3);
