@@ -254,16 +254,21 @@ TOperatorsResult TOperatorsEditor::AddOperator(const QString &name, int groupId,
     return result;
 }
 
+bool TOperatorsEditor::mayChangeOther(const QString &name, const QString &question, TOperatorsResult &result)
+{
+    if (name.isEmpty() || isSelf(name))
+        return false;
+    if (!allowed()) {
+        result.outcome = TActionOutcome::Refused;
+        return false;
+    }
+    return m_op.Confirm(SureBoxCaption, question);
+}
+
 TOperatorsResult TOperatorsEditor::DeleteOperator(const QString &name)
 {
     TOperatorsResult result;
-    if (name.isEmpty() || isSelf(name))
-        return result;
-    if (!allowed()) {
-        result.outcome = TActionOutcome::Refused;
-        return result;
-    }
-    if (!m_op.Confirm(SureBoxCaption, ResourceText("DeleteSelectedRecord", "确定要删除选中的记录吗？")))
+    if (!mayChangeOther(name, ResourceText("DeleteSelectedRecord", "确定要删除选中的记录吗？"), result))
         return result;
     const int id = operatorId(name);
     TSettingsTransaction transaction(m_dm);
@@ -287,13 +292,7 @@ TOperatorsResult TOperatorsEditor::DeleteOperator(const QString &name)
 TOperatorsResult TOperatorsEditor::ResetPassword(const QString &name)
 {
     TOperatorsResult result;
-    if (name.isEmpty() || isSelf(name))
-        return result;
-    if (!allowed()) {
-        result.outcome = TActionOutcome::Refused;
-        return result;
-    }
-    if (!m_op.Confirm(SureBoxCaption, ResourceText("Information4", "确定要修改选中的用户的密码么？")))
+    if (!mayChangeOther(name, ResourceText("Information4", "确定要修改选中的用户的密码么？"), result))
         return result;
     const int id = operatorId(name);
     if (id <= 0 || !SetOperatorPassword(id, InitialOperatorPassword())) {

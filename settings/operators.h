@@ -71,6 +71,8 @@ private:
     bool allowed();
     int operatorId(const QString &name);
     bool isSelf(const QString &name) const;
+    // Before a change to another operator: a name, not oneself, the right (else Refused) and the operator's yes.
+    bool mayChangeOther(const QString &name, const QString &question, TOperatorsResult &result);
 
     TDM &m_dm;
     OperatorInterface &m_op;

@@ -35,6 +35,7 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
+#include "devicecomm/scheduleddownload.h"
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 
@@ -392,15 +393,9 @@ void TFrmMain::BuildStatusBarAndTray()
     connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
     Timer1->start();
     Timer1Timer();
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(1000);
-    // The scheduled download: the timer stops itself, the download re-arms it for the next time.
-    connect(Timer3, &QTimer::timeout, this, [this] {
-        Timer3->stop();
-        if (!ClosingFlag)
-            AutoReadNewRecords(m_operator);
-    });
+    m_scheduledDownload = new TScheduledDownload(
+        m_operator, [] { return ClosingFlag; }, this);
+    Timer3 = m_scheduledDownload->timer();
 
     pm1 = new QMenu(this);
     pm1->setObjectName(QStringLiteral("pm1"));
@@ -667,12 +662,7 @@ void TFrmMain::FormShow()
     SetActiveTab(Tab::Settings);
     DM->QryDeviceCard.open();
     DM->QryDeviceList.open();
-    ScheduleNextDownload([this](bool on) {
-        if (on)
-            Timer3->start();
-        else
-            Timer3->stop();
-    });
+    m_scheduledDownload->scheduleNext();
     // Employee ids are digits in text: they sort as numbers.
     DM->QrySearchUser.setSql(QStringLiteral(
         "SELECT Userinfo.Userid, Userinfo.Usercode, Userinfo.Name, Userinfo.Deptid, Userinfo.Duty, Userinfo.IDCard,"
@@ -1134,12 +1124,6 @@ void TFrmMain::ConnectDeviceOperations()
     DeviceCommEvents.realTimeMonitorRunning = [this] {
         const QToolButton *start = RibbonButton(QStringLiteral("S_Start"));
         return start && !start->isEnabled();
-    };
-    DeviceCommEvents.armDownloadTimer = [this](bool on) {
-        if (on)
-            Timer3->start();
-        else
-            Timer3->stop();
     };
 }
 

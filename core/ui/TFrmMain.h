@@ -32,6 +32,7 @@ class TRibbonPanel;
 // The work area holds the pages registered by the subsystems (see core/ui/tabpage.h); the window is
 // the frame around them. Its logic sits in core/shell; the dashboard pages are driven by its
 // DashboardBridge, for which the window is the host.
+class TScheduledDownload;
 class TFrmMain : public QMainWindow, public DashboardHost
 {
     Q_OBJECT
@@ -74,7 +75,7 @@ public:
     QMenu *pm1 = nullptr;
     QAction *Show1 = nullptr, *Hide1 = nullptr, *Exit1 = nullptr;
     QTimer *Timer1 = nullptr;
-    QTimer *Timer3 = nullptr; // the scheduled download: 1 s, armed by ScheduleNextDownload
+    QTimer *Timer3 = nullptr; // the scheduled download's timer (m_scheduledDownload's)
 
     // Handlers.
     void C_LanguageChange(int index);
@@ -123,6 +124,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TScheduledDownload *m_scheduledDownload = nullptr;
     void BuildRibbon();
     void BuildWorkArea(const TPageRegistry &pages);
     void ConnectPages();

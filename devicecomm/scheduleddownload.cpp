@@ -1,0 +1,38 @@
+#include "devicecomm/scheduleddownload.h"
+
+#include "attendance/rules.h"
+#include "devicecomm/deviceoperations.h"
+#include "devicecomm/devicestate.h"
+
+#include <QTimer>
+
+TScheduledDownload::TScheduledDownload(OperatorInterface &op, std::function<bool()> closing, QObject *parent)
+    : QObject(parent), m_timer(new QTimer(this))
+{
+    m_timer->setObjectName(QStringLiteral("Timer3"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [this, &op, closing = std::move(closing)] {
+        m_timer->stop();
+        if (!closing || !closing())
+            AutoReadNewRecords(op);
+    });
+    DeviceCommEvents.armDownloadTimer = [this](bool on) { arm(on); };
+}
+
+TScheduledDownload::~TScheduledDownload()
+{
+    DeviceCommEvents.armDownloadTimer = nullptr;
+}
+
+void TScheduledDownload::scheduleNext()
+{
+    ScheduleNextDownload([this](bool on) { arm(on); });
+}
+
+void TScheduledDownload::arm(bool on)
+{
+    if (on)
+        m_timer->start();
+    else
+        m_timer->stop();
+}
