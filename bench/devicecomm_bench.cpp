@@ -12,6 +12,7 @@
 //     of it the library's three request/answer turns take;
 //   - a record the terminal pushes on its own, from the push until its row is committed, and the
 //     library's share (from the push until Stlx_Update hands it over).
+#include "bench/benchstats.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -91,19 +92,6 @@ long SqliteCacheKb(TDM &dm)
     int current = 0, highest = 0;
     sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
     return current / 1024;
-}
-
-struct Stats
-{
-    double min = 0, median = 0;
-};
-
-Stats Of(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2]};
 }
 
 bool OpenDatabase(TDM &dm, const QString &connection, bool fresh)

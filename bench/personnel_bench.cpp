@@ -11,6 +11,7 @@
 // Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
+#include "bench/benchstats.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/gridmodel.h"
@@ -38,29 +39,6 @@ namespace {
 
 constexpr int ScreenRows = 30;
 constexpr int TemplateBytes = 338;
-
-struct Stats
-{
-    double min = 0, median = 0;
-};
-
-Stats Measure(int runs, const std::function<void()> &prepare, const std::function<bool()> &work)
-{
-    std::vector<double> seconds;
-    for (int r = 0; r < runs; ++r) {
-        if (prepare)
-            prepare();
-        QElapsedTimer clock;
-        clock.start();
-        if (!work()) {
-            std::fprintf(stderr, "a run failed\n");
-            return {};
-        }
-        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds.empty() ? Stats{} : Stats{seconds.front(), seconds[seconds.size() / 2]};
-}
 
 void Line(const char *what, const Stats &s)
 {

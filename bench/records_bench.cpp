@@ -12,6 +12,7 @@
 // Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
+#include "bench/benchstats.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/datamodule.h"
@@ -40,17 +41,6 @@ namespace {
 constexpr int Employees = 500;
 constexpr std::uint32_t FirstSecond = 762480000; // 2024-03-01 00:00:00 on the terminals' clock
 
-struct Stats
-{
-    double min = 0, median = 0;
-};
-
-Stats Of(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? Stats{} : Stats{values.front(), values[values.size() / 2]};
-}
-
 // Ours and the client library's runs taken in turns, so that a busy machine weighs on both alike.
 std::pair<Stats, Stats> MeasureInTurns(int runs, const std::function<void()> &prepare, const std::function<bool()> &ours,
                                        const std::function<bool()> &raw)
@@ -70,23 +60,6 @@ std::pair<Stats, Stats> MeasureInTurns(int runs, const std::function<void()> &pr
         }
     }
     return {Of(oursSeconds), Of(rawSeconds)};
-}
-
-Stats Measure(int runs, const std::function<void()> &prepare, const std::function<bool()> &work)
-{
-    std::vector<double> seconds;
-    for (int r = 0; r < runs; ++r) {
-        if (prepare)
-            prepare();
-        QElapsedTimer clock;
-        clock.start();
-        if (!work()) {
-            std::fprintf(stderr, "a run failed\n");
-            return {};
-        }
-        seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
-    return Of(seconds);
 }
 
 bool Exec(const QString &sql)

@@ -4,6 +4,7 @@
 // same places straight into a QPdfWriter.
 //   report_bench [runs] [records] [employees] [folder to keep the PDFs in]
 #include "attendance/publish.h"
+#include "bench/benchstats.h"
 #include "attendance/report/reportopening.h"
 #include "attendance/report/reportpainter.h"
 #include "core/db/datamodule.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-struct Stats
-{
-    double min = 0, median = 0;
-};
-
 Stats Measure(int runs, const std::function<void()> &work)
 {
     std::vector<double> ms;
@@ -35,8 +31,7 @@ Stats Measure(int runs, const std::function<void()> &work)
         work();
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
+    return Of(ms);
 }
 
 void Line(const char *what, const Stats &s, size_t pages, const Stats &limit)
