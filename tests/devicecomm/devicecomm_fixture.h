@@ -3,6 +3,7 @@
 // terminals over loopback: the whole road from a terminal to Checkinout.
 #include "core/settings.h"
 #include "dbtest.h"
+#include "devicecomm/deviceconnect.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "tools/terminal_sim.h"
@@ -111,6 +112,16 @@ protected:
         cards.setValue("CommPort", Scalar("select CommPort from FingerClient where ClientNumber=:n", {{"n", clientNumber}}));
         cards.setValue("checked", checked);
         EXPECT_TRUE(cards.post());
+        return t;
+    }
+
+    // A listed terminal, made the current row and connected.
+    stlx::sim::Terminal &ConnectedListedTerminal(int clientNumber, stlx::sim::TerminalState state)
+    {
+        stlx::sim::Terminal &t = ListedTerminal(clientNumber, std::move(state));
+        EXPECT_TRUE(DM->MemDeviceCard.locate("clientnumber", {clientNumber}));
+        LoadTerminal(clientNumber);
+        EXPECT_TRUE(ConnectCurrentDevice());
         return t;
     }
 

@@ -39,15 +39,6 @@ protected:
         DeviceCommTest::TearDown();
     }
 
-    // A listed terminal, made the current row and connected.
-    sim::Terminal &Connected(int number, sim::TerminalState state)
-    {
-        sim::Terminal &t = ListedTerminal(number, std::move(state));
-        EXPECT_TRUE(DM->MemDeviceCard.locate("clientnumber", {number}));
-        LoadTerminal(number);
-        EXPECT_TRUE(ConnectCurrentDevice());
-        return t;
-    }
     // The information boxes as "picture:text".
     QStringList Boxes() const
     {
@@ -94,7 +85,7 @@ TEST_P(TerminalDialogsTest, ParametersAreReadChangedAndWrittenBackWithTheirRecor
     auto state = State(9301);
     state.password = 4321;
     state.passwordDigits = 4;
-    sim::Terminal &t = Connected(1, state);
+    sim::Terminal &t = ConnectedListedTerminal(1, state);
     TParameterDialog dialog(op, "9301(T1)");
     dialog.Open();
     ASSERT_TRUE(dialog.okAllowed);
@@ -138,7 +129,7 @@ TEST(TerminalParameterTyping, LimitsWhileTyping)
 
 TEST_P(TerminalDialogsTest, TheInitialiseRightAndTheDefaults)
 {
-    Connected(1, State(9311));
+    ConnectedListedTerminal(1, State(9311));
     Exec("update FingerClient set usercount=5, recordcount=9 where ClientNumber=1");
     LoginUser.Power[10] = 1; // the device-communication area without its initialise item
     TParameterDialog without(op, "9311(T1)");
@@ -164,7 +155,7 @@ TEST_P(TerminalDialogsTest, TheInitialiseRightAndTheDefaults)
 
 TEST_P(TerminalDialogsTest, AFailedReadOffersNoWriteAndARefusedThirdBlockIsAFailure)
 {
-    sim::Terminal &t = Connected(1, State(9321));
+    sim::Terminal &t = ConnectedListedTerminal(1, State(9321));
     Silence(t, 0x32);
     TParameterDialog dialog(op, "9321(T1)");
     dialog.Open();
@@ -177,7 +168,7 @@ TEST_P(TerminalDialogsTest, AFailedReadOffersNoWriteAndARefusedThirdBlockIsAFail
 
     // Another terminal refuses its third block.
     ResetCurrentDevice();
-    sim::Terminal &third = Connected(2, State(9322));
+    sim::Terminal &third = ConnectedListedTerminal(2, State(9322));
     Refuse(third, 0x35);
     TParameterDialog refused(op, "9322(T2)");
     refused.Open();
@@ -275,7 +266,7 @@ TEST_P(TerminalDialogsTest, AFullListClearsTheSlotsItsDeletionsFreed)
 TEST_P(TerminalDialogsTest, MessagesForUnknownEmployeesAreRefusedAndDeletionsKeepTheListTrue)
 {
     Exec("insert into Userinfo(Userid,UserCode,Name) values('1001','1001','Li')");
-    sim::Terminal &t = Connected(1, State(9341));
+    sim::Terminal &t = ConnectedListedTerminal(1, State(9341));
     TMessageDialog dialog(op, "1[T1]");
     dialog.E_Userid = "4711";
     dialog.E_Text = "Hello";
@@ -342,7 +333,7 @@ TEST_P(TerminalDialogsTest, MessagesForUnknownEmployeesAreRefusedAndDeletionsKee
 
 TEST_P(TerminalDialogsTest, StatusSwitchEntriesAndWeekdays)
 {
-    sim::Terminal &bySlot = Connected(1, State(9351, "YU38X"));
+    sim::Terminal &bySlot = ConnectedListedTerminal(1, State(9351, "YU38X"));
     TStatusSwitchDialog byEntry(op, "9351(T1)");
     EXPECT_FALSE(byEntry.Set()); // no entry chosen
     byEntry.C_sn = 0;
@@ -358,7 +349,7 @@ TEST_P(TerminalDialogsTest, StatusSwitchEntriesAndWeekdays)
     EXPECT_EQ(Bodies(bySlot, 0x20).back().back(), 16);
     ResetCurrentDevice();
 
-    sim::Terminal &week = Connected(2, State(9352));
+    sim::Terminal &week = ConnectedListedTerminal(2, State(9352));
     TWeekStatusSwitchDialog byDay(op, "9352(T2)");
     EXPECT_FALSE(byDay.Set());
     byDay.values.C_Status[0] = 1;
@@ -377,7 +368,7 @@ TEST_P(TerminalDialogsTest, StatusSwitchEntriesAndWeekdays)
 
 TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
 {
-    sim::Terminal &t = Connected(1, State(9361));
+    sim::Terminal &t = ConnectedListedTerminal(1, State(9361));
     std::array<std::uint8_t, 27> net{};
     for (std::size_t k = 0; k < net.size(); ++k)
         net[k] = static_cast<std::uint8_t>(k + 1);
@@ -461,7 +452,7 @@ TEST_P(TerminalDialogsTest, TheInformationDialogShowsCountsAddressesAndNoStrayPi
     auto state = State(9371, "J8QEX");
     state.users = 12;
     state.cards = 3;
-    sim::Terminal &t = Connected(1, state);
+    sim::Terminal &t = ConnectedListedTerminal(1, state);
     std::array<std::uint8_t, 27> net{};
     net[0] = 10, net[1] = 0, net[2] = 0, net[3] = 7;
     net[8] = 0x00, net[9] = 0x1B, net[10] = 0xC9, net[11] = 0x01, net[12] = 0x02, net[13] = 0xAB;

@@ -49,19 +49,11 @@ protected:
         TryLogin = false;
         DeviceCommTest::TearDown();
     }
-    sim::Terminal &Connected(int number, sim::TerminalState state)
-    {
-        sim::Terminal &t = ListedTerminal(number, std::move(state));
-        EXPECT_TRUE(DM->MemDeviceCard.locate("clientnumber", {number}));
-        LoadTerminal(number);
-        EXPECT_TRUE(ConnectCurrentDevice());
-        return t;
-    }
 };
 
 TEST_P(TerminalWindowsTest, TheParameterWindowLimitsTypingAndWritesWhatItShows)
 {
-    sim::Terminal &t = Connected(1, State(9501, "YU38X")); // a model with the door-contact delay
+    sim::Terminal &t = ConnectedListedTerminal(1, State(9501, "YU38X")); // a model with the door-contact delay
     TFrmSet dialog(op, "9501(T1)");
     dialog.Prepare();
     dialog.show();
@@ -144,7 +136,7 @@ TEST_P(TerminalWindowsTest, BellsAddedInTheWindowAreKeptAtOkAndSent)
 // The device tab opens each dialog from its command table once the command's first step succeeded.
 TEST_P(TerminalWindowsTest, TheDeviceTabOpensTheDialogs)
 {
-    Connected(1, State(9511));
+    ConnectedListedTerminal(1, State(9511));
     ResetCurrentDevice();
     TDeviceTab tab(op, nullptr);
     QWidget owner;
@@ -178,7 +170,7 @@ TEST_P(TerminalWindowsTest, TheDeviceTabOpensTheDialogs)
 // Every dialog with its captions in both language files, shot for the artefacts.
 TEST_P(TerminalWindowsTest, Screenshot)
 {
-    Connected(1, State(9521));
+    ConnectedListedTerminal(1, State(9521));
     TFrmSet set(op, "9521(T1)");
     set.Prepare();
     TFrmNew add(op);
