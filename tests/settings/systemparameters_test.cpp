@@ -54,8 +54,9 @@ TEST_P(SystemParameters, PortsAreCheckedAndAnEmptyPortStores5010)
         EXPECT_EQ(ApplyCommParameters(op, LoginUser, values, "Comm", change), c.outcome) << c.typed;
         EXPECT_EQ(BaseSet.NetPort, c.stored) << c.typed;
         EXPECT_EQ(changes, c.moves) << c.typed;
-        if (c.outcome == TActionOutcome::Done)
+        if (c.outcome == TActionOutcome::Done) {
             EXPECT_EQ(Comm("NETPort"), QString::number(c.stored)) << c.typed;
+        }
     }
     values.comDelayItem = 4;
     values.rs485Item = 2;
