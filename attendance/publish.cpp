@@ -3,6 +3,8 @@
 #include "attendance/rowfields.h"
 #include "core/db/datamodule.h"
 
+#include <algorithm>
+
 namespace {
 
 // Fills a table with the rows, already in the table's order, in one load: each row's values are put at
@@ -146,9 +148,16 @@ void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
     for (const TStatColumn &c : tables.MemStat.Columns)
         defs.push_back({c.FieldName, c.IsInteger ? FieldType::Integer : FieldType::Float, 0});
     defs.push_back({QStringLiteral("UidS"), FieldType::String, 20});
-    dm.MemStat.defineFields(defs);
-    dm.MemStat.addIndex(QStringLiteral("PKey"), QStringLiteral("Lsh"));
-    dm.MemStat.addIndex(QStringLiteral("PrimaryKey"), QStringLiteral("Ucode"));
+    // The same columns as the last run's keep the table's row memory for this run's rows.
+    const std::vector<FieldDef> &current = dm.MemStat.fieldDefs();
+    const bool sameFields =
+        std::equal(current.begin(), current.end(), defs.begin(), defs.end(),
+                   [](const FieldDef &a, const FieldDef &b) { return a.name == b.name && a.type == b.type && a.size == b.size; });
+    if (!sameFields) {
+        dm.MemStat.defineFields(defs);
+        dm.MemStat.addIndex(QStringLiteral("PKey"), QStringLiteral("Lsh"));
+        dm.MemStat.addIndex(QStringLiteral("PrimaryKey"), QStringLiteral("Ucode"));
+    }
     std::vector<int> extraIndex;
     for (const TStatColumn &c : tables.MemStat.Columns)
         extraIndex.push_back(dm.MemStat.fieldIndex(c.FieldName));

@@ -229,8 +229,38 @@ int TDataSet::allocateRow(DataRow row)
 
 // ---- order ----
 
+namespace {
+
+template <class T> int CompareInPlace(const QVariant &a, const QVariant &b)
+{
+    const T x = *static_cast<const T *>(a.constData()), y = *static_cast<const T *>(b.constData());
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
 int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
 {
+    // Two values of the type the field keeps compare in place, without a conversion: ordering a loaded
+    // table compares its rows' keys a few hundred thousand times.
+    const QVariant::Private &da = a.data_ptr(), &db = b.data_ptr();
+    if (!da.is_null && !db.is_null && da.typeInterface() == db.typeInterface()) {
+        const QtPrivate::QMetaTypeInterface *kind = da.typeInterface();
+        const bool integral = type == FieldType::Auto || type == FieldType::Integer || type == FieldType::SmallInt
+                              || type == FieldType::LargeInt || type == FieldType::Boolean;
+        if (kind == QMetaType::fromType<int>().iface() && integral)
+            return CompareInPlace<int>(a, b);
+        if (kind == QMetaType::fromType<qlonglong>().iface() && integral)
+            return CompareInPlace<qlonglong>(a, b);
+        if (kind == QMetaType::fromType<double>().iface() && type == FieldType::Float)
+            return CompareInPlace<double>(a, b);
+        if (kind == QMetaType::fromType<QString>().iface() && (type == FieldType::String || type == FieldType::Blob)) {
+            const int c =
+                QString::compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()),
+                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+    }
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
@@ -255,13 +285,6 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
         return DbText(a).compare(DbText(b));
     case FieldType::String:
     case FieldType::Blob: break;
-    }
-    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        // Texts compare in place, without copies: the index keeps its rows sorted with many of these.
-        const int c =
-            QString::compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()), cs);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     const int c = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

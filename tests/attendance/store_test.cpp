@@ -406,6 +406,16 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     ASSERT_EQ(tables.MemStat.Rows.size(), 1u);
     EXPECT_DOUBLE_EQ(tables.MemStat.Rows[0].Normal, 0);
     EXPECT_TRUE(tables.MemUClass.empty());
+    // The data module's summary holds only the last command's rows, in the columns of its run.
+    EXPECT_EQ(DM->MemStat.recordCount(), 1);
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {3, "Trip", 1, 0.5, 1, 0, "T", 1});
+    ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("5")), TStatisticsRun::Outcome::Finished);
+    EXPECT_EQ(DM->MemStat.recordCount(), 2);
+    EXPECT_GE(DM->MemStat.fieldIndex("Trip"), 0);
+    ASSERT_TRUE(DM->MemStat.locate("Ucode", {"21"}));
+    EXPECT_DOUBLE_EQ(DM->MemStat.fieldByName("Sick").asFloat(), 4);
+    EXPECT_DOUBLE_EQ(DM->MemStat.fieldByName("Latetime").asFloat(), 10);
 }
 
 TEST_P(AttendanceDb, MatchingCasesThroughTheRun)

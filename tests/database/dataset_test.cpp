@@ -223,6 +223,39 @@ TEST_F(MemTableTest, LoadedRowsTakeTheFieldsTypesAsAppendedOnesDo)
     EXPECT_EQ(cell(2, "Times"), QVariant(3));
 }
 
+TEST(DataSetValues, CompareByTheFieldsKind)
+{
+    const QVariant null, nullText(QMetaType::fromType<QString>()), nullInt(QMetaType::fromType<int>());
+    const struct
+    {
+        FieldType type;
+        QVariant a, b;
+        int expected;
+        bool caseInsensitive = false;
+    } cases[] = {
+        {FieldType::Integer, 3, 10, -1},
+        {FieldType::LargeInt, qlonglong(5), qlonglong(5), 0},
+        {FieldType::Auto, 12, 4, 1},
+        {FieldType::Integer, QStringLiteral("10"), QStringLiteral("9"), 1}, // texts of an integer field compare as numbers
+        {FieldType::Float, 2.5, 10.0, -1},
+        {FieldType::Float, 3, 2.5, 1},
+        {FieldType::Float, 3, 10, -1},
+        {FieldType::String, QStringLiteral("b"), QStringLiteral("a"), 1},
+        {FieldType::String, QStringLiteral("a"), QStringLiteral("B"), 1},
+        {FieldType::String, QStringLiteral("a"), QStringLiteral("B"), -1, true},
+        {FieldType::String, 10, 9, -1}, // numbers of a text field compare as texts
+        {FieldType::String, QString(), QStringLiteral("a"), -1},
+        {FieldType::Integer, null, 1, -1},
+        {FieldType::Integer, nullInt, nullInt, 0},
+        {FieldType::String, QStringLiteral("a"), nullText, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TDataSet::compareValues(c.type, c.a, c.b, c.caseInsensitive), c.expected)
+            << c.a.toString().toStdString() << " " << c.b.toString().toStdString();
+        EXPECT_EQ(TDataSet::compareValues(c.type, c.b, c.a, c.caseInsensitive), -c.expected);
+    }
+}
+
 TEST(DataModule, DefinesTheInMemoryTables)
 {
     TDM dm;
