@@ -205,7 +205,7 @@ void TAttendanceEngine::ApplyState3Rule(const TEmployee &emp, const TCheckRecord
 void TAttendanceEngine::SetCheckIn(TSlotRow &slot, const TCheckRecord &rec)
 {
     slot.AOntime = rec.CheckTimeText;
-    slot.AOntime2 = rec.CheckTimeText.mid(11, 8);
+    slot.AOntime2 = ClockTextAt(rec.CheckTimeText, 11, 8);
     const TWorkCode *code = rec.Worktype != 0 ? Reference.FindWorkCode(rec.Worktype) : nullptr;
     slot.UWorkname = code ? code->WorkName : QString();
 }
@@ -213,7 +213,7 @@ void TAttendanceEngine::SetCheckIn(TSlotRow &slot, const TCheckRecord &rec)
 void TAttendanceEngine::SetCheckOut(TSlotRow &slot, const TCheckRecord &rec)
 {
     slot.AOfftime = rec.CheckTimeText;
-    slot.AOfftime2 = rec.CheckTimeText.mid(11, 8);
+    slot.AOfftime2 = ClockTextAt(rec.CheckTimeText, 11, 8);
 }
 
 std::pair<std::vector<TSlotRow>::iterator, std::vector<TSlotRow>::iterator> TAttendanceEngine::SlotsAround(QStringView minute)
@@ -518,7 +518,8 @@ void TAttendanceEngine::CopyDayRecords()
         long double sum = 0;
         if (r.Times >= 2) {
             for (int c = 0; c < r.Times / 2; ++c) {
-                const QString inText = r.Utime.mid(22 * c, 8), outText = r.Utime.mid(22 * c + 11, 8);
+                const QStringView inText = QStringView(r.Utime).mid(22 * c, 8),
+                                  outText = QStringView(r.Utime).mid(22 * c + 11, 8);
                 long double in = 0, out = 0;
                 if (!ParseTimeText(inText, in) || !ParseTimeText(outText, out))
                     break;

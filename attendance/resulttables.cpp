@@ -141,8 +141,8 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
         const long double h = RoundHalfEven(TimeOfText(slot.MemoTime) * 2400) / 100;
         TDayListRow *found = FindDayListRow(slot.UDate);
         TDayListRow &dl = found ? *found : spare;
-        dl.CheckTime[size_t(2 * p - 2)] = slot.AOntime2.left(5);
-        dl.CheckTime[size_t(2 * p - 1)] = slot.AOfftime2.left(5);
+        dl.CheckTime[size_t(2 * p - 2)] = ClockTextAt(slot.AOntime2, 0, 5);
+        dl.CheckTime[size_t(2 * p - 1)] = ClockTextAt(slot.AOfftime2, 0, 5);
         dl.TimeTable[size_t(p - 1)] = slot.TimeName;
         const auto addActual = [&] {
             dayRow.ActualDays += slot.Workday;

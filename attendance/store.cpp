@@ -211,6 +211,8 @@ QString Text(TSql &q, const char *column)
 {
     if (const auto raw = q.utf8(column))
         return raw->toString();
+    if (const auto n = q.integer(column))
+        return QString::number(*n);
     return DbText(q.value(column));
 }
 

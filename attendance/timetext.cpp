@@ -1,6 +1,7 @@
 #include "attendance/timetext.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,21 @@ QString ClockText(qint64 msOfDay, bool seconds)
         text[n++] = char16_t(u'0' + parts[i] % 10);
     }
     return QString(reinterpret_cast<const QChar *>(text), n);
+}
+
+// The clock text of a second of the day, one shared text per value: a run writes the same few thousand
+// durations and check times into hundreds of thousands of rows, and a shared text is neither made nor
+// freed again for each of them.
+const QString &SharedClockText(int secondOfDay, bool seconds)
+{
+    thread_local std::vector<QString> texts[2];
+    std::vector<QString> &table = texts[seconds ? 1 : 0];
+    if (table.empty())
+        table.resize(86400);
+    QString &text = table[size_t(seconds ? secondOfDay : secondOfDay / 60 * 60)];
+    if (text.isNull())
+        text = ClockText(qint64(secondOfDay) * 1000, seconds);
+    return text;
 }
 
 } // namespace
@@ -193,7 +209,18 @@ QString DurationText(long double days)
     const qint64 total = std::llround(static_cast<double>(days * kMsPerDay));
     Q_UNUSED(day);
     ms = (total < 0 ? -total : total) % kMsPerDay;
-    return ClockText(ms, true);
+    return SharedClockText(int(ms / 1000), true);
+}
+
+QString ClockTextAt(const QString &text, qsizetype from, qsizetype length)
+{
+    const QStringView clock = QStringView(text).mid(from, length);
+    int h = 0, m = 0, s = 0;
+    if ((length == 8 || length == 5) && clock.size() == length && clock[2] == QLatin1Char(':') && Digits(clock, 0, 2, h)
+        && Digits(clock, 3, 2, m) && (length == 5 || (clock[5] == QLatin1Char(':') && Digits(clock, 6, 2, s))) && h <= 23
+        && m <= 59 && s <= 59)
+        return SharedClockText(h * 3600 + m * 60 + s, length == 8);
+    return text.mid(from, length);
 }
 
 bool ParseTimeText(QStringView text, long double &days)

@@ -31,6 +31,9 @@ int DayOfText(QStringView text);
 // A duration written from a fraction of a day, "HH:mm:ss": the time of day of the value, as the
 // program's long time format writes it (negative values show their distance from midnight).
 QString DurationText(long double days);
+// text.mid(from, length), shared with every other "HH:mm:ss" or "HH:mm" text of the same time when the
+// piece is one, as DurationText's texts are.
+QString ClockTextAt(const QString &text, qsizetype from, qsizetype length);
 // "HH:mm:ss" or "HH:mm" read back as a fraction of a day; false when the text is no time of day.
 bool ParseTimeText(QStringView text, long double &days);
 // The same, 0 for an empty or unreadable text.

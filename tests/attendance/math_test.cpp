@@ -158,6 +158,40 @@ TEST(TimeText, RoundTripsAndDurations)
     EXPECT_FALSE(ParseTimeText(u"24:01:00", t));
 }
 
+TEST(TimeText, ClockPiecesAreTheirTextSharedWhenTheyAreAClock)
+{
+    // (text, from, length, shared with the piece of another text of the same time)
+    const struct
+    {
+        QString text;
+        qsizetype from, length;
+        bool shared;
+    } cases[] = {
+        {"2024-03-04 08:15:30", 11, 8, true},
+        {"08:15:30", 0, 5, true},
+        {"23:59", 0, 5, true},
+        {"2024-03-04 08:15", 11, 8, false}, // shorter than asked
+        {"2024-03-04 8:15:30", 11, 8, false},
+        {"24:00:00", 0, 8, false},
+        {"08:15:3x", 0, 8, false},
+        {"08:15:30", 0, 6, false},
+        {"", 0, 5, false},
+        {QString(), 0, 5, false},
+    };
+    for (const auto &c : cases) {
+        const QString piece = ClockTextAt(c.text, c.from, c.length),
+                      again = ClockTextAt(QString(c.text.constData(), c.text.size()), c.from, c.length);
+        const QString expected = c.text.mid(c.from, c.length);
+        EXPECT_EQ(piece, expected) << c.text.toStdString();
+        EXPECT_EQ(piece.isNull(), expected.isNull()) << c.text.toStdString();
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(piece.constData() == again.constData(), c.shared) << c.text.toStdString();
+        }
+    }
+    // A duration is the same shared text as a check time of that clock.
+    EXPECT_EQ(DurationText(8.25L / 24).constData(), ClockTextAt("2024-03-04 08:15:00", 11, 8).constData());
+}
+
 TEST(TimeText, TheUsualFormsReadAsTheirOtherSpellings)
 {
     // Each usual text and another spelling of the same time; an empty second one: refused.
