@@ -153,6 +153,8 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
                     // The calculation reads the employee's analysed check-ins: they join the run's after it.
                     engine.MoveRecordRows();
                     FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
+                    // The employee's inputs are let go while they are at hand, not all at the end of the run.
+                    data[index] = TEmployeeData();
                 });
 }
 

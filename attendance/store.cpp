@@ -102,22 +102,29 @@ public:
         return index >= 0 ? value(index) : QVariant();
     }
     // The integer of a column that SQLite holds as one; nothing otherwise.
-    std::optional<qint64> integer(const char *column)
+    std::optional<qint64> integer(int index) const
     {
-        const int index = Position(column);
         if (!Lite || !Stmt || index < 0 || sqlite3_column_type(Stmt, index) != SQLITE_INTEGER)
             return std::nullopt;
         return qint64(sqlite3_column_int64(Stmt, index));
     }
     // The text of a column as SQLite holds it (UTF-8, valid until the next row), without making a
     // QString of it; nothing when the column holds no text or the database is another one.
-    std::optional<QUtf8StringView> utf8(const char *column)
+    std::optional<QUtf8StringView> utf8(int index) const
     {
-        const int index = Position(column);
         if (!Lite || !Stmt || index < 0 || sqlite3_column_type(Stmt, index) != SQLITE_TEXT)
             return std::nullopt;
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(Stmt, index));
         return QUtf8StringView(text, sqlite3_column_bytes(Stmt, index));
+    }
+    // The position of a column in the current statement's rows, -1 when it has none of that name: a
+    // loop over many rows finds its columns once.
+    int Position(const char *column)
+    {
+        auto it = Index.find(column);
+        if (it == Index.end())
+            it = Index.emplace(column, ColumnIndex(column)).first;
+        return it->second;
     }
     QString lastError() const { return Lite ? Error : Q.lastError().text(); }
 
@@ -173,13 +180,6 @@ private:
         }
         return true;
     }
-    int Position(const char *column)
-    {
-        auto it = Index.find(column);
-        if (it == Index.end())
-            it = Index.emplace(column, ColumnIndex(column)).first;
-        return it->second;
-    }
     int ColumnIndex(const char *column) const
     {
         if (!Lite)
@@ -207,7 +207,7 @@ bool Exec(TSql &q, const QString &sql, const QVariantList &values = {})
 
 // Texts and integers that SQLite hands over as such are taken without a variant in between: the run
 // reads a dozen of them for every check-in.
-QString Text(TSql &q, const char *column)
+QString Text(const TSql &q, int column)
 {
     if (const auto raw = q.utf8(column))
         return raw->toString();
@@ -216,16 +216,31 @@ QString Text(TSql &q, const char *column)
     return DbText(q.value(column));
 }
 
-int Int(TSql &q, const char *column)
+QString Text(TSql &q, const char *column)
+{
+    return Text(q, q.Position(column));
+}
+
+int Int(const TSql &q, int column)
 {
     if (const auto n = q.integer(column))
         return int(*n);
     return q.value(column).toInt();
 }
 
-bool Bool(TSql &q, const char *column)
+int Int(TSql &q, const char *column)
+{
+    return Int(q, q.Position(column));
+}
+
+bool Bool(const TSql &q, int column)
 {
     return Int(q, column) != 0;
+}
+
+bool Bool(TSql &q, const char *column)
+{
+    return Bool(q, q.Position(column));
 }
 
 double Float(TSql &q, const char *column)
@@ -235,7 +250,7 @@ double Float(TSql &q, const char *column)
 
 // A text column read as `likely` when it holds the same text, sharing it instead of making a copy:
 // every check-in repeats its employee's name and department.
-QString SharedText(TSql &q, const char *column, const QString &likely)
+QString SharedText(const TSql &q, int column, const QString &likely)
 {
     if (const auto raw = q.utf8(column); raw && !raw->isEmpty() && QAnyStringView::equal(likely, *raw))
         return likely;
@@ -243,7 +258,7 @@ QString SharedText(TSql &q, const char *column, const QString &likely)
 }
 
 // The same for a column of a few distinct texts (the state names), each kept in `seen` once.
-QString SharedText(TSql &q, const char *column, std::vector<QString> &seen)
+QString SharedText(const TSql &q, int column, std::vector<QString> &seen)
 {
     if (const auto raw = q.utf8(column); raw && !raw->isEmpty())
         for (const QString &text : seen)
@@ -262,7 +277,7 @@ class TEmployeeIndex
 public:
     void Add(const QString &userid, size_t position) { Ids.emplace(userid.toStdString(), position); }
     // The position of the employee a column names (its text trimmed, as the ids are), or -1.
-    long Find(TSql &q, const char *column) const
+    long Find(const TSql &q, int column) const
     {
         if (const auto raw = q.utf8(column)) {
             std::string_view id(raw->data(), size_t(raw->size()));
@@ -574,51 +589,56 @@ std::vector<TEmployeeData> LoadEmployeeData(QSqlDatabase db, DbKind kind, const 
     const std::vector<TInputQuery> queries = RunInputQueries(kind, selection, firstDay, lastDay);
     TSql q(db);
     const auto run = [&](int which) { return Exec(q, queries[size_t(which)].sql, queries[size_t(which)].values); };
-    const auto owner = [&](const char *column) -> TEmployeeData * {
+    const auto owner = [&](int column) -> TEmployeeData * {
         const long position = byId.Find(q, column);
         return position < 0 ? nullptr : &data[size_t(position)];
     };
 
     run(InputAssignments);
-    while (q.next())
-        if (TEmployeeData *d = owner("userid"))
+    for (const int id = q.Position("userid"); q.next();)
+        if (TEmployeeData *d = owner(id))
             d->Assignments.push_back({Int(q, "Schid"), DayOfText(Text(q, "BeginDate")), DayOfText(Text(q, "EndDate"))});
 
     run(InputTempShifts);
-    while (q.next())
-        if (TEmployeeData *d = owner("Userid"))
+    for (const int id = q.Position("Userid"); q.next();)
+        if (TEmployeeData *d = owner(id))
             d->TempShifts.push_back({Int(q, "Timeid"), DayOfText(Text(q, "Workdate"))});
 
     run(InputAutoSlots);
-    while (q.next())
-        if (TEmployeeData *d = owner("userid"))
+    for (const int id = q.Position("userid"); q.next();)
+        if (TEmployeeData *d = owner(id))
             d->AutoSlots.push_back(ReadTimeSlot(q));
 
+    // A month's check-ins: every column is found once, not for each value.
     run(InputRecords);
+    const int id = q.Position("Userid"), logid = q.Position("Logid"), time = q.Position("CheckTime"),
+              type = q.Position("CheckType"), sensor = q.Position("Sensorid"), work = q.Position("WorkType"),
+              flag = q.Position("AttFlag"), checked = q.Position("Checked"), name = q.Position("Name"),
+              dept = q.Position("DeptName"), state = q.Position("StatusText");
     std::vector<QString> states;
     while (q.next()) {
-        TEmployeeData *d = owner("Userid");
+        TEmployeeData *d = owner(id);
         if (!d)
             continue;
         TCheckRecord r;
-        r.Logid = Text(q, "Logid");
+        r.Logid = Text(q, logid);
         r.Userid = d->Employee.Userid;
-        r.CheckTimeText = Text(q, "CheckTime");
+        r.CheckTimeText = Text(q, time);
         r.Checktime = DateTimeOfText(r.CheckTimeText);
-        r.Checktype = Int(q, "CheckType");
-        r.Sensorid = Int(q, "Sensorid");
-        r.Worktype = Int(q, "WorkType");
-        r.AttFlag = Int(q, "AttFlag");
-        r.Checked = Bool(q, "Checked");
-        r.Name = SharedText(q, "Name", d->Employee.Name);
-        r.Deptname = SharedText(q, "DeptName", d->Employee.Deptname);
-        r.StatusText = SharedText(q, "StatusText", states);
+        r.Checktype = Int(q, type);
+        r.Sensorid = Int(q, sensor);
+        r.Worktype = Int(q, work);
+        r.AttFlag = Int(q, flag);
+        r.Checked = Bool(q, checked);
+        r.Name = SharedText(q, name, d->Employee.Name);
+        r.Deptname = SharedText(q, dept, d->Employee.Deptname);
+        r.StatusText = SharedText(q, state, states);
         d->Records.push_back(std::move(r));
     }
 
     run(InputLeaves);
-    while (q.next())
-        if (TEmployeeData *d = owner("userid"))
+    for (const int leaveId = q.Position("userid"); q.next();)
+        if (TEmployeeData *d = owner(leaveId))
             d->Leaves.push_back(
                 {d->Employee.Userid, Text(q, "BeginTime"), Text(q, "EndTime"), Int(q, "LeaveClassid"), Text(q, "Whys")});
     return data;
