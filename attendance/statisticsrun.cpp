@@ -5,6 +5,45 @@
 
 #include <algorithm>
 
+namespace {
+
+// The run appends the rows mostly in their final order already; sort only what is not.
+template <class Rows, class Less> void SortStable(Rows &rows, Less less)
+{
+    if (!std::is_sorted(rows.begin(), rows.end(), less))
+        std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+// Texts compared without regard to case; the rows of one employee share their department's text, which
+// is then equal without a look at its letters.
+int CompareText(const QString &a, const QString &b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return 0;
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+template <class Row> int CompareDeptUid(const Row &a, const Row &b)
+{
+    if (const int c = CompareText(a.Udept, b.Udept))
+        return c;
+    return a.Uid < b.Uid ? -1 : (b.Uid < a.Uid ? 1 : 0);
+}
+
+template <class Row> bool DeptUidLess(const Row &a, const Row &b)
+{
+    return CompareDeptUid(a, b) < 0;
+}
+
+// The order of the leave and interval rows: department, employee, begin.
+bool AbnorLess(const TAbnorRow &a, const TAbnorRow &b)
+{
+    const int c = CompareDeptUid(a, b);
+    return c != 0 ? c < 0 : CompareText(a.Begintime, b.Begintime) < 0;
+}
+
+} // namespace
+
 TStatisticsRun::TStatisticsRun(QSqlDatabase db, DbKind kind, TAttendanceTables &tables, TDM *publishTo)
     : Db(db), Kind(kind), Tables(tables), PublishTo(publishTo)
 {
@@ -92,7 +131,11 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
         TDayRow *dayRow = nullptr;
         TDayHourRow *hourRow = nullptr;
         BeginEmployee(emp, dayRow, hourRow);
+        const size_t abnorFrom = Tables.MemAbnor.size();
         work(engine, i, emp, dayRow, hourRow);
+        // The employee's leave and interval rows put in order while they are at hand: when the employees
+        // come in the table's order, the table needs no sort at the end.
+        std::stable_sort(Tables.MemAbnor.begin() + std::ptrdiff_t(abnorFrom), Tables.MemAbnor.end(), AbnorLess);
         if (!reserved && !Tables.MemUClass.empty()) {
             // The first employee with slots shows about how many slot and day rows the run will hold.
             reserved = true;
@@ -196,38 +239,20 @@ bool TStatisticsRun::SetSlotNormal(int slotLsh)
     return false;
 }
 
-namespace {
-
-// The run appends the rows mostly in their final order already; sort only what is not.
-template <class Rows, class Less> void SortStable(Rows &rows, Less less)
-{
-    if (!std::is_sorted(rows.begin(), rows.end(), less))
-        std::stable_sort(rows.begin(), rows.end(), less);
-}
-
-} // namespace
-
 void TStatisticsRun::SortResults()
 {
-    const auto less = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
-    const auto byDeptUid = [&](const auto &a, const auto &b) {
-        const int c = a.Udept.compare(b.Udept, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.Uid < b.Uid;
-    };
-    SortStable(Tables.MemAbnor, [&](const TAbnorRow &a, const TAbnorRow &b) {
-        return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.Begintime, b.Begintime));
+    SortStable(Tables.MemAbnor, AbnorLess);
+    SortStable(Tables.MemStat.Rows, DeptUidLess<TStatRow>);
+    SortStable(Tables.MemUClass, [](const TUClassRow &a, const TUClassRow &b) {
+        const int c = CompareDeptUid(a, b);
+        return c != 0 ? c < 0 : CompareText(a.OnTime, b.OnTime) < 0;
     });
-    SortStable(Tables.MemStat.Rows, byDeptUid);
-    SortStable(Tables.MemUClass, [&](const TUClassRow &a, const TUClassRow &b) {
-        return byDeptUid(a, b) || (!byDeptUid(b, a) && less(a.OnTime, b.OnTime));
-    });
-    SortStable(Tables.MemDay, byDeptUid);
-    SortStable(Tables.MemDayHour, byDeptUid);
-    SortStable(Tables.MemDayList2, [&](const TDayListRow &a, const TDayListRow &b) {
-        const int c = a.UDept.compare(b.UDept, Qt::CaseInsensitive);
-        if (c != 0)
+    SortStable(Tables.MemDay, DeptUidLess<TDayRow>);
+    SortStable(Tables.MemDayHour, DeptUidLess<TDayHourRow>);
+    SortStable(Tables.MemDayList2, [](const TDayListRow &a, const TDayListRow &b) {
+        if (const int c = CompareText(a.UDept, b.UDept))
             return c < 0;
-        return a.Uid != b.Uid ? a.Uid < b.Uid : less(a.UDate, b.UDate);
+        return a.Uid != b.Uid ? a.Uid < b.Uid : CompareText(a.UDate, b.UDate) < 0;
     });
     Tables.MemTab.clear();
     Tables.MemTabTemp.clear();

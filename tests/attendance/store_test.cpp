@@ -568,6 +568,41 @@ TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
     }
 }
 
+// The result tables go by department (letter case aside), employee and time, whatever order the
+// employees are worked on in.
+TEST_P(AttendanceDb, ResultsAreOrderedByDepartmentEmployeeAndTime)
+{
+    UseMinuteRules();
+    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {1, "Sick", 1, 0.5, 1, 0, "S", 1});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {7, "Works", 0});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {8, "office", 0});
+    for (const auto &[id, dept] : {std::pair{"61", 7}, {"62", 8}, {"63", 7}}) {
+        AddEmployee(id, QStringLiteral("E%1").arg(QLatin1String(id)), dept, 1);
+        Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {id, 1, "2024-01-01", "2024-12-31"});
+        Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+               {id, "2024-03-05 08:00:00", "2024-03-05 10:00:00", 1, "later"});
+        Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+               {id, "2024-03-04 13:00:00", "2024-03-04 15:00:00", 1, "earlier"});
+    }
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    ASSERT_EQ(run.Run(Day(2024, 3, 4), Day(2024, 3, 5), TEmployeeSelection::FromDeptText("7,8")),
+              TStatisticsRun::Outcome::Finished);
+    QStringList leaves, days;
+    for (const TAbnorRow &r : tables.MemAbnor)
+        leaves << r.Ucode + " " + r.Begintime;
+    for (const TUClassRow &r : tables.MemUClass)
+        days << r.Ucode + " " + r.UDate;
+    EXPECT_EQ(leaves, QStringList({"62 2024-03-04 13:00:00", "62 2024-03-05 08:00:00", "61 2024-03-04 13:00:00",
+                                   "61 2024-03-05 08:00:00", "63 2024-03-04 13:00:00", "63 2024-03-05 08:00:00"}));
+    EXPECT_EQ(days, QStringList(
+                        {"62 2024-03-04", "62 2024-03-05", "61 2024-03-04", "61 2024-03-05", "63 2024-03-04", "63 2024-03-05"}));
+}
+
 // Employee ids are text ordered as numbers; an id that is no number takes part like any other.
 TEST_P(AttendanceDb, AnIdThatIsNoNumberTakesPartInTheRun)
 {
