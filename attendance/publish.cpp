@@ -4,6 +4,8 @@
 #include "core/db/datamodule.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 
 namespace {
 
@@ -65,42 +67,57 @@ void PublishSlotRows(const TAttendanceTables &tables, TDM &dm)
 
 void PublishResults(const TAttendanceTables &tables, TDM &dm)
 {
-    PublishRecordRows(tables, dm);
-    PublishSlotRows(tables, dm);
-    Fill(dm.MemAbnor, AbnorFields(), tables.MemAbnor, QStringLiteral("Udept;Uid;Begintime"));
-    Fill(dm.MemRec2, DayRecordFields(), tables.MemRec2, QStringLiteral("Lsh"));
-    const std::vector<int> slotNames = NumberedFields(dm.MemDayList2, QStringLiteral("TimeTable"), 4);
-    const std::vector<int> checkTimes = NumberedFields(dm.MemDayList2, QStringLiteral("CheckTime"), 8);
-    Fill(dm.MemDayList2, DayListFields(), tables.MemDayList2, QStringLiteral("UDept;Uid;UDate"),
-         [&](DataRow &values, const TDayListRow &r) {
-             SetNumbered(values, slotNames, r.TimeTable);
-             SetNumbered(values, checkTimes, r.CheckTime);
-         });
-
-    using D = TDayRow;
-    static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
-                                                        Field("Ucode", &D::Ucode),
-                                                        Field("Uname", &D::Uname),
-                                                        Field("Udept", &D::Udept),
-                                                        Field("LateTimes", &D::LateTimes),
-                                                        Field("EarlyTimes", &D::EarlyTimes),
-                                                        Field("AbsentDays", &D::AbsentDays),
-                                                        Field("ActualDays", &D::ActualDays)};
-    const std::vector<int> dayCells = NumberedFields(dm.MemDay, QStringLiteral("Day"), 31);
-    Fill(dm.MemDay, dayFields, tables.MemDay, QStringLiteral("Udept;Uid"),
-         [&](DataRow &values, const TDayRow &r) { SetNumbered(values, dayCells, r.Day); });
-
-    using H = TDayHourRow;
-    static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
-                                                         Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
-    const std::vector<int> dayHours = NumberedFields(dm.MemDayHour, QStringLiteral("Day"), 31);
-    const std::vector<int> overHours = NumberedFields(dm.MemDayHour, QStringLiteral("Over"), 31);
-    Fill(dm.MemDayHour, hourFields, tables.MemDayHour, QStringLiteral("Udept;Uid"), [&](DataRow &values, const TDayHourRow &r) {
-        SetNumbered(values, dayHours, r.Day);
-        SetNumbered(values, overHours, r.Over);
-    });
-
-    PublishStatRows(tables, dm);
+    // The tables share nothing but the run's rows, which they only read: each is filled on a thread of
+    // its own while this one fills the last, and all are done before this returns. Nothing reads the
+    // tables meanwhile: the caller's thread does nothing else until then.
+    const std::vector<std::function<void()>> fills = {
+        [&] { PublishRecordRows(tables, dm); },
+        [&] { PublishSlotRows(tables, dm); },
+        [&] { Fill(dm.MemAbnor, AbnorFields(), tables.MemAbnor, QStringLiteral("Udept;Uid;Begintime")); },
+        [&] { Fill(dm.MemRec2, DayRecordFields(), tables.MemRec2, QStringLiteral("Lsh")); },
+        [&] {
+            const std::vector<int> slotNames = NumberedFields(dm.MemDayList2, QStringLiteral("TimeTable"), 4);
+            const std::vector<int> checkTimes = NumberedFields(dm.MemDayList2, QStringLiteral("CheckTime"), 8);
+            Fill(dm.MemDayList2, DayListFields(), tables.MemDayList2, QStringLiteral("UDept;Uid;UDate"),
+                 [&](DataRow &values, const TDayListRow &r) {
+                     SetNumbered(values, slotNames, r.TimeTable);
+                     SetNumbered(values, checkTimes, r.CheckTime);
+                 });
+        },
+        [&] {
+            using D = TDayRow;
+            static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
+                                                                Field("Ucode", &D::Ucode),
+                                                                Field("Uname", &D::Uname),
+                                                                Field("Udept", &D::Udept),
+                                                                Field("LateTimes", &D::LateTimes),
+                                                                Field("EarlyTimes", &D::EarlyTimes),
+                                                                Field("AbsentDays", &D::AbsentDays),
+                                                                Field("ActualDays", &D::ActualDays)};
+            const std::vector<int> dayCells = NumberedFields(dm.MemDay, QStringLiteral("Day"), 31);
+            Fill(dm.MemDay, dayFields, tables.MemDay, QStringLiteral("Udept;Uid"),
+                 [&](DataRow &values, const TDayRow &r) { SetNumbered(values, dayCells, r.Day); });
+        },
+        [&] {
+            using H = TDayHourRow;
+            static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
+                                                                 Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
+            const std::vector<int> dayHours = NumberedFields(dm.MemDayHour, QStringLiteral("Day"), 31);
+            const std::vector<int> overHours = NumberedFields(dm.MemDayHour, QStringLiteral("Over"), 31);
+            Fill(dm.MemDayHour, hourFields, tables.MemDayHour, QStringLiteral("Udept;Uid"),
+                 [&](DataRow &values, const TDayHourRow &r) {
+                     SetNumbered(values, dayHours, r.Day);
+                     SetNumbered(values, overHours, r.Over);
+                 });
+        },
+        [&] { PublishStatRows(tables, dm); },
+    };
+    std::vector<std::future<void>> others;
+    for (size_t i = 0; i + 1 < fills.size(); ++i)
+        others.push_back(std::async(std::launch::async, fills[i]));
+    fills.back()();
+    for (std::future<void> &other : others)
+        other.get();
 }
 
 void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
