@@ -11,7 +11,7 @@ BUILD=${STLX_BUILD_DIR:-$ROOT/build}
 MODE=${1:-run}
 
 PACKAGES=(
-  build-essential cmake ninja-build git pkg-config
+  build-essential cmake ninja-build git pkg-config lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev
   xvfb xauth libxcb1-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev libcjson-dev libssl-dev zlib1g-dev libsqlite3-dev libpq-dev

@@ -29,6 +29,9 @@ QString LanguageFilePath(const QString &language);
 // escapes alone, a missing key or file all give the default.
 QString TranslateText(const QString &section, const QString &key, const QString &defaultText);
 
+// The main window's section: the ribbon's captions and the texts the tab pages share with it.
+inline const QString MainSection = QStringLiteral("FrmMain");
+
 // Fills the printf-style placeholders of a language text (%d, %s, %5.1f ...) with the arguments in
 // order; "%%" is a percent sign. A text from a language file never decides how many values are read:
 // missing arguments leave their placeholders empty and extra ones are ignored.

@@ -11,7 +11,7 @@ QString &StoredAppDir()
     return dir;
 }
 
-QString WithSlash(const QString &folder)
+QString AbsoluteWithSlash(const QString &folder)
 {
     QString dir = QDir::cleanPath(QDir(folder).absolutePath());
     if (!dir.endsWith('/'))
@@ -25,14 +25,14 @@ QString AppDir()
     QString &dir = StoredAppDir();
     if (dir.isEmpty()) {
         if (QCoreApplication::instance())
-            dir = WithSlash(QCoreApplication::applicationDirPath());
+            dir = AbsoluteWithSlash(QCoreApplication::applicationDirPath());
         else
-            dir = WithSlash(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', 0, -2));
+            dir = AbsoluteWithSlash(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section('/', 0, -2));
     }
     return dir;
 }
 
 void SetAppDir(const QString &folder)
 {
-    StoredAppDir() = WithSlash(folder);
+    StoredAppDir() = AbsoluteWithSlash(folder);
 }

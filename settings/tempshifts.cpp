@@ -4,12 +4,12 @@
 #include "core/language.h"
 
 namespace {
-const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+const QString DayFormat = QStringLiteral("yyyy-MM-dd");
 
 bool DeleteTempShifts(TDM &dm, const QString &userid, const QDate &from, const QDate &to, QString *error)
 {
     return RunStatement(dm, QStringLiteral("delete from UserTempshift where Userid = :id and Workdate >= :b and Workdate <= :e"),
-                        {{"id", userid}, {"b", from.toString(DateFormat)}, {"e", to.toString(DateFormat)}}, error);
+                        {{"id", userid}, {"b", from.toString(DayFormat)}, {"e", to.toString(DayFormat)}}, error);
 }
 } // namespace
 
@@ -27,7 +27,7 @@ bool SaveTempShifts(TDM &dm, const QString &userid, const QDate &from, const QDa
     QDate date = from;
     QList<int> timeids;
     for (int row = 1; row <= grid.DayRows() && date <= to; ++row, date = date.addDays(1)) {
-        const QString day = date.toString(DateFormat);
+        const QString day = date.toString(DayFormat);
         if (grid.RowEmpty(row)) {
             if (!insert(NoTimeSlot, day))
                 return false;
@@ -64,7 +64,7 @@ bool TTempShiftEditor::rangeRefused(const QDate &from, const QDate &to)
 
 QString TTempShiftEditor::rangeQuestion(const char *key, const char *defaultText, const QDate &from, const QDate &to) const
 {
-    return FormatText(ResourceText(key, defaultText), {from.toString(DateFormat), to.toString(DateFormat)});
+    return FormatText(ResourceText(key, defaultText), {from.toString(DayFormat), to.toString(DayFormat)});
 }
 
 TActionOutcome TTempShiftEditor::Begin(const QStringList &selectedUserids, const QDate &from, const QDate &to)

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Resource(const char *key, const char *text)
+QString StatisticsText(const char *key, const char *text)
 {
     return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(text));
 }
@@ -33,7 +33,7 @@ bool TStatisticsTab::Refuse(int bit, const TLoginUser &user)
 {
     if (HasPower(StatisticsWord, bit, user))
         return false;
-    m_op.Inform(MsgBoxCaption, Resource("Information14", "没有操作权限！"), InfoPicture::Failure);
+    m_op.Inform(MsgBoxCaption, StatisticsText("Information14", "没有操作权限！"), InfoPicture::Failure);
     return true;
 }
 
@@ -67,14 +67,14 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
     if (!from.isValid() || !to.isValid() || from > to)
         return StatisticsResult::NothingToDo;
     const bool run = command == Command::Run;
-    const QString question =
-        run ? Resource("AskStatAtt", "确定要进行考勤统计分析吗？") : Resource("AskSearchResult", "确定要查询考勤统计结果吗？");
+    const QString question = run ? StatisticsText("AskStatAtt", "确定要进行考勤统计分析吗？")
+                                 : StatisticsText("AskSearchResult", "确定要查询考勤统计结果吗？");
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
 
-    const QString title = run ? Resource("StatAtt", "考勤统计分析") : Resource("SearchResult", "考勤结果查询");
-    const QString firstLabel = Resource("StatAttProcess1", "正在进行考勤统计分析，请稍等……");
-    const QString employeeLabel = Resource("StatAttProcess2", "正在审核员工 %s 的考勤数据……");
+    const QString title = run ? StatisticsText("StatAtt", "考勤统计分析") : StatisticsText("SearchResult", "考勤结果查询");
+    const QString firstLabel = StatisticsText("StatAttProcess1", "正在进行考勤统计分析，请稍等……");
+    const QString employeeLabel = StatisticsText("StatAttProcess2", "正在审核员工 %s 的考勤数据……");
     // The progress window opens with the first employee, so that an empty selection is told without it.
     bool begun = false;
     const auto progress = [&](int done, int total, const TEmployee &emp) {
@@ -107,8 +107,8 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
     if (outcome == TStatisticsRun::Outcome::NoEmployee || outcome == TStatisticsRun::Outcome::NothingToDo)
         m_hasResults = hadResults; // nothing was changed
     if (outcome == TStatisticsRun::Outcome::NoEmployee) {
-        m_op.Inform(MsgBoxCaption,
-                    run ? Resource("NoUser", "选择的部门没有员工，请重新选择！") : Resource("NoUser", "选择的部门没有员工"));
+        m_op.Inform(MsgBoxCaption, run ? StatisticsText("NoUser", "选择的部门没有员工，请重新选择！")
+                                       : StatisticsText("NoUser", "选择的部门没有员工"));
         return StatisticsResult::NoEmployee;
     }
     if (outcome == TStatisticsRun::Outcome::NothingToDo)
@@ -120,16 +120,16 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
         // Half-made results are not kept: nothing of them may be saved over the stored ones.
         m_tables.ClearResults();
         PublishResults(m_tables, m_dm);
-        m_op.EndProgress(Resource("CommProcess3", "考勤统计分析被终止！ "));
+        m_op.EndProgress(StatisticsText("CommProcess3", "考勤统计分析被终止！ "));
         m_op.Inform(MsgBoxCaption, failure.isEmpty() ? m_dm.database().lastError().text() : failure, InfoPicture::Failure);
         return StatisticsResult::Failed;
     }
     m_leaveColours = ReadLeaveClassColours(m_dm);
     m_hasResults = true;
     const bool stopped = outcome == TStatisticsRun::Outcome::Stopped || !BusyFlag;
-    const QString finished = stopped ? Resource("CommProcess3", "考勤统计分析被终止！ ")
-                             : run   ? Resource("StatAttProcess3", "考勤统计分析完成！ ")
-                                     : Resource("SearchResultOK", "考勤结果查询完成！ ");
+    const QString finished = stopped ? StatisticsText("CommProcess3", "考勤统计分析被终止！ ")
+                             : run   ? StatisticsText("StatAttProcess3", "考勤统计分析完成！ ")
+                                     : StatisticsText("SearchResultOK", "考勤结果查询完成！ ");
     m_op.ProgressLabel(finished);
     m_op.EndProgress(finished);
     return stopped ? StatisticsResult::Stopped : StatisticsResult::Done;
@@ -141,24 +141,24 @@ StatisticsResult TStatisticsTab::SaveResult(const TLoginUser &user)
         return StatisticsResult::Refused;
     if (!m_hasResults)
         return StatisticsResult::NothingToDo;
-    if (!m_op.Confirm(SureBoxCaption, Resource("AskSaveResult", "确定要保存当前的考勤统计结果吗？")))
+    if (!m_op.Confirm(SureBoxCaption, StatisticsText("AskSaveResult", "确定要保存当前的考勤统计结果吗？")))
         return StatisticsResult::Cancelled;
 
-    const QString title = Resource("SaveResult", "保存考勤统计结果");
+    const QString title = StatisticsText("SaveResult", "保存考勤统计结果");
     const int records = int(m_tables.MemRecord2.size()), slotRows = int(m_tables.MemUClass.size());
     const int total = records + slotRows + int(m_tables.MemAbnor.size());
     // The progress window keeps the ribbon disabled while the rows are written.
     m_op.BeginProgress(title, total);
     m_op.ProgressLine(StampedLine(title + QStringLiteral("...")));
-    m_op.ProgressLabel(Resource("SaveResultProcess1", "正在保存记录表，请稍等……"));
+    m_op.ProgressLabel(StatisticsText("SaveResultProcess1", "正在保存记录表，请稍等……"));
     int done = 0;
     const auto keepGoing = [&] {
         if (!m_op.KeepGoing())
             return false;
         if (done == records)
-            m_op.ProgressLabel(Resource("SaveResultProcess2", "正在保存班次表，请稍等……"));
+            m_op.ProgressLabel(StatisticsText("SaveResultProcess2", "正在保存班次表，请稍等……"));
         else if (done == records + slotRows)
-            m_op.ProgressLabel(Resource("SaveResultProcess3", "正在保存异常表，请稍等……"));
+            m_op.ProgressLabel(StatisticsText("SaveResultProcess3", "正在保存异常表，请稍等……"));
         m_op.SetProgress(++done, total);
         return true;
     };
@@ -171,8 +171,8 @@ StatisticsResult TStatisticsTab::SaveResult(const TLoginUser &user)
     }
     QString text;
     switch (outcome) {
-    case SaveOutcome::Saved: text = Resource("SaveResultProcess4", "保存考勤统计结果完成！"); break;
-    case SaveOutcome::Stopped: text = Resource("CommProcess3", "保存考勤统计结果被终止！"); break;
+    case SaveOutcome::Saved: text = StatisticsText("SaveResultProcess4", "保存考勤统计结果完成！"); break;
+    case SaveOutcome::Stopped: text = StatisticsText("CommProcess3", "保存考勤统计结果被终止！"); break;
     case SaveOutcome::Failed: text = error; break;
     }
     // The views show every row again, as the rows written were all of them.
@@ -196,7 +196,7 @@ StatisticsResult TStatisticsTab::MarkRecords(const QList<int> &lshs, int action,
     if (Refuse(AreaBit, user))
         return StatisticsResult::Refused;
     const QString question =
-        FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
+        FormatText(StatisticsText("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
     if (MarkRecordDisposal(m_tables.MemRecord2, lshs, action, StatusTexts, m_texts) > 0)
@@ -211,7 +211,7 @@ StatisticsResult TStatisticsTab::ApplyDisposals(const QList<int> &lshs, const TL
     if (Refuse(AreaBit, user))
         return StatisticsResult::Refused;
     const QString question =
-        FormatText(Resource("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
+        FormatText(StatisticsText("Information9", "你选择了 %d 条记录，\n确定要继续吗？"), {QString::number(lshs.size())});
     if (!m_op.Confirm(SureBoxCaption, question))
         return StatisticsResult::Cancelled;
     m_op.SetBusy(true);

@@ -17,7 +17,7 @@ using namespace dialogparts;
 
 namespace {
 
-const QString Section = QStringLiteral("FrmCustomReports");
+const QString CustomReportsSection = QStringLiteral("FrmCustomReports");
 
 } // namespace
 

@@ -21,11 +21,11 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FrmReportDesigner");
+const QString DesignerSection = QStringLiteral("FrmReportDesigner");
 
 QString DesignerText(const char *key, const char *defaultText)
 {
-    return TranslateText(Section, QString::fromLatin1(key), QString::fromUtf8(defaultText));
+    return TranslateText(DesignerSection, QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
 // Tree items carry what they stand for.
@@ -161,7 +161,7 @@ TFrmReportDesigner::TFrmReportDesigner(TReportTemplate report, QStringList field
     });
     connect(GridProperties, &QTableWidget::cellChanged, this, &TFrmReportDesigner::PropertyEdited);
 
-    TranslateControls(this, Section);
+    TranslateControls(this, DesignerSection);
     setWindowTitle(DesignerText("FrmReportDesigner.Caption", "报表设计"));
     const std::vector<TBandRef> bands = m_model.Bands();
     for (const TBandRef &b : bands)

@@ -28,13 +28,13 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FrmReportPreview");
+const QString PreviewSection = QStringLiteral("FrmReportPreview");
 constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 constexpr int PageWidthChoice = 5, WholePageChoice = 6;
 
 QString Text(const char *key, const char *defaultText)
 {
-    return TranslateText(Section, QString::fromLatin1(key), QString::fromUtf8(defaultText));
+    return TranslateText(PreviewSection, QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
 } // namespace

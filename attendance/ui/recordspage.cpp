@@ -31,8 +31,6 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("FrmMain");
-
 QString Caption(const QString &name, const char *builtIn)
 {
     return TranslateText(MainSection, name + QStringLiteral(".Caption"), QString::fromUtf8(builtIn));

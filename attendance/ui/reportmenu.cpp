@@ -6,7 +6,6 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("FrmMain");
 
 struct TReportCommand
 {

@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("FrmMain");
 
 QString StatisticsCaption(const QString &name, const char *builtIn)
 {

@@ -44,7 +44,7 @@ QString BackupTarget(DbKind kind)
                                      : QStringLiteral("BackUp/Sql_") + day + QStringLiteral(".dat"));
 }
 
-bool SameFile(const QString &a, const QString &b)
+bool SamePath(const QString &a, const QString &b)
 {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
@@ -190,7 +190,7 @@ bool BackupDatabase(bool atExit, BackupProgress *progress)
     bool written = false;
     const QString target = BackupTarget(DM->kind());
     if (DM->kind() == DbKind::SQLite) {
-        if (SameFile(target, SqliteFilePath(DM->connectionString()))) {
+        if (SamePath(target, SqliteFilePath(DM->connectionString()))) {
             // The database is today's backup itself: there is nothing to copy it to.
             p.logLine(Stamped(Resource("BackupDBProcess3", "备份数据库失败！") + QLatin1Char(' ')
                               + Resource("BackupIsDatabase", "数据库文件就是今天的备份文件。")));
@@ -238,7 +238,7 @@ bool QuietBackupDatabase()
     if (DM->kind() != DbKind::SQLite)
         return true;
     const QString target = BackupTarget(DbKind::SQLite);
-    if (SameFile(target, SqliteFilePath(DM->connectionString())))
+    if (SamePath(target, SqliteFilePath(DM->connectionString())))
         return false;
     QString error;
     return CopySqliteDatabase(target, &error);

@@ -79,7 +79,6 @@ TFrmMain *FrmMain = nullptr;
 Q_LOGGING_CATEGORY(lcMainWindow, "stlx.mainwindow")
 
 namespace {
-const QString MainSection = QStringLiteral("FrmMain");
 
 // The ribbon's colour scheme, recorded at the exit.
 const QString RibbonStyle = QStringLiteral("Blue");

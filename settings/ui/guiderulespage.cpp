@@ -19,13 +19,13 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FrmKQset");
+const QString RulesSection = QStringLiteral("FrmKQset");
 
 } // namespace
 
 TGuideRulesPage::TGuideRulesPage(TFrmKQset &step, QWidget *parent) : TGuidePage(parent), m_step(step)
 {
-    setObjectName(Section);
+    setObjectName(RulesSection);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     PageControl1 = Named(new QTabWidget(this), "PageControl1");
@@ -94,9 +94,9 @@ void TGuideRulesPage::refresh()
         return;
     if (firstTranslation()) {
         // The tab captions and the item list's entries come with the controls.
-        TranslateControls(this, Section);
+        TranslateControls(this, RulesSection);
         T_xm->setCurrentRow(-1);
-        TranslateDropDownItems(T_name, Section);
+        TranslateDropDownItems(T_name, RulesSection);
     }
     // A zero weight was stored as 1 and its edit says so.
     for (int k = 0; k < 3; ++k)

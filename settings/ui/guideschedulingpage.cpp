@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FrmPBset");
+const QString SchedulingSection = QStringLiteral("FrmPBset");
 
 // Buttons side by side in the order given.
 QHBoxLayout *ButtonRow(std::initializer_list<QPushButton *> buttons)
@@ -77,7 +77,7 @@ TGuideSchedulingPage::TGuideSchedulingPage(TFrmPBset &step, TDM &dm, QWidget *pa
     : TGuidePage(parent), slotModel(&m_slotTable), shiftModel(&m_shiftTable), employeeModel(&m_employeeTable),
       assignmentModel(&m_assignmentTable), autoSlotModel(&m_autoSlotTable), m_step(step), m_dm(dm)
 {
-    setObjectName(Section);
+    setObjectName(SchedulingSection);
     m_slotTable.defineFields(QStringLiteral("Timeid i; Timename w20; Intime s8; Outtime s8"));
     m_shiftTable.defineFields(QStringLiteral("Schid i; Schname w20"));
     m_employeeTable.defineFields(QStringLiteral("Userid s20; UserCode s20; Name w50; DeptName w50; ClassFlag i"));
@@ -103,10 +103,10 @@ void TGuideSchedulingPage::refresh()
         return;
     if (firstTranslation()) {
         // The tab captions come with the controls.
-        TranslateControls(this, Section);
-        TranslateDropDownItems(B_dw, Section);
+        TranslateControls(this, SchedulingSection);
+        TranslateDropDownItems(B_dw, SchedulingSection);
         for (TGridModel *model : {&slotModel, &shiftModel, &employeeModel, &assignmentModel, &autoSlotModel})
-            model->translateCaptions(Section);
+            model->translateCaptions(SchedulingSection);
     }
     reloadSlots(SingleSelectedKey(slotModel));
     reloadShifts(SingleSelectedKey(shiftModel));

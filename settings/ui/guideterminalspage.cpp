@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("FrmSBset");
+const QString TerminalsSection = QStringLiteral("FrmSBset");
 
 // The search list's captions; the language file names the first twelve.
 const char *const Columns[] = {"序号", "设备类型",  "机器号", "序列号", "IP",       "MASK", "Gate",
@@ -64,7 +64,7 @@ class TerminalsPage : public TGuidePage
 public:
     TerminalsPage(TFrmSBset &step, QWidget *parent) : TGuidePage(parent), m_step(step)
     {
-        setObjectName(Section);
+        setObjectName(TerminalsSection);
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         pgc1 = Named(new QTabWidget(this), "pgc1");
@@ -291,19 +291,19 @@ private:
     // The page's first show: texts, the lists at their first entries, the device groups.
     void FormShow()
     {
-        TranslateControls(this, Section);
+        TranslateControls(this, TerminalsSection);
         QStringList captions;
         for (int c = 0; c < ColumnCount; ++c) {
             const QString builtIn = QString::fromUtf8(Columns[c]);
             captions << (c < TranslatedColumns
-                             ? TranslateText(Section, QStringLiteral("ListView.Columns[%1].Caption").arg(c), builtIn)
+                             ? TranslateText(TerminalsSection, QStringLiteral("ListView.Columns[%1].Caption").arg(c), builtIn)
                              : builtIn);
         }
         ListView->setHeaderLabels(captions);
-        SetItems(CB01, TranslatedItems(Section, "CB01", Lines("服务器\n客户端")), 0);
-        SetItems(E_Type, TranslatedItems(Section, "E_Type", Lines("指纹和卡 识别\n面部 识别")), 0);
-        SetItems(E_ZT, TranslatedItems(Section, "E_ZT", Lines("实际状态\n上班\n下班")), 0);
-        SetItems(E_BS, TranslatedItems(Section, "E_BS", Lines("考勤\n门禁\n考勤和门禁")), 0);
+        SetItems(CB01, TranslatedItems(TerminalsSection, "CB01", Lines("服务器\n客户端")), 0);
+        SetItems(E_Type, TranslatedItems(TerminalsSection, "E_Type", Lines("指纹和卡 识别\n面部 识别")), 0);
+        SetItems(E_ZT, TranslatedItems(TerminalsSection, "E_ZT", Lines("实际状态\n上班\n下班")), 0);
+        SetItems(E_BS, TranslatedItems(TerminalsSection, "E_BS", Lines("考勤\n门禁\n考勤和门禁")), 0);
         // The filler selects each root as it adds it: the last root group is the one chosen.
         FillDeviceGroupTree(E_group);
         if (E_group->topLevelItemCount() > 0)

@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("FrmMain");
 
 // The terminals of the terminal table, ticked by the operator.
 QList<qint64> ChooseFromTerminalList(QWidget *parent)

@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("FrmMain");
 
 // The wait cursor while a list or the view is read.
 class TWaitCursor

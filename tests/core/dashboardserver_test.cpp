@@ -6,11 +6,9 @@
 #include <QWebSocket>
 #include <functional>
 #include <gtest/gtest.h>
+#include "tests/support/core_application.h"
 
 namespace {
-int argc = 1;
-char arg0[] = "core_tests";
-char *argv[] = {arg0, nullptr};
 
 bool WaitFor(const std::function<bool()> &done, int ms = 5000)
 {
@@ -43,11 +41,7 @@ struct Page
 class DashboardServerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { EnsureCoreApplication(); }
     void SetUp() override
     {
         ASSERT_TRUE(server.open(0));

@@ -4,6 +4,7 @@
 
 #include "core/ribbonmodel.h"
 #include "platform/inifile.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,14 +33,6 @@ QStringList FamilyKeys(const IniFile &file, const TextKeyFamily &family)
             keys << key.toLower();
     keys.sort();
     return keys;
-}
-
-void WriteFile(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
 }
 
 } // namespace

@@ -5,15 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include "tests/support/testfiles.h"
 
 namespace {
-void WriteFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
 QByteArray ReadFile(const QString &path)
 {
     QFile f(path);

@@ -7,19 +7,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "tests/support/core_application.h"
 
 namespace {
-int argc = 1;
-char arg0[] = "core_tests";
-char *argv[] = {arg0, nullptr};
 
 class UpdateCheckTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        EnsureCoreApplication();
         certificates = new TestCertificates(MakeTestCertificates());
     }
 

@@ -9,6 +9,7 @@
 #include "devicecomm_fixture.h"
 #include "tests/support/mountspace.h"
 #include "devicelib/stlx_private.h"
+#include "testtimes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +28,6 @@
 using namespace stlx;
 
 namespace {
-
-const std::uint32_t T0 = 762480000 + 8 * 3600; // 2024-03-01 08:00:00
 
 // A terminal whose records are count check-ins of ids first, first + 1, ..., a second apart.
 sim::TerminalState TerminalWithRecords(std::uint32_t machineId, int count, std::uint64_t first, std::size_t newRecords)

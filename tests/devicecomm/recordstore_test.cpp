@@ -5,6 +5,7 @@
 #include "devicecomm/devicestate.h"
 #include "devicecomm/recordstore.h"
 #include "devicecomm/terminaltime.h"
+#include "testtimes.h"
 
 #include <functional>
 #include <vector>
@@ -67,8 +68,6 @@ protected:
         return Scalar("select " + column + " from Checkinout where Userid=:u", {{"u", userid}});
     }
 };
-
-const std::uint32_t T0 = 762480000 + 8 * 3600; // 2024-03-01 08:00:00
 
 } // namespace
 

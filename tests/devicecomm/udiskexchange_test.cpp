@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ QByteArray Record14(std::uint64_t id, std::uint32_t seconds, int verify, int sta
     r += static_cast<char>(status);
     AppendBigEndian(r, work, 3);
     return r;
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 class UDiskExchangeTest : public DbTest

@@ -1,5 +1,5 @@
 // The card text, its scramble and its writing block by block onto the simulated 1K card.
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/cardcommands.h"
 #include "management/enrolment/carddata.h"
 #include "platform/cardreader.h"
@@ -11,8 +11,6 @@
 using stlx::sim::CardReaderSimulator;
 
 namespace {
-
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 const char *const SectorKey = "3A7C19E2B05D";
 

@@ -1,5 +1,5 @@
 // The card number from the reader or, without one, from a terminal on USB through the CD-ROM tunnel.
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/cardcommands.h"
 #include "management/enrolment/usbterminal.h"
 #include "platform/scsidrives.h"
@@ -12,8 +12,6 @@ using stlx::sim::CardReaderSimulator;
 using stlx::sim::UsbTerminalSimulator;
 
 namespace {
-
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 QString NoConnection()
 {

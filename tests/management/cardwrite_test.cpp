@@ -3,7 +3,7 @@
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "dbtest.h"
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/cardcommands.h"
 #include "management/enrolment/cardsettings.h"
 #include "management/enrolment/enrolmentfiles.h"
@@ -19,8 +19,6 @@
 using stlx::sim::CardReaderSimulator;
 
 namespace {
-
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 class CardWriteTest : public DbTest
 {

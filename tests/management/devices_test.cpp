@@ -1,7 +1,7 @@
 // The enrolment devices as the settings choose them: the computer's own, or the simulators, which
 // then work on their own as an operator trying the program would use them.
 #include "core/settings.h"
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/cardcommands.h"
 #include "management/enrolment/cardsettings.h"
 #include "management/enrolment/enrolledtemplates.h"
@@ -15,10 +15,6 @@
 #include "tools/usbterminal_sim.h"
 
 #include <QTemporaryDir>
-
-namespace {
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
-} // namespace
 
 TEST(EnrolmentDevicesTest, SettingsSelectTheSimulatorsDeviceByDevice)
 {

@@ -1,5 +1,5 @@
 // Face templates from photo files, and the two photo dialogs' selection, crop, save and snapshot.
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/enrolmentfiles.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/photoeditor.h"
@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 QImage Picture(int width, int height)
 {

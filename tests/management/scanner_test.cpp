@@ -2,7 +2,7 @@
 // template rows and the template cache, on both databases.
 #include "core/settings.h"
 #include "dbtest.h"
-#include "enrolment_support.h"
+#include "gui_environment.h"
 #include "management/enrolment/enrolledtemplates.h"
 #include "management/enrolment/fingerenrolment.h"
 #include "management/enrolment/templatecache.h"
@@ -15,8 +15,6 @@
 using stlx::sim::ScannerSimulator;
 
 namespace {
-
-::testing::Environment *const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 QByteArray Bytes(const std::array<std::uint8_t, 256> &t, int n = 256)
 {

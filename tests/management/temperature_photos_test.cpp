@@ -5,6 +5,7 @@
 #include "management/photos/temperaturephotos.h"
 #include "simulated_usb_terminal.h"
 #include "tests/support/scriptedoperator.h"
+#include "tests/support/simbytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,11 +51,6 @@ sim::TerminalState Holding(std::size_t photos)
     for (std::size_t k = 1; k <= photos; ++k)
         s.blocks.photos.push_back(Photo(k));
     return s;
-}
-
-QByteArray Bytes(const sim::Bytes &b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
 }
 
 QByteArray ReadAll(const QString &path)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ QByteArray RecordFile(std::initializer_list<std::pair<std::uint64_t, std::uint32
     for (const auto &[id, seconds] : records)
         out += BigEndian(id, 5) + BigEndian(seconds, 4) + QByteArray::fromHex("0100000000");
     return out;
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // The paths of the files the readers announced, in order (each reader logs its path first).

@@ -2,15 +2,11 @@
 #include "management/udp/udpmessages.h"
 #include "platform/crc16.h"
 #include "tools/terminal_sim_udp.h"
+#include "tests/support/simbytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Bytes(const stlx::sim::Bytes &b)
-{
-    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
-}
 
 std::uint8_t At(const QByteArray &b, int k)
 {

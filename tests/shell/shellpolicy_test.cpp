@@ -17,16 +17,9 @@
 #include <QUrlQuery>
 #include <cstring>
 #include <gtest/gtest.h>
+#include "tests/support/testfiles.h"
 
 namespace {
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 TEST(ShellPolicy, DeviceToHelpLoadsKanbanOnceAndKanbanTabsDoNotReload)
 {
     EnsureApplication();

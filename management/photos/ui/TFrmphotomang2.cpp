@@ -9,12 +9,12 @@
 #include <QPushButton>
 
 namespace {
-const QString Section = QStringLiteral("Frmphotomang2");
+const QString FormSection = QStringLiteral("Frmphotomang2");
 }
 
 TFrmphotomang2::TFrmphotomang2(OperatorInterface &op, TerminalFrameExchange &exchange, const QString &photoFolder,
                                QWidget *parent)
-    : TPhotoListDialog(Section, QStringLiteral("Photo Manage"),
+    : TPhotoListDialog(FormSection, QStringLiteral("Photo Manage"),
                        QStringLiteral("id s16; g_datetime d; g_temp f; g_type i; g_masktype i"), QStringLiteral("id"), parent),
       logic(op, exchange, photoFolder)
 {
@@ -45,7 +45,7 @@ TFrmphotomang2::TFrmphotomang2(OperatorInterface &op, TerminalFrameExchange &exc
     column("cxgrdbclmnGrid1DBTableView1g_masktype", "Mask", "g_masktype", 80).text = [](const TGridRow &row) {
         return MaskText(row.value(QStringLiteral("g_masktype")).toInt());
     };
-    m_model->translateCaptions(Section);
+    m_model->translateCaptions(FormSection);
     cxgrdbtblvwGrid1->setGridModel(m_model.get());
 
     connect(btnS_ReadInfo, &QPushButton::clicked, this, &TFrmphotomang2::btnS_ReadInfoClick);
