@@ -40,6 +40,14 @@ protected:
                {id, name, times[0], times[1], times[2], times[3], times[4], times[5], 0, 0, workDays, workLong, 1, 1, 0, 0});
     }
 
+    // One slot, "Day", as shift 1 on every day.
+    void DailyShift(const QStringList &times)
+    {
+        AddSlot(1, "Day", times);
+        Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+        Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    }
+
     void AddEmployee(const QString &id, const QString &name, int dept, int classFlag, bool isrest = false, bool isatt = true)
     {
         Insert("Userinfo", {"Userid", "Name", "Deptid", "IsAtt", "Isrest", "Isovertime", "ClassFlag"},
@@ -117,9 +125,7 @@ TEST_P(AttendanceScriptDb, OvertimeFallsIntoTheLevelOfItsDayKind)
     Exec("update BasePara set Isovertime = 1, Overtime = 30, RestDays = 96");
     LoadAttendanceParameters(db);
 
-    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
-    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
-    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    DailyShift({"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
     Insert("Holiday", {"Name", "BDate", "Days"}, {"Fest", "2024-03-06 00:00:00", 1});
     AddEmployee("41", "Li", 1, 1);
     Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"41", 1, "2024-01-01", "2024-12-31"});
@@ -500,9 +506,7 @@ TEST_P(AttendanceDb, EmptySelectionsAndReversedPeriods)
 TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
 {
     UseMinuteRules();
-    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "12:00", "12:30", "19:00"});
-    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
-    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    DailyShift({"08:00", "17:00", "07:00", "12:00", "12:30", "19:00"});
     Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
            {1, "Sick", 1, 0.5, 1, 0, "S", 1});
     Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
@@ -573,9 +577,7 @@ TEST_P(AttendanceDb, ReloadGivesTheRunsTotalsForLeaveAndTrips)
 TEST_P(AttendanceDb, ResultsAreOrderedByDepartmentEmployeeAndTime)
 {
     UseMinuteRules();
-    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
-    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
-    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    DailyShift({"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
     Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
            {1, "Sick", 1, 0.5, 1, 0, "S", 1});
     Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {7, "Works", 0});
@@ -607,9 +609,7 @@ TEST_P(AttendanceDb, ResultsAreOrderedByDepartmentEmployeeAndTime)
 TEST_P(AttendanceDb, AnIdThatIsNoNumberTakesPartInTheRun)
 {
     UseMinuteRules();
-    AddSlot(1, "Day", {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
-    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
-    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    DailyShift({"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
     for (const char *id : {"40", "A12", "5"}) {
         AddEmployee(id, QStringLiteral("E%1").arg(QLatin1String(id)), 3, 1);
         Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {id, 1, "2024-01-01", "2024-12-31"});
