@@ -123,8 +123,9 @@ TEST(SelfUpdate, LinksInTheFolderDoNotLeadEntriesOutOfIt)
         EXPECT_EQ(ReadFile(outside + "/passwd"), "kept") << c.entry;
         EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList({"passwd"})) << c.entry;
         EXPECT_EQ(QFile::exists(prog + "/Languages/English.lng"), c.unpacked) << c.entry; // all or nothing
-        if (c.unpacked)
+        if (c.unpacked) {
             EXPECT_EQ(ReadFile(prog + "/Real/inside.txt"), "bad");
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_P(PhotoFormTest, HeadsComeInPagesOfFiftyWithRunningNumbers)
     auto count = Take(c.countType);
     ASSERT_TRUE(count);
     EXPECT_EQ(At<std::int32_t>(*count, 8), 60);
-    if (oneByte)
+    if (oneByte) {
         EXPECT_EQ(At<std::int32_t>(*count, 12), 3);
+    }
 }
 
 TEST_P(PhotoFormTest, NoPhotosGiveOneEmptyHeadAndTheTerminalStaysFree)

@@ -104,8 +104,9 @@ TEST(TerminalInput, TheGprsBlockInBothFormats)
         EXPECT_EQ(b[0], c.apn) << c.format;
         EXPECT_EQ(b[1], 'a');
         EXPECT_EQ(b[static_cast<std::size_t>(c.apn)], 'a');
-        if (c.apn < 32)
+        if (c.apn < 32) {
             EXPECT_EQ(b[static_cast<std::size_t>(c.apn) + 1], 0); // nothing past the cut
+        }
         EXPECT_EQ((std::array<std::uint8_t, 4>{b[33], b[34], b[35], b[36]}), (std::array<std::uint8_t, 4>{10, 0, 0, 2}));
         EXPECT_EQ(b[37], 5011 >> 8);
         EXPECT_EQ(b[38], 5011 & 0xFF);

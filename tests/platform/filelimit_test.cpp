@@ -32,7 +32,8 @@ TEST(OpenFileLimit, TheLogSaysWhenNotAllTerminalsFit)
         EXPECT_EQ(TerminalsThatFit(c.limit), c.fit) << c.limit;
         const QString note = OpenFileLimitNote({c.limit, c.limit, false});
         EXPECT_EQ(note.isEmpty(), c.fit == MaxTerminals) << c.limit;
-        if (!note.isEmpty())
+        if (!note.isEmpty()) {
             EXPECT_TRUE(note.contains(QStringLiteral("room for %1 of 2047 terminals").arg(c.fit))) << note.toStdString();
+        }
     }
 }

@@ -200,8 +200,9 @@ TEST_F(UpdaterTest, BadAnswersEndInTheFailureLines)
         EXPECT_EQ(view.lines, QStringList(c.line));
         EXPECT_FALSE(view.upgradeEnabled);
         EXPECT_TRUE(view.exitEnabled);
-        if (c.result == Check::ServerFailed)
+        if (c.result == Check::ServerFailed) {
             EXPECT_FALSE(QFile::exists(m_program + "Upgrade.html"));
+        }
         QFile::remove(m_program + "Upgrade.html");
     }
 }
