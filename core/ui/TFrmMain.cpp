@@ -16,7 +16,6 @@
 #include "core/shell/startup.h"
 #include "core/barids.h"
 #include "core/tabids.h"
-#include "core/ui/TFrmAbout.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
 #include "core/ui/TFrmProcess.h"
@@ -45,7 +44,6 @@
 #include <QDir>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -58,7 +56,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -195,15 +192,11 @@ void TFrmMain::BuildRibbon()
     connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
     connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
     connect(C_Language, &QComboBox::currentIndexChanged, this, &TFrmMain::C_LanguageChange);
-    const QHash<QString, void (TFrmMain::*)()> handlers = {{QStringLiteral("S_UpdateProg"), &TFrmMain::S_UpdateProgClick},
-                                                           {QStringLiteral("S_About"), &TFrmMain::S_AboutClick},
-                                                           {QStringLiteral("S_Lock"), &TFrmMain::S_LockClick},
+    const QHash<QString, void (TFrmMain::*)()> handlers = {{QStringLiteral("S_Lock"), &TFrmMain::S_LockClick},
                                                            {QStringLiteral("S_ReLoad"), &TFrmMain::S_ReLoadClick},
                                                            {QStringLiteral("S_Exit"), &TFrmMain::Exit1Click}};
     for (auto it = handlers.begin(); it != handlers.end(); ++it)
         ConnectCommand(it.key(), [this, handler = it.value()] { (this->*handler)(); });
-    ConnectCommand(QStringLiteral("S_AskQuestion"), [this] { OpenHelp(0); });
-    ConnectCommand(QStringLiteral("S_Question"), [this] { OpenHelp(1); });
     // The real-time monitor is stopped until the devices page starts it.
     RibbonButton(QStringLiteral("S_End"))->setEnabled(false);
 
@@ -956,37 +949,6 @@ void TFrmMain::Timer1Timer()
     Timer1->stop();
     SB_Panels[3]->setText(ClockText(QDateTime::currentDateTime()));
     Timer1->start();
-}
-
-void TFrmMain::OpenHelp(int kind)
-{
-    ReleaseButtons(
-        {QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question"), QStringLiteral("S_Help"), QStringLiteral("S_About")});
-    const QString resource = QStringLiteral("Resource");
-    if (kind == 0)
-        QDesktopServices::openUrl(
-            QUrl(TranslateText(resource, QStringLiteral("url1"), QStringLiteral("https://www.stellanox.com/support/ask"))));
-    else
-        QDesktopServices::openUrl(
-            QUrl(TranslateText(resource, QStringLiteral("url2"), QStringLiteral("https://www.stellanox.com/support/faq"))));
-}
-
-void TFrmMain::S_UpdateProgClick()
-{
-    const QString updater = AppDir() + QStringLiteral("Update");
-    if (!QFile::exists(updater)) {
-        ShowInfo(MsgBoxCaption,
-                 TranslateText(QStringLiteral("Resource"), QStringLiteral("LackFile"), QStringLiteral("缺少文件：")) + updater,
-                 2);
-        return;
-    }
-    QProcess::startDetached(updater, {}, AppDir());
-}
-
-void TFrmMain::S_AboutClick()
-{
-    TFrmAbout about(this);
-    about.exec();
 }
 
 void TFrmMain::S_HomeClick()

@@ -85,9 +85,6 @@ public:
     // The home page (the guide) to the front with its item pressed.
     void ShowHomePage();
     void UpdateDeptView();
-    void OpenHelp(int kind);
-    void S_UpdateProgClick();
-    void S_AboutClick();
     void S_HomeClick();
     void S_LanguageClick();
     void S_LockClick();

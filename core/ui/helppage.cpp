@@ -1,8 +1,14 @@
 #include "core/language.h"
 #include "core/shell/shellpolicy.h"
+#include "core/ui/TFrmAbout.h"
+#include "core/ui/TFrmInfo.h"
 #include "core/ui/shellpages.h"
 #include "platform/appdir.h"
 
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -23,7 +29,44 @@ public:
 
     void pageShown() override { m_browser->load(QUrl::fromLocalFile(HelpPagePath(AppDir(), CurrentLanguage()))); }
 
+    // The help tab's commands: the questions and answers on the web site, the updater, the about box.
+    QHash<QString, std::function<void()>> ribbonHandlers() override
+    {
+        return {{QStringLiteral("S_AskQuestion"),
+                 [this] { OpenSupport(QStringLiteral("url1"), "https://www.stellanox.com/support/ask"); }},
+                {QStringLiteral("S_Question"),
+                 [this] { OpenSupport(QStringLiteral("url2"), "https://www.stellanox.com/support/faq"); }},
+                {QStringLiteral("S_UpdateProg"), [] { StartUpdater(); }},
+                {QStringLiteral("S_About"), [this] {
+                     TFrmAbout about(window());
+                     about.exec();
+                 }}};
+    }
+
 private:
+    void OpenSupport(const QString &key, const char *builtIn)
+    {
+        for (const char *name : {"S_AskQuestion", "S_Question", "S_Help", "S_About"}) {
+            if (auto *button = qobject_cast<QAbstractButton *>(context().ribbonItem(QString::fromLatin1(name)))) {
+                button->setCheckable(true);
+                button->setChecked(false);
+            }
+        }
+        QDesktopServices::openUrl(QUrl(TranslateText(QStringLiteral("Resource"), key, QString::fromLatin1(builtIn))));
+    }
+
+    static void StartUpdater()
+    {
+        const QString updater = AppDir() + QStringLiteral("Update");
+        if (!QFile::exists(updater)) {
+            ShowInfo(
+                MsgBoxCaption,
+                TranslateText(QStringLiteral("Resource"), QStringLiteral("LackFile"), QStringLiteral("缺少文件：")) + updater, 2);
+            return;
+        }
+        QProcess::startDetached(updater, {}, AppDir());
+    }
+
     QWebEngineView *m_browser = nullptr;
 };
 } // namespace
