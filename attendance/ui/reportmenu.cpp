@@ -6,7 +6,6 @@
 
 namespace {
 
-
 struct TReportCommand
 {
     BuiltinReport report;
