@@ -34,7 +34,6 @@
 
 namespace {
 
-
 QString StatisticsCaption(const QString &name, const char *builtIn)
 {
     return TranslateText(MainSection, name + QStringLiteral(".Caption"), QString::fromUtf8(builtIn));

@@ -28,7 +28,6 @@
 
 namespace {
 
-
 // The terminals of the terminal table, ticked by the operator.
 QList<qint64> ChooseFromTerminalList(QWidget *parent)
 {

@@ -35,7 +35,6 @@
 
 namespace {
 
-
 // The wait cursor while a list or the view is read.
 class TWaitCursor
 {
