@@ -3,6 +3,7 @@
 // the device-selection dialog lending the device panel, and the live panel of the monitor; with a
 // picture of the page under Xvfb.
 #include "artefacts.h"
+#include "process_deadlines.h"
 #include "devicetab_fixture.h"
 #include "test_application.h"
 
@@ -40,6 +41,8 @@ namespace {
 // The page holds a web engine view; as root the engine runs only without its sandbox (set before the
 // application is made).
 const bool sandboxOff = qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+// The web engine's teardown after the last test may not hold the program past its time-out.
+[[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
 class DevicePageTest : public DeviceTabTest
 {
