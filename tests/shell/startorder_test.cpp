@@ -51,11 +51,11 @@ QApplication &App()
 
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
-// The clerk's group: personnel, records, the attendance entries and the modification log of the data
-// tab, statistics and the terminals; no settings and no help.
+// The clerk's group: personnel, records, the attendance entries and the two logs of the data tab,
+// statistics and the terminals; no settings and no help.
 constexpr int AllItems = 0x7fe; // items 1 to 10
 const QVector<std::pair<int, int>> ClerkRights = {{4, 1 | AllItems}, {6, 1 | AllItems}, {7, 1 | AllItems},
-                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 9)}};
+                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 8) | (1 << 9)}};
 const QString ClerkPassword = QStringLiteral("clerk-2026");
 
 class ProgramStartOrder : public StatisticsDbTest
@@ -222,6 +222,8 @@ TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterT
     EXPECT_EQ(m_informed, QStringList{});
     EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
     EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 9);
+    // The report menu's list of the page shown speaks the language loaded after the page was made.
+    EXPECT_EQ(page->currentReport()->text(), QStringLiteral("Current data report"));
 
     // One employee picked: his results alone.
     users->setCurrentIndex(1);
@@ -289,6 +291,19 @@ TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtThe
             items << box->itemText(i);
         // The department's three employees (after the "all" item where the page has one).
         EXPECT_EQ(items.filter(QStringLiteral("E4")).size(), 3) << items.join(',').toStdString();
+    }
+
+    // The lists read at each show: the shifts of group lateness, the operators of the operator log.
+    const struct
+    {
+        const char *showButton, *box, *item;
+    } lists[] = {{"S_GroupAtt", "U_Class3", "Daily"}, {"S_ManagerLog", "U_Code5", "Clerk"}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.showButton);
+        m_window->RibbonButton(QString::fromLatin1(list.showButton))->click();
+        auto *box = m_window->FrontPage()->findChild<QComboBox *>(QString::fromLatin1(list.box));
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->findText(QString::fromLatin1(list.item)), 0);
     }
 
     // A department added on the settings tab (which marks the pickers) is in every tree at the next show.
