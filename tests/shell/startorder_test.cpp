@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -69,7 +70,7 @@ protected:
 
     void SetUp() override
     {
-        // The company of the statistics tests, and the clerk who may see its department.
+        // The company of the statistics tests, and the clerk; he and the administrator may see its department.
         StatisticsDbTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -85,7 +86,7 @@ protected:
         Exec("insert into OPInfo(OPName,OPPwd,OPGroupID) values('Clerk',:pwd,"
              "(select OPGroupID from OPGroup where OPGroupName='Clerks'))",
              {{"pwd", HashOperatorPassword(ClerkPassword)}});
-        Exec("insert into OpDept(OPid,Deptid) values((select OPID from OPInfo where OPName='Clerk'),1)");
+        Exec("insert into OpDept(OPid,Deptid) select OPID, 1 from OPInfo");
         // The program opens the database itself, after its pages are made.
         DM->closeConnection();
         LoginUser = {};
@@ -318,6 +319,69 @@ TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtThe
             names << node->text(0);
         EXPECT_TRUE(names.contains(QStringLiteral("Yard"))) << names.join(',').toStdString();
     }
+}
+
+// What a page's lists hold, by the object names of its list boxes and trees: the items, and for a tree
+// each node with its tick.
+QMap<QString, QStringList> PageLists(const QWidget *page)
+{
+    QMap<QString, QStringList> lists;
+    for (const QComboBox *box : page->findChildren<QComboBox *>()) {
+        if (box->objectName().isEmpty())
+            continue;
+        QStringList &items = lists[QStringLiteral("box ") + box->objectName()];
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+    }
+    for (const QTreeWidget *tree : page->findChildren<QTreeWidget *>()) {
+        if (tree->objectName().isEmpty())
+            continue;
+        QStringList &nodes = lists[QStringLiteral("tree ") + tree->objectName()];
+        for (QTreeWidgetItem *node : TreeNodes(tree))
+            nodes << node->text(0) + QLatin1Char('/') + QString::number(NodeState(node));
+    }
+    return lists;
+}
+
+// Every registered page, made as the program makes it and shown after the login, lists what the same
+// page made after the login lists: no page keeps what it read, or failed to read, when it was made.
+TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
+{
+    AnswerNextLogin(QStringLiteral("Admin"), InitialOperatorPassword());
+    m_window->FormCreate(nullptr);
+    ASSERT_TRUE(TryLogin);
+    m_window->show();
+    QCoreApplication::processEvents();
+    AnswerBoxes();
+
+    TPageRegistry registry;
+    RegisterProgramPages(registry);
+    TPageContext context;
+    context.dm = DM;
+    context.op = &m_window->Operator();
+    context.ribbon = &m_window->Ribbon();
+    bool editedDepartments = false;
+    context.editedDeptFlag = &editedDepartments;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.dashboard = &m_window->Bridge();
+    int compared = 0;
+    for (const TTabPageEntry &entry : registry.entries()) {
+        SCOPED_TRACE(entry.objectName.toStdString());
+        TTabPage *made = m_window->Page(entry.objectName);
+        ASSERT_NE(made, nullptr);
+        m_window->ShowPage(made);
+        QCoreApplication::processEvents();
+        const std::unique_ptr<TTabPage> reference(entry.create(context));
+        reference->pageShown();
+        const QMap<QString, QStringList> expected = PageLists(reference.get()), actual = PageLists(made);
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (!actual.contains(it.key()))
+                continue; // an editor the page finds on the ribbon in the window
+            EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }
 
 STLX_BOTH_KINDS(ProgramStartOrder);
