@@ -22,6 +22,7 @@
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -321,8 +322,8 @@ TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtThe
     }
 }
 
-// What a page's lists hold, by the object names of its list boxes and trees: the items, and for a tree
-// each node with its tick.
+// What a page's lists hold, by the object names of its list boxes and trees (the items, and for a tree
+// each node with its tick), and which of its buttons the operator may press.
 QMap<QString, QStringList> PageLists(const QWidget *page)
 {
     QMap<QString, QStringList> lists;
@@ -332,6 +333,11 @@ QMap<QString, QStringList> PageLists(const QWidget *page)
         QStringList &items = lists[QStringLiteral("box ") + box->objectName()];
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
+    }
+    for (const QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        // The scroll buttons of a tab row follow its width, not the page.
+        if (!button->objectName().isEmpty() && !qobject_cast<const QTabBar *>(button->parentWidget()))
+            lists[QStringLiteral("button ") + button->objectName()] = {button->isEnabled() ? "enabled" : "disabled"};
     }
     for (const QTreeWidget *tree : page->findChildren<QTreeWidget *>()) {
         if (tree->objectName().isEmpty())
@@ -344,7 +350,8 @@ QMap<QString, QStringList> PageLists(const QWidget *page)
 }
 
 // Every registered page, made as the program makes it and shown after the login, lists what the same
-// page made after the login lists: no page keeps what it read, or failed to read, when it was made.
+// page made after the login lists and enables the same buttons: no page keeps what it read, or failed
+// to read, when it was made.
 TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
 {
     AnswerNextLogin(QStringLiteral("Admin"), InitialOperatorPassword());
