@@ -19,6 +19,7 @@
 #include "devicecomm/devicestate.h"
 #include "platform/inifile.h"
 #include "statistics_fixture.h"
+#include "../support/mainwindowdriver.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
@@ -37,20 +38,6 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "startorder-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
 // The clerk's group: personnel, records, the attendance entries and the two logs of the data tab,
@@ -65,7 +52,7 @@ class ProgramStartOrder : public StatisticsDbTest
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        MainWindowApplication();
         DbTest::SetUpTestSuite();
     }
 
@@ -123,27 +110,10 @@ protected:
         StatisticsDbTest::TearDown();
     }
 
-    // Answers the next login form with that name and password.
-    static void AnswerNextLogin(const QString &name, const QString &password)
-    {
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, name, password] {
-            auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
-            if (!login)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            login->U_Name->setText(name);
-            login->U_Pass->setText(password);
-            login->S_OK->click();
-        });
-        timer->start(20);
-    }
-
     // The start-up as main() runs it, the clerk logging in, then the first show.
     void StartAsClerk()
     {
-        AnswerNextLogin(QStringLiteral("Clerk"), ClerkPassword);
+        AnswerNextLogin(ClerkPassword, false, QStringLiteral("Clerk"));
         m_window->FormCreate(nullptr);
         ASSERT_TRUE(m_window->ISlinkdb);
         ASSERT_TRUE(TryLogin);
@@ -354,7 +324,7 @@ QMap<QString, QStringList> PageLists(const QWidget *page)
 // to read, when it was made.
 TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
 {
-    AnswerNextLogin(QStringLiteral("Admin"), InitialOperatorPassword());
+    AnswerNextLogin(InitialOperatorPassword(), false, QStringLiteral("Admin"));
     m_window->FormCreate(nullptr);
     ASSERT_TRUE(TryLogin);
     m_window->show();
