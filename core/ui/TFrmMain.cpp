@@ -27,6 +27,7 @@
 #include "core/ui/ribbonparts.h"
 #include "core/ui/shellpages.h"
 #include "core/ui/standardicons.h"
+#include "core/ui/tabvisibility.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
@@ -736,14 +737,8 @@ void TFrmMain::UpdateDeptView()
 
 void TFrmMain::ApplyRibbonVisibility()
 {
-    // Only the tabs that change are set: the tab bar lays its tabs out again only when its last such
-    // call changed something, so an unchanged tab set after a changed one would leave the tabs shown at
-    // the login without room on the row (blank) until the next layout.
-    for (int i = 0; i < dxRibbon1->count(); ++i) {
-        const bool visible = m_ribbon.tabVisible(dxRibbon1->tabData(i).toString());
-        if (dxRibbon1->isTabVisible(i) != visible)
-            dxRibbon1->setTabVisible(i, visible);
-    }
+    for (int i = 0; i < dxRibbon1->count(); ++i)
+        SetTabShown(dxRibbon1, i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
         m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
     for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)

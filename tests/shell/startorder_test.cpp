@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -40,11 +41,17 @@ namespace {
 
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
-// The clerk's group: personnel, records, the attendance entries and the two logs of the data tab,
-// statistics and the terminals; no settings and no help.
+// The clerk's group: the time slots and the employees' schedules (not the shifts), personnel, records,
+// the attendance entries and the two logs of the data tab, statistics and the terminals; no other
+// settings and no help.
 constexpr int AllItems = 0x7fe; // items 1 to 10
-const QVector<std::pair<int, int>> ClerkRights = {{4, 1 | AllItems}, {6, 1 | AllItems}, {7, 1 | AllItems},
-                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 8) | (1 << 9)}};
+const QVector<std::pair<int, int>> ClerkRights = {{2, 1 | 2 | 8},
+                                                  {4, 1 | AllItems},
+                                                  {6, 1 | AllItems},
+                                                  {7, 1 | AllItems},
+                                                  {8, 1 | AllItems},
+                                                  {9, 1 | AllItems},
+                                                  {13, 1 | (1 << 8) | (1 << 9)}};
 const QString ClerkPassword = QStringLiteral("clerk-2026");
 
 class ProgramStartOrder : public StatisticsDbTest
@@ -153,6 +160,23 @@ protected:
     QStringList m_informed;
 };
 
+// Each shown tab of the row has room on it, and the room a fresh layout of the row gives it.
+void ExpectLaidOut(QTabBar *tabs)
+{
+    ASSERT_NE(tabs, nullptr);
+    QList<QRect> before;
+    for (int i = 0; i < tabs->count(); ++i)
+        before << (tabs->isTabVisible(i) ? tabs->tabRect(i) : QRect());
+    tabs->setIconSize(tabs->iconSize()); // the row lays its tabs out again
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        EXPECT_FALSE(before[i].isEmpty());
+        EXPECT_EQ(before[i], tabs->tabRect(i));
+    }
+}
+
 TEST_P(ProgramStartOrder, TheOperatorSeesTheTabsHeIsGrantedRightAfterTheFirstLogin)
 {
     StartAsClerk();
@@ -162,20 +186,37 @@ TEST_P(ProgramStartOrder, TheOperatorSeesTheTabsHeIsGrantedRightAfterTheFirstLog
         if (granted.contains(tab))
             expected << tab;
     EXPECT_EQ(VisibleTabs(), expected);
-    // Shown, not only marked: each has its room on the tab row.
-    QTabBar *tabs = m_window->dxRibbon1;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (!tabs->isTabVisible(i))
-            continue;
-        EXPECT_FALSE(tabs->tabRect(i).isEmpty()) << tabs->tabData(i).toString().toStdString();
-        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabData(i).toString().toStdString();
-        EXPECT_EQ(tabs->tabAt(tabs->tabRect(i).center()), i) << tabs->tabData(i).toString().toStdString();
-    }
+    // Shown, not only marked: each has its room on the tab row, where the row's own layout puts it.
+    ExpectLaidOut(m_window->dxRibbon1);
     // Each of them can be chosen and shows its work.
     for (const QString &tab : {Tab::Personnel, Tab::Records, Tab::Statistics, Tab::Devices}) {
         m_window->SetActiveTab(tab);
         EXPECT_EQ(m_window->ActiveTab(), tab);
     }
+    // The same on the scheduling page, whose sheets follow the rights: the shifts' sheet between the
+    // two granted ones is hidden.
+    m_window->SetActiveTab(Tab::Settings);
+    m_window->RibbonButton("S_ClassSet")->click();
+    auto *sheets = m_window->FrontPage()->findChild<QTabWidget *>(QStringLiteral("PageControl4"));
+    ASSERT_NE(sheets, nullptr);
+    QStringList shown;
+    for (int i = 0; i < sheets->count(); ++i)
+        if (sheets->isTabVisible(i))
+            shown << sheets->widget(i)->objectName();
+    EXPECT_EQ(shown, (QStringList{"TabSheet27", "TabSheet29"}));
+    ExpectLaidOut(sheets->findChild<QTabBar *>());
+
+    // The administrator logs in instead: every tab and sheet comes back, laid out.
+    AnswerNextLogin(InitialOperatorPassword(), false, QStringLiteral("Admin"));
+    m_window->S_ReLoadClick();
+    ASSERT_EQ(LoginUser.Name, QStringLiteral("ADMIN"));
+    QCoreApplication::processEvents();
+    ExpectLaidOut(m_window->dxRibbon1);
+    m_window->RibbonButton("S_ClassSet")->click();
+    EXPECT_EQ(m_window->FrontPage()->findChild<QTabWidget *>(QStringLiteral("PageControl4")), sheets);
+    for (int i = 0; i < sheets->count(); ++i)
+        EXPECT_TRUE(sheets->isTabVisible(i)) << i;
+    ExpectLaidOut(sheets->findChild<QTabBar *>());
 }
 
 TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterThePageWasMade)
