@@ -27,6 +27,7 @@
 #include "core/ui/ribbonparts.h"
 #include "core/ui/shellpages.h"
 #include "core/ui/standardicons.h"
+#include "core/ui/tabvisibility.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
@@ -728,13 +729,16 @@ void TFrmMain::UpdateDeptView()
     if (!EditedDeptFlag)
         return;
     FillDepartmentPickers();
+    // The pages' own trees and lists are read again when each is next shown.
+    for (const PlacedPage &placed : std::as_const(m_pages))
+        placed.page->operatorDataChanged();
     EditedDeptFlag = false;
 }
 
 void TFrmMain::ApplyRibbonVisibility()
 {
     for (int i = 0; i < dxRibbon1->count(); ++i)
-        dxRibbon1->setTabVisible(i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
+        SetTabShown(dxRibbon1, i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
         m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
     for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)

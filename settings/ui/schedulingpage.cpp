@@ -8,6 +8,7 @@
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
+#include "core/ui/tabvisibility.h"
 #include "core/ui/treehelpers.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/ui/schedulingcontrols.h"
@@ -196,7 +197,7 @@ void TSchedulingPage::rightsChanged()
     const TRibbonModel *ribbon = context().ribbon;
     for (int k = 1; k <= 3; ++k) {
         const QString name = PageControl4->widget(k - 1)->objectName();
-        PageControl4->setTabVisible(k - 1, ribbon ? ribbon->itemVisible(name) : HasPower(2, k));
+        SetTabShown(PageControl4, k - 1, ribbon ? ribbon->itemVisible(name) : HasPower(2, k));
     }
 }
 

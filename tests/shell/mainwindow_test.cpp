@@ -32,6 +32,7 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 #include "../support/process_deadlines.h"
+#include "../support/mainwindowdriver.h"
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
@@ -68,40 +69,6 @@
 #include <cstring>
 
 namespace {
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "mainwindow-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-// Answers the next login form with the operator's name and password, or presses Escape.
-void AnswerNextLogin(const QString &password, bool escape = false)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, password, escape] {
-        auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
-        if (!login)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (escape) {
-            QTest::keyClick(login, Qt::Key_Escape);
-            return;
-        }
-        login->U_Pass->setText(password);
-        login->S_OK->click();
-    });
-    timer->start(20);
-}
-
 // Closes the next modal window of the given kind after handing it to check.
 template <typename Window> void CloseNextModal(std::function<void(Window *)> check)
 {
@@ -125,7 +92,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        App();
+        MainWindowApplication();
         m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
