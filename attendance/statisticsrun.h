@@ -25,6 +25,14 @@ public:
     // completed save is written to the operator log for operatorId (none when it is negative).
     SaveOutcome Save(const std::function<bool()> &keepGoing = {}, QString *error = nullptr, int operatorId = -1);
 
+    // The database the next commands work on. A caller made before the program's connection is open
+    // (the statistics tab is) points its run at the connection when a command starts.
+    void UseDatabase(QSqlDatabase db, DbKind kind)
+    {
+        Db = std::move(db);
+        Kind = kind;
+    }
+
     // Off: the run neither empties nor fills the database table MemStat (a run for a figure of its
     // own, which must leave the statistics command's stored summary alone).
     void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }

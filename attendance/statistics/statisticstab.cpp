@@ -24,9 +24,16 @@ constexpr int AreaBit = 0, RunBit = 1, QueryBit = 2, SaveBit = 5;
 
 } // namespace
 
+// The tab is made with the main window, before the start-up opens the database and before the language
+// is loaded: the connection is taken when a command runs, the texts at each run.
 TStatisticsTab::TStatisticsTab(TDM &dm, OperatorInterface &op)
-    : m_dm(dm), m_op(op), m_run(dm.database(), dm.kind(), m_tables, &dm), m_texts(TDisposalTexts::FromLanguage())
+    : m_dm(dm), m_op(op), m_run(QSqlDatabase(), DbKind::None, m_tables, &dm)
 {
+}
+
+void TStatisticsTab::UseProgramDatabase()
+{
+    m_run.UseDatabase(m_dm.database(), m_dm.kind());
 }
 
 bool TStatisticsTab::Refuse(int bit, const TLoginUser &user)
@@ -96,6 +103,7 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
     // The plans and verdicts of the run are in the language of the run.
     m_texts = TDisposalTexts::FromLanguage();
     const int first = DayNumber(from), last = DayNumber(to);
+    UseProgramDatabase();
     TStatisticsRun::Outcome outcome = TStatisticsRun::Outcome::Failed;
     QString failure;
     try {
@@ -164,6 +172,7 @@ StatisticsResult TStatisticsTab::SaveResult(const TLoginUser &user)
     };
     QString error;
     SaveOutcome outcome = SaveOutcome::Failed;
+    UseProgramDatabase();
     try {
         outcome = m_run.Save(keepGoing, &error, user.ID);
     } catch (const std::exception &e) {

@@ -65,6 +65,8 @@ private:
     StatisticsResult Compute(Command command, const QDate &from, const QDate &to, const TEmployeeSelection &selection,
                              const TLoginUser &user);
     bool Refuse(int bit, const TLoginUser &user);
+    // The run works on the data module's connection as it is now (opened after the tab was made).
+    void UseProgramDatabase();
     void PublishRecords();
     void PublishSlotsAndTotals();
 

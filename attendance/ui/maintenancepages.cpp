@@ -32,6 +32,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -57,22 +58,35 @@ QTimeEdit *TimePicker(const char *name, const QTime &time, QWidget *parent)
     return edit;
 }
 
-// A department picker: the department tree with the operator's departments ticked.
+// A department picker, empty until FillDeptPicker fills it for the logged-in operator.
 QTreeWidget *DeptPicker(const char *name, QWidget *parent)
 {
     auto *tree = NewNamed<QTreeWidget>(name, parent);
     tree->setHeaderHidden(true);
     tree->setMinimumHeight(90);
     tree->setMaximumHeight(140);
+    TickNodesOnClick(tree);
+    return tree;
+}
+
+// The department tree with the operator's departments (as read at the login) ticked, the others not.
+void FillDeptPicker(QTreeWidget *tree)
+{
     FillDeptTree(tree);
-    // The operator's departments (as read at the login) are ticked, the others not.
     const QList<int> granted = ParseIdList(LoginUser.DeptS);
     for (QTreeWidgetItem *node : TreeNodes(tree))
         if (NodeImage(node) >= 0)
             SetNodeState(node, granted.contains(NodeImage(node)) ? NodeChecked : NodeUnchecked);
     tree->expandAll();
-    TickNodesOnClick(tree);
-    return tree;
+}
+
+// Fills a list box again and keeps the item that was chosen, when it is still there.
+void RefillCombo(QComboBox *combo, const QStringList &items)
+{
+    const QString chosen = combo->currentText();
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(qMax(0, combo->findText(chosen)));
 }
 
 void FillCombo(QComboBox *combo, const QStringList &items)
@@ -117,6 +131,16 @@ TGridView *MakeGrid(const char *name, TGridModel *model, QWidget *parent)
 void TMaintenancePage::retranslate()
 {
     TranslateControls(this, QStringLiteral("FrmMain"));
+}
+
+void TMaintenancePage::operatorDataChanged()
+{
+    m_operatorDataRead = false;
+}
+
+bool TMaintenancePage::operatorDataOutdated()
+{
+    return !std::exchange(m_operatorDataRead, true);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -205,7 +229,6 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
     };
     connect(Stime2, &QTimeEdit::timeChanged, this, timesChanged);
     connect(Etime2, &QTimeEdit::timeChanged, this, timesChanged);
-    U_deptClick();
     rightsChanged();
 }
 
@@ -232,10 +255,12 @@ void TLeaveMaintenancePage::refreshGrid()
 
 void TLeaveMaintenancePage::pageShown()
 {
+    if (operatorDataOutdated()) {
+        FillDeptPicker(U_dept);
+        U_deptClick();
+    }
     // The leave types are read again each time: classes may have changed on the settings tab.
-    const QString type = U_type->currentText();
-    FillCombo(U_type, m_logic.LeaveTypeItems());
-    U_type->setCurrentIndex(qMax(0, U_type->findText(type)));
+    RefillCombo(U_type, m_logic.LeaveTypeItems());
     m_logic.Shown(editors());
     refreshGrid();
 }
@@ -340,16 +365,17 @@ TForgottenPunchPage::TForgottenPunchPage(const TPageContext &context, QWidget *p
 
     connect(U_Dept2, &QTreeWidget::itemClicked, this, [this] { U_Dept2Click(); });
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
-    U_Dept2Click();
     rightsChanged();
 }
 
 void TForgottenPunchPage::pageShown()
 {
+    if (operatorDataOutdated()) {
+        FillDeptPicker(U_Dept2);
+        U_Dept2Click();
+    }
     FillCombo(U_Type2, TForgottenPunch::StateItems());
-    const QString code = U_workcode2->currentText();
-    FillCombo(U_workcode2, m_logic.WorkCodeItems());
-    U_workcode2->setCurrentIndex(qMax(0, U_workcode2->findText(code)));
+    RefillCombo(U_workcode2, m_logic.WorkCodeItems());
 }
 
 void TForgottenPunchPage::rightsChanged()
@@ -456,7 +482,6 @@ TGroupLatenessPage::TGroupLatenessPage(const TPageContext &context, QWidget *par
     right->addWidget(C_Selall);
     layout->addLayout(right, 1);
 
-    FillCombo(U_Class3, m_logic.ShiftNames());
     connect(U_dept3, &QTreeWidget::itemClicked, this, [this] { U_Dept3Click(); });
     connect(U_Class3, &QComboBox::activated, this, [this] {
         RB4->setChecked(true);
@@ -486,6 +511,10 @@ void TGroupLatenessPage::refreshGrid()
 
 void TGroupLatenessPage::pageShown()
 {
+    if (operatorDataOutdated())
+        FillDeptPicker(U_dept3);
+    // The shifts are read again each time: they may have changed on the settings tab.
+    RefillCombo(U_Class3, m_logic.ShiftNames());
     RB3->setChecked(true);
 }
 
@@ -636,13 +665,14 @@ TOperatorLogMaintenancePage::TOperatorLogMaintenancePage(const TPageContext &con
     m_model->loadLayout();
     cxGrid19 = MakeGrid("cxGrid19", m_model.get(), this);
     layout->addWidget(cxGrid19, 1);
-    FillCombo(U_Code5, m_logic.OperatorItems());
     connect(S_Found, &QPushButton::clicked, this, [this] { S_FoundClick(); });
     rightsChanged();
 }
 
 void TOperatorLogMaintenancePage::pageShown()
 {
+    // Operators may have been added or removed on the settings tab.
+    RefillCombo(U_Code5, m_logic.OperatorItems());
     m_model->refresh();
 }
 
@@ -720,12 +750,15 @@ TModificationLogMaintenancePage::TModificationLogMaintenancePage(const TPageCont
     connect(U_dept6, &QTreeWidget::itemClicked, this, [this] { U_dept6Click(); });
     connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
-    U_dept6Click();
     rightsChanged();
 }
 
 void TModificationLogMaintenancePage::pageShown()
 {
+    if (operatorDataOutdated()) {
+        FillDeptPicker(U_dept6);
+        U_dept6Click();
+    }
     m_model->refresh();
 }
 

@@ -32,12 +32,23 @@ class TPageRegistry;
 // The pages in the data tab, each brought to the front by its ribbon item.
 void RegisterMaintenancePages(TPageRegistry &registry);
 
-// What the six pages share: their captions come from the main window's section of the language file.
+// What the six pages share: their captions come from the main window's section of the language file,
+// and their department trees and employee lists are read for the logged-in operator at the first show
+// after a login or a change of the departments.
 class TMaintenancePage : public TTabPage
 {
 public:
     using TTabPage::TTabPage;
     void retranslate() override;
+    void operatorDataChanged() override;
+
+protected:
+    // True at the first show after the operator's data changed (and at the very first): the page
+    // reads its department tree and employee list then.
+    bool operatorDataOutdated();
+
+private:
+    bool m_operatorDataRead = false;
 };
 
 // "员工公出/请假处理".

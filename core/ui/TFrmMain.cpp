@@ -728,13 +728,22 @@ void TFrmMain::UpdateDeptView()
     if (!EditedDeptFlag)
         return;
     FillDepartmentPickers();
+    // The pages' own trees and lists are read again when each is next shown.
+    for (const PlacedPage &placed : std::as_const(m_pages))
+        placed.page->operatorDataChanged();
     EditedDeptFlag = false;
 }
 
 void TFrmMain::ApplyRibbonVisibility()
 {
-    for (int i = 0; i < dxRibbon1->count(); ++i)
-        dxRibbon1->setTabVisible(i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
+    // Only the tabs that change are set: the tab bar lays its tabs out again only when its last such
+    // call changed something, so an unchanged tab set after a changed one would leave the tabs shown at
+    // the login without room on the row (blank) until the next layout.
+    for (int i = 0; i < dxRibbon1->count(); ++i) {
+        const bool visible = m_ribbon.tabVisible(dxRibbon1->tabData(i).toString());
+        if (dxRibbon1->isTabVisible(i) != visible)
+            dxRibbon1->setTabVisible(i, visible);
+    }
     for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
         m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
     for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)

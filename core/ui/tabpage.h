@@ -59,6 +59,12 @@ public:
     virtual void retranslate() {}
     // The operator (or the operator's rights) changed: hide or disable what may no longer be used.
     virtual void rightsChanged() {}
+    // An operator logged in (the database is open by then), or the departments or the operator's share
+    // of them changed. Department trees, employee and operator lists that a page read for the operator
+    // before, or before there was a database, are out of date: the page reads them again at its next
+    // show. Pages are made before the database is opened and before anybody logs in, so they read no
+    // such data when they are made.
+    virtual void operatorDataChanged() {}
 
 protected:
     const TPageContext &context() const { return m_context; }

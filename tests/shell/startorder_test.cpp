@@ -1,0 +1,310 @@
+// The pages in the order the program builds them: every page is made while the database is still
+// closed and nobody is logged in; then the start-up opens the database, the operator logs in and the
+// window is shown. What the pages show and run must come from that database and that operator. On a
+// database of each kind, with an operator who may use only some tabs.
+#include "attendance/ui/statisticspage.h"
+#include "core/db/operatorpassword.h"
+#include "core/login/operatorlogin.h"
+#include "core/programpages.h"
+#include "core/scrambler.h"
+#include "core/settings.h"
+#include "core/tabids.h"
+#include "core/ui/TFrmInfo.h"
+#include "core/ui/TFrmLogin.h"
+#include "core/ui/TFrmMain.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/TFrmSure.h"
+#include "core/ui/gridview.h"
+#include "core/ui/treehelpers.h"
+#include "devicecomm/devicestate.h"
+#include "platform/inifile.h"
+#include "statistics_fixture.h"
+#include "../support/process_deadlines.h"
+#include "../support/tallyra_process.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "startorder-test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = [] {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+[[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
+
+// The clerk's group: personnel, records, the attendance entries and the modification log of the data
+// tab, statistics and the terminals; no settings and no help.
+constexpr int AllItems = 0x7fe; // items 1 to 10
+const QVector<std::pair<int, int>> ClerkRights = {{4, 1 | AllItems}, {6, 1 | AllItems}, {7, 1 | AllItems},
+                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 9)}};
+const QString ClerkPassword = QStringLiteral("clerk-2026");
+
+class ProgramStartOrder : public StatisticsDbTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        App();
+        DbTest::SetUpTestSuite();
+    }
+
+    void SetUp() override
+    {
+        // The company of the statistics tests, and the clerk who may see its department.
+        StatisticsDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        QStringList columns{"OPGroupName"}, values{"'Clerks'"};
+        for (int word = 1; word <= 14; ++word) {
+            int power = 0;
+            for (const auto &[w, p] : ClerkRights)
+                power = w == word ? p : power;
+            columns << QStringLiteral("OPGroupPower%1").arg(word);
+            values << QString::number(power);
+        }
+        Exec(QStringLiteral("insert into OPGroup(%1) values(%2)").arg(columns.join(','), values.join(',')));
+        Exec("insert into OPInfo(OPName,OPPwd,OPGroupID) values('Clerk',:pwd,"
+             "(select OPGroupID from OPGroup where OPGroupName='Clerks'))",
+             {{"pwd", HashOperatorPassword(ClerkPassword)}});
+        Exec("insert into OpDept(OPid,Deptid) values((select OPID from OPInfo where OPName='Clerk'),1)");
+        // The program opens the database itself, after its pages are made.
+        DM->closeConnection();
+        LoginUser = {};
+
+        m_unanswered = std::make_unique<UnansweredModalGuard>();
+        const QString program = m_dir.path() + QStringLiteral("/");
+        for (const char *folder : {"Languages", "dist"})
+            ASSERT_TRUE(
+                CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), program + QLatin1String(folder)));
+        IniFile ini = AttIni();
+        ini.writeString("System", "Language", "English");
+        ini.writeString("System", "firstTime", "2026-01-01 00:00:00");
+        ini.writeInteger("System", "AutoBackupDB", 0);
+        ini.writeString("System", "DBConnection", ScrambleText(connectionString(), ConnectionStringKey));
+        ini.writeInteger("CommSetting", "NETPort", 0);
+        m_process = std::make_unique<TFrmProcess>();
+        FrmProcess = m_process.get();
+        TPageRegistry pages;
+        RegisterProgramPages(pages);
+        m_window = std::make_unique<TFrmMain>(pages);
+        FrmMain = m_window.get();
+    }
+
+    void TearDown() override
+    {
+        m_unanswered.reset();
+        m_window.reset();
+        m_process.reset();
+        FrmProcess = nullptr;
+        TryLogin = false;
+        ReLogin = false;
+        ClosingFlag = false;
+        StatisticsDbTest::TearDown();
+    }
+
+    // Answers the next login form with that name and password.
+    static void AnswerNextLogin(const QString &name, const QString &password)
+    {
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, name, password] {
+            auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
+            if (!login)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            login->U_Name->setText(name);
+            login->U_Pass->setText(password);
+            login->S_OK->click();
+        });
+        timer->start(20);
+    }
+
+    // The start-up as main() runs it, the clerk logging in, then the first show.
+    void StartAsClerk()
+    {
+        AnswerNextLogin(QStringLiteral("Clerk"), ClerkPassword);
+        m_window->FormCreate(nullptr);
+        ASSERT_TRUE(m_window->ISlinkdb);
+        ASSERT_TRUE(TryLogin);
+        ASSERT_EQ(LoginUser.Name, QStringLiteral("CLERK"));
+        m_window->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Questions are confirmed; information boxes are recorded and closed.
+    void AnswerBoxes()
+    {
+        auto *timer = new QTimer(m_window.get());
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *sure = qobject_cast<TFrmSure *>(modal))
+                sure->Button1->click();
+            else if (auto *info = qobject_cast<TFrmInfo *>(modal)) {
+                m_informed << info->Label1->text();
+                info->reject();
+            }
+        });
+        timer->start(20);
+    }
+
+    QStringList VisibleTabs() const
+    {
+        QStringList tabs;
+        for (int i = 0; i < m_window->dxRibbon1->count(); ++i)
+            if (m_window->dxRibbon1->isTabVisible(i))
+                tabs << m_window->dxRibbon1->tabData(i).toString();
+        return tabs;
+    }
+
+    std::unique_ptr<UnansweredModalGuard> m_unanswered;
+    std::unique_ptr<TFrmProcess> m_process;
+    std::unique_ptr<TFrmMain> m_window;
+    QStringList m_informed;
+};
+
+TEST_P(ProgramStartOrder, TheOperatorSeesTheTabsHeIsGrantedRightAfterTheFirstLogin)
+{
+    StartAsClerk();
+    const QStringList granted = {Tab::Settings, Tab::Personnel, Tab::Records, Tab::Statistics, Tab::Devices, Tab::Data};
+    QStringList expected;
+    for (const QString &tab : m_window->Ribbon().tabNames())
+        if (granted.contains(tab))
+            expected << tab;
+    EXPECT_EQ(VisibleTabs(), expected);
+    // Shown, not only marked: each has its room on the tab row.
+    QTabBar *tabs = m_window->dxRibbon1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->isTabVisible(i))
+            continue;
+        EXPECT_FALSE(tabs->tabRect(i).isEmpty()) << tabs->tabData(i).toString().toStdString();
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabData(i).toString().toStdString();
+        EXPECT_EQ(tabs->tabAt(tabs->tabRect(i).center()), i) << tabs->tabData(i).toString().toStdString();
+    }
+    // Each of them can be chosen and shows its work.
+    for (const QString &tab : {Tab::Personnel, Tab::Records, Tab::Statistics, Tab::Devices}) {
+        m_window->SetActiveTab(tab);
+        EXPECT_EQ(m_window->ActiveTab(), tab);
+    }
+}
+
+TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterThePageWasMade)
+{
+    StartAsClerk();
+    AnswerBoxes();
+    m_window->SetActiveTab(Tab::Statistics);
+    auto *page = dynamic_cast<TStatisticsPage *>(m_window->Page(QStringLiteral("StatisticsPage")));
+    ASSERT_NE(page, nullptr);
+    qobject_cast<QDateEdit *>(m_window->RibbonItem("E_From2"))->setDate(Monday());
+    qobject_cast<QDateEdit *>(m_window->RibbonItem("E_To2"))->setDate(Monday().addDays(2));
+    auto *users = qobject_cast<QComboBox *>(m_window->RibbonItem("E_User2"));
+    ASSERT_EQ(users->count(), 4) << "all and the department's three employees";
+
+    m_window->RibbonButton("S_Check")->click();
+    EXPECT_EQ(m_informed, QStringList{});
+    EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
+    EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 9);
+
+    // One employee picked: his results alone.
+    users->setCurrentIndex(1);
+    m_window->RibbonButton("S_Check")->click();
+    EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 1);
+
+    // The saved results and a slot made normal go to the same database.
+    users->setCurrentIndex(0);
+    m_window->RibbonButton("S_Check")->click();
+    m_window->RibbonButton("S_SaveResult")->click();
+    EXPECT_EQ(m_informed, QStringList{});
+    EXPECT_EQ(Count("select count(*) from Z_MemUClass"), 9);
+    m_window->RibbonButton("S_Select")->click();
+    EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
+    const TUClassRow *late = nullptr;
+    for (const TUClassRow &slot : page->tab().Tables().MemUClass)
+        if (slot.TLate == QStringLiteral("00:15:00"))
+            late = &slot;
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(page->tab().SetSlotNormal(late->Lsh, LoginUser), StatisticsResult::Done);
+    EXPECT_EQ(m_informed, QStringList{});
+}
+
+// Each page of the data tab with a department tree: the tree, and the employee box it fills, after
+// the first show.
+struct PickerPage
+{
+    const char *showButton;
+    const char *tree;
+    const char *employees; // null: the page lists the employees in its grid on a click
+};
+const PickerPage PickerPages[] = {
+    {"S_Leave", "U_dept", "U_Code"},
+    {"S_ForgetAtt", "U_Dept2", "U_Code2"},
+    {"S_GroupAtt", "U_dept3", nullptr},
+    {"S_ModifyLog", "U_dept6", "U_Code6"},
+};
+
+TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtTheFirstShowAfterLogin)
+{
+    StartAsClerk();
+    m_window->SetActiveTab(Tab::Data);
+    const auto tree = [&](const PickerPage &entry) {
+        m_window->RibbonButton(QString::fromLatin1(entry.showButton))->click();
+        return m_window->FrontPage()->findChild<QTreeWidget *>(QString::fromLatin1(entry.tree));
+    };
+    for (const PickerPage &entry : PickerPages) {
+        SCOPED_TRACE(entry.showButton);
+        m_window->RibbonButton(QString::fromLatin1(entry.showButton))->click();
+        TTabPage *page = m_window->FrontPage();
+        ASSERT_EQ(page, m_window->PageShownBy(QString::fromLatin1(entry.showButton)));
+        auto *tree = page->findChild<QTreeWidget *>(QString::fromLatin1(entry.tree));
+        ASSERT_NE(tree, nullptr);
+        QStringList ticked;
+        for (QTreeWidgetItem *node : TreeNodes(tree))
+            if (NodeState(node) == NodeChecked)
+                ticked << node->text(0);
+        EXPECT_TRUE(ticked.contains(QStringLiteral("Works"))) << ticked.join(',').toStdString();
+        if (!entry.employees)
+            continue;
+        auto *box = page->findChild<QComboBox *>(QString::fromLatin1(entry.employees));
+        ASSERT_NE(box, nullptr);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        // The department's three employees (after the "all" item where the page has one).
+        EXPECT_EQ(items.filter(QStringLiteral("E4")).size(), 3) << items.join(',').toStdString();
+    }
+
+    // A department added on the settings tab (which marks the pickers) is in every tree at the next show.
+    Exec("insert into Dept(Deptid,DeptName,SupDeptid) values(2,'Yard',1)");
+    m_window->EditedDeptFlag = true;
+    m_window->SetActiveTab(Tab::Records);
+    m_window->SetActiveTab(Tab::Data);
+    for (const PickerPage &entry : PickerPages) {
+        SCOPED_TRACE(entry.showButton);
+        QStringList names;
+        for (QTreeWidgetItem *node : TreeNodes(tree(entry)))
+            names << node->text(0);
+        EXPECT_TRUE(names.contains(QStringLiteral("Yard"))) << names.join(',').toStdString();
+    }
+}
+
+STLX_BOTH_KINDS(ProgramStartOrder);
+
+} // namespace
