@@ -53,6 +53,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -530,6 +531,19 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         TGridModel &totals = page->model(AnalysisView::Totals);
         ASSERT_EQ(totals.rowCount(), 2) << Shown(&totals).join('\n').toStdString();
         page->pages()->setCurrentIndex(3);
+        // Twenty-one working days of 540 minutes: Alice came on two, Bob on one and 20 minutes late.
+        const struct
+        {
+            const char *name, *caption, *value;
+        } figures[] = {
+            {"Alice Moss", "Scheduled [minutes]", "11340"}, {"Alice Moss", "Attended [minutes]", "1080"},
+            {"Alice Moss", "Late [minutes]", "0"},          {"Alice Moss", "Absent [minutes]", "10260"},
+            {"Bob Stone", "Attended [minutes]", "540"},     {"Bob Stone", "Late [minutes]", "20"},
+            {"Bob Stone", "Absent [minutes]", "10800"},
+        };
+        for (const auto &f : figures)
+            EXPECT_EQ(CellOf(&totals, QString::fromLatin1(f.name), QString::fromLatin1(f.caption)), QString::fromLatin1(f.value))
+                << f.name << ": " << f.caption;
         Shot(&Window(), QStringLiteral("statistics"));
     }
 
@@ -542,7 +556,6 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_TRUE(report->isEnabled());
         const QString pdf = m_dir.filePath(QStringLiteral("month.pdf"));
         WhenShown<TFrmReportPreview>([pdf](TFrmReportPreview *preview) {
-            preview->resize(1366, 768);
             Shot(preview, QStringLiteral("report"));
             WhenShown<QFileDialog>([pdf](QFileDialog *dialog) {
                 dialog->selectFile(pdf);
@@ -560,8 +573,20 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.waitForFinished(10000));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
-        EXPECT_TRUE(content.contains(QStringLiteral("Alice Moss"))) << content.toStdString();
-        EXPECT_TRUE(content.contains(QStringLiteral("Bob Stone"))) << content.toStdString();
+        // Each employee takes two lines: the number with the days present and the times late, the name
+        // with the days absent.
+        const QStringList lines = content.split(QLatin1Char('\n'));
+        const struct
+        {
+            const char *name, *numberLine, *nameLine;
+        } rows[] = {{"Alice Moss", "1 2.00", "Alice Moss 19.00"}, {"Bob Stone", "2 1.00 1", "Bob Stone 20.00"}};
+        for (const auto &row : rows) {
+            const qsizetype at = lines.indexOf(
+                QRegularExpression(QStringLiteral("^\\s*") + QString::fromLatin1(row.name) + QStringLiteral("\\b.*")));
+            ASSERT_GT(at, 0) << row.name << " not in\n" << content.toStdString();
+            EXPECT_EQ(lines[at - 1].simplified(), QString::fromLatin1(row.numberLine)) << content.toStdString();
+            EXPECT_EQ(lines[at].simplified(), QString::fromLatin1(row.nameLine)) << content.toStdString();
+        }
         const QStringList told = boxes.take();
         EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString(); // where the file went
     }
@@ -574,14 +599,15 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_NE(page, nullptr);
         ClickTreeNode(page->U_dept, QStringLiteral("Assembly"));
         Choose(page->U_Code, QStringLiteral("1    Alice Moss"));
-        page->U_type->setCurrentIndex(0);
+        Choose(page->U_type, QStringLiteral("Business trip"));
         QTest::keyClicks(page->U_why, QStringLiteral("dentist"));
         page->SDate2->setDate(QDate(2024, 3, 6));
         page->EDate2->setDate(QDate(2024, 3, 6));
         page->Stime2->setTime(QTime(8, 0));
         page->Etime2->setTime(QTime(12, 0));
         page->F_Add->click();
-        EXPECT_TRUE(boxes.take().isEmpty());
+        const QStringList told = boxes.take();
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
         page->F_Search->click();
         const QStringList rows = Shown(page->cxGrid17->model());
         ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
