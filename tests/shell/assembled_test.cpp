@@ -41,6 +41,8 @@
 #include "testtimes.h"
 #include "tools/terminal_sim.h"
 #include "../support/artefacts.h"
+#include "../support/browser_application.h"
+#include "../support/modal_wait.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
@@ -70,20 +72,6 @@
 using namespace stlx;
 
 namespace {
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "assembled-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
@@ -124,22 +112,6 @@ private:
     QTimer m_timer;
     QStringList m_seen;
 };
-
-// Acts on the next modal window of the kind once it is shown; the unanswered-window guard fails the
-// test when it never comes.
-template <class Dialog> void WhenShown(std::function<void(Dialog *)> act)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start(20);
-}
 
 // The cells of a grid as shown, one text per row with "|" between the columns.
 QStringList Shown(const QAbstractItemModel *model)
@@ -212,7 +184,7 @@ class AssembledProgram : public DbTest
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        BrowserApplication();
         DbTest::SetUpTestSuite();
     }
     void SetUp() override
@@ -293,12 +265,14 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
 
     SCOPED_TRACE("step: start and login");
     // The login as the README says: ADMIN with the initial operator password.
-    WhenShown<TFrmLogin>([](TFrmLogin *login) {
-        Shot(login, QStringLiteral("login"));
-        login->U_Name->setText(QStringLiteral("ADMIN"));
-        login->U_Pass->setText(InitialOperatorPassword());
-        login->S_OK->click();
-    });
+    OnNextModal<TFrmLogin>(
+        [](TFrmLogin *login) {
+            Shot(login, QStringLiteral("login"));
+            login->U_Name->setText(QStringLiteral("ADMIN"));
+            login->U_Pass->setText(InitialOperatorPassword());
+            login->S_OK->click();
+        },
+        20000);
     m_program = std::make_unique<TProgramStart>();
     ASSERT_TRUE(m_program->Start(nullptr));
     ASSERT_TRUE(TryLogin);
@@ -324,7 +298,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         m_sim.Start();
 
         Tab(Tab::Devices);
-        WhenShown<TFrmNew>([port](TFrmNew *dialog) {
+        OnNextModal<TFrmNew>([port](TFrmNew *dialog) {
             EXPECT_EQ(dialog->E_ID->text(), QStringLiteral("1"));
             dialog->E_SID->setText(QStringLiteral("7"));
             QTest::keyClicks(dialog->E_Name, QStringLiteral("Gate"));
@@ -385,7 +359,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_NE(page, nullptr);
         ClickTreeNode(page->E_Dept3, QStringLiteral("Assembly"));
         // Two employees in one opening of the editor: "continue adding" after the first.
-        WhenShown<TFrmEditUser>([](TFrmEditUser *editor) {
+        OnNextModal<TFrmEditUser>([](TFrmEditUser *editor) {
             for (const auto &[number, name] : {std::pair{"1", "Alice Moss"}, std::pair{"2", "Bob Stone"}}) {
                 editor->L_bh->setText(QString::fromLatin1(number));
                 editor->L_xm->setText(QString::fromLatin1(name));
@@ -408,7 +382,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         // Both given the right on the terminal, which sends them there, then their fingerprints (none
         // yet) sent through the device selection.
         page->cxGrid2DBTableView1->selectAll();
-        WhenShown<TFrmSetPower>([](TFrmSetPower *dialog) {
+        OnNextModal<TFrmSetPower>([](TFrmSetPower *dialog) {
             const int row = dialog->model.rowOfKey(1);
             ASSERT_GE(row, 0);
             EXPECT_TRUE(
@@ -418,7 +392,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         });
         Ribbon("S_SetPower");
         (void)boxes.take();
-        WhenShown<TFrmSelectDevice>([](TFrmSelectDevice *dialog) {
+        OnNextModal<TFrmSelectDevice>([](TFrmSelectDevice *dialog) {
             Shot(dialog, QStringLiteral("select-terminal"));
             dialog->S_OK->click();
         });
@@ -479,7 +453,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         page->B_dw->setCurrentIndex(CycleWeeks);
         page->B_zq->setValue(1);
         ASSERT_EQ(page->B_List->rowCount(), 7);
-        WhenShown<TFrmClassTime>([](TFrmClassTime *dialog) {
+        OnNextModal<TFrmClassTime>([](TFrmClassTime *dialog) {
             dialog->TickRows({1, 2, 3, 4, 5});
             Shot(dialog, QStringLiteral("shift-days"));
             dialog->S_OKClick();
@@ -494,7 +468,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         page->PageControl4->setCurrentIndex(2);
         ClickTreeNode(page->cxTreeView4, QStringLiteral("Assembly"));
         page->T_All->click();
-        WhenShown<TFrmSelClass>([](TFrmSelClass *dialog) {
+        OnNextModal<TFrmSelClass>([](TFrmSelClass *dialog) {
             dialog->RB1->setChecked(true);
             dialog->C_bc->setCurrentText(QStringLiteral("Office week"));
             dialog->Sdate->setDate(MonthStart);
@@ -555,9 +529,9 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(report->isEnabled());
         const QString pdf = m_dir.filePath(QStringLiteral("month.pdf"));
-        WhenShown<TFrmReportPreview>([pdf](TFrmReportPreview *preview) {
+        OnNextModal<TFrmReportPreview>([pdf](TFrmReportPreview *preview) {
             Shot(preview, QStringLiteral("report"));
-            WhenShown<QFileDialog>([pdf](QFileDialog *dialog) {
+            OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
                 dialog->selectFile(pdf);
                 static_cast<QDialog *>(dialog)->accept();
             });

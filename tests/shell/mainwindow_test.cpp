@@ -31,6 +31,7 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "../support/browser_application.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
@@ -68,20 +69,6 @@
 #include <cstring>
 
 namespace {
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "mainwindow-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // Answers the next login form with the operator's name and password, or presses Escape.
 void AnswerNextLogin(const QString &password, bool escape = false)
 {
@@ -125,7 +112,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        App();
+        BrowserApplication();
         m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
