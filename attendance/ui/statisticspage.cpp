@@ -376,6 +376,7 @@ void TStatisticsPage::retranslate()
 {
     const TAttendanceTexts texts = TAttendanceTexts::FromLanguage();
     m_reportMenu->Retranslate();
+    m_currentReport->setText(StatisticsCaption(m_currentReport->objectName(), "当前数据报表"));
     for (size_t i = 1; i < m_errorTexts.size(); ++i)
         m_errorTexts[i] = texts.RecordErrorType[i];
     for (int v = 0; v < 3; ++v)

@@ -41,7 +41,7 @@
 #include "testtimes.h"
 #include "tools/terminal_sim.h"
 #include "../support/artefacts.h"
-#include "../support/browser_application.h"
+#include "../support/mainwindowdriver.h"
 #include "../support/modal_wait.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
@@ -184,7 +184,7 @@ class AssembledProgram : public DbTest
 protected:
     static void SetUpTestSuite()
     {
-        BrowserApplication();
+        MainWindowApplication();
         DbTest::SetUpTestSuite();
     }
     void SetUp() override

@@ -31,8 +31,8 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
-#include "../support/browser_application.h"
 #include "../support/process_deadlines.h"
+#include "../support/mainwindowdriver.h"
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
@@ -69,26 +69,6 @@
 #include <cstring>
 
 namespace {
-// Answers the next login form with the operator's name and password, or presses Escape.
-void AnswerNextLogin(const QString &password, bool escape = false)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, password, escape] {
-        auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
-        if (!login)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (escape) {
-            QTest::keyClick(login, Qt::Key_Escape);
-            return;
-        }
-        login->U_Pass->setText(password);
-        login->S_OK->click();
-    });
-    timer->start(20);
-}
-
 // Closes the next modal window of the given kind after handing it to check.
 template <typename Window> void CloseNextModal(std::function<void(Window *)> check)
 {
@@ -112,7 +92,7 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BrowserApplication();
+        MainWindowApplication();
         m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");

@@ -19,13 +19,16 @@
 #include "devicecomm/devicestate.h"
 #include "platform/inifile.h"
 #include "statistics_fixture.h"
+#include "../support/mainwindowdriver.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -35,27 +38,13 @@
 
 namespace {
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "startorder-test";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
-// The clerk's group: personnel, records, the attendance entries and the modification log of the data
-// tab, statistics and the terminals; no settings and no help.
+// The clerk's group: personnel, records, the attendance entries and the two logs of the data tab,
+// statistics and the terminals; no settings and no help.
 constexpr int AllItems = 0x7fe; // items 1 to 10
 const QVector<std::pair<int, int>> ClerkRights = {{4, 1 | AllItems}, {6, 1 | AllItems}, {7, 1 | AllItems},
-                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 9)}};
+                                                  {8, 1 | AllItems}, {9, 1 | AllItems}, {13, 1 | (1 << 8) | (1 << 9)}};
 const QString ClerkPassword = QStringLiteral("clerk-2026");
 
 class ProgramStartOrder : public StatisticsDbTest
@@ -63,13 +52,13 @@ class ProgramStartOrder : public StatisticsDbTest
 protected:
     static void SetUpTestSuite()
     {
-        App();
+        MainWindowApplication();
         DbTest::SetUpTestSuite();
     }
 
     void SetUp() override
     {
-        // The company of the statistics tests, and the clerk who may see its department.
+        // The company of the statistics tests, and the clerk; he and the administrator may see its department.
         StatisticsDbTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -85,7 +74,7 @@ protected:
         Exec("insert into OPInfo(OPName,OPPwd,OPGroupID) values('Clerk',:pwd,"
              "(select OPGroupID from OPGroup where OPGroupName='Clerks'))",
              {{"pwd", HashOperatorPassword(ClerkPassword)}});
-        Exec("insert into OpDept(OPid,Deptid) values((select OPID from OPInfo where OPName='Clerk'),1)");
+        Exec("insert into OpDept(OPid,Deptid) select OPID, 1 from OPInfo");
         // The program opens the database itself, after its pages are made.
         DM->closeConnection();
         LoginUser = {};
@@ -121,27 +110,10 @@ protected:
         StatisticsDbTest::TearDown();
     }
 
-    // Answers the next login form with that name and password.
-    static void AnswerNextLogin(const QString &name, const QString &password)
-    {
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, name, password] {
-            auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
-            if (!login)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            login->U_Name->setText(name);
-            login->U_Pass->setText(password);
-            login->S_OK->click();
-        });
-        timer->start(20);
-    }
-
     // The start-up as main() runs it, the clerk logging in, then the first show.
     void StartAsClerk()
     {
-        AnswerNextLogin(QStringLiteral("Clerk"), ClerkPassword);
+        AnswerNextLogin(ClerkPassword, false, QStringLiteral("Clerk"));
         m_window->FormCreate(nullptr);
         ASSERT_TRUE(m_window->ISlinkdb);
         ASSERT_TRUE(TryLogin);
@@ -222,6 +194,8 @@ TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterT
     EXPECT_EQ(m_informed, QStringList{});
     EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
     EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 9);
+    // The report menu's list of the page shown speaks the language loaded after the page was made.
+    EXPECT_EQ(page->currentReport()->text(), QStringLiteral("Current data report"));
 
     // One employee picked: his results alone.
     users->setCurrentIndex(1);
@@ -291,6 +265,19 @@ TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtThe
         EXPECT_EQ(items.filter(QStringLiteral("E4")).size(), 3) << items.join(',').toStdString();
     }
 
+    // The lists read at each show: the shifts of group lateness, the operators of the operator log.
+    const struct
+    {
+        const char *showButton, *box, *item;
+    } lists[] = {{"S_GroupAtt", "U_Class3", "Daily"}, {"S_ManagerLog", "U_Code5", "Clerk"}};
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.showButton);
+        m_window->RibbonButton(QString::fromLatin1(list.showButton))->click();
+        auto *box = m_window->FrontPage()->findChild<QComboBox *>(QString::fromLatin1(list.box));
+        ASSERT_NE(box, nullptr);
+        EXPECT_GE(box->findText(QString::fromLatin1(list.item)), 0);
+    }
+
     // A department added on the settings tab (which marks the pickers) is in every tree at the next show.
     Exec("insert into Dept(Deptid,DeptName,SupDeptid) values(2,'Yard',1)");
     m_window->EditedDeptFlag = true;
@@ -303,6 +290,75 @@ TEST_P(ProgramStartOrder, DataPagesFillTheirDepartmentTreesAndEmployeeBoxesAtThe
             names << node->text(0);
         EXPECT_TRUE(names.contains(QStringLiteral("Yard"))) << names.join(',').toStdString();
     }
+}
+
+// What a page's lists hold, by the object names of its list boxes and trees (the items, and for a tree
+// each node with its tick), and which of its buttons the operator may press.
+QMap<QString, QStringList> PageLists(const QWidget *page)
+{
+    QMap<QString, QStringList> lists;
+    for (const QComboBox *box : page->findChildren<QComboBox *>()) {
+        if (box->objectName().isEmpty())
+            continue;
+        QStringList &items = lists[QStringLiteral("box ") + box->objectName()];
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+    }
+    for (const QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        // The scroll buttons of a tab row follow its width, not the page.
+        if (!button->objectName().isEmpty() && !qobject_cast<const QTabBar *>(button->parentWidget()))
+            lists[QStringLiteral("button ") + button->objectName()] = {button->isEnabled() ? "enabled" : "disabled"};
+    }
+    for (const QTreeWidget *tree : page->findChildren<QTreeWidget *>()) {
+        if (tree->objectName().isEmpty())
+            continue;
+        QStringList &nodes = lists[QStringLiteral("tree ") + tree->objectName()];
+        for (QTreeWidgetItem *node : TreeNodes(tree))
+            nodes << node->text(0) + QLatin1Char('/') + QString::number(NodeState(node));
+    }
+    return lists;
+}
+
+// Every registered page, made as the program makes it and shown after the login, lists what the same
+// page made after the login lists and enables the same buttons: no page keeps what it read, or failed
+// to read, when it was made.
+TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
+{
+    AnswerNextLogin(InitialOperatorPassword(), false, QStringLiteral("Admin"));
+    m_window->FormCreate(nullptr);
+    ASSERT_TRUE(TryLogin);
+    m_window->show();
+    QCoreApplication::processEvents();
+    AnswerBoxes();
+
+    TPageRegistry registry;
+    RegisterProgramPages(registry);
+    TPageContext context;
+    context.dm = DM;
+    context.op = &m_window->Operator();
+    context.ribbon = &m_window->Ribbon();
+    bool editedDepartments = false;
+    context.editedDeptFlag = &editedDepartments;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.dashboard = &m_window->Bridge();
+    int compared = 0;
+    for (const TTabPageEntry &entry : registry.entries()) {
+        SCOPED_TRACE(entry.objectName.toStdString());
+        TTabPage *made = m_window->Page(entry.objectName);
+        ASSERT_NE(made, nullptr);
+        m_window->ShowPage(made);
+        QCoreApplication::processEvents();
+        const std::unique_ptr<TTabPage> reference(entry.create(context));
+        reference->pageShown();
+        const QMap<QString, QStringList> expected = PageLists(reference.get()), actual = PageLists(made);
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (!actual.contains(it.key()))
+                continue; // an editor the page finds on the ribbon in the window
+            EXPECT_EQ(actual.value(it.key()), it.value()) << it.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }
 
 STLX_BOTH_KINDS(ProgramStartOrder);
