@@ -1,6 +1,7 @@
 #pragma once
 // Modal dialogs block the test's thread in exec(): the test says beforehand what to do with the next
 // one, which a timer finds among the top-level windows once it is shown. Every wait has a deadline.
+// The kind is found by its C++ type, so that dialogs without a meta-object of their own are found too.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -13,7 +14,7 @@ template <class Dialog> void OnNextModal(std::function<void(Dialog *)> act, int 
     timer->setInterval(10);
     const QDeadlineTimer deadline(timeoutMs);
     QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        auto *dialog = dynamic_cast<Dialog *>(QApplication::activeModalWidget());
         if (!dialog && !deadline.hasExpired())
             return;
         timer->stop();
