@@ -115,11 +115,7 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesEverythingRunningAndStartsOverOnTheNext
 TEST_F(UpdaterTest, AnEmptyFileListStillClosesRecordsAndRestarts)
 {
     Offer("42");
-    QProcess *running = StartHoldingPeer(m_program + "Tallyra");
-    auto session = Session();
-    ASSERT_EQ(session->checkNewVersion(), Check::Offered);
-    EXPECT_EQ(session->upgrade(), Upgrade::Installed);
-    EXPECT_TRUE(Ended(*running));
+    InstallOverRunningProgram();
     EXPECT_EQ(Installed("Version"), "4.2");
     EXPECT_EQ(Installed("VerNumber"), "42");
     EXPECT_TRUE(WaitForStarts(1));
@@ -140,11 +136,7 @@ TEST_F(UpdaterTest, TheDeliveredClientFileNeedsOnlyTheServerAddress)
     ASSERT_TRUE(QFile::copy(delivered, m_program + "UpdateClient.ini"));
     IniFile(m_program + "UpdateClient.ini").writeString("Server", "URL", server->baseUrl() + QStringLiteral("upd/"));
     Offer("42");
-    QProcess *running = StartHoldingPeer(m_program + "Tallyra");
-    auto session = Session();
-    ASSERT_EQ(session->checkNewVersion(), Check::Offered);
-    EXPECT_EQ(session->upgrade(), Upgrade::Installed);
-    EXPECT_TRUE(Ended(*running));
+    InstallOverRunningProgram();
     EXPECT_TRUE(WaitForStarts(1)) << "the main program is started again";
 }
 
