@@ -17,6 +17,15 @@ const std::array<const char *, StatItemCount> StatItemKeys = {"Normal", "Late", 
 const std::array<const char *, StatItemCount> StatItemCaptions = {"正常", "迟到", "早退", "公出",    "请假",
                                                                   "旷工", "外出", "加班", "自由加班"};
 
+QString DefaultItemSymbol(int index)
+{
+    static const char *const symbols[StatItemCount] = {"√", "迟", "早", "公", "假", "旷", "外", "加", "自"};
+    if (index < 0 || index >= StatItemCount)
+        return {};
+    return TranslateText("Resource", QStringLiteral("Symbol") + QLatin1String(StatItemKeys[size_t(index)]),
+                         QString::fromUtf8(symbols[index]));
+}
+
 QString SymbolText(const QByteArray &bytes)
 {
     // Decoding opens a converter each time, and a run asks for the same few symbols for every slot.

@@ -96,6 +96,9 @@ bool TakeStatItemEditors(TStatItemEditors &editors, TRULE &rule);
 
 // A symbol stored in the language file's code page, as text.
 QString SymbolText(const QByteArray &bytes);
+// The symbol an item's day cells and the report legend show until the operator sets one, in the
+// current language ([Resource] Symbol<Itemname>).
+QString DefaultItemSymbol(int index);
 
 // A text as a symbol: at most two bytes of the language file's code page, cut on a character boundary
 // (two single-byte characters, or one double-byte character; never half of one).

@@ -348,8 +348,16 @@ void LoadStatItem(QSqlDatabase db, int index, const QString &key, std::array<TRU
     const QString select =
         QStringLiteral("select Units, MinUnit, SRControl, Isaddup, Istimes, Showas from Statitems where Itemname = ?");
     Exec(q, select, {key});
+    // An item without a symbol leaves its day cells and its place in the legend blank: a new row, or
+    // one whose symbol was never set (null, as older versions created the rows), gets the language's
+    // default. A symbol the operator set stays, an empty one he chose included.
+    const QString symbol = SymbolText(SymbolBytes(DefaultItemSymbol(index)));
     if (!q.next()) {
-        Exec(q, QStringLiteral("insert into Statitems (Itemname) values (?)"), {key});
+        Exec(q, QStringLiteral("insert into Statitems (Itemname, Showas) values (?, ?)"), {key, symbol});
+        Exec(q, select, {key});
+        q.next();
+    } else if (q.value("Showas").isNull()) {
+        Exec(q, QStringLiteral("update Statitems set Showas = ? where Itemname = ?"), {symbol, key});
         Exec(q, select, {key});
         q.next();
     }

@@ -146,3 +146,13 @@ bool TSettingsTransaction::commit(QString *error)
     m_open = false;
     return ok;
 }
+
+TActionOutcome RunOnChosenTerminals(const QString &ribbonItem, int operation, OperatorInterface &op, const TLoginUser &user,
+                                    const std::function<bool(int operation)> &selectAndRun)
+{
+    if (!MayRunPageAction(ribbonItem, user, op))
+        return TActionOutcome::Refused;
+    if (!selectAndRun)
+        return TActionOutcome::Nothing;
+    return selectAndRun(operation) ? TActionOutcome::Done : TActionOutcome::Nothing;
+}

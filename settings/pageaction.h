@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class TDM;
 class TQuery;
@@ -28,6 +29,13 @@ QString MessageSectionText(const char *key, const char *defaultText);
 // page (S_AttPara, S_Dept, S_Status, S_LeaveClass, S_WorkCode, S_Holiday); otherwise tells him
 // "没有操作权限！" (picture 2) and returns false.
 bool MayRunPageAction(const QString &ribbonItem, const TLoginUser &user, OperatorInterface &op);
+
+// A batch operation of the device layer (DeviceOperation) from a settings page, after the check of the
+// page's right: selectAndRun is the shared device selection, which lists the operator's own terminals
+// and runs the operation over those ticked there once he confirms (telling him when none is ticked).
+// Nothing when he cancelled or no page offers the selection.
+TActionOutcome RunOnChosenTerminals(const QString &ribbonItem, int operation, OperatorInterface &op, const TLoginUser &user,
+                                    const std::function<bool(int operation)> &selectAndRun);
 
 // "删除" of the rows selected in a page's grid (by their integer keys), all at once and without a
 // question, after the check of the page's right. Nothing happens with no row selected.

@@ -6,7 +6,6 @@
 #include "core/language.h"
 #include "devicecomm/deviceoperations.h"
 
-#include <QHash>
 #include <functional>
 
 namespace {
@@ -117,41 +116,8 @@ bool TStatusTableModel::setData(const QModelIndex &index, const QVariant &value,
     return true;
 }
 
-namespace {
-// Sets the tick of every row of the device list to what `tick` says of its row.
-void TickDeviceList(TMemTable &cards, const std::function<bool(TMemTable &)> &tick)
+TActionOutcome SendStatusesToTerminals(OperatorInterface &op, const std::function<bool(int operation)> &selectAndRun,
+                                       const TLoginUser &user)
 {
-    const QString checked = QStringLiteral("checked");
-    for (cards.first(); !cards.eof(); cards.next()) {
-        const bool value = tick(cards);
-        if (cards.fieldByName(checked).asBoolean() != value) {
-            cards.edit();
-            cards.fieldByName(checked).setValue(value);
-            cards.post();
-        }
-    }
-}
-} // namespace
-
-TActionOutcome SendStatusesToTerminals(const QList<qint64> &machineIds, OperatorInterface &op, const TLoginUser &user)
-{
-    if (!MayRunPageAction(QStringLiteral("S_Status"), user, op))
-        return TActionOutcome::Refused;
-    TMemTable &cards = DM->MemDeviceCard;
-    cards.open();
-    QHash<int, bool> before;
-    for (cards.first(); !cards.eof(); cards.next())
-        before.insert(cards.fieldByName(QStringLiteral("clientnumber")).asInteger(),
-                      cards.fieldByName(QStringLiteral("checked")).asBoolean());
-    int ticked = 0;
-    TickDeviceList(cards, [&machineIds, &ticked](TMemTable &row) {
-        const bool chosen = machineIds.contains(row.fieldByName(QStringLiteral("clientid")).asLargeInt());
-        ticked += chosen ? 1 : 0;
-        return chosen;
-    });
-    RunDeviceOperation(doUpdateStatus, op);
-    TickDeviceList(
-        cards, [&before](TMemTable &row) { return before.value(row.fieldByName(QStringLiteral("clientnumber")).asInteger()); });
-    // With no terminal ticked the operation only told the operator so.
-    return ticked > 0 ? TActionOutcome::Done : TActionOutcome::Nothing;
+    return RunOnChosenTerminals(QStringLiteral("S_Status"), doUpdateStatus, op, user, selectAndRun);
 }

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <array>
+#include <functional>
 #include <vector>
 
 class TDM;
@@ -56,11 +57,9 @@ private:
     std::vector<Row> m_rows;
 };
 
-// "更新考勤状态到终端设备" once the operator chose terminals (their machine ids, FingerClient.Clientid):
-// exactly those rows of the device list (DM->MemDeviceCard, where the device layer looks) are ticked and
-// operation 35 runs over them, with its question, progress window and log; the device list's ticks are
-// restored afterwards. A terminal takes the states from 0 up to the first whose description is empty or
-// still its number. Chosen terminals that the device list does not hold are not the operator's and are
-// left out.
-TActionOutcome SendStatusesToTerminals(const QList<qint64> &machineIds, OperatorInterface &op,
+// "更新考勤状态到终端设备": selectAndRun is the device selection, where the operator ticks his terminals;
+// on OK operation 35 runs over those ticked, with its question, progress window and log, or tells him
+// "尚未选择考勤机！" when none is. A terminal takes the states from 0 up to the first whose description
+// is empty or still its number. Nothing when he cancelled or there is no selection.
+TActionOutcome SendStatusesToTerminals(OperatorInterface &op, const std::function<bool(int operation)> &selectAndRun,
                                        const TLoginUser &user = LoginUser);

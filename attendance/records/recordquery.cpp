@@ -26,6 +26,32 @@ const QString NotInvalid = QStringLiteral("coalesce(AttFlag,0) <> 128");
 const QString IsInvalid = QStringLiteral("AttFlag = 128");
 const QString InPeriod = QStringLiteral("CheckTime >= :PeriodStart and CheckTime <= :PeriodEnd");
 
+// The period and the terminal numbers of the filter added to a condition; false (s.error says why)
+// when a terminal number is not one.
+bool AddPeriodAndTerminals(const RecordQueryFilter &filter, QString &where, RecordStatement &s)
+{
+    where += QStringLiteral(" and ") + InPeriod;
+    s.values.insert(QStringLiteral("PeriodStart"), PeriodStartText(filter.from));
+    s.values.insert(QStringLiteral("PeriodEnd"), PeriodEndText(filter.to));
+    if (filter.terminalNumbers.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    QString bad;
+    const QList<int> numbers = ParseTerminalNumbers(filter.terminalNumbers, &ok, &bad);
+    if (!ok) {
+        s.error = FormatText(RecordResourceText("NotANumber", "'%s' 不是有效的数字"), {bad});
+        s.values.clear();
+        return false;
+    }
+    if (filter.terminalNumbers.contains(QLatin1Char(','))) {
+        where += QStringLiteral(" and Sensorid in (%1)").arg(SqlIdList(numbers));
+    } else {
+        where += QStringLiteral(" and Sensorid = :Sensorid");
+        s.values.insert(QStringLiteral("Sensorid"), numbers.first());
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList RecordKindItems()
@@ -101,28 +127,21 @@ RecordStatement BuildRecordQuery(DbKind kind, const RecordQueryFilter &filter)
         else if (kindIs(RecordKind::AttendanceAndDoor))
             where += QStringLiteral(" and ") + NotInvalid + QStringLiteral(" and deviceflag = 2");
     }
-    where += QStringLiteral(" and ") + InPeriod;
-    s.values.insert(QStringLiteral("PeriodStart"), PeriodStartText(filter.from));
-    s.values.insert(QStringLiteral("PeriodEnd"), PeriodEndText(filter.to));
-
-    if (!filter.terminalNumbers.trimmed().isEmpty()) {
-        bool ok = false;
-        QString bad;
-        const QList<int> numbers = ParseTerminalNumbers(filter.terminalNumbers, &ok, &bad);
-        if (!ok) {
-            s.error = FormatText(RecordResourceText("NotANumber", "'%s' 不是有效的数字"), {bad});
-            s.values.clear();
-            return s;
-        }
-        if (filter.terminalNumbers.contains(QLatin1Char(','))) {
-            where += QStringLiteral(" and Sensorid in (%1)").arg(SqlIdList(numbers));
-        } else {
-            where += QStringLiteral(" and Sensorid = :Sensorid");
-            s.values.insert(QStringLiteral("Sensorid"), numbers.first());
-        }
-    }
+    if (!AddPeriodAndTerminals(filter, where, s))
+        return s;
     s.sql = QStringLiteral("select %1 from V_Record where %2 order by %3, CheckTime, Logid")
                 .arg(RecordColumns(kind), where, NumericIdOrder(kind, QStringLiteral("Userid")));
+    return s;
+}
+
+RecordStatement BuildUnenteredEmployeeRecords(DbKind kind, const RecordQueryFilter &filter)
+{
+    RecordStatement s;
+    QString where = QStringLiteral("not exists (select 1 from Userinfo u where u.Userid = c.Userid) and ") + NotInvalid;
+    if (!AddPeriodAndTerminals(filter, where, s))
+        return s;
+    s.sql = QStringLiteral("select c.Userid, count(*) as n from Checkinout c where %1 group by c.Userid order by %2")
+                .arg(where, NumericIdOrder(kind, QStringLiteral("c.Userid")));
     return s;
 }
 

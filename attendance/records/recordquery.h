@@ -56,6 +56,11 @@ QList<int> ParseTerminalNumbers(const QString &text, bool *ok, QString *badItem 
 // ordered by the employee id as a number and then the time.
 RecordStatement BuildRecordQuery(DbKind kind, const RecordQueryFilter &filter);
 
+// The employees that the period's valid records (on the chosen terminals) name but Userinfo does not
+// hold yet, with their number of records (columns Userid, n), ordered by the id as a number. The
+// records grid lists no such record: its rows come by employee and department.
+RecordStatement BuildUnenteredEmployeeRecords(DbKind kind, const RecordQueryFilter &filter);
+
 // The invalid records of the period, deleted.
 RecordStatement BuildDeleteInvalidRecords(const RecordQueryFilter &filter);
 

@@ -42,6 +42,7 @@ RecordCommandResult RecordsTab::Search(const TLoginUser &user)
     const RecordStatement statement = BuildRecordQuery(m_dm.kind(), filter);
     m_exportEnabled = false;
     m_clearInvalidEnabled = false;
+    m_unenteredHint.clear();
     if (!statement.error.isEmpty()) {
         m_records.close();
         m_op.Inform(MsgBoxCaption, statement.error, InfoPicture::Failure);
@@ -53,7 +54,39 @@ RecordCommandResult RecordsTab::Search(const TLoginUser &user)
     const bool rows = !m_records.isEmpty();
     m_exportEnabled = rows;
     m_clearInvalidEnabled = rows && filter.recordKind == static_cast<int>(RecordKind::Invalid);
+    if (filter.userId.isEmpty() && filter.recordKind != static_cast<int>(RecordKind::Invalid))
+        FindUnenteredEmployees();
     return RecordCommandResult::Done;
+}
+
+void RecordsTab::FindUnenteredEmployees()
+{
+    const RecordStatement statement = BuildUnenteredEmployeeRecords(m_dm.kind(), filter);
+    QSqlQuery q(m_dm.database());
+    if (!statement.error.isEmpty() || !q.prepare(statement.sql))
+        return;
+    for (auto it = statement.values.cbegin(); it != statement.values.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    // Only a hint: a failure leaves the status line empty, the listed records stand.
+    if (!q.exec())
+        return;
+    constexpr int ShownIds = 10;
+    QStringList ids;
+    qint64 records = 0;
+    int employees = 0;
+    while (q.next()) {
+        if (++employees <= ShownIds)
+            ids << q.value(0).toString();
+        records += q.value(1).toLongLong();
+    }
+    if (employees == 0)
+        return;
+    if (employees > ShownIds)
+        ids << QStringLiteral("...");
+    m_unenteredHint =
+        FormatText(RecordResourceText("UnenteredEmployees",
+                                      "本期间有 %s 条记录属于尚未录入的员工（考勤号 %s），请在人员管理中增加这些员工。"),
+                   {QString::number(records), ids.join(QStringLiteral(", "))});
 }
 
 RecordCommandResult RecordsTab::Export(const TLoginUser &user)

@@ -50,12 +50,17 @@ public:
 
     bool ExportEnabled() const { return m_exportEnabled; }
     bool ClearInvalidEnabled() const { return m_clearInvalidEnabled; }
+    // The records tab's status line after a query of every employee: how many of the period's records
+    // belong to employees not yet entered, and their ids (the first ten); empty when there are none.
+    // A first download before the employees are entered lists nothing, and this says why.
+    QString UnenteredEmployeesHint() const { return m_unenteredHint; }
     // The full name of the file the last export wrote.
     QString LastExportFile() const { return m_lastExportFile; }
 
 private:
     bool Refuse(const QString &item, const TLoginUser &user);
     bool Reopen(const RecordStatement &statement);
+    void FindUnenteredEmployees();
 
     TDM &m_dm;
     TQuery &m_records;
@@ -65,4 +70,5 @@ private:
     bool m_exportEnabled = false;
     bool m_clearInvalidEnabled = false;
     QString m_lastExportFile;
+    QString m_unenteredHint;
 };

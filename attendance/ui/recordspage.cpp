@@ -157,6 +157,11 @@ TRecordsPage::TRecordsPage(const TPageContext &context, QWidget *parent)
     m_grid->setObjectName(QStringLiteral("cxGrid3DBTableView1"));
     m_grid->setGridModel(&m_model);
     layout->addWidget(m_grid);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("RecordsStatus"));
+    m_status->setWordWrap(true);
+    m_status->hide();
+    layout->addWidget(m_status);
     applyColumnVisibility();
 }
 
@@ -375,6 +380,13 @@ void TRecordsPage::applyColumnVisibility()
         m_model.setColumnVisible(c, RecordGridColumnVisible(c, BaseSet.IsTemperature, BaseSet.IsMask));
 }
 
+void TRecordsPage::showStatus()
+{
+    const QString hint = m_tab.UnenteredEmployeesHint();
+    m_status->setText(hint);
+    m_status->setVisible(!hint.isEmpty());
+}
+
 void TRecordsPage::updateCommands()
 {
     m_ed.exportButton->setEnabled(m_tab.ExportEnabled());
@@ -388,6 +400,7 @@ RecordCommandResult TRecordsPage::search()
     const RecordCommandResult result = m_tab.Search(LoginUser);
     m_model.refresh();
     updateCommands();
+    showStatus();
     return result;
 }
 

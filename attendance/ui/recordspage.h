@@ -68,6 +68,8 @@ public:
     // The editors the page works with (its window's, or its own bar's).
     const TRecordsEditors &editors();
     TGridView *grid() const { return m_grid; }
+    // The status line under the grid (hidden while it has nothing to say).
+    QLabel *status() const { return m_status; }
     TGridModel &model() { return m_model; }
     RecordsTab &tab() { return m_tab; }
 
@@ -80,9 +82,11 @@ private:
     void showExportOptions();
     void applyColumnVisibility();
     void updateCommands();
+    void showStatus();
 
     TGridModel m_model;
     TGridView *m_grid = nullptr;
+    QLabel *m_status = nullptr;
     RecordsTab m_tab;
     TRecordsEditors m_ed;
     bool m_bound = false;

@@ -334,11 +334,29 @@ void DashboardBridge::PushDeviceList()
 
 void DashboardBridge::PushDeviceUpdate(qint64 machineId)
 {
-    if (m_devicePageLoaded || !m_server.hasConnection())
+    if (!m_server.hasConnection())
         return;
     TQuery &list = DM->QryDeviceList;
     if (!ReadDeviceList() || !list.locate(QStringLiteral("clientid"), {machineId}))
         return;
+    if (m_devicePageLoaded) {
+        // The terminal page shows the terminal as a card: without its update a terminal that comes
+        // online (or goes) keeps its old colour until the page is loaded again. The card keeps the
+        // tick the operator gave it.
+        const QString number = Field(list, "clientnumber");
+        bool ticked = false;
+        TMemTable &cards = DM->MemDeviceCard;
+        if (cards.isOpen()) {
+            const int current = cards.recNo();
+            for (cards.first(); !cards.eof(); cards.next())
+                if (Field(cards, "clientnumber") == number)
+                    ticked = cards.fieldByName(QStringLiteral("checked")).asBoolean();
+            cards.moveTo(current);
+        }
+        Send(DashboardMessage::Command(QStringLiteral("send/carddeviceupdate"))
+                 .add(QStringLiteral("data"), CardData(list, ticked ? QStringLiteral("1") : QStringLiteral("0"), 0)));
+        return;
+    }
     Send(DashboardMessage::Command(QStringLiteral("send/deviceupdate")).add(QStringLiteral("data"), DeviceData(list, 0)));
     PushDeviceInfo();
 }

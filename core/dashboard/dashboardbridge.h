@@ -72,7 +72,8 @@ public:
     void PushActiveInfo();
     void PushDeviceList();
     // A terminal's row of FingerClient changed (link state, model, counters): its row on the overview,
-    // found by the terminal's machine id (Clientid), which every writer of the row holds.
+    // or its card on the terminal page; found by the terminal's machine id (Clientid), which every
+    // writer of the row holds.
     void PushDeviceUpdate(qint64 machineId);
     // The terminals of DM.QryDeviceCard as the terminal page's list, each with its tick from
     // DM.MemDeviceCard; sent when the terminal page connects.

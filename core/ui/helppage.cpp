@@ -4,11 +4,11 @@
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/shellpages.h"
 #include "platform/appdir.h"
+#include "platform/childprocess.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFile>
-#include <QProcess>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -64,7 +64,9 @@ private:
                 TranslateText(QStringLiteral("Resource"), QStringLiteral("LackFile"), QStringLiteral("缺少文件：")) + updater, 2);
             return;
         }
-        QProcess::startDetached(updater, {}, AppDir());
+        // Started as our own child and reaped when it ends: a detached start leaves an ended updater as
+        // a zombie wherever the main program is the reaper of orphans (a container's first process).
+        StartReapedChild(updater, {}, AppDir());
     }
 
     QWebEngineView *m_browser = nullptr;

@@ -136,6 +136,15 @@ bool TTerminalEditor::RefuseInput(const char *key, const char *text, Focus where
     return false;
 }
 
+bool TTerminalEditor::RefuseIncomplete(const char *fieldKey, const char *fieldText, Focus where)
+{
+    m_op.Inform(MsgBoxCaption, MessageText("Msg85", "终端信息输入不完整！") + QLatin1Char('\n')
+                                   + TranslateText(QStringLiteral("TerminalInput"), QString::fromLatin1(fieldKey),
+                                                   QString::fromUtf8(fieldText)));
+    focus = where;
+    return false;
+}
+
 void TTerminalEditor::DatabaseFailed(const QString &error)
 {
     // The operator sees that nothing was stored and can correct or cancel; the dialog stays open.
@@ -152,15 +161,18 @@ bool TTerminalEditor::Save()
     bool idOk = false, sidOk = false;
     const int number = record.E_ID.toInt(&idOk);
     const int machineId = record.E_SID.toInt(&sidOk);
-    if (idOk && sidOk) {
+    // A number is written back in decimal once it parses; what does not parse stays as typed, so that
+    // the operator corrects the one field named instead of typing everything again.
+    if (idOk)
         record.E_ID = QString::number(number);
+    if (sidOk)
         record.E_SID = QString::number(machineId);
-    } else {
-        record.E_ID.clear();
-        record.E_SID.clear();
-    }
-    if (record.E_ID.isEmpty() || record.E_SID.isEmpty() || record.E_Name.isEmpty())
-        return RefuseInput("Msg85", "终端信息输入不完整！", Focus::E_ID);
+    if (!idOk)
+        return RefuseIncomplete("NumberMissing", "请输入终端的编号（整数）。", Focus::E_ID);
+    if (!sidOk)
+        return RefuseIncomplete("MachineIdMissing", "请输入终端的机器号（整数）。", Focus::E_SID);
+    if (record.E_Name.isEmpty())
+        return RefuseIncomplete("NameMissing", "请输入终端的机器名称。", Focus::E_Name);
     if (record.E_Type == 0 && !ParsePort(record.edt1)) {
         m_op.Inform(MsgBoxCaption, TranslateText(QStringLiteral("TerminalInput"), QStringLiteral("PortInvalid"),
                                                  QString::fromUtf8("端口必须是 1 到 65535 之间的数字！")));

@@ -29,7 +29,7 @@ struct TTerminalRecord
 class TTerminalEditor
 {
 public:
-    enum class Focus { None, E_ID, E_SID, edt1 };
+    enum class Focus { None, E_ID, E_SID, E_Name, edt1 };
 
     explicit TTerminalEditor(OperatorInterface &op);
 
@@ -50,7 +50,8 @@ public:
     void ServerModeChosen();
 
     // S_OK. True when the row was written (the dialog closes); otherwise the operator was told why and
-    // focus names the editor to go to.
+    // focus names the editor to go to. A missing or unreadable number or name is named in the message
+    // and everything typed stays.
     bool Save();
     Focus focus = Focus::None;
 
@@ -61,6 +62,8 @@ private:
     bool Add(int number, int machineId);
     bool Modify(int number, int machineId);
     bool RefuseInput(const char *key, const char *text, Focus where);
+    // "Msg85" with the line of [TerminalInput] that names the field to fill in.
+    bool RefuseIncomplete(const char *fieldKey, const char *fieldText, Focus where);
     void DatabaseFailed(const QString &error);
 
     OperatorInterface &m_op;

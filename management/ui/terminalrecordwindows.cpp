@@ -231,6 +231,7 @@ void TFrmNew::S_OKClick()
     switch (logic.focus) {
     case TTerminalEditor::Focus::E_ID: E_ID->setFocus(); break;
     case TTerminalEditor::Focus::E_SID: E_SID->setFocus(); break;
+    case TTerminalEditor::Focus::E_Name: E_Name->setFocus(); break;
     case TTerminalEditor::Focus::edt1: edt1->setFocus(); break;
     case TTerminalEditor::Focus::None: break;
     }

@@ -106,9 +106,10 @@ void TDepartmentsPage::save()
     const TDeptSaveResult result = m_editor->Save(E_NewDept->text());
     if (result.outcome == TActionOutcome::Done && node) {
         if (result.added) {
-            QTreeWidgetItem *child = AddTreeNode(cxTreeView3, node, result.name, result.newId, NodeState(node));
+            // The selection stays on the parent, so that the next Add puts a sibling beside the new
+            // department.
+            AddTreeNode(cxTreeView3, node, result.name, result.newId, NodeState(node));
             node->setExpanded(true);
-            cxTreeView3->setCurrentItem(child);
         } else {
             node->setText(0, result.name);
         }

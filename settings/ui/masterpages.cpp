@@ -13,56 +13,17 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-
-// The terminals of the terminal table, ticked by the operator.
-QList<qint64> ChooseFromTerminalList(QWidget *parent)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FrmSelectDevice"));
-    dialog.setWindowTitle(
-        TranslateText(QStringLiteral("Resource"), QStringLiteral("SelectDevice"), QString::fromUtf8("选择设备")));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("DeviceList"));
-    list->setProperty("checkList", true);
-    TQuery q(DM);
-    q.setSql(QStringLiteral("select Clientid, ClientName from FingerClient order by Clientid"));
-    if (q.open()) {
-        for (q.first(); !q.eof(); q.next()) {
-            const qint64 id = q.fieldByName(QStringLiteral("Clientid")).asLargeInt();
-            auto *item = new QListWidgetItem(
-                QStringLiteral("%1[%2]").arg(id).arg(q.fieldByName(QStringLiteral("ClientName")).asString()), list);
-            item->setData(Qt::UserRole, id);
-            item->setCheckState(Qt::Unchecked);
-        }
-    }
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    QList<qint64> chosen;
-    if (dialog.exec() != QDialog::Accepted)
-        return chosen;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            chosen << list->item(i)->data(Qt::UserRole).toLongLong();
-    return chosen;
-}
 
 QString UnitName(const TGridRow &row)
 {
@@ -114,9 +75,8 @@ TStatusPage::TStatusPage(const TPageContext &context, QWidget *parent)
     });
     connect(Button8, &QPushButton::clicked, this, [this] {
         leaveGrid();
-        const QList<qint64> chosen = m_chooser ? m_chooser(this) : ChooseFromTerminalList(this);
-        if (!chosen.isEmpty())
-            SendStatusesToTerminals(chosen, *this->context().op);
+        const auto &select = this->context().selectTerminalsAndRun;
+        SendStatusesToTerminals(*this->context().op, select ? *select : std::function<bool(int)>());
     });
 }
 

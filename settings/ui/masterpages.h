@@ -20,10 +20,6 @@ class QTableView;
 class TGridView;
 class TRuleEditorGroup;
 
-// The terminals the operator picks for a command (their machine ids); empty when he cancelled. The
-// device tab's terminal selection provides it; without one, a list of the operator's terminals is shown.
-using TTerminalChooser = std::function<QList<qint64>(QWidget *parent)>;
-
 class TStatusPage : public TTabPage
 {
 public:
@@ -32,7 +28,6 @@ public:
     void pageShown() override;
     void pageHidden() override;
     void retranslate() override;
-    void setTerminalChooser(TTerminalChooser chooser) { m_chooser = std::move(chooser); }
 
     QTableView *cxGrid8;
     QPushButton *Button8;
@@ -40,7 +35,6 @@ public:
 
 private:
     void leaveGrid();
-    TTerminalChooser m_chooser;
     QMetaObject::Connection m_focusWatch;
 };
 

@@ -73,6 +73,10 @@ bool TFrmKQset::T_xmClick(int index)
 
 void TFrmKQset::outReturn()
 {
+    // Every Next decides afresh: a value corrected after a refusal must get past the step without
+    // leaving it first.
+    psr->canNext = true;
+    psr->errStr.clear();
     QString why;
     if (!KQSaveset(m_editedItem, &why)) {
         psr->canNext = false;

@@ -4,7 +4,13 @@
 #include "core/db/schema.h"
 #include "core/db/upgrade.h"
 
+#include "core/language.h"
+#include "platform/appdir.h"
+
+#include <QDir>
+#include <QFile>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <map>
 #include <tuple>
@@ -182,6 +188,54 @@ TEST_P(AttendanceDb, RulesAreLoadedAndMissingRowsCreated)
     EXPECT_DOUBLE_EQ(Scalar("select MinUnit from Statitems where Itemname = 'Late'").toDouble(), 1);
     EXPECT_EQ(Scalar("select Units from Statitems where Itemname = 'Late'").toInt(), 2);
     EXPECT_EQ(Scalar("select Showas from Statitems where Itemname = 'Late'").toString(), "LT");
+}
+
+TEST_P(AttendanceDb, EveryItemHasAReportSymbolUnlessTheOperatorChoseOne)
+{
+    // The delivered language files in a program folder of the test's own.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir().mkpath(folder.filePath("Languages"));
+    for (const char *file : {"English.lng", "Chinese.lng"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + file,
+                                folder.filePath(QStringLiteral("Languages/") + file)));
+    const QString appDir = AppDir(), language = CurrentLanguage();
+    const TFontSet fonts = FontSet;
+    SetAppDir(folder.path());
+
+    const struct
+    {
+        const char *language;
+        int codePage;
+        QStringList symbols;
+    } languages[] = {
+        {"English", 1252, {"/", "L", "E", "B", "V", "A", "O", "OT", "FO"}},
+        {"Chinese", 936, QString::fromUtf8("√ 迟 早 公 假 旷 外 加 自").split(' ')},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        SetCurrentLanguage(l.language);
+        FontSet.CodePage = l.codePage;
+        // A new database has no rows; an older one has rows whose symbol was never set (Late), one the
+        // operator set (Early) and one he emptied on purpose (Absent).
+        Exec("delete from Statitems");
+        Insert("Statitems", {"Itemname", "Units"}, {"Late", 0});
+        Insert("Statitems", {"Itemname", "Showas"}, {"Early", "X"});
+        Insert("Statitems", {"Itemname", "Showas"}, {"Absent", ""});
+        TBasePar par;
+        std::array<TRULE, StatItemCount> rules;
+        LoadAttendanceParameters(db, par, rules);
+        for (int i = 0; i < StatItemCount; ++i) {
+            const QString expected = i == ItemEarly ? "X" : i == ItemAbsent ? "" : l.symbols[i];
+            EXPECT_EQ(rules[size_t(i)].Symbol(), expected) << StatItemKeys[size_t(i)];
+            EXPECT_EQ(Scalar("select Showas from Statitems where Itemname = :n", {{"n", StatItemKeys[size_t(i)]}}).toString(),
+                      expected)
+                << StatItemKeys[size_t(i)];
+        }
+    }
+    SetCurrentLanguage(language);
+    SetAppDir(appDir);
+    FontSet = fonts;
 }
 
 TEST_P(AttendanceDb, ShiftsHolidaysAndTemporarySlotsFromTheDatabase)

@@ -118,13 +118,19 @@ TEST_P(DashboardBridgeTest, TerminalPageIsFedByTheDeviceGroupTree)
 
     bridge->PushCardDeviceChange(DashboardBridge::CardUpdate, "5", "0");
     bridge->PushCardDeviceChange(DashboardBridge::CardNew, "99", "1"); // no such terminal
-    bridge->PushDeviceUpdate(105);                                     // an overview message
+    // Terminal 3 comes online while the page is open: its card turns, with the operator's tick.
+    Exec("update FingerClient set linkstatus=1 where ClientNumber=3");
+    bridge->PushDeviceUpdate(103);
     bridge->PushCardDeviceDelete("7");
-    ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return cards.received.size() == 4; }));
     EXPECT_EQ(
         cards.received[1],
         R"({"cmd":"send/carddeviceupdate","data":{"deviceno":"5","checked":"0","devicename":"Front desk","groupname":"Gate","devicetype":"YU100","ip":"192.168.1.5","usercount":"50","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"1"}})");
-    EXPECT_EQ(cards.received[2], R"({"cmd":"send/carddevicedelete","deviceno":"7"})");
+    EXPECT_EQ(
+        cards.received[2],
+        R"({"cmd":"send/carddeviceupdate","data":{"deviceno":"3","checked":"1","devicename":"Back door","groupname":"Gate","devicetype":"IG200","ip":"192.168.1.3","usercount":"30","tmpcount":"12","recordcount":"40","linkflag":"1","deviceflag":"2"}})");
+    EXPECT_EQ(cards.received[3], R"({"cmd":"send/carddevicedelete","deviceno":"7"})");
+    Exec("update FingerClient set linkstatus=0 where ClientNumber=3");
 
     // Without a page connecting in time the list is only taken into DM.MemDeviceCard.
     host.openClients = false;

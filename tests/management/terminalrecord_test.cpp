@@ -76,20 +76,33 @@ TEST_P(TerminalRecordTest, NumbersAreSavedAsNumbersAndUsedOnesRefused)
     EXPECT_EQ(pushed.value(0), "1 7 1");
     EXPECT_EQ(Count("select count(*) from OPLog where OPid=3"), 1);
 
+    // An incomplete record names the field to fill in, focuses it and keeps everything typed.
+    const QString incomplete = QString::fromUtf8("终端信息输入不完整！\n");
+    using F = TTerminalEditor::Focus;
     struct Case
     {
-        const char *number, *machineId, *name, *told;
+        const char *number, *machineId, *name;
+        QString told;
+        F focus;
+        const char *keptNumber, *keptMachineId;
     } refused[] = {
-        {"8", "12", "Other", "机器编号或机器序号已经存在！"}, // the machine number is used
-        {"7", "99", "Other", "机器编号或机器序号已经存在！"}, // the number is used
-        {"9", "99999999999", "Big", "终端信息输入不完整！"},  // above the integer range: both emptied
-        {"9", "13", "", "终端信息输入不完整！"},
+        {"8", "12", "Other", QString::fromUtf8("机器编号或机器序号已经存在！"), F::E_ID, "8", "12"}, // the machine number is used
+        {"7", "99", "Other", QString::fromUtf8("机器编号或机器序号已经存在！"), F::E_ID, "7", "99"}, // the number is used
+        {"9", "99999999999", "Big", incomplete + QString::fromUtf8("请输入终端的机器号（整数）。"), F::E_SID, "9", "99999999999"},
+        {"009", "13", "", incomplete + QString::fromUtf8("请输入终端的机器名称。"), F::E_Name, "9", "13"},
+        {"", "0013", "Name only", incomplete + QString::fromUtf8("请输入终端的编号（整数）。"), F::E_ID, "", "13"},
+        {"", "", "Name only", incomplete + QString::fromUtf8("请输入终端的编号（整数）。"), F::E_ID, "", ""},
+        {"4x", "14", "Typo", incomplete + QString::fromUtf8("请输入终端的编号（整数）。"), F::E_ID, "4x", "14"},
     };
     for (const Case &c : refused) {
         op.informed.clear();
         TTerminalEditor editor = New(c.number, c.machineId, c.name);
         EXPECT_FALSE(editor.Save()) << c.number << " " << c.machineId;
-        EXPECT_EQ(Told(), QStringList{QString::fromUtf8(c.told)}) << c.number << " " << c.machineId;
+        EXPECT_EQ(Told(), QStringList{c.told}) << c.number << " " << c.machineId;
+        EXPECT_EQ(editor.focus, c.focus) << c.number << " " << c.machineId;
+        EXPECT_EQ(editor.record.E_ID, c.keptNumber);
+        EXPECT_EQ(editor.record.E_SID, c.keptMachineId);
+        EXPECT_EQ(editor.record.E_Name, c.name);
     }
     EXPECT_EQ(Count("select count(*) from FingerClient"), 1);
 

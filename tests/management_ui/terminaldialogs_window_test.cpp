@@ -13,6 +13,7 @@
 #include "management/ui/terminalsettingswindows.h"
 #include "tests/support/captionkeys.h"
 #include "tests/support/test_application.h"
+#include "english_language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,6 +110,33 @@ TEST_P(TerminalWindowsTest, TheTerminalWindowAddsWithTheNumberAsANumber)
     EXPECT_FALSE(modify.E_ID->isEnabled());
     EXPECT_TRUE(modify.RB5->isChecked());
     EXPECT_EQ(modify.E_Name->text(), "Gate");
+}
+
+TEST_P(TerminalWindowsTest, AnIncompleteTerminalKeepsWhatWasTypedAndNamesTheField)
+{
+    EnglishLanguage english;
+    TFrmNew dialog(op);
+    dialog.PrepareNew(4);
+    dialog.show();
+    QTest::keyClicks(dialog.E_Name, "Gate");
+    dialog.S_OK->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(op.informed.value(0).section('|', 1),
+              "The terminal information is incomplete!\nEnter the terminal's machine number (a whole number).");
+    EXPECT_EQ(dialog.E_ID->text(), "4");
+    EXPECT_EQ(dialog.E_Name->text(), "Gate");
+    EXPECT_EQ(dialog.focusWidget(), dialog.E_SID);
+
+    // The machine number typed in, the name cleared by mistake: the numbers stay, the name is asked for.
+    op.informed.clear();
+    QTest::keyClicks(dialog.E_SID, "12");
+    dialog.E_Name->clear();
+    dialog.S_OK->click();
+    EXPECT_EQ(op.informed.value(0).section('|', 1), "The terminal information is incomplete!\nEnter the terminal's name.");
+    EXPECT_EQ(dialog.E_ID->text(), "4");
+    EXPECT_EQ(dialog.E_SID->text(), "12");
+    EXPECT_EQ(dialog.focusWidget(), dialog.E_Name);
+    EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 0);
 }
 
 TEST_P(TerminalWindowsTest, BellsAddedInTheWindowAreKeptAtOkAndSent)

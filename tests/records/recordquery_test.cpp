@@ -91,6 +91,44 @@ TEST_P(RecordQueryTest, QueriesOfThePeriod)
     EXPECT_TRUE(op.informed.isEmpty());
 }
 
+TEST_P(RecordQueryTest, RecordsOfEmployeesNotYetEnteredAreNamedInTheHint)
+{
+    // A first download before the employees are entered: valid records of ids Userinfo does not hold.
+    AddRecord("300", "2024-03-05 08:00:00", 3);
+    AddRecord("300", "2024-03-05 17:00:00", 3);
+    AddRecord("41", "2024-03-05 08:30:00", 5);
+    AddRecord("41", "2024-03-07 08:30:00", 5); // outside the period
+    const QString hint = QString::fromUtf8("本期间有 %1 条记录属于尚未录入的员工（考勤号 %2），请在人员管理中增加这些员工。");
+    const struct
+    {
+        const char *what;
+        RecordQueryFilter filter;
+        QString hint;
+    } cases[] = {
+        {"every employee: ids as numbers, the period only", Filter(0), hint.arg(3).arg("41, 300")},
+        {"a record kind of every employee", Filter(1), hint.arg(3).arg("41, 300")},
+        {"one terminal", Filter(0, {}, "0,1,2", "5"), hint.arg(1).arg("41")},
+        {"an entered employee chosen: nothing to say", Filter(0, "10"), QString()},
+        {"invalid records: they belong to nobody anyway", Filter(4), QString()},
+        {"a terminal without such records", Filter(0, {}, "0,1,2", "7"), QString()},
+    };
+    RecordsTab tab(*DM, records, op, IniFile(m_dir.filePath("Att.ini")));
+    for (const auto &c : cases) {
+        tab.filter = c.filter;
+        ASSERT_EQ(tab.Search(user), RecordCommandResult::Done) << c.what;
+        EXPECT_EQ(tab.UnenteredEmployeesHint(), c.hint) << c.what;
+        for (const QString &name : Listed(records))
+            EXPECT_FALSE(name.isEmpty()) << c.what << ": a record of an employee not entered is listed";
+    }
+
+    // More than ten such employees: the first ten and a mark that there are more.
+    for (int id = 1001; id <= 1011; ++id)
+        AddRecord(QString::number(id), "2024-03-05 09:00:00", 3);
+    tab.filter = Filter(0);
+    ASSERT_EQ(tab.Search(user), RecordCommandResult::Done);
+    EXPECT_EQ(tab.UnenteredEmployeesHint(), hint.arg(14).arg("41, 300, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, ..."));
+}
+
 TEST_P(RecordQueryTest, PeriodEdgesAndEmptyPeriods)
 {
     RecordsTab tab(*DM, records, op, IniFile(m_dir.filePath("Att.ini")));

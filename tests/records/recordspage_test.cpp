@@ -164,6 +164,23 @@ TEST_P(RecordsPageTest, TheQueryOfTheEditorsFillsTheGrid)
     EXPECT_EQ(Column(ColTemperature).first(), "97.7");
 }
 
+TEST_P(RecordsPageTest, TheStatusLineSaysWhyRecordsOfNewEmployeesAreNotListed)
+{
+    ed.search->click();
+    EXPECT_FALSE(page->status()->isVisibleTo(page.get()));
+    AddRecord("300", "2024-03-05 08:00:00", 3);
+    ed.search->click();
+    EXPECT_TRUE(page->status()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->status()->text(), page->tab().UnenteredEmployeesHint());
+    EXPECT_TRUE(page->status()->text().contains("300"));
+    EXPECT_FALSE(Column(ColUserid).contains("300"));
+    // Once the employee is entered, his records are listed and the line goes.
+    Exec("insert into Userinfo(Userid,Name,Deptid) values('300','New',1)");
+    ed.search->click();
+    EXPECT_TRUE(Column(ColUserid).contains("300"));
+    EXPECT_FALSE(page->status()->isVisibleTo(page.get()));
+}
+
 TEST_P(RecordsPageTest, InvalidRecordsOfTheListedPeriodAreDeleted)
 {
     ed.recordFlag->setCurrentIndex(static_cast<int>(RecordKind::Invalid));

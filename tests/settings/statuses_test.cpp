@@ -3,8 +3,12 @@
 #include "attendance/store.h"
 #include "core/language.h"
 #include "devicecomm_fixture.h"
+#include "management/devices/devicetab.h"
 #include "settings/statustable.h"
 #include "settings_fixture.h"
+
+#include <QHash>
+#include <functional>
 
 namespace {
 
@@ -35,7 +39,25 @@ protected:
         return s;
     }
 
+    // The device tab's selection as the main window lends it: the operator's ticks in the device list
+    // (client number -> ticked), then OK; or Cancel when confirm is false. Counts how often it was shown.
+    std::function<bool(int)> Selection(QHash<int, bool> ticks, bool confirm = true)
+    {
+        return [this, ticks, confirm](int operation) {
+            return m_tab.RunOnSelectedTerminals(operation, [&] {
+                ++shown;
+                for (auto tick = ticks.begin(); tick != ticks.end(); ++tick)
+                    m_tab.SetTick(tick.key(), tick.value());
+                SelectDeviceConfirmed = confirm;
+            });
+        };
+    }
+
     PictureOperator op;
+    int shown = 0;
+
+private:
+    TDeviceTab m_tab{op, nullptr};
 };
 
 TEST_P(StatusPage, EditsAreStoredAtOnceAndReachMemoryWhenTheGridIsLeft)
@@ -81,7 +103,8 @@ TEST_P(StatusPage, ARenamedStateTwoReachesTheChosenTerminalAndStateThreeEndsTheL
     model.Leave();
     ASSERT_EQ(StatusTexts[3].Text, "3");
 
-    ASSERT_EQ(SendStatusesToTerminals({8501}, op), TActionOutcome::Done);
+    ASSERT_EQ(SendStatusesToTerminals(op, Selection({{1, true}, {2, false}})), TActionOutcome::Done);
+    EXPECT_EQ(shown, 1);
     const auto lists = Bodies(chosen, 0x71);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_GE(lists[0].size(), 1u + 3 * 10);
@@ -109,12 +132,6 @@ TEST_P(StatusPage, ARenamedStateTwoReachesTheChosenTerminalAndStateThreeEndsTheL
     EXPECT_EQ(op.titles, QStringList{QString::fromUtf8("更新考勤状态")});
     EXPECT_TRUE(op.lines.join('\n').contains(QString::fromUtf8("1(T1)设置终端状态列表成功")));
     EXPECT_FALSE(op.inProgress);
-    // The device list keeps its own ticks.
-    TMemTable &cards = DM->MemDeviceCard;
-    ASSERT_TRUE(cards.locate("clientnumber", {1}));
-    EXPECT_FALSE(cards.fieldByName("checked").asBoolean());
-    ASSERT_TRUE(cards.locate("clientnumber", {2}));
-    EXPECT_TRUE(cards.fieldByName("checked").asBoolean());
 }
 
 TEST_P(StatusPage, SendingIsRefusedWithoutTheRightOrWhenNothingIsChosen)
@@ -122,14 +139,23 @@ TEST_P(StatusPage, SendingIsRefusedWithoutTheRightOrWhenNothingIsChosen)
     StartLibrary();
     stlx::sim::Terminal &t = ListedTerminal(1, State(8601), true);
     LoginUser.Power[1] = SystemWord({3, 4, 6, 7, 8});
-    EXPECT_EQ(SendStatusesToTerminals({8601}, op), TActionOutcome::Refused);
+    EXPECT_EQ(SendStatusesToTerminals(op, Selection({})), TActionOutcome::Refused);
+    EXPECT_EQ(shown, 0) << "no selection is offered without the right";
     EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|没有操作权限！")});
     EXPECT_TRUE(op.asked.isEmpty());
 
+    // OK with every tick taken off: the operator is told, nothing is sent.
     LoginUser.Power[1] = SystemWord({5});
     op.informed.clear();
-    EXPECT_EQ(SendStatusesToTerminals({}, op), TActionOutcome::Nothing);
+    SendStatusesToTerminals(op, Selection({{1, false}}));
+    EXPECT_EQ(shown, 1);
     EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|尚未选择考勤机！")});
+    EXPECT_TRUE(op.asked.isEmpty());
+
+    // Cancel: nothing at all.
+    op.informed.clear();
+    EXPECT_EQ(SendStatusesToTerminals(op, Selection({{1, true}}, false)), TActionOutcome::Nothing);
+    EXPECT_TRUE(op.informed.isEmpty());
     EXPECT_TRUE(op.asked.isEmpty());
     EXPECT_TRUE(Bodies(t, 0x71).empty());
 }

@@ -5,6 +5,8 @@
 #include "settings/wizard/rulesstep.h"
 #include "settings_fixture.h"
 
+#include <functional>
+
 namespace {
 
 class WizardRulesTest : public SettingsTest
@@ -113,6 +115,46 @@ TEST_P(WizardRulesTest, NumbersThatAreNoNumbersKeepTheWizardOnTheStep)
     EXPECT_DOUBLE_EQ(Scalar("select WOvertime from BasePara").toDouble(), 1);
     EXPECT_DOUBLE_EQ(Scalar("select HOvertime from BasePara").toDouble(), 2.5);
     EXPECT_EQ(m_step->parameters.weights[0], QStringLiteral("1"));
+}
+
+TEST_P(WizardRulesTest, ACorrectedValueGetsPastTheStepWithoutLeavingIt)
+{
+    // One refused Next, then the value corrected on the same entry: the second Next must pass and carry
+    // no message from the first.
+    struct Case
+    {
+        const char *what;
+        std::function<void(TFrmKQset &)> spoil, mend;
+        const char *column;
+        double stored;
+    };
+    const Case cases[] = {
+        {"minimum unit", [](TFrmKQset &s) { s.item.count = QStringLiteral("x"); },
+         [](TFrmKQset &s) { s.item.count = QStringLiteral("25"); }, "select MinUnit from Statitems where Itemname = 'Normal'",
+         25},
+        {"overtime weight",
+         [](TFrmKQset &s) {
+             s.parameters.weights = {"1", "abc", "3"};
+         },
+         [](TFrmKQset &s) {
+             s.parameters.weights = {"1", "4", "3"};
+         },
+         "select HOvertime from BasePara", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_step->csh(&m_result);
+        m_step->inReturn();
+        c.spoil(*m_step);
+        m_step->outReturn();
+        ASSERT_FALSE(m_result.canNext);
+        ASSERT_FALSE(m_result.errStr.isEmpty());
+        c.mend(*m_step);
+        m_step->outReturn();
+        EXPECT_TRUE(m_result.canNext);
+        EXPECT_TRUE(m_result.errStr.isEmpty()) << m_result.errStr.toStdString();
+        EXPECT_DOUBLE_EQ(Scalar(c.column).toDouble(), c.stored);
+    }
 }
 
 STLX_BOTH_KINDS(WizardRulesTest);

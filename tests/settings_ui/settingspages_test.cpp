@@ -16,6 +16,7 @@
 #include "tests/support/test_application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <memory>
 
@@ -118,7 +120,7 @@ TEST_P(SettingsPagesTest, DepartmentsAreAddedUnderTheSelectionAndDeletedAfterThe
     EXPECT_EQ(Scalar("select count(*) from Dept where DeptName = :n", {{"n", QString::fromUtf8("研发部")}}).toInt(), 1);
     EXPECT_TRUE(deptEdited);
     ASSERT_EQ(head->childCount(), 1);
-    EXPECT_EQ(page->cxTreeView3->currentItem(), head->child(0));
+    EXPECT_EQ(page->cxTreeView3->currentItem(), head); // the selection stays on the parent
     EXPECT_FALSE(page->E_NewDept->isEnabled());
     EXPECT_TRUE(LogLines().contains(QString::fromUtf8("增加部门研发部")));
 
@@ -140,6 +142,29 @@ TEST_P(SettingsPagesTest, DepartmentsAreAddedUnderTheSelectionAndDeletedAfterThe
     page->U_Del->click();
     EXPECT_EQ(head->childCount(), 0);
     EXPECT_EQ(Scalar("select count(*) from Dept where DeptName = :n", {{"n", QString::fromUtf8("研发部")}}).toInt(), 0);
+}
+
+TEST_P(SettingsPagesTest, AddsInARowPutSiblingsBesideEachOther)
+{
+    auto page = Open<TDepartmentsPage>();
+    ASSERT_GE(page->cxTreeView3->topLevelItemCount(), 1);
+    QTreeWidgetItem *head = page->cxTreeView3->topLevelItem(0);
+    const int headId = Scalar("select min(Deptid) from Dept where SupDeptid = 0").toInt();
+    const QStringList names = {"Sales", "Stores", "Finance"};
+    for (const QString &name : names) {
+        page->U_Add->click();
+        ASSERT_TRUE(page->E_NewDept->isEnabled()) << name.toStdString();
+        page->E_NewDept->setText(name);
+        page->btn20->click();
+        EXPECT_EQ(page->E_SelDept->text(), head->text(0)) << name.toStdString();
+    }
+    ASSERT_EQ(head->childCount(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(head->child(i)->text(0), names[i]);
+        EXPECT_EQ(head->child(i)->childCount(), 0);
+        EXPECT_EQ(Scalar("select SupDeptid from Dept where DeptName = :n", {{"n", names[i]}}).toInt(), headId)
+            << names[i].toStdString();
+    }
 }
 
 TEST_P(SettingsPagesTest, LeaveClassesWorkCodesAndHolidaysChangeOnlyThroughTheirButtons)
@@ -193,18 +218,34 @@ TEST_P(SettingsPagesTest, AnOperatorWithoutTheRightIsRefusedByThePage)
     EXPECT_TRUE(op.informed.last().endsWith(QString::fromUtf8("没有操作权限！")));
 }
 
-TEST_P(SettingsPagesTest, TheStatesAreSentToTheTerminalsTheOperatorPicks)
+TEST_P(SettingsPagesTest, TheStatesGoThroughTheSharedDeviceSelection)
 {
+    // The device selection lists only the operator's terminals and tells him when he ticked none; the
+    // page must hand the operation to it and show no list of its own.
+    QList<int> sent;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+        sent << operation;
+        return true;
+    });
     auto page = Open<TStatusPage>();
     ASSERT_EQ(page->model.rowCount(), ShownStates);
-    int asked = 0;
-    page->setTerminalChooser([&](QWidget *) {
-        ++asked;
-        return QList<qint64>();
+    // A window of the page's own would wait for the operator: it is closed at the deadline and fails.
+    QStringList ownWindows;
+    QTimer::singleShot(2000, page.get(), [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ownWindows << modal->objectName();
+            modal->close();
+        }
     });
     page->Button8->click();
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(op.asked.isEmpty()); // nothing picked: nothing sent, no question
+    EXPECT_TRUE(ownWindows.isEmpty()) << ownWindows.join(' ').toStdString();
+    EXPECT_EQ(sent, QList<int>{35});
+
+    // Without the right the selection is not even offered.
+    LoginUser.Power[1] = SystemWord({3});
+    page->Button8->click();
+    EXPECT_EQ(sent, QList<int>{35});
+    EXPECT_TRUE(op.informed.last().endsWith(QString::fromUtf8("没有操作权限！")));
 }
 
 STLX_BOTH_KINDS(SettingsPagesTest);

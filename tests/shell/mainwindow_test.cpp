@@ -36,6 +36,8 @@
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
+#include <QFile>
+#include <sys/prctl.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -621,6 +623,33 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
 } // namespace
 
 namespace {
+TEST_F(MainWindow, AnUpdaterThatEndedIsNotLeftAsAZombie)
+{
+    // As the first process of a container: orphans come to us, and one we never reap stays a zombie.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    StartLoggedIn();
+    QFile updater(m_program + "Update");
+    ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
+    updater.write("#!/bin/sh\necho $$ > \"$PWD/update.pid\"\n");
+    updater.close();
+    updater.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    m_window->SetActiveTab(Tab::Help);
+    m_window->RibbonButton("S_UpdateProg")->click();
+    QString pid;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(m_program + "update.pid");
+            pid = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+            return !pid.isEmpty();
+        },
+        5000))
+        << "the updater was not started in the program folder";
+    // Ended, it must go from the process table, not wait there for Tallyra's exit.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists("/proc/" + pid); }, 5000)) << "Update " << pid.toStdString();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
 // The backup at the exit runs only for an operator who may back up; the ribbon shows him the same.
 class ExitBackup : public MainWindow, public ::testing::WithParamInterface<bool>
 {

@@ -149,6 +149,17 @@ protected:
         return peer;
     }
 
+    // The offered version checked and installed while a stand-in holds the main program's lock: the
+    // updater must close it on the way.
+    void InstallOverRunningProgram()
+    {
+        QProcess *running = StartHoldingPeer(m_program + QStringLiteral("Tallyra"));
+        auto session = Session();
+        ASSERT_EQ(session->checkNewVersion(), UpdateSession::CheckResult::Offered);
+        EXPECT_EQ(session->upgrade(), UpdateSession::UpgradeResult::Installed);
+        EXPECT_TRUE(running->state() == QProcess::NotRunning || running->waitForFinished(5000));
+    }
+
     // The starts of the folder's main program that the updater made (one line each).
     QStringList Starts() const
     {

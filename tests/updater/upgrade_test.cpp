@@ -115,14 +115,29 @@ TEST_F(UpdaterTest, AFailedDownloadLeavesEverythingRunningAndStartsOverOnTheNext
 TEST_F(UpdaterTest, AnEmptyFileListStillClosesRecordsAndRestarts)
 {
     Offer("42");
-    QProcess *running = StartHoldingPeer(m_program + "Tallyra");
-    auto session = Session();
-    ASSERT_EQ(session->checkNewVersion(), Check::Offered);
-    EXPECT_EQ(session->upgrade(), Upgrade::Installed);
-    EXPECT_TRUE(Ended(*running));
+    InstallOverRunningProgram();
     EXPECT_EQ(Installed("Version"), "4.2");
     EXPECT_EQ(Installed("VerNumber"), "42");
     EXPECT_TRUE(WaitForStarts(1));
+}
+
+TEST_F(UpdaterTest, TheDeliveredClientFileNeedsOnlyTheServerAddress)
+{
+    // The program folder as the build makes it: the server is left to the administrator, the main
+    // program is named, so that the updater can close it and start it again.
+    const QString delivered = QStringLiteral(STLX_PROGRAM_DIR "/UpdateClient.ini");
+    ASSERT_TRUE(QFile::exists(delivered));
+    const IniFile file(delivered);
+    EXPECT_EQ(file.readString("Server", "URL", "absent"), "");
+    EXPECT_EQ(file.readString("Server", "MainProgName"), "Tallyra");
+
+    // The administrator adds the URL, as the README says, and nothing else.
+    ASSERT_TRUE(QFile::remove(m_program + "UpdateClient.ini"));
+    ASSERT_TRUE(QFile::copy(delivered, m_program + "UpdateClient.ini"));
+    IniFile(m_program + "UpdateClient.ini").writeString("Server", "URL", server->baseUrl() + QStringLiteral("upd/"));
+    Offer("42");
+    InstallOverRunningProgram();
+    EXPECT_TRUE(WaitForStarts(1)) << "the main program is started again";
 }
 
 TEST_F(UpdaterTest, APathLeavingTheFolderRefusesTheWholeList)

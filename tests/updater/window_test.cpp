@@ -7,9 +7,11 @@
 #include "../support/artefacts.h"
 #include "../support/test_application.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -54,6 +56,30 @@ TEST_F(UpdateWindow, ChecksWhenShownAndUpgradesOnItsButton)
     EXPECT_EQ(ReadFile(m_program + "Reports/new.fr3"), "report");
     EXPECT_EQ(Installed("VerNumber"), "42");
     EXPECT_TRUE(WaitForStarts(1));
+}
+
+TEST_F(UpdateWindow, TheUpgradeButtonLooksDisabledUntilThereIsAVersion)
+{
+    // Drawn, not only flagged: the disabled button's text must not be the enabled button's green.
+    Offer("42");
+    auto window = Window("English", Options());
+    window->show();
+    const auto textColours = [](QPushButton *button) {
+        QSet<QRgb> colours;
+        const QImage picture = button->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                colours.insert(picture.pixel(x, y));
+        return colours;
+    };
+    ASSERT_FALSE(window->S_update->isEnabled());
+    const QSet<QRgb> disabled = textColours(window->S_update);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->S_update->isEnabled(); }, 10000));
+    const QSet<QRgb> enabled = textColours(window->S_update);
+    const QRgb green = qRgb(0x00, 0x80, 0x00);
+    EXPECT_TRUE(enabled.contains(green)) << "the enabled button's text is green";
+    EXPECT_FALSE(disabled.contains(green)) << "the disabled button is drawn in the enabled button's green";
+    EXPECT_NE(window->S_update->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(green));
 }
 
 TEST_F(UpdateWindow, SpeaksTheLanguageOfAttIni)

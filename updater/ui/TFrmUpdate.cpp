@@ -69,9 +69,12 @@ TFrmUpdate::TFrmUpdate(UpdaterSettings settings, UpdateSessionOptions options, Q
 
     S_update = AddButton(QStringLiteral("S_update"), QStringLiteral("Upgrade"), QRect(235, 280, 130, 27));
     S_exit = AddButton(QStringLiteral("S_exit"), QStringLiteral("Cancel"), QRect(378, 280, 130, 27));
+    // The green text only while a button can be pressed: the disabled group keeps the style's grey, so
+    // that Upgrade does not look ready before there is something to install.
     for (QPushButton *button : {S_update, S_exit}) {
         QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, ButtonText);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::ButtonText, ButtonText);
         button->setPalette(palette);
     }
     S_update->setEnabled(false);
