@@ -359,7 +359,7 @@ QString FirmwareFileFilter()
     return zip;
 }
 
-bool FirstRequest(int op, const QString &label)
+bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInterface)
 {
     switch (op) {
     case toNetwork:
@@ -372,7 +372,14 @@ bool FirstRequest(int op, const QString &label)
     case toClearAdmins: return ClearDeviceAdmins(label);
     case toMachineNumber: return GetDeviceMachineId(label);
     case toAdminCard: return GetDeviceAdminCard(label);
-    case toGprs: return GetDeviceGprs(CurrentGprsConfig, label);
+    case toGprs:
+        if (GetDeviceGprs(CurrentGprsConfig, label))
+            return true;
+        // The terminal answers its GPRS settings in a block whose fields this program does not know;
+        // rather than show guessed fields and write them back, the operator is told why nothing opens.
+        operatorInterface.Inform(MsgBoxCaption,
+                                 label + MessageText("GprsNotExchanged", "：本软件无法读取此终端的GPRS设置，请在终端上设置。"));
+        return false;
     default: return true;
     }
 }
@@ -409,7 +416,7 @@ bool ConnectForOperation(int operation, OperatorInterface &op)
                 ForgetTerminal();
         }
     } else {
-        result = FirstRequest(operation, label);
+        result = FirstRequest(operation, label, op);
         if (!result)
             ForgetTerminal();
     }

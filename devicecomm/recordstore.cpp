@@ -5,6 +5,7 @@
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/terminalrow.h"
 #include "devicecomm/terminaltime.h"
 
 namespace {
@@ -63,6 +64,18 @@ QString PusherModel(qint64 machineId)
     return {};
 }
 
+// A terminal's model for decoding its records. Where neither the current terminal nor the library's
+// list knows it (the list lost the terminal, the terminal is not the one worked on), the model it
+// reported the last time it came online, kept in its row, decides: an unknown model would take every
+// long id apart.
+QString RecordModel(qint64 machineId, const QString &known)
+{
+    if (!known.isEmpty())
+        return known;
+    const std::optional<TerminalRow> row = ReadTerminalRow(machineId);
+    return row ? row->devicememo : QString();
+}
+
 TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
 {
     TerminalFacts f;
@@ -71,10 +84,10 @@ TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
         f.recStatus = DM->QryRecStatus.fieldByName(QStringLiteral("RecStatus")).asInteger();
     if (terminal == TerminalOf::Current) {
         f.sensorid = CurrentClientNumber.toLongLong();
-        f.splitsLongIds = SplitsLongIds(CurrentTerminal.MType);
+        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, CurrentTerminal.MType));
     } else {
         f.sensorid = found ? DM->QryRecStatus.fieldByName(QStringLiteral("Clientnumber")).asLargeInt() : machineId;
-        f.splitsLongIds = SplitsLongIds(PusherModel(machineId));
+        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, PusherModel(machineId)));
     }
     return f;
 }

@@ -2,9 +2,6 @@
 
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
-#include "core/db/records.h"
-#include "core/language.h"
-#include "core/scrambler.h"
 #include "devicecomm/devicestate.h"
 
 // The conversation runs inside waits of operations that may hold their own snapshots in the shared
@@ -45,50 +42,6 @@ void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
     WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
     if (DeviceCommEvents.pushDeviceUpdate)
         DeviceCommEvents.pushDeviceUpdate(machineId);
-}
-
-NewTerminalResult AddNewTerminal(const TNewTerminalRow &row, int operatorId)
-{
-    TQuery exists(DM);
-    exists.setSql(QStringLiteral("select count(*) from FingerClient where Clientid=:id or ClientNumber=:number"));
-    exists.setParam(QStringLiteral("id"), row.clientId);
-    exists.setParam(QStringLiteral("number"), row.clientNumber);
-    if (!exists.open() || exists.isEmpty())
-        return NewTerminalResult::Failed;
-    if (exists.field(0).asInteger() > 0)
-        return NewTerminalResult::Exists;
-
-    const bool dialled = row.linkMode == 1;
-    TQuery insert(DM);
-    insert.setSql(QStringLiteral(
-        "insert into FingerClient (ClientNumber, Clientid, ClientName, RecStatus, FloorID, MachineType, DeviceType, TimeZone,"
-        " deviceflag, linkstatus, doorflag, topflag, LinkMode, IPaddress, Baudrate, CommPort, CommPWD)"
-        " values (:number, :id, :name, :recstatus, :floor, 2011, :type, :zone, :flag, 0, 0, 0, :link, :ip, :baud, :port, :pwd)"));
-    insert.setParam(QStringLiteral("number"), row.clientNumber);
-    insert.setParam(QStringLiteral("id"), row.clientId);
-    insert.setParam(QStringLiteral("name"), row.name);
-    insert.setParam(QStringLiteral("recstatus"), row.recStatus);
-    insert.setParam(QStringLiteral("floor"), row.floorId);
-    insert.setParam(QStringLiteral("type"), row.deviceType);
-    insert.setParam(QStringLiteral("zone"), row.timeZone);
-    insert.setParam(QStringLiteral("flag"), row.deviceFlag);
-    insert.setParam(QStringLiteral("link"), dialled ? 1 : 4);
-    insert.setParam(QStringLiteral("ip"), dialled ? row.ipAddress : QString());
-    insert.setParam(QStringLiteral("baud"), 5);
-    insert.setParam(QStringLiteral("port"), row.commPort);
-    insert.setParam(QStringLiteral("pwd"), ScrambleText(row.commPassword, TerminalPasswordKey));
-    if (!insert.execSql())
-        return NewTerminalResult::Failed;
-
-    WriteOperatorLog(operatorId,
-                     TranslateText(QStringLiteral("Resource"), QStringLiteral("WriteOPLog16"), QString::fromUtf8("增加终端"))
-                         + QLatin1Char(' ') + QString::number(row.clientNumber));
-    TQuery grant(DM);
-    grant.setSql(QStringLiteral("insert into OpClient (OPid, ClientNumber) values (:op, :number)"));
-    grant.setParam(QStringLiteral("op"), operatorId);
-    grant.setParam(QStringLiteral("number"), row.clientNumber);
-    grant.execSql(); // a row the operator has already is fine
-    return NewTerminalResult::Added;
 }
 
 std::optional<int> NextClientNumber(TDM &dm)

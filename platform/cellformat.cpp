@@ -807,3 +807,14 @@ double DateTimeSerial(int year, int month, int day, int hour, int minute, double
         days = double(QDate(1899, 12, 30).daysTo(date));
     return days + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
+
+QDate SerialDate(double value, DateSystem dates)
+{
+    if (!(value >= 0) || value >= LastDateSerial + 1)
+        return {};
+    CalendarDay day;
+    const qint64 days = qint64(std::floor(value));
+    if (!SerialToDay(days, dates, day))
+        return {};
+    return QDate(day.year, day.month, day.day); // invalid for day 0 and 29 February 1900
+}

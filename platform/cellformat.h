@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QString>
 
 // The text a spreadsheet shows for a number under a cell's number format: what the workbook
@@ -32,3 +33,7 @@ bool IsDateFormat(const QString &formatCode);
 // The serial day number of a calendar date and time in the given date system (the inverse of what
 // date formats show); used for cells that store an ISO date instead of a number.
 double DateTimeSerial(int year, int month, int day, int hour, int minute, double second, DateSystem dates = DateSystem::From1900);
+
+// The calendar day of a serial number (its time of day dropped); invalid outside the calendar and
+// for the 1900 system's day 0 and 29 February 1900, which no calendar has.
+QDate SerialDate(double value, DateSystem dates = DateSystem::From1900);

@@ -23,6 +23,13 @@ bool SheetBuilder::Put(qint64 row, qint64 column, const QString &text, bool coun
     return true;
 }
 
+void SheetBuilder::PutDate(qint64 row, qint64 column, QDate date)
+{
+    // Within the bounds Put checks; a cell outside them fails there.
+    if (row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns)
+        m_dates.insert({int(row), int(column)}, date);
+}
+
 bool SheetBuilder::SpendText(qint64 characters)
 {
     m_text += characters;
@@ -41,10 +48,13 @@ bool SheetBuilder::Fail(const QString &error)
 WorkbookSheet SheetBuilder::Take()
 {
     WorkbookSheet sheet;
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         sheet.rows = std::move(m_rows);
-    else
+        sheet.dates = std::move(m_dates);
+    } else {
         sheet.error = m_error;
+    }
     m_rows.clear();
+    m_dates.clear();
     return sheet;
 }

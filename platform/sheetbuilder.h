@@ -16,6 +16,8 @@ public:
     // the cell lies outside the sheet or a bound is passed. countText false: the text was counted
     // already (a shared string, held once however many cells show it).
     bool Put(qint64 row, qint64 column, const QString &text, bool countText = true);
+    // Marks the cell at (row, column) as holding that day (a date cell); its text is put as well.
+    void PutDate(qint64 row, qint64 column, QDate date);
     // Counts characters read into memory (cell texts, shared strings) against the text bound.
     bool SpendText(qint64 characters);
     bool Fail(const QString &error);
@@ -26,6 +28,7 @@ public:
 private:
     const WorkbookLimits &m_limits;
     QList<QStringList> m_rows;
+    QHash<QPair<int, int>, QDate> m_dates;
     qint64 m_cells = 0;
     qint64 m_text = 0;
     QString m_error;

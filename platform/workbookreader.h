@@ -1,5 +1,8 @@
 #pragma once
+#include <QDate>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +43,14 @@ struct WorkbookSheet
     // to its last one that has a value; empty rows inside the sheet are empty lists.
     QList<QStringList> rows;
     QString error; // why the sheet could not be read; rows are empty then
+    // The day each date cell of an .xlsx holds, by (row, column), whatever its format shows: a long
+    // Chinese date or a "MM/DD/YY" reads as the same day. (.xls dates come as "yyyy-MM-dd" texts.)
+    QHash<QPair<int, int>, QDate> dates;
 
     // The text at (row, column), "" outside the cells that hold one.
     QString Cell(int row, int column) const;
+    // The day of a date cell; invalid for any other cell.
+    QDate CellDate(int row, int column) const { return dates.value({row, column}); }
 };
 
 // Reads the sheet at sheetIndex (0 is the first sheet in the workbook's order).

@@ -460,6 +460,7 @@ struct Styles
 {
     QStringList cellFormats;
     QList<bool> isGeneral;
+    QList<bool> isDate; // the format shows a date or a time
 };
 
 bool ReadStyles(Package &package, const QString &part, Styles &styles)
@@ -498,6 +499,7 @@ bool ReadStyles(Package &package, const QString &part, Styles &styles)
         const QString code = custom.contains(id) ? custom.value(id) : BuiltInNumberFormat(id);
         styles.cellFormats << code;
         styles.isGeneral << (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0);
+        styles.isDate << IsDateFormat(code);
     }
     return true;
 }
@@ -628,8 +630,11 @@ private:
                 m_inCell = false;
                 m_column = m_cellColumn + 1;
                 QString text;
-                if (!CellText(stream, text))
+                QDate date;
+                if (!CellText(stream, text, date))
                     return false;
+                if (date.isValid())
+                    m_package.Sheet().PutDate(m_cellRow, m_cellColumn, date);
                 // Shared strings were counted once when the table was read.
                 return m_package.Sheet().Put(m_cellRow, m_cellColumn, text, m_type != CellKind::SharedString);
             } else if (name == u"row") {
@@ -649,7 +654,8 @@ private:
         return true;
     }
 
-    bool CellText(PartStream &stream, QString &text)
+    // text as the cell shows it; date the day a date cell holds, whatever its format shows of it.
+    bool CellText(PartStream &stream, QString &text, QDate &date)
     {
         const QStringView v = QStringView(m_value).trimmed();
         if (m_type == CellKind::SharedString) {
@@ -694,7 +700,10 @@ private:
             if (!ok)
                 return stream.Fail(QStringLiteral("a bad number"));
         }
-        if (m_style < 0 || m_style >= m_styles.cellFormats.size() || m_styles.isGeneral.at(m_style))
+        const bool styled = m_style >= 0 && m_style < m_styles.cellFormats.size();
+        if (m_type == CellKind::Date || (styled && m_styles.isDate.at(m_style)))
+            date = SerialDate(number, m_dates);
+        if (!styled || m_styles.isGeneral.at(m_style))
             text = GeneralNumberText(number);
         else
             text = FormatCellNumber(number, m_styles.cellFormats.at(m_style), m_dates);

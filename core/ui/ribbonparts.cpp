@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidgetAction>
@@ -18,6 +19,9 @@ namespace {
 const QStringList DateItems = {"E_From", "E_To", "E_From2", "E_To2", "E_From3", "E_To3"};
 const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_deviceno", "E_Umachine"};
 const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
+// Numbers only: an employee id for the record download, a terminal number. A letter would make the
+// download ask for employee 0.
+const QStringList DigitItems = {"E_Uid3", "E_deviceno"};
 
 void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
 {
@@ -88,7 +92,10 @@ QWidget *RibbonEditorRow(const QString &name, const QString &caption, QWidget **
         date->setCalendarPopup(true);
         field = date;
     } else if (TextItems.contains(name)) {
-        field = new QLineEdit(row);
+        auto *edit = new QLineEdit(row);
+        if (DigitItems.contains(name))
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        field = edit;
     } else if (TreeItems.contains(name)) {
         QTreeWidget *tree = nullptr;
         rowLayout->addWidget(TreePicker(name, row, &tree));

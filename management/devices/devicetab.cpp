@@ -234,14 +234,14 @@ void TDeviceTab::InvertTicks()
     RefreshDeviceButtons();
 }
 
-void TDeviceTab::AddTerminal()
+void TDeviceTab::AddTerminal(const std::function<void(int nextNumber)> &dialog)
 {
     if (!DeviceCommandAllowed(QStringLiteral("S_AddC"))) {
         m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return;
     }
-    if (addTerminalDialog)
-        addTerminalDialog(NextClientNumber(*DM).value_or(1));
+    if (const auto &open = dialog ? dialog : addTerminalDialog)
+        open(NextClientNumber(*DM).value_or(1));
     RefreshDeviceButtons();
 }
 

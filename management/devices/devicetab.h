@@ -84,8 +84,9 @@ public:
     // Makes a terminal the current row; false when it is not listed.
     bool SelectTerminal(int clientNumber);
 
-    // S_AddC, S_ModifyC, S_DelC.
-    void AddTerminal();
+    // S_AddC, S_ModifyC, S_DelC. AddTerminal opens `dialog` (a terminal found by the search, filled in)
+    // instead of addTerminalDialog when one is given; the right is checked either way.
+    void AddTerminal(const std::function<void(int nextNumber)> &dialog = {});
     bool ModifyTerminal();
     bool DeleteTickedTerminals();
 

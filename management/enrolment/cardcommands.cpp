@@ -27,7 +27,30 @@ void Tell(OperatorInterface &op, const char *key, const char *defaultText)
 {
     op.Inform(MsgBoxCaption, MessageText(key, defaultText));
 }
+
+QString NoCardText()
+{
+    return MessageText("CardNotOnReader", "读卡器上没有卡，请把卡放到读卡器上。");
+}
+QString ReaderNotReadyText()
+{
+    return MessageText("CardReaderNotReady", "读卡器无法读取此类卡。");
+}
 } // namespace
+
+QString CardWriteFailureText(int result)
+{
+    switch (result) {
+    case CardNoReader: return MessageText("CardReaderMissing", "未找到读卡器，请连接读卡器。");
+    case CardConfigFailed: return ReaderNotReadyText();
+    case CardNotPresent: return NoCardText();
+    case CardTextTooShort: return QStringLiteral("Error: ") + QString::number(result);
+    default:
+        // A refused key or a failed write: the wrong sector key, or the card was taken away.
+        return FormatText(MessageText("CardBlockRefused", "卡片拒绝写入第 %d 块：扇区密钥不符，或卡片已被移开。"),
+                          {QString::number(result == CardFirstSectorRefused ? 0 : result)});
+    }
+}
 
 std::uint32_t CardNumberFromSerial(std::uint32_t serial)
 {
@@ -110,8 +133,14 @@ std::optional<std::uint32_t> CardCommands::ReadCardNumber(OperatorInterface &op)
     m_handle = m_reader ? m_reader->dc_init(ReaderPort, ReaderBaud) : -1;
     if (m_handle >= 0) {
         std::uint32_t serial = 0;
-        if (m_reader->dc_config_card(m_handle, TypeACards) != 0 || m_reader->dc_card(m_handle, 0, &serial) != 0) {
+        if (m_reader->dc_config_card(m_handle, TypeACards) != 0) {
             CloseCardReader();
+            op.Inform(MsgBoxCaption, ReaderNotReadyText());
+            return std::nullopt;
+        }
+        if (m_reader->dc_card(m_handle, 0, &serial) != 0) {
+            CloseCardReader();
+            op.Inform(MsgBoxCaption, NoCardText());
             return std::nullopt;
         }
         m_reader->dc_beep(m_handle, BeepTime);
@@ -128,7 +157,8 @@ std::optional<std::uint32_t> CardCommands::readOverUsb(OperatorInterface &op)
         if ((terminal = OpenUsbTerminal(m_drives, drive)))
             break;
     if (!terminal) {
-        Tell(op, "Msg42", "Can not connect to the T&A machine.");
+        // Neither a reader nor a terminal on USB: name what is missing, not a terminal.
+        Tell(op, "CardReaderOrUsbTerminalMissing", "未找到读卡器，也没有通过USB连接的考勤机。");
         return std::nullopt;
     }
     const QByteArray request = CardNumberRequest();
@@ -178,7 +208,7 @@ std::optional<std::uint32_t> CardCommands::WriteEmployeeCard(TCardHolder holder,
     std::uint32_t number = 0;
     const int result = g_writecard(CardDataLayout(holder), CardSectorKey(), &number);
     if (result != 0) {
-        op.Inform(MsgBoxCaption, QStringLiteral("Error: ") + QString::number(result));
+        op.Inform(MsgBoxCaption, CardWriteFailureText(result));
         return std::nullopt;
     }
     Tell(op, "Msg269", "Write card completed.");

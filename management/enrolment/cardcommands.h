@@ -4,6 +4,8 @@
 // reader. Messages go to the operator; the numbers come back to the caller for the card field.
 #include "management/enrolment/carddata.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -21,6 +23,9 @@ enum CardWriteCode : int {
     // The key of the first sector was refused: block 0 would read as success.
     CardFirstSectorRefused = 260,
 };
+
+// What the operator is told of a g_writecard result other than 0: what was missing or refused.
+QString CardWriteFailureText(int result);
 
 // The card number of a reader serial: its four bytes in memory order read as one big-endian number.
 std::uint32_t CardNumberFromSerial(std::uint32_t serial);

@@ -148,6 +148,11 @@ bool StorePhotoFaceTemplate(const QString &userId, TEnrolmentFlags &flags)
     return true;
 }
 
+void DiscardPhotoFaceTemplate()
+{
+    QFile::remove(PhotoFaceTemplatePath());
+}
+
 bool UploadFacePhoto(const QString &userId, bool modifyMode, EnrolmentPageView &view, TEnrolmentFlags &flags,
                      OperatorInterface &op)
 {

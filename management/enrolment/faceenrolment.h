@@ -31,6 +31,9 @@ bool MakePhotoFaceTemplate(const QString &photoFile, EnrolmentPageView &view);
 // Stores a waiting template.fac as the employee's face row (finger id 13) and removes the file;
 // enroFace2 and ViewFPFlag are set. False when there is none or the row could not be written.
 bool StorePhotoFaceTemplate(const QString &userId, TEnrolmentFlags &flags);
+// Removes a template.fac that no save took: it was made for an employee whose editing was left, and
+// must never become the face of the next employee saved.
+void DiscardPhotoFaceTemplate();
 
 // The photo button: choose a picture, make the template, and, for an employee already stored
 // (modify mode), store it at once. In add mode it waits for the editor's save.

@@ -103,6 +103,11 @@ QString TEmployeeEditor::NextEmployeeId()
     return ok && !q.value(0).isNull() ? QString::number(highest + 1) : QStringLiteral("1");
 }
 
+bool TEmployeeEditor::MayShowPassword() const
+{
+    return HasPower(4, 9, m_user);
+}
+
 void TEmployeeEditor::StartAdd(int deptId)
 {
     m_mode = Mode::Add;
@@ -437,10 +442,12 @@ void TEmployeeEditor::PrepareNew()
     m_record.userId.clear();
     m_record.customValues = SplitCustomValues(QString(), m_customFields.size());
     flags.clearEnrolment();
+    DiscardPhotoFaceTemplate();
 }
 
 void TEmployeeEditor::Exit()
 {
+    DiscardPhotoFaceTemplate();
     const QString id = m_record.userId.trimmed();
     if (m_mode != Mode::Add || id.isEmpty())
         return;

@@ -76,6 +76,8 @@ public:
     bool StartModify(const QString &userId);
     // The highest numeric employee id plus 1; "1" when there is none.
     QString NextEmployeeId();
+    // Whether the operator may see the password's digits (personnel rights, "Show Password").
+    bool MayShowPassword() const;
     // Fingers 0 and 1 stored for the employee ("第一枚指纹", "第二枚指纹").
     bool HasFinger(int finger);
 
@@ -96,7 +98,8 @@ public:
     SaveResult Save(bool *continueAdding = nullptr);
     // "新增人员": the next new employee; department, the three check boxes and the shift choice stay.
     void PrepareNew();
-    // "退出" in add mode: templates stored under a number that is no employee are removed.
+    // "退出": a face template made from a photo and not saved is dropped; in add mode, templates stored
+    // under a number that is no employee are removed.
     void Exit();
 
     // The default shift (Schedule.IsDefault) from 2012-01-01 to 2099-12-31; false when there is none.

@@ -41,19 +41,24 @@ int LastRow(const WorkbookSheet &sheet)
     return row - 1;
 }
 
-// Whether every cell the import reads fits its column and every date is a date.
-bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
+// Whether every cell of the row that the import reads fits its column and both dates are dates.
+bool RowFits(const WorkbookSheet &sheet, int row, int columns)
 {
-    for (int row = 1; row <= lastRow; ++row) {
-        const QStringList &cells = sheet.rows.at(row);
-        for (int c = 0; c < qMin(int(cells.size()), columns); ++c) {
-            const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
-            if (limit > 0 && cells.at(c).trimmed().size() > limit)
-                return false;
-        }
-        if (SheetDate(sheet.Cell(row, ColBirthday)).isNull() || SheetDate(sheet.Cell(row, ColEmployDate)).isNull())
+    const QStringList &cells = sheet.rows.at(row);
+    for (int c = 0; c < qMin(int(cells.size()), columns); ++c) {
+        const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
+        if (limit > 0 && cells.at(c).trimmed().size() > limit)
             return false;
     }
+    return !SheetDate(sheet, row, ColBirthday).isNull() && !SheetDate(sheet, row, ColEmployDate).isNull();
+}
+
+// Whether every row the import reads fits.
+bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
+{
+    for (int row = 1; row <= lastRow; ++row)
+        if (!RowFits(sheet, row, columns))
+            return false;
     return true;
 }
 
@@ -90,6 +95,12 @@ QString SheetDate(const QString &cell)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+QString SheetDate(const WorkbookSheet &sheet, int row, int column)
+{
+    const QDate date = sheet.CellDate(row, column);
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : SheetDate(sheet.Cell(row, column));
+}
+
 TEmployeeRows ReadEmployeeRows(const QString &path, int columns)
 {
     TEmployeeRows rows;
@@ -97,8 +108,14 @@ TEmployeeRows ReadEmployeeRows(const QString &path, int columns)
     if (!rows.sheet.error.isEmpty())
         return rows;
     rows.lastRow = LastRow(rows.sheet);
+    rows.readable = true;
     rows.ok = SheetFits(rows.sheet, rows.lastRow, columns);
     return rows;
+}
+
+bool EmployeeRowFits(const TEmployeeRows &rows, int row, int columns)
+{
+    return row >= 1 && row <= rows.lastRow && RowFits(rows.sheet, row, columns);
 }
 
 QVariant DateOrNull(const QString &date)
@@ -136,7 +153,7 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     const TEmployeeRows rows = ReadEmployeeRows(path, std::numeric_limits<int>::max());
     const WorkbookSheet &sheet = rows.sheet;
     const int lastRow = rows.lastRow;
-    if (!rows.ok) {
+    if (!rows.readable) {
         outcome.result = TImportOutcome::Result::Unreadable;
         op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
         return outcome;
@@ -209,6 +226,16 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
             continue;
         }
 
+        // A cell longer than its column or a date that is no date: this row cannot be stored, the
+        // rest of the file still can.
+        if (!EmployeeRowFits(rows, row, std::numeric_limits<int>::max())) {
+            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
+                                      : PersonnelResource("ImportUserProcess5", "增加失败:"))
+                            + id + QLatin1Char('\t') + name);
+            op.StepProgress();
+            continue;
+        }
+
         QString columns = QStringLiteral("UserCode=:code, Cardnum=:card, Name=:name, Deptid=:dept, Sex=:sex, Duty=:duty, "
                                          "Birthday=:birthday, EmployDate=:employ, Telephone=:tel, Address=:addr");
         if (anyCustom)
@@ -230,8 +257,8 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         store.setParam(QStringLiteral("dept"), departments.value(cell(ColDept), 1));
         store.setParam(QStringLiteral("sex"), cell(ColSex));
         store.setParam(QStringLiteral("duty"), cell(ColDuty));
-        store.setParam(QStringLiteral("birthday"), DateOrNull(SheetDate(cell(ColBirthday))));
-        store.setParam(QStringLiteral("employ"), DateOrNull(SheetDate(cell(ColEmployDate))));
+        store.setParam(QStringLiteral("birthday"), DateOrNull(SheetDate(sheet, row, ColBirthday)));
+        store.setParam(QStringLiteral("employ"), DateOrNull(SheetDate(sheet, row, ColEmployDate)));
         store.setParam(QStringLiteral("tel"), cell(ColTelephone));
         store.setParam(QStringLiteral("addr"), cell(ColAddress));
         if (anyCustom)

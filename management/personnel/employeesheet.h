@@ -9,9 +9,10 @@
 //   stored)   12... the custom fields in their order (joined into OtherInfo, written only when one
 //   of them is not empty)
 //
-// Cells are read as the spreadsheet shows them. A sheet that cannot be read, a cell longer than its
-// column or a date that is no date stores nothing ("ErrorExcel"). A row whose id is not 1 to 12
-// digits without a leading 0, or whose custom value holds a comma, is refused and logged.
+// Cells are read as the spreadsheet shows them; a date cell is its day whatever format shows it. A
+// sheet that cannot be read stores nothing ("ErrorExcel"). A row whose id is not 1 to 12 digits
+// without a leading 0, whose custom value holds a comma, that has a cell longer than its column or a
+// date that is no date is refused and logged, and the import goes on.
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "platform/workbookreader.h"
@@ -48,19 +49,24 @@ enum EmployeeSheetColumn {
     ColFirstCustom
 };
 
-// The employee rows of a sheet, read no further than its data: rows 1 up to the first empty id, every
-// cell of the first `columns` columns within its column's size and every date a date. ok is false
-// when the sheet cannot be read or a cell does not fit: nothing of it may be stored ("ErrorExcel").
+// The employee rows of a sheet, read no further than its data: rows 1 up to the first empty id.
+// readable is false when the sheet cannot be read. ok is true when besides every cell of the first
+// `columns` columns is within its column's size and every date is a date.
 struct TEmployeeRows
 {
     WorkbookSheet sheet;
     int lastRow = 0;
+    bool readable = false;
     bool ok = false;
 };
 TEmployeeRows ReadEmployeeRows(const QString &path, int columns);
+// Whether one row's cells of the first `columns` columns fit their columns and its dates are dates.
+bool EmployeeRowFits(const TEmployeeRows &rows, int row, int columns);
 
-// A date cell as "yyyy-MM-dd"; "" for an empty cell; a null string for a text that is no date.
+// A date text as "yyyy-MM-dd"; "" for an empty cell; a null string for a text that is no date.
 QString SheetDate(const QString &cell);
+// The same for a cell of the sheet: a date cell gives its day whatever format shows it.
+QString SheetDate(const WorkbookSheet &sheet, int row, int column);
 
 // A "yyyy-MM-dd" date as a statement value; an empty text is no date (null).
 QVariant DateOrNull(const QString &date);

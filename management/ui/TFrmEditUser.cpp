@@ -24,6 +24,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,9 +34,28 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// An open eye, drawn: the icon theme has none but its symbolic one.
+QIcon EyePicture()
+{
+    QPixmap picture(20, 20);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(60, 60, 60), 1.6));
+    QPainterPath lids;
+    lids.moveTo(1.5, 10);
+    lids.quadTo(10, 1, 18.5, 10);
+    lids.quadTo(10, 19, 1.5, 10);
+    painter.drawPath(lids);
+    painter.setBrush(QColor(60, 60, 60));
+    painter.drawEllipse(QPointF(10, 10), 3.2, 3.2);
+    return QIcon(picture);
+}
 
 template <class T> T *Named(T *widget, const char *name)
 {
@@ -130,6 +151,11 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     L_kh = Edit("L_kh", CardNumberLength, true);
     L_mm = Edit("L_mm", PasswordLength, true);
     L_mm->setEchoMode(QLineEdit::Password);
+    img1 = Named(new QToolButton, "img1");
+    img1->setIcon(EyePicture());
+    img1->setAutoRaise(true);
+    img1->setFocusPolicy(Qt::NoFocus);
+    img1->hide();
     U_Dept = Named(new QComboBox, "U_Dept");
     L_yhlx = Combo("L_yhlx", {QString::fromUtf8("普通用户"), QString::fromUtf8("管理员")});
     QStringList groups;
@@ -210,7 +236,10 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     form->addRow(Named(new QLabel(QString::fromUtf8("编号:")), "Label_rybh"), L_rybh);
     form->addRow(Named(new QLabel(QString::fromUtf8("姓名:")), "Label_xm"), L_xm);
     form->addRow(Named(new QLabel(QString::fromUtf8("卡号:")), "Label_kh"), L_kh);
-    form->addRow(Named(new QLabel(QString::fromUtf8("密码:")), "Label_mm"), L_mm);
+    auto *password = new QHBoxLayout;
+    password->addWidget(L_mm, 1);
+    password->addWidget(img1);
+    form->addRow(Named(new QLabel(QString::fromUtf8("密码:")), "Label_mm"), password);
     form->addRow(Named(new QLabel(QString::fromUtf8("部门:")), "Label_dept"), U_Dept);
     form->addRow(Named(new QLabel(QString::fromUtf8("用户类型:")), "Label_yhlx"), L_yhlx);
     form->addRow(Named(new QLabel(QStringLiteral("Admin Group ID:")), "Label_glyz"), L_glyz);
@@ -348,6 +377,12 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
         if (index != 1)
             L_glyz->setCurrentIndex(0);
     });
+    // The digits show only while the eye is held down, and only to an operator who may see them.
+    connect(img1, &QToolButton::pressed, this, [this] {
+        if (m_editor.MayShowPassword())
+            L_mm->setEchoMode(QLineEdit::Normal);
+    });
+    connect(img1, &QToolButton::released, this, [this] { L_mm->setEchoMode(QLineEdit::Password); });
     connect(S_OK, &QPushButton::clicked, this, [this] { S_OKClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
     connect(rb4, &QRadioButton::toggled, this, [this] { fingerModeChanged(); });
@@ -374,6 +409,10 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
 
 void TFrmEditUser::FormShow()
 {
+    // A face template left from an earlier opening of the editor belongs to nobody here.
+    DiscardPhotoFaceTemplate();
+    img1->setVisible(m_editor.MayShowPassword());
+    L_mm->setEchoMode(QLineEdit::Password);
     TranslateForm(this);
     V_CustomField->setHorizontalHeaderLabels(
         {EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
@@ -520,6 +559,8 @@ void TFrmEditUser::done(int result)
     }
     if (m_editor.flags.ViewFPFlag && m_dm.QryFingerView.isOpen())
         m_dm.QryFingerView.refresh();
+    // However the editor is left: a save has stored its face template already.
+    DiscardPhotoFaceTemplate();
     TCaptionDialog::done(result);
 }
 

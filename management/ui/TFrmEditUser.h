@@ -21,6 +21,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QToolButton;
 class TDM;
 class CardCommands;
 class EnrolmentClock;
@@ -43,6 +44,7 @@ public:
     void SetEnrolmentDevices(EnrolmentDevices devices, EnrolmentClock &clock);
 
     QLineEdit *L_bh, *L_rybh, *L_xm, *L_kh, *L_mm;
+    QToolButton *img1; // the eye beside the password: its digits show while it is pressed
     QComboBox *U_Dept, *L_yhlx, *L_glyz, *L_bdfs, *L_gzzw, *L_xl, *L_zy, *L_mz, *L_zzmm;
     QCheckBox *CB1, *CB2, *CB3;
     QRadioButton *RB1, *RB2, *RB3;

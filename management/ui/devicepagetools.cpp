@@ -9,27 +9,21 @@
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
-#include "devicecomm/terminalrow.h"
 #include "management/photos/ui/TFrmphotomang2.h"
 #include "management/photos/ui/Tfrmphotomang.h"
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
+#include "management/ui/terminalrecordwindows.h"
 #include "platform/inifile.h"
 
 #include <QDesktopServices>
-#include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
-Q_LOGGING_CATEGORY(lcDevicePageTools, "stlx.devicepage.tools")
-
 namespace {
 
 const QString SearchItem = QStringLiteral("S_SearchC");
-// The longest terminal name the add-terminal dialog takes.
-constexpr int TerminalNameLength = 20;
-
 // The terminal of the device list's current row: "<number>(<name>)".
 QString CurrentTerminalLabel()
 {
@@ -98,39 +92,20 @@ void TDevicePage::ShowDevicePanel()
     }
 }
 
-void TDevicePage::AddFoundTerminal(const TFoundTerminal &row, const TNewTerminalFromSearch &fields)
+// The found terminal is not stored as it is: the operator completes it in the add-terminal dialog
+// (name, group, type, password) and only its OK stores it.
+void TDevicePage::AddFoundTerminal(const TFoundTerminal &, const TNewTerminalFromSearch &fields)
 {
-    TNewTerminalRow terminal;
-    terminal.clientNumber = NextClientNumber(*DM).value_or(1);
-    terminal.clientId = row.machineNumber;
-    // The operator names the terminal later (S_ModifyC); until then it goes by its model.
-    terminal.name = (row.deviceType.isEmpty() ? fields.machineNumber : row.deviceType).left(TerminalNameLength);
-    terminal.floorId = cxTreeView2->topLevelItemCount() > 0 ? NodeImage(cxTreeView2->topLevelItem(0)) : -1;
-    terminal.linkMode = fields.linkMode;
-    terminal.ipAddress = fields.ip;
-    terminal.commPort = fields.port.toInt();
-    switch (AddNewTerminal(terminal, LoginUser.ID)) {
-    case NewTerminalResult::Exists:
-        context().op->Inform(MsgBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg86"),
-                                                          QString::fromUtf8("机器编号或机器序号已经存在！")));
-        return;
-    case NewTerminalResult::Failed:
-        context().op->Inform(MsgBoxCaption,
-                             TranslateText(QStringLiteral("Message"), QStringLiteral("UdpTerminalNotAdded"),
-                                           QStringLiteral("The terminal could not be added.")),
-                             InfoPicture::Failure);
-        return;
-    case NewTerminalResult::Added: break;
-    }
-    for (TQuery *q : {&DM->QryDevice, &DM->QryDeviceList, &DM->QryDeviceCard})
-        if (q->isOpen() && !q->refresh())
-            qCWarning(lcDevicePageTools) << "requery failed:" << q->lastError();
-    DM->QryRecStatus.close();
-    if (!DM->QryRecStatus.open())
-        qCWarning(lcDevicePageTools) << "the record states were not read again";
-    // The search list gives way to the device list, which shows the new terminal.
-    ShowDevicePanel();
-    cxTreeView2Click();
+    m_tab->AddTerminal([this, fields](int nextNumber) {
+        TFrmNew dialog(*context().op, window());
+        dialog.PrepareNew(nextNumber);
+        dialog.FillFound(fields);
+        dialog.logic.showDeviceList = [this] {
+            ShowDevicePanel();
+            cxTreeView2Click();
+        };
+        dialog.exec();
+    });
 }
 
 void TDevicePage::OpenComparePhotos()

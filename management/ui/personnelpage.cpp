@@ -231,16 +231,25 @@ void TPersonnelPage::buildColumns()
 
 QHash<QString, std::function<void()>> TPersonnelPage::ribbonHandlers()
 {
+    // A command on the selected employees does nothing while the selection does not allow it, however
+    // it is reached.
+    const auto onSelection = [this](const char *item, std::function<void()> run) {
+        const QString name = QString::fromLatin1(item);
+        return std::pair<QString, std::function<void()>>(name, [this, name, run = std::move(run)] {
+            if (commandEnabled(name))
+                run();
+        });
+    };
     return {
         {QStringLiteral("S_AddU"), [this] { addEmployee(); }},
-        {QStringLiteral("S_ModifyU"), [this] { modifyEmployee(); }},
-        {QStringLiteral("S_DelU"), [this] { removeEmployees(true); }},
-        {QStringLiteral("S_Leaving"), [this] { removeEmployees(false); }},
-        {QStringLiteral("S_Move"), [this] { moveEmployees(); }},
-        {QStringLiteral("S_SetPower"), [this] { setRights(); }},
-        {QStringLiteral("S_Copypower"), [this] { copyRights(); }},
-        {QStringLiteral("S_UpFP"), [this] { sendToTerminals(false); }},
-        {QStringLiteral("S_DelU2"), [this] { sendToTerminals(true); }},
+        onSelection("S_ModifyU", [this] { modifyEmployee(); }),
+        onSelection("S_DelU", [this] { removeEmployees(true); }),
+        onSelection("S_Leaving", [this] { removeEmployees(false); }),
+        onSelection("S_Move", [this] { moveEmployees(); }),
+        onSelection("S_SetPower", [this] { setRights(); }),
+        onSelection("S_Copypower", [this] { copyRights(); }),
+        onSelection("S_UpFP", [this] { sendToTerminals(false); }),
+        onSelection("S_DelU2", [this] { sendToTerminals(true); }),
         {QStringLiteral("S_ExportUser"), [this] { exportEmployees(); }},
         {QStringLiteral("S_ImportUser"), [this] { importEmployees(); }},
         {QStringLiteral("S_SearchU"), [this] { search(); }},
@@ -308,6 +317,10 @@ QStringList TPersonnelPage::selectedIds() const
 void TPersonnelPage::selectionChanged()
 {
     m_enabled = PersonnelSelectionStates(m_model->selectedCount());
+    if (context().ribbonItem)
+        for (auto it = m_enabled.cbegin(); it != m_enabled.cend(); ++it)
+            if (QWidget *item = context().ribbonItem(it.key()))
+                item->setEnabled(it.value());
     if (m_model->selectedCount() == 1)
         refreshUserDetail();
 }

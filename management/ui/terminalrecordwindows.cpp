@@ -5,6 +5,7 @@
 #include "core/ui/treehelpers.h"
 #include "management/terminaldialogs/terminallabels.h"
 #include "management/terminaldialogs/terminalinput.h"
+#include "management/udp/udpsearch.h"
 #include "management/ui/dialogparts.h"
 
 #include <QApplication>
@@ -143,6 +144,16 @@ bool TFrmNew::PrepareModify(int clientNumber)
         return false;
     ShowRecord();
     return true;
+}
+
+void TFrmNew::FillFound(const TNewTerminalFromSearch &found)
+{
+    TTerminalRecord &r = logic.record;
+    r.linkMode = found.linkMode;
+    r.E_SID = found.machineNumber;
+    r.edt1 = found.port;
+    r.E_IP = found.ip;
+    ShowRecord();
 }
 
 void TFrmNew::FormShow()

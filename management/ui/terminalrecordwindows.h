@@ -19,6 +19,7 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class OperatorInterface;
+struct TNewTerminalFromSearch;
 
 class TFrmNew : public TCaptionDialog
 {
@@ -39,6 +40,8 @@ public:
     // Add mode with the next free number, or modify mode from a FingerClient row.
     void PrepareNew(int nextNumber);
     bool PrepareModify(int clientNumber);
+    // A new terminal as the search found it: its link mode, machine number, port and address.
+    void FillFound(const TNewTerminalFromSearch &found);
     void S_OKClick();
     void RB2Click();
 

@@ -429,6 +429,32 @@ TEST_P(DownloadTest, PushedLongIdsFollowThePushingTerminalsModel)
     }
 }
 
+// No terminal is worked on and the library's list no longer holds the pusher: the model the terminal
+// reported when it came online, kept in its row, still decides how a long id is read.
+TEST_P(DownloadTest, APushedLongIdFollowsTheModelTheTerminalLastReported)
+{
+    const struct
+    {
+        const char *pusher;
+        const char *userid;
+    } cases[] = {{"J8QEX", "1044736"}, {"B82", "268435747"}};
+    int number = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pusher);
+        Exec("delete from Checkinout");
+        CurrentTerminal = TMachineInfo();
+        const std::uint32_t machineId = 8050 + static_cast<std::uint32_t>(number);
+        sim::Terminal &p = DialsIn(number++, machineId, c.pusher);
+        EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=:id", {{"id", machineId}}).toString(), c.pusher);
+        ASSERT_TRUE(DM->MemDeviceList.locate("devID", {static_cast<qint64>(machineId)}));
+        DM->MemDeviceList.deleteRecord();
+        const auto r = WithWorkCode(sim::MakeRecord(0xFF100, T0, 1), 0x123);
+        sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
+        ASSERT_TRUE(WaitForRows("1=1"));
+        EXPECT_EQ(Rows(QString("Userid='%1'").arg(c.userid)), 1);
+    }
+}
+
 // The database refuses the rows of Userid 'who' while the trigger exists: a failing write, at the
 // insert or, with atCommit, only when the transaction commits (as a full disk does on the server).
 void RefuseWrites(DbKind kind, const std::function<void(const QString &)> &exec, const QString &who, bool atCommit)

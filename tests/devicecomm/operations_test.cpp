@@ -516,6 +516,33 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     BusyFlag = false;
 }
 
+// "GPRS 设置" never opens a dialog of guessed fields; the operator is told why, and a model without
+// GPRS hears that it has none.
+TEST_P(OperationsTest, TheGprsSettingsSayWhyNothingOpens)
+{
+    Checked(1, State(8911, "KR4927"));
+    Checked(2, State(8912));
+    const struct
+    {
+        int terminal;
+        QString box;
+    } cases[] = {
+        {1, "1:1(T1)"
+                + TranslateText("Message", "GprsNotExchanged",
+                                QString::fromUtf8("：本软件无法读取此终端的GPRS设置，请在终端上设置。"))},
+        {2, "1:2(T2)" + TranslateText("Message", "Msg99", QString::fromUtf8("该机型无此功能"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.terminal);
+        op.informed.clear();
+        op.pictures.clear();
+        Select(c.terminal);
+        EXPECT_FALSE(ConnectForOperation(toGprs, op));
+        EXPECT_EQ(Boxes(), QStringList{c.box});
+        EXPECT_FALSE(BusyFlag);
+    }
+}
+
 TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAsItWas)
 {
     sim::Terminal &t = Checked(1, State(9001)); // J8QEX terminals take firmware

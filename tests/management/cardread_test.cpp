@@ -13,9 +13,10 @@ using stlx::sim::UsbTerminalSimulator;
 
 namespace {
 
-QString NoConnection()
+// Neither a reader nor a terminal on USB: the box names what is missing, not a terminal.
+QString NothingToReadWith()
 {
-    return MsgBoxCaption + "|" + Msg("Msg42", "Can not connect to the T&A machine.");
+    return MsgBoxCaption + "|" + Msg("CardReaderOrUsbTerminalMissing", "未找到读卡器，也没有通过USB连接的考勤机。");
 }
 
 std::vector<std::uint8_t> Reply(std::initializer_list<std::pair<int, std::uint8_t>> bytes, std::size_t size = 64)
@@ -44,16 +45,28 @@ TEST(CardReadTest, TheCardNumberIsTheReaderSerialInMemoryOrder)
     EXPECT_FALSE(reader.readerOpen);
     EXPECT_EQ(reader.beeps, 1);
 
-    // A reader without a card, or that cannot be configured: nothing, silently, and closed.
-    for (auto setup : {std::function<void()>([&] { reader.cardPresent = false; }), std::function<void()>([&] {
-                           reader.cardPresent = true;
-                           reader.failConfig = true;
-                       })}) {
-        setup();
+    // A reader without a card, or that cannot be configured: the operator is told which, and the
+    // reader is closed.
+    const struct
+    {
+        std::function<void()> setup;
+        const char *key, *text;
+    } readerCases[] = {
+        {[&] { reader.cardPresent = false; }, "CardNotOnReader", "读卡器上没有卡，请把卡放到读卡器上。"},
+        {[&] {
+             reader.cardPresent = true;
+             reader.failConfig = true;
+         },
+         "CardReaderNotReady", "读卡器无法读取此类卡。"},
+    };
+    for (const auto &c : readerCases) {
+        SCOPED_TRACE(c.key);
+        op.informed.clear();
+        c.setup();
         EXPECT_EQ(cards.ReadCardNumber(op), std::nullopt);
         EXPECT_FALSE(reader.readerOpen);
+        EXPECT_EQ(op.informed, QStringList({MsgBoxCaption + "|" + Msg(c.key, c.text)}));
     }
-    EXPECT_TRUE(op.informed.isEmpty());
     EXPECT_EQ(drives.commands.size(), 0u) << "with a reader the tunnel is not tried";
 }
 
@@ -129,13 +142,13 @@ TEST(CardReadTest, TunnelFailuresAndTheTimeOut)
         const char *key, *text;
         qint64 minWait, maxWait;
     } cases[] = {
-        {"no CD-ROM drive", [](UsbTerminalSimulator &d) { d.drives.clear(); }, "Msg42", "Can not connect to the T&A machine.", 0,
-         0},
+        {"no CD-ROM drive", [](UsbTerminalSimulator &d) { d.drives.clear(); }, "CardReaderOrUsbTerminalMissing",
+         "未找到读卡器，也没有通过USB连接的考勤机。", 0, 0},
         {"no terminal behind the drives",
          [](UsbTerminalSimulator &d) {
              d.drives = {{"sr0", false, true}};
          },
-         "Msg42", "Can not connect to the T&A machine.", 0, 0},
+         "CardReaderOrUsbTerminalMissing", "未找到读卡器，也没有通过USB连接的考勤机。", 0, 0},
         {"the request cannot be sent", [](UsbTerminalSimulator &d) { d.failSendAt = 2; }, "Msg42",
          "Can not connect to the T&A machine.", 200, 200},
         {"the reply cannot be read", [](UsbTerminalSimulator &d) { d.failReceiveAt = 1; }, "Msg42",
@@ -213,7 +226,7 @@ TEST(CardReadTest, RealDrivesWithoutATerminalAreNoDevice)
     PictureOperator op;
     CardCommands cards(nullptr, drives, clock);
     EXPECT_EQ(cards.ReadCardNumber(op), std::nullopt);
-    EXPECT_EQ(op.informed, QStringList({NoConnection()}));
+    EXPECT_EQ(op.informed, QStringList({NothingToReadWith()}));
 
     // The computer's own drives: whatever is there, asking never fails hard.
     SgioDrives system;

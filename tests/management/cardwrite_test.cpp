@@ -1,5 +1,6 @@
 // The editor's card writing with the employee's stored templates and the terminal password, the card
 // settings, and the photo face template stored at once or at the save, on both databases.
+#include "core/language.h"
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "dbtest.h"
@@ -89,6 +90,37 @@ TEST_P(CardWriteTest, TheEmployeesCardCarriesHisTemplatesAndTheTerminalPassword)
     EXPECT_EQ(Written().mid(44, 1), "3") << "both fingers";
 }
 
+// A write that cannot start says what is missing instead of a bare number.
+TEST_P(CardWriteTest, AFailedWriteSaysWhatIsMissing)
+{
+    CheckTerminal(true);
+    const struct
+    {
+        const char *name;
+        std::function<void(CardReaderSimulator &)> setup;
+        const char *key, *text;
+    } cases[] = {
+        {"no reader", [](CardReaderSimulator &r) { r.attached = false; }, "CardReaderMissing", "未找到读卡器，请连接读卡器。"},
+        {"no card", [](CardReaderSimulator &r) { r.cardPresent = false; }, "CardNotOnReader",
+         "读卡器上没有卡，请把卡放到读卡器上。"},
+        {"the reader refuses the card type", [](CardReaderSimulator &r) { r.failConfig = true; }, "CardReaderNotReady",
+         "读卡器无法读取此类卡。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CardReaderSimulator reader;
+        c.setup(reader);
+        CardCommands cards(&reader, m_drives, m_clock);
+        m_op.informed.clear();
+        EXPECT_EQ(cards.WriteEmployeeCard(m_holder, m_op), std::nullopt);
+        EXPECT_EQ(m_op.informed, QStringList({MsgBoxCaption + "|" + Msg(c.key, c.text)}));
+    }
+    EXPECT_EQ(CardWriteFailureText(CardFirstSectorRefused),
+              FormatText(Msg("CardBlockRefused", "卡片拒绝写入第 %d 块：扇区密钥不符，或卡片已被移开。"), {"0"}));
+    EXPECT_EQ(CardWriteFailureText(9),
+              FormatText(Msg("CardBlockRefused", "卡片拒绝写入第 %d 块：扇区密钥不符，或卡片已被移开。"), {"9"}));
+}
+
 TEST_P(CardWriteTest, TheCardSettingsGiveTheKeyAndTheDefaultPassword)
 {
     CheckTerminal(true);
@@ -113,7 +145,10 @@ TEST_P(CardWriteTest, TheCardSettingsGiveTheKeyAndTheDefaultPassword)
     // A card with the old key no longer opens; one with the new key does.
     m_op.informed.clear();
     EXPECT_EQ(cards.WriteEmployeeCard(m_holder, m_op), std::nullopt);
-    EXPECT_EQ(m_op.informed, QStringList({MsgBoxCaption + "|Error: 260"}));
+    EXPECT_EQ(
+        m_op.informed,
+        QStringList({MsgBoxCaption + "|"
+                     + FormatText(Msg("CardBlockRefused", "卡片拒绝写入第 %d 块：扇区密钥不符，或卡片已被移开。"), {"0"})}));
     m_reader.SetCardKey("0123456789AB");
     ASSERT_TRUE(cards.WriteEmployeeCard(m_holder, m_op));
     EXPECT_EQ(Written().mid(288, 6), Encryption("401267", TEnbyte{}));

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/tabids.h"
 #include "core/ui/gridview.h"
+#include "core/ui/ribbonparts.h"
 #include "core/ui/treehelpers.h"
 #include "management/devices/devicegroups.h"
 #include "management/ui/devicedialogs.h"
@@ -189,6 +190,32 @@ TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights
     EXPECT_TRUE(op.filters.isEmpty()); // no firmware file was asked for
     EXPECT_EQ(op.informed.size(), 2);
     EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
+}
+
+// The employee of the record download, as the ribbon makes its field: digits and Backspace only, so
+// that "12a" cannot become employee 0.
+TEST_P(DevicePageTest, TheRecordDownloadsEmployeeTakesDigitsOnly)
+{
+    QWidget *field = nullptr;
+    const std::unique_ptr<QWidget> row(RibbonEditorRow("E_Uid3", QString::fromUtf8("考勤号"), &field));
+    auto *uid = qobject_cast<QLineEdit *>(field);
+    ASSERT_NE(uid, nullptr);
+    ribbonItems.insert("E_Uid3", uid);
+    const struct
+    {
+        const char *typed, *kept;
+    } cases[] = {{"12a", "12"}, {"a1b2c3", "123"}, {"-4 5.6", "456"}, {"x", ""}, {"1044736", "1044736"}};
+    for (const auto &c : cases) {
+        uid->clear();
+        QTest::keyClicks(uid, c.typed);
+        EXPECT_EQ(uid->text(), c.kept) << c.typed;
+    }
+    QTest::keyClick(uid, Qt::Key_Backspace);
+    EXPECT_EQ(uid->text(), "104473");
+    QTest::keyClicks(uid, "9z");
+    page->ribbonHandlers().value("S_ReadRecord")();
+    EXPECT_EQ(page->Tab().recordDownloadFilter().employeeId, "1044739");
+    ribbonItems.remove("E_Uid3");
 }
 
 TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)

@@ -211,10 +211,7 @@ TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(bytes.left(bytes.size() / 2));
     cut.close();
-    const QString longName = Sheet({{"", "5", "", "E"}, {"", "6", "", QString(51, 'n')}}, "long.xlsx");
-    const QString badDate = Sheet({{"", "5", "", "E", "", "", "", "yesterday"}}, "date.xlsx");
-
-    for (const QString &path : {text.fileName(), cut.fileName(), longName, badDate}) {
+    for (const QString &path : {text.fileName(), cut.fileName()}) {
         op.informed.clear();
         const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
         EXPECT_EQ(outcome.result, TImportOutcome::Result::Unreadable) << path.toStdString();
@@ -222,6 +219,73 @@ TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
         EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 0) << path.toStdString();
     }
     EXPECT_TRUE(op.titles.isEmpty());
+}
+
+// A row the database could not take (a cell longer than its column, a date that is no date) is
+// logged with its id and name; the rows before and after it are stored.
+TEST_P(EmployeeSheetTest, ARowThatCannotBeStoredIsLoggedAndTheImportGoesOn)
+{
+    Person("8", "Old8", works);
+    op.answers.push_back(SureAnswer{true, false, false}); // overwrite
+    QStringList longCustom = {"", "16", "", "Custom", "", "", "", "", "", "", "", "", QString(201, 'c')};
+    const QList<QStringList> bad = {
+        {"", "10", "", QString(51, 'n')},
+        {"", "11", QString(21, '1'), "Card"},
+        {"", "12", "", "Address", "", "", "", "", "", "", QString(151, 'a')},
+        {"", "13", "", "Birth", "", "", "", "yesterday"},
+        {"", "14", "", "Employ", "", "", "", "", "2020-13-45"},
+        {QString(21, 'u'), "15", "", "Code"},
+        longCustom,
+        {"", "8", "", "Eight", "", "", "", "1990-02-30"},
+    };
+    const QStringList lines = {"增加失败:10\t" + QString(51, 'n'),
+                               "增加失败:11\tCard",
+                               "增加失败:12\tAddress",
+                               "增加失败:13\tBirth",
+                               "增加失败:14\tEmploy",
+                               "增加失败:15\tCode",
+                               "增加失败:16\tCustom",
+                               "修改失败:8\tEight"};
+    QList<QStringList> rows = {{"", "5", "", "Five", "", "", "", "1990-05-17"}};
+    rows << bad << QStringList{"", "9", "", "Nine", "", "", "", "", "2020-01-02"};
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, Sheet(rows), op, LoginUser);
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Imported);
+    EXPECT_EQ(outcome.total, 10);
+    EXPECT_EQ(outcome.succeeded, 2);
+    EXPECT_TRUE(op.informed.isEmpty()) << op.informed.join('\n').toStdString();
+    for (const QString &line : lines)
+        EXPECT_TRUE(op.lines.contains(line)) << line.toStdString();
+    EXPECT_EQ(Date("Birthday", "5"), "1990-05-17");
+    EXPECT_EQ(Date("EmployDate", "9"), "2020-01-02");
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '8'"), "Old8");
+    EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：10 ；导入成功：2")}));
+}
+
+// Date cells written by another program under display formats of their own (the Chinese long date,
+// LibreOffice's "MM/DD/YY", "d-mmm-yy", a date with its time) are read as their days.
+TEST_P(EmployeeSheetTest, DateCellsAreDatesWhateverTheirFormat)
+{
+    const WorkbookSheet sheet = ReadWorkbookSheet(Fixture("dates.xlsx"), 0);
+    ASSERT_EQ(sheet.error, QString());
+    EXPECT_EQ(sheet.Cell(1, ColBirthday), QString::fromUtf8("1990年5月17日")) << "the text stays as shown";
+    EXPECT_EQ(sheet.CellDate(1, ColBirthday), QDate(1990, 5, 17));
+    EXPECT_FALSE(sheet.CellDate(1, ColName).isValid());
+
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, Fixture("dates.xlsx"), op, LoginUser);
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Imported);
+    EXPECT_EQ(outcome.succeeded, 5);
+    const struct
+    {
+        const char *id, *birthday, *employed;
+    } cases[] = {
+        {"21", "1990-05-17", "2020-01-02"}, {"22", "1985-12-31", "2019-07-04"}, {"23", "2000-02-29", "2021-11-30"},
+        {"24", "1970-01-01", "2022-03-15"}, {"25", "1999-09-09", "2023-08-01"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Date("Birthday", c.id), c.birthday) << c.id;
+        EXPECT_EQ(Date("EmployDate", c.id), c.employed) << c.id;
+    }
 }
 
 TEST_P(EmployeeSheetTest, TheImportCommandAsksForTheFileAndTheReminder)

@@ -10,6 +10,7 @@
 #include "enrolment_support.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -98,6 +99,27 @@ TEST_F(PhotoDialogsTest, TheCameraDialogSnapsTheRunningCameraAndIsOffWithoutOne)
     for (QWidget *control : std::initializer_list<QWidget *>{none.C_sxt, none.btnSnap, none.btnSave, none.btnCrop})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_TRUE(none.btnClose->isEnabled());
+}
+
+// Greyed buttons alone leave the operator guessing: without a camera the dialog says what is missing.
+TEST_F(PhotoDialogsTest, WithoutACameraTheDialogSaysSo)
+{
+    stlx::sim::CameraSimulator camera;
+    const struct
+    {
+        QStringList cameras;
+        bool told;
+    } cases[] = {{{"Front"}, false}, {{}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cameras.join(',').toStdString());
+        camera.names = c.cameras;
+        TFrmPhoto dialog(op, camera);
+        dialog.show();
+        EXPECT_EQ(dialog.L_NoCamera->isVisibleTo(&dialog), c.told);
+        EXPECT_EQ(dialog.btnSnap->isEnabled(), !c.told);
+        EXPECT_EQ(dialog.L_NoCamera->text(),
+                  TranslateText("FrmPhoto", "L_NoCamera.Caption", QString::fromUtf8("未找到摄像头，请连接摄像头后再拍照。")));
+    }
 }
 
 // Both dialogs with every caption in both language files; under Xvfb the pictures are kept in

@@ -16,6 +16,7 @@
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicepage.h"
+#include "management/ui/terminalrecordwindows.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 #include "tools/terminal_sim_udp.h"
@@ -23,6 +24,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -137,26 +140,71 @@ TEST_P(DevicePageToolsTest, TheSearchToggleAndAFoundTerminalAddedByItsModeByte)
     Item("S_SearchC")->click();
     page->pnl5->btn18->click();
     ASSERT_TRUE(WaitUntil([&] { return page->pnl5->ListView->topLevelItemCount() == 2; }));
-    for (int line = 0; line < 2; ++line) {
+
+    // "增加终端" opens the add-terminal dialog filled from the line; nothing is stored until the
+    // operator completes it and presses OK, and cancelling it stores nothing.
+    const struct
+    {
+        int line;
+        bool server;
+        const char *sid, *ip, *port, *name;
+        bool ok;
+    } adds[] = {
+        {0, true, "161", "192.168.1.21", "5010", nullptr, false},
+        {0, true, "161", "192.168.1.21", "5010", "Gate A", true},
+        {1, false, "178", "192.168.1.22", "5010", "Gate B", true},
+    };
+    for (const auto &a : adds) {
+        SCOPED_TRACE(a.name ? a.name : "cancelled");
+        const int before = Scalar("select count(*) from FingerClient").toInt();
         page->pnl5->ListView->clearSelection();
-        page->pnl5->ListView->topLevelItem(line)->setSelected(true);
+        page->pnl5->ListView->topLevelItem(a.line)->setSelected(true);
+        bool shown = false;
+        OnNextModal<TFrmNew>([&](TFrmNew *d) {
+            shown = true;
+            EXPECT_EQ(d->E_ID->text(), QString::number(before + 1));
+            EXPECT_EQ(d->E_SID->text(), a.sid);
+            EXPECT_EQ(d->E_IP->text(), a.ip);
+            EXPECT_EQ(d->edt1->text(), a.port);
+            EXPECT_EQ(d->RB2->isChecked(), a.server);
+            EXPECT_EQ(d->RB5->isChecked(), !a.server);
+            EXPECT_EQ(d->E_Name->text(), "");
+            EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), before) << "nothing stored before OK";
+            if (!a.ok) {
+                d->S_Exit->click();
+                return;
+            }
+            d->E_Name->setText(a.name);
+            d->edt2->setText("4321");
+            d->S_OK->click();
+        });
         page->pnl5->B_AddC->click();
-        // The search gives way to the device list, which shows the new terminal.
-        EXPECT_EQ(page->Front->currentWidget(), page->Panel15);
-        Item("S_SearchC")->click();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), before + (a.ok ? 1 : 0));
+        // Once added, the search gives way to the device list, which shows the new terminal.
+        EXPECT_EQ(page->Front->currentWidget(), a.ok ? page->Panel15 : page->pnl5);
+        if (a.ok)
+            Item("S_SearchC")->click();
     }
     const QStringList listed = Listed();
     EXPECT_EQ(listed.size(), 3);
     EXPECT_EQ(Scalar("select LinkMode from FingerClient where Clientid=161").toInt(), 1);
     EXPECT_EQ(Scalar("select IPaddress from FingerClient where Clientid=161").toString(), "192.168.1.21");
     EXPECT_EQ(Scalar("select CommPort from FingerClient where Clientid=161").toInt(), 5010);
-    EXPECT_EQ(Scalar("select ClientName from FingerClient where Clientid=161").toString(), "J8QEX");
+    EXPECT_EQ(Scalar("select ClientName from FingerClient where Clientid=161").toString(), "Gate A");
     EXPECT_EQ(Scalar("select LinkMode from FingerClient where Clientid=178").toInt(), 4); // client mode
     EXPECT_EQ(Scalar("select ClientNumber from FingerClient where Clientid=178").toInt(), 3);
+    EXPECT_EQ(Scalar("select ClientName from FingerClient where Clientid=178").toString(), "Gate B");
+    EXPECT_FALSE(Scalar("select CommPWD from FingerClient where Clientid=178").toString().isEmpty());
     EXPECT_EQ(Scalar("select count(*) from OpClient where OPid=1 and ClientNumber in (2,3)").toInt(), 2);
     EXPECT_TRUE(op.informed.isEmpty());
 
-    // The same terminal again: "Msg86", nothing added.
+    // The same terminal again: "Msg86" in the dialog, nothing added.
+    OnNextModal<TFrmNew>([&](TFrmNew *d) {
+        d->E_Name->setText("Again");
+        d->S_OK->click();
+        d->S_Exit->click();
+    });
     page->pnl5->B_AddC->click();
     EXPECT_EQ(op.informed, QStringList(MsgBoxCaption + "|" + QString::fromUtf8("机器编号或机器序号已经存在！")));
     EXPECT_EQ(Scalar("select count(*) from FingerClient").toInt(), 3);

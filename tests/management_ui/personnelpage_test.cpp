@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "management/enrolment/enrolmentclock.h"
 #include "management/enrolment/enrolledtemplates.h"
+#include "management/enrolment/enrolmentfiles.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/templatecache.h"
 #include "core/ui/TFrmSure.h"
@@ -26,6 +27,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -174,6 +177,41 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
     EXPECT_TRUE(hidden);
 }
 
+// The ribbon follows the grid's selection, and a command reached while its item is disabled does
+// nothing.
+TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
+{
+    QWidget host;
+    QHash<QString, QWidget *> items;
+    for (const QString &item : SelectionItems())
+        items.insert(item, new QToolButton(&host));
+    context.ribbonItem = [&items](const QString &item) -> QWidget * { return items.value(item); };
+    QStringList runs;
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+        runs << QString::number(operation);
+        return true;
+    });
+    auto page = Open();
+    const struct
+    {
+        QStringList selected;
+        bool modify, others;
+    } cases[] = {{{}, false, false}, {{"9"}, true, true}, {{"9", "100"}, false, true}, {{}, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selected.join(',').toStdString());
+        page->model().clearSelection();
+        page->model().selectKeys(QVariantList(c.selected.begin(), c.selected.end()));
+        for (const QString &item : SelectionItems())
+            EXPECT_EQ(items[item]->isEnabled(), item == "S_ModifyU" ? c.modify : c.others) << item.toStdString();
+    }
+    // Nothing selected: the terminal commands ask nothing of the terminals.
+    SureChecked = 1;
+    page->ribbonHandlers().value("S_UpFP")();
+    page->ribbonHandlers().value("S_DelU2")();
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(SureChecked, 1);
+}
+
 TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForTheSelectedEmployees)
 {
     // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
@@ -300,6 +338,74 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAnEnrolmentWithoutANumberAndAPhotoPass
     editor.SpeedButton3->click();
     EXPECT_TRUE(editor.editor().record().picture.isEmpty());
     EXPECT_TRUE(editor.Img_P->pixmap().isNull());
+}
+
+// A face template made from a photo waits in template.fac for the save; left behind by an editor that
+// was not saved, it must not become the face of the next employee saved.
+TEST_P(PersonnelPageTest, AFaceTemplateNeverOutlivesTheEditorThatMadeIt)
+{
+    const auto leaveTemplate = [] {
+        QFile fac(PhotoFaceTemplatePath());
+        ASSERT_TRUE(fac.open(QIODevice::WriteOnly));
+        fac.write(QByteArray("\xF1\xF2\xF2\xF4", 4) + QByteArray(300, 'p'));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(TFrmEditUser &)> leave;
+    } ways[] = {
+        {"exit button", [](TFrmEditUser &e) { e.S_ExitClick(); }},
+        {"closed", [](TFrmEditUser &e) { e.reject(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+        editor.show();
+        leaveTemplate();
+        way.leave(editor);
+        EXPECT_FALSE(QFile::exists(PhotoFaceTemplatePath()));
+    }
+
+    // A template already waiting when the editor is shown is dropped too: the employee saved gets none.
+    leaveTemplate();
+    TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+    editor.show();
+    EXPECT_FALSE(QFile::exists(PhotoFaceTemplatePath()));
+    editor.L_bh->setText("60");
+    editor.L_xm->setText("Sixty");
+    op.answers.push_back(SureAnswer{false, false, false});
+    EXPECT_TRUE(editor.S_OKClick());
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where Userid = '60'").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from UserFinger where Userid = '60'").toInt(), 0);
+}
+
+// The eye beside the password shows its digits while it is held down, to an operator whose personnel
+// rights hold "Show Password" (bit 9) only.
+TEST_P(PersonnelPageTest, TheEyeShowsThePasswordWhileHeldWithTheRightOnly)
+{
+    const struct
+    {
+        const char *name;
+        std::int32_t word;
+        bool shown;
+    } cases[] = {
+        {"every personnel right", 0x3FF, true},
+        {"all but Show Password", 0x1FF, false},
+        {"Show Password without the area", 0x200, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginUser.Power[4] = c.word;
+        TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "9", 0);
+        editor.L_mm->setText("4321");
+        editor.show();
+        EXPECT_EQ(editor.img1->isVisibleTo(&editor), c.shown);
+        EXPECT_EQ(editor.L_mm->echoMode(), QLineEdit::Password);
+        emit editor.img1->pressed();
+        EXPECT_EQ(editor.L_mm->echoMode(), c.shown ? QLineEdit::Normal : QLineEdit::Password);
+        emit editor.img1->released();
+        EXPECT_EQ(editor.L_mm->echoMode(), QLineEdit::Password);
+    }
 }
 
 STLX_BOTH_KINDS(PersonnelPageTest);

@@ -199,6 +199,16 @@ TEST_P(WizardEmployeesTest, ImportReadsExcel97Sheets)
     EXPECT_EQ(Employees(), before + m_employees->stored());
 }
 
+// The sheet written by another program with its dates as date cells in display formats of its own.
+TEST_P(WizardEmployeesTest, ImportReadsDateCellsWhateverTheirFormat)
+{
+    EXPECT_EQ(m_employees->ImportSheet(QStringLiteral(STLX_SOURCE_DIR "/tests/management/fixtures/personnel/dates.xlsx")),
+              TFrmYGset::ImportEnd::Imported);
+    EXPECT_EQ(m_employees->stored(), 5);
+    EXPECT_EQ(Scalar("select Birthday from Userinfo where Userid = '21'").toString().left(10), QStringLiteral("1990-05-17"));
+    EXPECT_EQ(Scalar("select EmployDate from Userinfo where Userid = '22'").toString().left(10), QStringLiteral("2019-07-04"));
+}
+
 TEST_P(WizardEmployeesTest, BadSheetsStoreNothing)
 {
     const QString notWorkbook = m_dir.filePath("text.xlsx");

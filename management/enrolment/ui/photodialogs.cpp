@@ -179,9 +179,14 @@ TFrmPhoto::TFrmPhoto(OperatorInterface &op, CameraSource &camera, QWidget *paren
     });
     const bool running = logic.Open();
     C_sxt->addItems(logic.Cameras());
-    // Without a camera the buttons are of no use.
+    // Without a camera the buttons are of no use, and the operator is told why they are grey.
     for (QWidget *control : std::initializer_list<QWidget *>{C_sxt, btnSnap, btnSave, btnCrop, btnRestore})
         control->setEnabled(logic.ButtonsEnabled());
+    L_NoCamera = new QLabel(QString::fromUtf8("未找到摄像头，请连接摄像头后再拍照。"), this);
+    L_NoCamera->setObjectName(QStringLiteral("L_NoCamera"));
+    L_NoCamera->setGeometry(450, 250, 170, 36);
+    L_NoCamera->setWordWrap(true);
+    L_NoCamera->setVisible(!logic.ButtonsEnabled());
     connect(C_sxt, &QComboBox::currentIndexChanged, this, [this](int index) { logic.SelectCamera(index); });
     // The video window follows the running camera.
     m_video = new QTimer(this);

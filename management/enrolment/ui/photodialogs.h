@@ -79,6 +79,7 @@ public:
     PhotoCaptureLogic logic;
     QComboBox *C_sxt;
     QLabel *VideoWindow;
+    QLabel *L_NoCamera; // shown when there is no camera: why the buttons are grey
     QPushButton *btnSnap;
 
 protected:
