@@ -10,7 +10,8 @@
 namespace {
 
 // Fills a table with the rows, already in the table's order, in one load: each row's values are put at
-// their fields' positions, found once per table.
+// their fields' positions, found once per table. The run sorts departments and names without regard to
+// letter case, and so do the tables' orders: a case-sensitive order would sort the rows anew.
 template <class Row, class Extra>
 void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order,
           Extra extra)
@@ -18,7 +19,7 @@ void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std
     // Emptied first, so that the order is set on no rows; the table keeps its row memory for the new rows.
     table.clearFilter();
     table.emptyTable();
-    table.setIndexFieldNames(order);
+    table.setIndexFieldNames(order, TextOrder::CaseInsensitive);
     std::vector<int> index;
     for (const TRowField<Row> &f : fields)
         index.push_back(table.fieldIndex(QString::fromLatin1(f.name)));

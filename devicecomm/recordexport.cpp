@@ -167,7 +167,7 @@ void ExportRecordsToText()
                                               WallClockFromText(q.fieldByName(QStringLiteral("CheckTimeText")).asString()),
                                               q.fieldByName(QStringLiteral("Sensorid")).asString(),
                                               q.fieldByName(QStringLiteral("StatusChar")).asString());
-        const QByteArray bytes = CodePageEncode(line + QStringLiteral("\r\n"), FontSet.CodePage);
+        const QByteArray bytes = CodePageEncode(line + QStringLiteral("\r\n"), SystemAnsiCodePage);
         // A record counts as exported only once its line is in the file.
         if (file.write(bytes) != bytes.size() || !file.flush())
             break;

@@ -9,7 +9,6 @@
 namespace {
 constexpr int CountWidth = 3;
 constexpr int IdWidth = 5;
-constexpr int SystemAnsiCodePage = 0;
 
 bool AllFF(const QByteArray &bytes, qsizetype offset, int width)
 {

@@ -12,7 +12,7 @@ struct RecordExportJob
 {
     RecordExportOptions options;
     bool fahrenheit = false; // BaseSet.IsFahrenheit
-    int codePage = 0;        // of text files: the language's (FontSet.CodePage)
+    int codePage = 0;        // of text files: the system's ANSI code page (SystemAnsiCodePage)
 };
 
 // One line per row, no header.

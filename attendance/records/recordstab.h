@@ -37,7 +37,7 @@ public:
     RecordQueryFilter filter;
     RecordExportOptions exportOptions;
     bool fahrenheit = false; // BaseSet.IsFahrenheit
-    int codePage = 0;        // the language's (FontSet.CodePage), for text files
+    int codePage = 0;        // of text files: the system's ANSI code page (SystemAnsiCodePage)
 
     // S_Search: lists the records of the filter.
     RecordCommandResult Search(const TLoginUser &user);

@@ -351,10 +351,10 @@ TReportTemplate Report4()
     }
     b.T.Data = b.Band(5, std::move(data));
 
-    // Three lines of caption and sum.
+    // Three lines of caption and sum after the heading, four pairs to a line, all within the page's width.
     const auto sum = [](const char *field) { return QStringLiteral("[SUM(%1)]").arg(QLatin1String(field)); };
-    const double lw = 28, vw = 18;
-    std::vector<O> foot{O(0, 1, lw, 5, Cell(125)).Bold()};
+    const double lead = 22, vw = 16, lw = (w - lead) / 4 - vw;
+    std::vector<O> foot{O(0, 1, lead, 5, Cell(125)).Bold()};
     const int captions[3][4] = {{0, 112, 113, 110}, {126, 128, 130, 132}, {127, 129, 131, 133}};
     const char *sums[3][4] = {{nullptr, "worktime", "leavetime", "fovertime"},
                               {"ActualDays", "LateTimes", "EarlyTimes", "GCTime"},
@@ -364,10 +364,10 @@ TReportTemplate Report4()
         for (int k = 0; k < 4; ++k) {
             if (!sums[line][k])
                 continue;
-            const double x = lw + k * (lw + vw), top = 1 + line * 5;
+            const double x = lead + k * (lw + vw), top = 1 + line * 5;
             foot.push_back(O(x, top, lw, 5, Cell(captions[line][k])).Right().Size(8));
             O value(x + lw, top, vw, 5, sum(sums[line][k]));
-            value.Right().Size(8).Format(hours[line][k] ? "%2.2f" : "%g");
+            value.Right().Size(8).Format(hours[line][k] ? "%2.2f" : "%g").HideZero();
             foot.push_back(value);
         }
     g.Footer = b.Band(17, std::move(foot));
@@ -380,7 +380,8 @@ TReportTemplate Report5()
     TBuilder b(BuiltinReport::StatReport, PageOrientation::Landscape);
     b.Title();
     const auto grey = QColor(0xE8, 0xE8, 0xE8);
-    const double nameW = 24, codeW = 18, cw = 16.8;
+    const double nameW = 24, codeW = 18;
+    const double cw = (b.Width() - nameW - codeW) / 14; // thirteen sums and the rate fill the width
     struct Column
     {
         int caption;
@@ -408,7 +409,7 @@ TReportTemplate Report5()
             line.push_back(sum.Number(c.format).Bold());
             x += cw;
         }
-        line.push_back(O(x, 0, cw, 6, QStringLiteral("[ROUND(SUM(Attrate) / COUNT())]%")).Cell().Bold());
+        line.push_back(O(x, 0, cw, 6, QStringLiteral("[ROUND(SUM(Attrate) / COUNT())]")).Cell().Format("%s%%").HideZero().Bold());
         return line;
     };
     double x = nameW + codeW;
@@ -420,7 +421,7 @@ TReportTemplate Report5()
     }
     header.push_back(O(x, 0, cw, 5, Cell(116)).Cell().Size(8).Fill(grey));
     header.push_back(O(x, 5, cw, 5, QStringLiteral("%")).Cell().Size(7).Fill(grey));
-    data.push_back(O(x, 0, cw, 6, QStringLiteral("[Attrate]%")).Cell());
+    data.push_back(O(x, 0, cw, 6, QStringLiteral("[Attrate]")).Cell().Format("%s%%").HideZero());
     b.T.PageHeader = b.Band(10, std::move(header));
     b.DepartmentGroup();
     b.T.Groups.back().Footer = b.Band(6, totals(120));

@@ -209,7 +209,8 @@ TLeaveMaintenancePage::TLeaveMaintenancePage(const TPageContext &context, QWidge
     m_model->addColumn({QStringLiteral("cxGridDBTableView14Whys"), QStringLiteral("请假原因"), QStringLiteral("Whys")}).width =
         160;
     m_model->addColumn({QStringLiteral("cxGridDBTableView14Lsh"), QStringLiteral("No."), QStringLiteral("Lsh")});
-    m_model->setLayoutKey(QStringLiteral("LeaveTableView"));
+    // Not "LeaveTableView": that key holds the statistics tab's out/leave grid.
+    m_model->setLayoutKey(QStringLiteral("LeaveListTableView"));
     m_model->loadLayout();
     cxGrid17 = MakeGrid("cxGrid17", m_model.get(), this);
     layout->addWidget(cxGrid17, 1);
@@ -305,7 +306,17 @@ void TLeaveMaintenancePage::F_DelClick()
 
 void TLeaveMaintenancePage::F_ReportClick()
 {
-    if (const auto request = m_logic.Report(SDate2->date(), EDate2->date()))
+    // The report is headed with the statistics tab's period, not with this page's dates; a window
+    // without the statistics pickers gives the period they start with.
+    const auto statisticsDate = [this](const char *item, const QDate &otherwise) {
+        const auto *date =
+            context().ribbonItem ? qobject_cast<QDateEdit *>(context().ribbonItem(QString::fromLatin1(item))) : nullptr;
+        return date ? date->date() : otherwise;
+    };
+    const QDate today = QDate::currentDate();
+    const QDate from = statisticsDate("E_From2", QDate(today.year(), today.month(), 1));
+    const QDate to = statisticsDate("E_To2", today);
+    if (const auto request = m_logic.Report(from, to))
         ShowBuiltinReport(request->report, *context().dm, request->from, request->to, this);
 }
 

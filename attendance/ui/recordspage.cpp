@@ -12,6 +12,7 @@
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
+#include "platform/codepage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -149,6 +150,7 @@ TRecordsPage::TRecordsPage(const TPageContext &context, QWidget *parent)
         };
         column.width = c == ColCheckTime ? 140 : c == ColVerifyMode || c == ColWhyNoOpen ? 120 : 80;
         column.visible = c != ColAttFlag; // the flags are shown through the verification mode
+        column.sortable = def.sortable;
         columns.push_back(std::move(column));
     }
     m_model.setColumns(std::move(columns));
@@ -371,7 +373,7 @@ void TRecordsPage::readEditors()
     o.separatorIndex = std::max(m_ed.separator->currentIndex(), 0);
     o.separatorLength = m_ed.separatorLength->text();
     m_tab.fahrenheit = BaseSet.IsFahrenheit;
-    m_tab.codePage = FontSet.CodePage;
+    m_tab.codePage = SystemAnsiCodePage;
 }
 
 void TRecordsPage::applyColumnVisibility()
@@ -543,12 +545,12 @@ ExchangeExportResult TRecordExchangePage::exportExchangeFile()
     selection.after = date->date();
     PageGaugeOperator op(*context().op, gauge, written);
     exportButton->setEnabled(false);
-    const ExchangeExportResult result = RunExchangeExport(*context().dm, selection, op, LoginUser, FontSet.CodePage);
+    const ExchangeExportResult result = RunExchangeExport(*context().dm, selection, op, LoginUser, SystemAnsiCodePage);
     exportButton->setEnabled(true);
     return result;
 }
 
 RecordImportResult TRecordExchangePage::importRecords()
 {
-    return RunRecordImport(*context().dm, *context().op, LoginUser, FontSet.CodePage);
+    return RunRecordImport(*context().dm, *context().op, LoginUser, SystemAnsiCodePage);
 }

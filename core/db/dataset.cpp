@@ -115,10 +115,12 @@ void TDataSet::setFields(std::vector<FieldDef> fields)
     for (int i = 0; i < fieldCount(); ++i)
         m_fieldByName.insert(m_fields[i].name.toLower(), i);
     m_key = {};
-    for (int f : resolveFields(m_orderFields)) {
+    m_key.texts = m_orderFields.texts;
+    for (int f : resolveFields(m_orderFields.fields)) {
         m_key.fields.push_back(f);
         m_key.types.push_back(m_fields[f].type);
     }
+    changed();
 }
 
 int TDataSet::fieldIndex(const QString &name) const
@@ -152,6 +154,7 @@ void TDataSet::close()
     m_pos = -1;
     m_eof = m_bof = true;
     m_arena.reset();
+    changed();
 }
 
 void TDataSet::openEmpty()
@@ -197,6 +200,7 @@ void TDataSet::finishLoading()
     rebuildOrder();
     invalidateView();
     first();
+    changed();
 }
 
 void TDataSet::finishAppending(int appended)
@@ -210,9 +214,10 @@ void TDataSet::finishAppending(int appended)
                     m_filteredView.push_back(m_natural[i]);
         if (m_pos < 0 && recordCount() > 0)
             first();
+        changed();
         return;
     }
-    setOrder(m_key.fields); // sorted anew, the cursor on its record
+    setOrder(m_key.fields, m_key.texts); // sorted anew, the cursor on its record
 }
 
 int TDataSet::allocateRow(DataRow row)
@@ -294,42 +299,42 @@ int TDataSet::compareRows(const DataRow &a, const DataRow &b) const
 {
     for (size_t i = 0; i < m_key.fields.size(); ++i) {
         const int f = m_key.fields[i];
-        if (const int c = compareValues(m_key.types[i], a[f], b[f]))
+        if (const int c = compareValues(m_key.types[i], a[f], b[f], m_key.texts == TextOrder::CaseInsensitive))
             return c;
     }
     return 0;
 }
 
-void TDataSet::addIndex(const QString &name, const QString &fields)
+void TDataSet::addIndex(const QString &name, const QString &fields, TextOrder texts)
 {
-    m_indexes.insert(name.toLower(), fields);
+    m_indexes.insert(name.toLower(), IndexDef{fields, texts});
 }
 
 bool TDataSet::setIndexName(const QString &name)
 {
     if (name.isEmpty()) {
         m_indexName.clear();
-        m_orderFields.clear();
-        setOrder({});
+        m_orderFields = {};
+        setOrder({}, TextOrder::CaseSensitive);
         return true;
     }
     const auto it = m_indexes.constFind(name.toLower());
     if (it == m_indexes.constEnd())
         return false;
-    const std::vector<int> fields = resolveFields(*it);
+    const std::vector<int> fields = resolveFields(it->fields);
     if (fields.empty())
         return false;
     m_indexName = name;
     m_orderFields = *it;
-    setOrder(fields);
+    setOrder(fields, it->texts);
     return true;
 }
 
-void TDataSet::setIndexFieldNames(const QString &fields)
+void TDataSet::setIndexFieldNames(const QString &fields, TextOrder texts)
 {
     m_indexName.clear();
-    m_orderFields = fields;
-    setOrder(resolveFields(fields));
+    m_orderFields = IndexDef{fields, texts};
+    setOrder(resolveFields(fields), texts);
 }
 
 QStringList TDataSet::indexFields() const
@@ -340,11 +345,12 @@ QStringList TDataSet::indexFields() const
     return names;
 }
 
-void TDataSet::setOrder(std::vector<int> fields)
+void TDataSet::setOrder(std::vector<int> fields, TextOrder texts)
 {
     const DataRow *current = currentRow();
     const int currentId = (current && m_state == State::Browse) ? view()[m_pos] : -1;
     m_key.fields = std::move(fields);
+    m_key.texts = texts;
     m_key.types.clear();
     for (int f : m_key.fields)
         m_key.types.push_back(m_fields[f].type);
@@ -354,6 +360,7 @@ void TDataSet::setOrder(std::vector<int> fields)
         positionOn(currentId);
     else
         clampCursor();
+    changed();
 }
 
 void TDataSet::rebuildOrder()
@@ -417,7 +424,8 @@ const std::vector<int> &TDataSet::view() const
 bool TDataSet::indexedRange(std::vector<int>::const_iterator &from, std::vector<int>::const_iterator &to) const
 {
     const size_t k = m_equality.fields.size();
-    if (k == 0 || k > m_key.fields.size())
+    // Texts equal but for case lie mixed in an order that ignores case, so an exact filter scans.
+    if (k == 0 || k > m_key.fields.size() || m_key.texts == TextOrder::CaseInsensitive)
         return false;
     std::vector<int> wanted(k, -1); // position in m_equality of the value for key field i
     for (size_t i = 0; i < k; ++i) {
@@ -762,6 +770,7 @@ void TDataSet::applyFilter(RowPredicate predicate, EqualityFilter equality)
     m_equality = m_filter ? std::move(equality) : EqualityFilter();
     invalidateView();
     first();
+    changed();
 }
 
 void TDataSet::clearFilter()
@@ -788,8 +797,8 @@ bool TDataSet::locate(const QString &fields, const QVariantList &values, int opt
     }
 
     // The leading fields of the active index: binary search.
-    const bool onIndex =
-        options == 0 && idx.size() <= m_key.fields.size() && std::equal(idx.begin(), idx.end(), m_key.fields.begin());
+    const bool onIndex = options == 0 && m_key.texts == TextOrder::CaseSensitive && idx.size() <= m_key.fields.size()
+                         && std::equal(idx.begin(), idx.end(), m_key.fields.begin());
     if (onIndex)
         return findKey(wanted);
 
@@ -832,7 +841,8 @@ bool TDataSet::findKey(const QVariantList &values)
     }
     auto comparePrefix = [&](const DataRow &row) {
         for (size_t i = 0; i < k; ++i)
-            if (const int c = compareValues(m_key.types[i], row[m_key.fields[i]], wanted[static_cast<qsizetype>(i)]))
+            if (const int c = compareValues(m_key.types[i], row[m_key.fields[i]], wanted[static_cast<qsizetype>(i)],
+                                            m_key.texts == TextOrder::CaseInsensitive))
                 return c;
         return 0;
     };
@@ -984,6 +994,7 @@ bool TDataSet::post()
         if (m_filter && m_viewValid && m_filter(m_rows[id]))
             insertIntoFilteredView(id, -1);
         positionOn(id);
+        changed();
         return true;
     }
     if (m_state == State::Edit) {
@@ -1009,6 +1020,7 @@ bool TDataSet::post()
                 insertIntoFilteredView(id, at);
         }
         positionOn(id);
+        changed();
         return true;
     }
     return false;
@@ -1047,7 +1059,33 @@ bool TDataSet::deleteRecord()
     clampCursor();
     if (m_pos >= 0 && m_pos < recordCount())
         m_eof = false;
+    changed();
     return true;
+}
+
+// ---- observers ----
+
+std::shared_ptr<void> TDataSet::observe(std::function<void()> observer)
+{
+    if (!m_observers)
+        m_observers = std::make_shared<Observers>();
+    const int id = m_observers->next++;
+    m_observers->list.emplace_back(id, std::move(observer));
+    // The handle takes the observer off the list when it goes, unless the dataset went first.
+    return std::shared_ptr<void>(nullptr, [list = std::weak_ptr<Observers>(m_observers), id](void *) {
+        if (const std::shared_ptr<Observers> observers = list.lock())
+            std::erase_if(observers->list, [id](const auto &entry) { return entry.first == id; });
+    });
+}
+
+void TDataSet::changed()
+{
+    if (!m_observers || m_observers->list.empty())
+        return;
+    // A copy: an observer may take itself off the list while it is told.
+    const auto observers = m_observers->list;
+    for (const auto &entry : observers)
+        entry.second();
 }
 
 void TDataSet::emptyTable()

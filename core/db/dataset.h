@@ -83,6 +83,10 @@ private:
 using DataRow = std::vector<QVariant, TRowAllocator<QVariant>>;
 using RowPredicate = std::function<bool(const DataRow &row)>;
 
+// How an order compares the texts of its fields: as stored, or without regard to letter case (where
+// "abc" and "ABD" sort next to each other). Numbers, dates and Booleans compare the same either way.
+enum class TextOrder { CaseSensitive, CaseInsensitive };
+
 class TDataSet;
 
 // One field of the current record, the way callers read and write it: ds.fieldByName("Userid").asString().
@@ -158,12 +162,15 @@ public:
     // The stored row at a 0-based position of the view, without moving the cursor; null outside the view.
     const DataRow *rowAt(int position) const;
 
-    // Order.
-    void addIndex(const QString &name, const QString &fields);
+    // Order. An order that ignores letter case keeps rows whose texts differ only in case in append
+    // order, finds keys (findKey) without regard to case, and leaves filters and locates exact.
+    void addIndex(const QString &name, const QString &fields, TextOrder texts = TextOrder::CaseSensitive);
     bool setIndexName(const QString &name); // empty: append order
     QString indexName() const { return m_indexName; }
-    void setIndexFieldNames(const QString &fields); // "a;b", empty: append order
+    // "a;b", empty: append order
+    void setIndexFieldNames(const QString &fields, TextOrder texts = TextOrder::CaseSensitive);
     QStringList indexFields() const;
+    TextOrder indexTextOrder() const { return m_key.texts; }
 
     // Filter: a small expression ("Userid='12' and Timeid<>3"; operators = <> < > <= >=, joined with
     // "and"/"or", "and" binding first; literals quoted text, numbers or null) or a predicate.
@@ -196,6 +203,12 @@ public:
     static bool storesAsIs(const FieldDef &field, const QVariant &value);
     static int compareValues(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive = false);
 
+    // Observers of the rows, such as the grids that show them: told after rows are loaded, posted or
+    // deleted, after the dataset is emptied, opened or closed and after another order or filter, never
+    // after a move of the cursor. Told on the thread that made the change, which may be another than
+    // the observer's. An observer is told until the returned handle goes.
+    std::shared_ptr<void> observe(std::function<void()> observer);
+
 protected:
     // Structure and content for subclasses: the in-memory tables define fields, queries load snapshots.
     void setFields(std::vector<FieldDef> fields);
@@ -214,7 +227,7 @@ protected:
     {
         m_indexes.clear();
         m_indexName.clear();
-        m_orderFields.clear();
+        m_orderFields = {};
     }
     virtual bool canModify() const { return true; }
 
@@ -223,6 +236,12 @@ private:
     {
         std::vector<int> fields;
         std::vector<FieldType> types;
+        TextOrder texts = TextOrder::CaseSensitive;
+    };
+    struct IndexDef
+    {
+        QString fields;
+        TextOrder texts = TextOrder::CaseSensitive;
     };
     struct FilterNode;
     // A filter expression that asks for equal values of some fields: when those fields lead the
@@ -234,10 +253,11 @@ private:
     };
     bool indexedRange(std::vector<int>::const_iterator &from, std::vector<int>::const_iterator &to) const;
     void applyFilter(RowPredicate predicate, EqualityFilter equality);
+    void changed();
 
     int compareRows(const DataRow &a, const DataRow &b) const;
     std::vector<int> resolveFields(const QString &names) const;
-    void setOrder(std::vector<int> fields);
+    void setOrder(std::vector<int> fields, TextOrder texts);
     void rebuildOrder();
     void insertIntoOrder(int id);
     void removeFromOrder(int id);
@@ -252,10 +272,10 @@ private:
     static QVariant filterLiteral(const QString &text, bool *ok);
 
     std::vector<FieldDef> m_fields;
-    QHash<QString, int> m_fieldByName; // lower-case name
-    QHash<QString, QString> m_indexes; // lower-case index name -> field list
+    QHash<QString, int> m_fieldByName;  // lower-case name
+    QHash<QString, IndexDef> m_indexes; // lower-case index name -> fields
     QString m_indexName;
-    QString m_orderFields; // the requested order, kept when a query loads new fields
+    IndexDef m_orderFields; // the requested order, kept when a query loads new fields
 
     std::shared_ptr<TRowArena> m_arena; // the values of stored rows; null until the first row
     std::vector<DataRow> m_rows;        // slots; freed ones are listed in m_freeSlots
@@ -276,4 +296,11 @@ private:
     DataRow m_buffer;
     int m_editId = -1;
     qint64 m_nextAuto = 1;
+
+    struct Observers
+    {
+        std::vector<std::pair<int, std::function<void()>>> list;
+        int next = 0;
+    };
+    std::shared_ptr<Observers> m_observers; // null until the first observer
 };

@@ -6,8 +6,11 @@
 #include "core/settings.h"
 #include "platform/inifile.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 const QString LayoutSection = QStringLiteral("FormSetting");
@@ -35,6 +38,22 @@ TGridModel::TGridModel(TDataSet *dataSet, QObject *parent)
     m_rows = m_dataSet->isOpen() ? m_dataSet->recordCount() : 0;
     connect(&m_selection, &QItemSelectionModel::currentRowChanged, this, &TGridModel::currentRowChanged);
     connect(&m_selection, &QItemSelectionModel::selectionChanged, this, &TGridModel::takeSelectedKeys);
+    // Whoever changes the dataset (a report's filter, a page's edit, a fill on a worker thread), the grid
+    // follows once at the next turn of the event loop, however many changes came meanwhile. What the
+    // model does to the dataset itself it takes in at once.
+    m_observation = m_dataSet->observe([this] {
+        if (QThread::currentThread() == thread() && m_driving)
+            return;
+        if (m_followQueued.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_followQueued.exchange(false))
+                    followDataSet();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // ---- columns ----
@@ -43,6 +62,8 @@ void TGridModel::setColumns(std::vector<TGridColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
+    m_sortColumn = -1;
+    m_sorted.clear();
     resolveFields();
     endResetModel();
     emit columnsChanged();
@@ -156,10 +177,24 @@ bool TGridModel::saveLayout() const
 
 void TGridModel::refresh()
 {
+    m_followQueued = false;
+    reset(true);
+}
+
+void TGridModel::followDataSet()
+{
+    reset(false);
+}
+
+void TGridModel::reset(bool moveCursor)
+{
     const QVariantList selected = m_selectedKeys;
     const QVariant current = m_currentKey;
+    const QScopedValueRollback driving(m_driving, true);
+    const QScopedValueRollback keepCursor(m_keepCursor, !moveCursor);
     beginResetModel();
     resolveFields();
+    sortRows();
     m_rows = m_dataSet->isOpen() ? m_dataSet->recordCount() : 0;
     endResetModel();
     m_selectedKeys.clear();
@@ -170,18 +205,82 @@ void TGridModel::refresh()
         setCurrentKey(current);
 }
 
+bool TGridModel::canSort(int column) const
+{
+    return column >= 0 && column < columnCount() && column < static_cast<int>(m_fields.size())
+           && m_columns[static_cast<size_t>(column)].sortable && m_fields[static_cast<size_t>(column)] >= 0;
+}
+
+void TGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (!canSort(column))
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    refresh();
+}
+
+void TGridModel::clearSort()
+{
+    if (m_sortColumn < 0)
+        return;
+    m_sortColumn = -1;
+    refresh();
+}
+
+void TGridModel::sortRows()
+{
+    m_sorted.clear();
+    if (!canSort(m_sortColumn) || !m_dataSet->isOpen())
+        return;
+    if (m_query)
+        while (m_query->canFetchMore())
+            m_query->fetchMore(PageRows * 16);
+    const int field = m_fields[static_cast<size_t>(m_sortColumn)];
+    const FieldType type = m_dataSet->fieldDef(field).type;
+    std::vector<const QVariant *> values(static_cast<size_t>(m_dataSet->recordCount()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const DataRow *row = m_dataSet->rowAt(static_cast<int>(i));
+        values[i] = row && field < static_cast<int>(row->size()) ? &(*row)[static_cast<size_t>(field)] : nullptr;
+    }
+    static const QVariant none;
+    m_sorted.resize(values.size());
+    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+        const int c = TDataSet::compareValues(type, values[static_cast<size_t>(a)] ? *values[static_cast<size_t>(a)] : none,
+                                              values[static_cast<size_t>(b)] ? *values[static_cast<size_t>(b)] : none);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+const DataRow *TGridModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        return nullptr;
+    if (!m_sorted.empty())
+        return row < static_cast<int>(m_sorted.size()) ? m_dataSet->rowAt(m_sorted[static_cast<size_t>(row)]) : nullptr;
+    return m_dataSet->rowAt(row);
+}
+
 void TGridModel::setFilter(RowPredicate predicate)
 {
-    m_dataSet->setFilterPredicate(std::move(predicate));
+    {
+        const QScopedValueRollback driving(m_driving, true);
+        m_dataSet->setFilterPredicate(std::move(predicate));
+    }
     refresh();
 }
 
 void TGridModel::setOrder(const QString &fields)
 {
-    if (m_query)
-        while (m_query->canFetchMore())
-            m_query->fetchMore(PageRows * 16);
-    m_dataSet->setIndexFieldNames(fields);
+    {
+        const QScopedValueRollback driving(m_driving, true);
+        if (m_query)
+            while (m_query->canFetchMore())
+                m_query->fetchMore(PageRows * 16);
+        m_dataSet->setIndexFieldNames(fields);
+    }
     refresh();
 }
 
@@ -194,10 +293,17 @@ void TGridModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
+    if (m_sortColumn >= 0) { // a sorted grid reads every row when it sorts
+        refresh();
+        return;
+    }
     // Rows a filter hides do not count: read on until one more row shows or the result ends.
     const int shown = m_dataSet->recordCount();
-    while (m_query->canFetchMore() && m_dataSet->recordCount() == shown)
-        m_query->fetchMore(PageRows);
+    {
+        const QScopedValueRollback driving(m_driving, true);
+        while (m_query->canFetchMore() && m_dataSet->recordCount() == shown)
+            m_query->fetchMore(PageRows);
+    }
     const int now = m_dataSet->recordCount();
     if (!m_dataSet->indexFields().isEmpty()) {
         // Ordered rows: the new ones fall in between.
@@ -223,7 +329,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows || index.column() >= columnCount())
         return {};
-    const DataRow *row = m_dataSet->rowAt(index.row());
+    const DataRow *row = rowAt(index.row());
     if (!row)
         return {};
     const TGridColumn &c = m_columns[static_cast<size_t>(index.column())];
@@ -278,7 +384,7 @@ QVariant TGridModel::keyOf(int row) const
 
 QVariant TGridModel::keyAt(int row, int field) const
 {
-    const DataRow *data = row >= 0 && row < m_rows && field >= 0 ? m_dataSet->rowAt(row) : nullptr;
+    const DataRow *data = field >= 0 ? rowAt(row) : nullptr;
     return data && field < static_cast<int>(data->size()) ? (*data)[static_cast<size_t>(field)] : QVariant();
 }
 
@@ -346,8 +452,11 @@ bool TGridModel::setCurrentKey(const QVariant &key)
 void TGridModel::currentRowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     m_currentKey = current.isValid() ? keyOf(current.row()) : QVariant();
-    if (current.isValid())
-        m_dataSet->moveTo(current.row() + 1);
+    if (current.isValid() && !m_keepCursor) {
+        const size_t row = static_cast<size_t>(current.row());
+        if (m_sorted.empty() || row < m_sorted.size())
+            m_dataSet->moveTo((m_sorted.empty() ? current.row() : m_sorted[row]) + 1);
+    }
     if (previous.isValid())
         emit headerDataChanged(Qt::Vertical, previous.row(), previous.row());
     if (current.isValid())

@@ -3,7 +3,9 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class IniFile;
@@ -50,14 +52,16 @@ struct TGridColumn
     QString caption; // the designed caption
     QString field;   // the dataset field it shows
     bool visible = true;
+    bool sortable = false; // the operator may order the grid's rows on its field
     int width = 80;
     std::function<QString(const TGridRow &row)> text;
     std::function<std::optional<TColor>(const TGridRow &row)> colour; // background; none: the grid's own
 };
 
 // The table model of every grid: the rows of a dataset of the data module (an in-memory table or a query)
-// in the dataset's view order (its active index, then its filter), with the grid's columns, its
-// selection by key and its column layout in Att.ini. It reads nothing beyond what the view asks for: a
+// in the dataset's view order (its active index, then its filter) or in an order of the grid's own, with
+// the grid's columns, its selection by key and its column layout in Att.ini. The grid follows every
+// change of its dataset, whoever makes it, at the next turn of the event loop. It reads nothing beyond what the view asks for: a
 // query opened on demand (TQuery::openOnDemand) is read on in pages as the grid scrolls down, and a cell
 // is formatted only when the view paints it.
 //
@@ -114,13 +118,23 @@ public:
     bool saveLayout(IniFile &ini) const;
     bool saveLayout() const;
 
-    // Rows. After the dataset changed (rows added, edited or removed, another order or filter): refresh,
-    // which keeps the selection and the current row by key.
+    // Rows. The grid follows every change of the dataset by itself (rows added, edited or removed, another
+    // order or filter), keeping the selection and the current row by key, without moving the dataset's
+    // cursor. refresh does it at once, and moves the dataset's cursor to the current row.
     void refresh();
     void setFilter(RowPredicate predicate); // null: every row
     // Orders the rows on the dataset's fields ("Udept;Uid"). A query read on demand is read to its end
     // first, since an order covers every row.
     void setOrder(const QString &fields);
+    // An order of the grid's own (the operator's click on a column header): the rows on a sortable
+    // column's field, compared by the field's own type, rows of equal values in the dataset's order.
+    // The dataset and whoever else reads it keep their order. A query read on demand is read to its end
+    // first. A column that is not sortable, or shows no field, leaves the order as it is.
+    bool canSort(int column) const;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void clearSort();
+    int sortColumn() const { return m_sortColumn; } // -1: the dataset's order
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // Selection: rows are selected whole, several at once; the view shares this selection model. The
     // current row is the dataset's current record. The keys are taken when the selection changes, so
@@ -159,6 +173,11 @@ signals:
 
 private:
     void resolveFields();
+    void followDataSet();
+    void reset(bool moveCursor);
+    void sortRows();
+    // The dataset's row shown at a row of the grid; null when there is none.
+    const DataRow *rowAt(int row) const;
     void currentRowChanged(const QModelIndex &current, const QModelIndex &previous);
     void takeSelectedKeys();
     QVariant keyAt(int row, int field) const;
@@ -173,6 +192,13 @@ private:
     QVariantList m_selectedKeys;
     QVariant m_currentKey;
     int m_rows = 0; // the rows the views know of
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_sorted; // the dataset's view position of each row when sorted
+    std::shared_ptr<void> m_observation;
+    std::atomic<bool> m_followQueued{false};
+    bool m_driving = false;    // the model itself reads on in the dataset
+    bool m_keepCursor = false; // following the dataset: the current row does not move its cursor
     mutable qint64 m_cellsFormatted = 0;
     mutable int m_firstRowFormatted = -1;
     mutable int m_lastRowFormatted = -1;

@@ -41,7 +41,7 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent), m_headerMenu(new QMe
     setItemDelegate(new TGridDelegate(this));
     setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
     horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsClickable(false); // until the model has a column that sorts
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RowHeight);
@@ -67,6 +67,7 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent), m_headerMenu(new QMe
     connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             [this](const QPoint &at) { m_headerMenu->popup(horizontalHeader()->mapToGlobal(at)); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TGridView::sectionResized);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TGridView::sortOnColumn);
 }
 
 void TGridView::setGridModel(TGridModel *model)
@@ -89,13 +90,34 @@ void TGridView::applyColumns()
     if (!m_model || m_applying)
         return;
     m_applying = true;
+    bool sorts = false;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const TGridColumn &column = m_model->column(c);
         setColumnHidden(c, !column.visible);
         if (column.visible && columnWidth(c) != column.width)
             setColumnWidth(c, column.width);
+        sorts = sorts || m_model->canSort(c);
     }
+    horizontalHeader()->setSectionsClickable(sorts);
+    horizontalHeader()->setSortIndicatorShown(m_model->sortColumn() >= 0);
+    if (m_model->sortColumn() >= 0)
+        horizontalHeader()->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     m_applying = false;
+}
+
+// The header has already turned its indicator to the clicked section; it is set again from the order
+// the model holds, which a column that does not sort leaves as it was.
+void TGridView::sortOnColumn(int column)
+{
+    if (!m_model)
+        return;
+    if (m_model->canSort(column)) {
+        const bool again = m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder;
+        m_model->sort(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    horizontalHeader()->setSortIndicatorShown(m_model->sortColumn() >= 0);
+    if (m_model->sortColumn() >= 0)
+        horizontalHeader()->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
 }
 
 // Hiding a column shrinks its section to nothing first; showing it gives the section its width back.

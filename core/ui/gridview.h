@@ -5,7 +5,8 @@ class QMenu;
 class TGridModel;
 
 // The grid every page shows a TGridModel in: read-only rows selected whole, several at once; columns
-// neither moved nor sorted from the header; the row indicator; silver grid lines; fixed row heights, so
+// not moved; a click on the header of a sortable column orders the rows on it, a second click turns the
+// order round (the header is not clickable when no column sorts); the row indicator; silver grid lines; fixed row heights, so
 // that the view asks only for the rows it shows. The column widths and visible columns follow the model
 // both ways. The header's menu opens the column chooser and shows every column.
 //
@@ -29,6 +30,7 @@ public:
 private:
     void applyColumns();
     void sectionResized(int column, int oldSize, int newSize);
+    void sortOnColumn(int column);
 
     TGridModel *m_model = nullptr;
     QMenu *m_headerMenu;

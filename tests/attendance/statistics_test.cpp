@@ -93,6 +93,37 @@ TEST_P(StatisticsTabTest, RunTellsItsProgressAndEmptySelections)
     EXPECT_TRUE(op.titles.isEmpty());
 }
 
+// The run orders departments without regard to letter case; every table the views and reports read
+// keeps that order rather than one where capitals come before small letters.
+TEST_P(StatisticsTabTest, DepartmentsDifferingInCaseKeepTheRunsOrderInEveryTable)
+{
+    Exec("insert into Dept(Deptid,DeptName,SupDeptid) values(2,'assembly',0)");
+    Exec("insert into Dept(Deptid,DeptName,SupDeptid) values(3,'Bench',0)");
+    for (const auto &[id, dept] : {std::pair{"44", 2}, std::pair{"45", 3}}) {
+        Exec("insert into Userinfo(Userid,Name,Deptid,IsAtt,Isrest,Isovertime,ClassFlag) values(:u,:u,:d,1,0,1,1)",
+             {{"u", id}, {"d", dept}});
+        Exec("insert into Usershift(userid,Schid,BeginDate,EndDate) values(:u,1,'2024-01-01','2024-12-31')", {{"u", id}});
+        AddCheck(id, "2024-03-04 08:30:00", 0);
+    }
+    ASSERT_EQ(RunWeek(TEmployeeSelection::FromDeptText("1,2,3")), StatisticsResult::Done);
+    struct Case
+    {
+        TDataSet *table;
+        const char *name;
+    } cases[] = {{&m_dm->MemStat, "MemStat"},
+                 {&m_dm->MemDay, "MemDay"},
+                 {&m_dm->MemDayHour, "MemDayHour"},
+                 {&m_dm->MemDayList2, "MemDayList2"},
+                 {&m_dm->MemUClass, "MemUClass"}};
+    for (const Case &c : cases) {
+        QStringList departments;
+        for (c.table->first(); !c.table->eof(); c.table->next())
+            if (const QString d = c.table->fieldByName("Udept").asString(); departments.isEmpty() || departments.last() != d)
+                departments << d;
+        EXPECT_EQ(departments, QStringList({"assembly", "Bench", "Works"})) << c.name;
+    }
+}
+
 // Each command checks its own bit of rights word 8; the page commands the area itself.
 TEST_P(StatisticsTabTest, CommandsCheckTheirRights)
 {

@@ -166,6 +166,46 @@ TEST_F(MemTableTest, EqualityFilterOnTheIndexFindsWhatAScanFinds)
     EXPECT_EQ(Column(t, "Times"), QStringList({"2", "4", "5", "8"}));
 }
 
+// An order that ignores letter case puts texts equal but for case next to each other, in append order,
+// and finds keys without regard to case; filters and locates stay exact. Other orders keep case.
+TEST_F(MemTableTest, AnOrderThatIgnoresCaseSortsAndFindsWithoutIt)
+{
+    t.emptyTable();
+    const char *codes[] = {"b", "A", "a", "B", "c"};
+    for (int i = 0; i < 5; ++i)
+        Add(t, QString::fromLatin1(codes[i]), "2024-05-01", i + 1);
+    struct Case
+    {
+        TextOrder texts;
+        QStringList times;
+    } cases[] = {{TextOrder::CaseSensitive, {"2", "4", "3", "1", "5"}}, {TextOrder::CaseInsensitive, {"2", "3", "1", "4", "5"}}};
+    for (const Case &c : cases) {
+        t.setIndexFieldNames(QStringLiteral("Ucode"), c.texts);
+        EXPECT_EQ(t.indexTextOrder(), c.texts);
+        EXPECT_EQ(Column(t, "Times"), c.times);
+    }
+    // A row posted later joins its equals at their end.
+    Add(t, "A", "2024-05-02", 6);
+    EXPECT_EQ(Column(t, "Times"), QStringList({"2", "3", "6", "1", "4", "5"}));
+    ASSERT_TRUE(t.findKey({QStringLiteral("b")}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 1);
+    ASSERT_TRUE(t.findKey({QStringLiteral("C")}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 5);
+    ASSERT_TRUE(t.locate(QStringLiteral("Ucode"), {QStringLiteral("a")}));
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Times")).asInteger(), 3);
+    EXPECT_FALSE(t.locate(QStringLiteral("Ucode"), {QStringLiteral("C")}));
+    t.setFilter(QStringLiteral("Ucode='A'"));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"2", "6"}));
+    t.clearFilter();
+    // A named index keeps its way of comparing.
+    t.addIndex(QStringLiteral("ByCode"), QStringLiteral("Ucode"), TextOrder::CaseInsensitive);
+    t.setIndexFieldNames(QString());
+    ASSERT_TRUE(t.setIndexName(QStringLiteral("ByCode")));
+    EXPECT_EQ(Column(t, "Times"), QStringList({"2", "3", "6", "1", "4", "5"}));
+    ASSERT_TRUE(t.setIndexName(QStringLiteral("PrimaryKey")));
+    EXPECT_EQ(t.indexTextOrder(), TextOrder::CaseSensitive);
+}
+
 TEST_F(MemTableTest, DeleteEmptyAndValues)
 {
     t.setIndexName(QStringLiteral("PrimaryKey"));

@@ -1,4 +1,5 @@
 // The daily export file of unexported check-ins, and the live grid of the real-time monitor.
+#include "core/language.h"
 #include "core/settings.h"
 #include "dbtest.h"
 #include "export_settings.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 
 namespace {
 
@@ -70,6 +73,27 @@ TEST_P(RecordExportTest, TimesAroundClockChangesAreWrittenAsTheyStand)
     EXPECT_EQ(FileBytes(), "004711;2024-03-10 02:30:00;0I;3\r\n004711;2024-03-31 02:30:00;0I;3\r\n"
                            "004711;2024-10-27 02:30:00;0I;3\r\n004711;2024-11-03 01:30:00;0I;3\r\n");
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 0);
+}
+
+// The file is in the system's ANSI code page whatever code page the language file names: a state
+// written in Chinese reads back whole, by iconv from GBK, under a Western language (1252) too.
+TEST_P(RecordExportTest, TheFileKeepsChineseWhateverTheLanguagesCodePage)
+{
+    const auto restore = qScopeGuard([language = FontSet] { FontSet = language; });
+    Exec("update Status set StatusChar=:c where Statusid=0", {{"c", QString::fromUtf8("上")}});
+    for (const int codePage : {1252, 936, 65001}) {
+        QFile::remove(FilePath());
+        Exec("update Checkinout set Exported=0 where Userid='4711'");
+        Exec("update Checkinout set Exported=1 where Userid<>'4711'");
+        FontSet.CodePage = codePage;
+        ExportRecordsToText();
+        QProcess iconv;
+        iconv.start("iconv", {"-f", "CP936", "-t", "UTF-8", FilePath()});
+        ASSERT_TRUE(iconv.waitForFinished(10000)) << "iconv";
+        EXPECT_EQ(iconv.exitCode(), 0) << codePage << ": " << iconv.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(iconv.readAllStandardOutput()), QString::fromUtf8("004711;2024-03-01 08:00:00;0上;3\r\n"))
+            << codePage;
+    }
 }
 
 TEST_P(RecordExportTest, NothingIsMarkedWhenTheFileCannotBeWritten)

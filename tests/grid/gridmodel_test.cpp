@@ -1,4 +1,5 @@
 #include "checkingrid.h"
+#include "tests/support/core_application.h"
 
 namespace {
 
@@ -264,6 +265,149 @@ TEST(GridModel, SelectionAndCurrentRowFollowTheirKeysThroughOrderFilterAndChange
     EXPECT_EQ(grid.model.rowCount(), 4);
     EXPECT_TRUE(grid.model.selectedKeys().isEmpty());
     EXPECT_FALSE(grid.model.currentKey().isValid());
+}
+
+// A grid follows every change of its table, whoever makes it: at the next turn of the event loop it
+// shows the table's rows in the table's order, and the selected rows that are left stay selected.
+TEST(GridModel, FollowsEveryChangeOfItsTable)
+{
+    EnsureCoreApplication();
+    MemGrid grid;
+    grid.model.selectKeys({3});
+    TMemTable &t = grid.table;
+    const auto add = [&t](int uid, const char *name) {
+        t.append();
+        t.setValue(QStringLiteral("Uid"), uid);
+        t.setValue(QStringLiteral("Uname"), QString::fromLatin1(name));
+        t.post();
+    };
+    struct Case
+    {
+        const char *change;
+        std::function<void()> make;
+    } cases[] = {
+        {"filter", [&] { t.setFilter(QStringLiteral("Uid>=102")); }},
+        {"row added inside the filter", [&] { add(105, "Sun"); }},
+        {"row added outside it", [&] { add(99, "Qian"); }},
+        {"filter off", [&] { t.clearFilter(); }},
+        {"order", [&] { t.setIndexFieldNames(QStringLiteral("Uname")); }},
+        {"row edited to another place",
+         [&] {
+             t.locate(QStringLiteral("Lsh"), {1});
+             t.setValue(QStringLiteral("Uname"), QStringLiteral("Bai"));
+             t.post();
+         }},
+        {"row deleted",
+         [&] {
+             t.locate(QStringLiteral("Lsh"), {3});
+             t.deleteRecord();
+         }},
+        {"two changes at once",
+         [&] {
+             t.setIndexFieldNames(QString());
+             t.setFilter(QStringLiteral("Uid<104"));
+         }},
+        {"emptied", [&] { t.emptyTable(); }},
+        {"closed", [&] { t.close(); }},
+        {"opened with rows",
+         [&] {
+             t.open();
+             add(7, "Zhou");
+         }},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        QCoreApplication::processEvents();
+        QStringList shown, rows;
+        for (int r = 0; r < grid.model.rowCount(); ++r)
+            shown << grid.Data(r, 0).toString();
+        for (t.first(); !t.eof(); t.next())
+            rows << t.fieldByName(QStringLiteral("Lsh")).asString();
+        EXPECT_EQ(shown, rows) << c.change;
+        EXPECT_EQ(grid.model.selectedKeys().contains(3), rows.contains(QStringLiteral("3"))) << c.change;
+    }
+}
+
+// Following its table never moves the table's cursor: a loop over the rows that lets the event loop
+// run after each one (as the exports do) visits every row once while the grid keeps its current row.
+TEST(GridModel, FollowingItsTableLeavesTheTablesCursorAlone)
+{
+    EnsureCoreApplication();
+    MemGrid grid;
+    ASSERT_TRUE(grid.model.setCurrentKey(1));
+    QStringList visited;
+    for (grid.table.first(); !grid.table.eof() && visited.size() < 10; grid.table.next()) {
+        visited << grid.table.fieldByName(QStringLiteral("Lsh")).asString();
+        grid.table.edit();
+        grid.table.setValue(QStringLiteral("Checked"), true);
+        grid.table.post();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(visited, QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(grid.model.currentKey().toInt(), 1);
+    EXPECT_EQ(grid.Data(4, 3, Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+// A grid orders its rows on a sortable column by the type of the column's field (numbers as numbers,
+// texts as texts, times as times), either way round, equal values in the table's order; a column that
+// may not sort leaves the order; the table keeps its own order; selection and current row keep their keys.
+TEST(GridModel, SortsOnAColumnByTheTypeOfItsField)
+{
+    EnsureCoreApplication();
+    MemGrid grid;
+    grid.model.addColumn({QString(), QStringLiteral("考勤号"), QStringLiteral("Uid")});
+    for (int c : {0, 1, 3, 4, 5})
+        grid.model.setColumns([&] {
+            std::vector<TGridColumn> columns = grid.model.columns();
+            columns[size_t(c)].sortable = true;
+            return columns;
+        }());
+    ASSERT_TRUE(grid.table.locate(QStringLiteral("Lsh"), {5}));
+    grid.table.setValue(QStringLiteral("Uid"), 99); // Chen: first as a number, last as a text
+    grid.table.post();
+    QCoreApplication::processEvents();
+    grid.model.selectKeys({2});
+    ASSERT_TRUE(grid.model.setCurrentKey(2));
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        QStringList lsh;
+    } cases[] = {
+        {5, Qt::AscendingOrder, {"5", "1", "2", "3", "4"}}, // Uid 99, 100 ... 103
+        {1, Qt::AscendingOrder, {"5", "2", "1", "3", "4"}}, // Chen Li Wang Zhang Zhao
+        {1, Qt::DescendingOrder, {"4", "3", "1", "2", "5"}},
+        {2, Qt::AscendingOrder, {"4", "3", "1", "2", "5"}},  // not sortable: as it was
+        {3, Qt::AscendingOrder, {"1", "3", "5", "2", "4"}},  // unticked ones first, each in the table's order
+        {3, Qt::DescendingOrder, {"2", "4", "1", "3", "5"}}, // ticked first, still in the table's order
+        {4, Qt::DescendingOrder, {"5", "4", "3", "2", "1"}},
+    };
+    for (const Case &c : cases) {
+        grid.model.sort(c.column, c.order);
+        QStringList shown;
+        for (int r = 0; r < grid.model.rowCount(); ++r)
+            shown << grid.Data(r, 0).toString();
+        EXPECT_EQ(shown, c.lsh) << c.column << " " << c.order;
+        EXPECT_EQ(grid.model.selectedKeys(), QVariantList({2})) << c.column;
+        EXPECT_EQ(grid.model.currentKey().toInt(), 2) << c.column;
+        EXPECT_EQ(grid.model.keyOf(grid.model.rowOfKey(2)).toInt(), 2) << c.column;
+    }
+    EXPECT_EQ(grid.model.sortColumn(), 4);
+    // The current row is the table's current record; the table's own order is untouched.
+    EXPECT_EQ(grid.table.fieldByName(QStringLiteral("Lsh")).asInteger(), 2);
+    QStringList table;
+    for (grid.table.first(); !grid.table.eof(); grid.table.next())
+        table << grid.table.fieldByName(QStringLiteral("Lsh")).asString();
+    EXPECT_EQ(table, QStringList({"1", "2", "3", "4", "5"}));
+    // A row added later takes its place in the grid's order; the order can be given up.
+    grid.table.append();
+    grid.table.setValue(QStringLiteral("Checktime"), QStringLiteral("2024-03-03 12:00:00"));
+    grid.table.post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.Data(2, 0).toString(), "6");
+    grid.model.clearSort();
+    EXPECT_EQ(grid.Data(5, 0).toString(), "6");
+    EXPECT_EQ(grid.model.sortColumn(), -1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The record-maintenance pages of the data tab, driven by mouse and keys on a real database: each page
 // made from its registration, its editors filled, its buttons pressed, its grid read back.
+#include "attendance/report/reportopening.h"
+#include "attendance/ui/TFrmReportPreview.h"
 #include "attendance/ui/maintenancepages.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
@@ -11,6 +13,7 @@
 #include "platform/appdir.h"
 #include "test_application.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -48,11 +52,13 @@ protected:
     }
 
     // The page registered for the ribbon item, made and shown as the main window would.
-    template <class T> T &Open(const char *button)
+    template <class T> T &Open(const char *button, std::function<QWidget *(const QString &item)> ribbonItem = {})
     {
         for (const TTabPageEntry &entry : registry.pagesOfTab(Tab::Data))
             if (entry.showButton == QString::fromLatin1(button)) {
-                m_page.reset(entry.create(TPageContext{DM, &op, nullptr}));
+                TPageContext context{DM, &op, nullptr};
+                context.ribbonItem = std::move(ribbonItem);
+                m_page.reset(entry.create(context));
                 break;
             }
         auto *page = dynamic_cast<T *>(m_page.get());
@@ -187,6 +193,37 @@ TEST_P(MaintenancePages, TheLeavePageAddsListsAndRefusesAnOverlap)
     EXPECT_EQ(op.asked, QStringList{Sure("确定要继续吗？")});
     EXPECT_EQ(Shown(page.cxGrid17).size(), 1);
     Save("maintenance-leave");
+}
+
+// The leave report's period line is the statistics tab's period, whatever dates the leave page shows.
+TEST_P(MaintenancePages, TheLeaveReportHeadsItsListWithTheStatisticsPeriod)
+{
+    QDateEdit from(QDate(2024, 2, 1)), to(QDate(2024, 2, 29));
+    auto &page = Open<TLeaveMaintenancePage>("S_Leave", [&](const QString &item) -> QWidget * {
+        return item == QLatin1String("E_From2") ? &from : item == QLatin1String("E_To2") ? &to : nullptr;
+    });
+    LoginUser.Power[ReportRightsWord] |= 1 | (1 << ReportRightsItem);
+    page.SDate2->setDate(QDate(2024, 3, 5));
+    page.EDate2->setDate(QDate(2024, 3, 9));
+    QStringList printed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *preview = qobject_cast<TFrmReportPreview *>(QApplication::activeModalWidget())) {
+            for (const TPreparedPage &p : preview->Report().Pages)
+                for (const TLayoutItem &item : p.Items)
+                    printed << item.Text;
+            preview->reject();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    Click(page.F_Report);
+    ASSERT_FALSE(printed.isEmpty()) << "no preview";
+    EXPECT_TRUE(printed.contains(QStringLiteral("2024-02-01 至 2024-02-29"))) << printed.join('|').toStdString();
+    EXPECT_FALSE(printed.join('|').contains(QStringLiteral("2024-03-05 至"))) << printed.join('|').toStdString();
 }
 
 TEST_P(MaintenancePages, AForgottenPunchIsAddedOnceAndUndoneOnTheLogPage)

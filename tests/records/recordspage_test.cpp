@@ -8,6 +8,7 @@
 #include "attendance/ui/recordspage.h"
 #include "attendance/ui/recordspages.h"
 #include "core/db/query.h"
+#include "core/language.h"
 #include "core/operatorrights.h"
 #include "core/progress.h"
 #include "core/settings.h"
@@ -23,10 +24,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeWidget>
@@ -181,6 +185,46 @@ TEST_P(RecordsPageTest, TheStatusLineSaysWhyRecordsOfNewEmployeesAreNotListed)
     EXPECT_FALSE(page->status()->isVisibleTo(page.get()));
 }
 
+// A click on a column's header orders the listed rows on its field, by the field's own type (the
+// attendance number is text, the terminal a number, the time a time); a second click turns the order
+// round; the verification mode, drawn rather than stored, does not sort. The selected record stays selected.
+TEST_P(RecordsPageTest, AHeaderClickSortsOnAnyColumnButTheVerificationMode)
+{
+    ed.search->click();
+    ASSERT_EQ(Column(ColUserid), QStringList({"5", "9", "10", "10", "99999"}));
+    page->grid()->selectRow(1); // 9
+    const QVariant selected = page->model().selectedKeys().value(0);
+    ASSERT_TRUE(selected.isValid());
+    QHeaderView *header = page->grid()->horizontalHeader();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    };
+    struct Case
+    {
+        int column;
+        QStringList userIds;
+    } cases[] = {
+        {ColSensorid, {"10", "99999", "5", "9", "10"}},
+        {ColSensorid, {"10", "9", "5", "10", "99999"}}, // turned round: the two records of terminal 3 keep their order
+        {ColUserid, {"10", "10", "5", "9", "99999"}},
+        {ColCheckTime, {"10", "5", "99999", "9", "10"}},
+        {ColCheckTime, {"10", "9", "99999", "5", "10"}},
+        {ColVerifyMode, {"10", "9", "99999", "5", "10"}},
+    };
+    for (const Case &c : cases) {
+        clickHeader(c.column);
+        EXPECT_EQ(Column(ColUserid), c.userIds) << c.column;
+        EXPECT_EQ(page->model().selectedKeys(), QVariantList({selected})) << c.column;
+        EXPECT_EQ(page->model().index(page->model().rowOfKey(selected), ColUserid).data().toString(), "9") << c.column;
+    }
+    EXPECT_EQ(header->sortIndicatorSection(), int(ColCheckTime));
+    // A new query keeps the order the operator chose.
+    ed.search->click();
+    EXPECT_EQ(Column(ColUserid), QStringList({"10", "9", "99999", "5", "10"}));
+}
+
 TEST_P(RecordsPageTest, InvalidRecordsOfTheListedPeriodAreDeleted)
 {
     ed.recordFlag->setCurrentIndex(static_cast<int>(RecordKind::Invalid));
@@ -244,6 +288,41 @@ TEST_P(RecordsPageTest, ExportWritesTheTickedFieldsAndKeepsTheOptions)
     EXPECT_EQ(again.userIdLength->text(), "6");
     EXPECT_EQ(again.fields->lineEdit()->text(),
               RecordExportHeaders().at(0) + "," + RecordExportHeaders().at(3) + "," + RecordExportHeaders().at(10));
+}
+
+// Text and CSV exports are written in the system's ANSI code page, whatever code page the language file
+// names: under a Western language (1252) the Chinese name reads back whole, by iconv from GBK.
+TEST_P(RecordsPageTest, TextAndCsvExportsKeepChineseUnderAWesternLanguage)
+{
+    const auto restore = qScopeGuard([language = FontSet] { FontSet = language; });
+    FontSet.CodePage = 1252;
+    ChooseDepartment("Office");
+    ed.user->setCurrentIndex(1); // 9
+    ed.search->click();
+    ASSERT_EQ(page->model().rowCount(), 1);
+    TickOnly({0, 2});
+    struct Case
+    {
+        int format;
+        const char *file;
+        QString expected;
+    } cases[] = {
+        {0, "records.txt", QString::fromUtf8("9 张三\r\n")},
+        {1, "records.csv", RecordExportHeaders().at(0) + "," + RecordExportHeaders().at(2) + QString::fromUtf8("\r\n9,张三\r\n")},
+    };
+    ed.separator->setCurrentIndex(ed.separator->findText("Space"));
+    ed.separatorLength->setText("1");
+    for (const Case &c : cases) {
+        const QString path = m_dir.path() + "/" + c.file;
+        op.files.push_back(path);
+        ed.format->setCurrentIndex(c.format);
+        ed.exportButton->click();
+        QProcess iconv;
+        iconv.start("iconv", {"-f", "CP936", "-t", "UTF-8", path});
+        ASSERT_TRUE(iconv.waitForFinished(10000)) << "iconv";
+        EXPECT_EQ(iconv.exitCode(), 0) << iconv.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(iconv.readAllStandardOutput()), c.expected) << c.file;
+    }
 }
 
 TEST_P(RecordsPageTest, ExchangeFileAndImportThroughTheDataPage)

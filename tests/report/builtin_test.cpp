@@ -331,6 +331,60 @@ TEST_P(BuiltinReports, EveryBuiltinReportOverTheRunsTables)
     EXPECT_EQ(DM->MemUClass.recordCount(), int(tables.MemUClass.size()));
 }
 
+// Every item of each of the nine built-in reports lies on the printable part of its page, inside the margins.
+TEST_P(BuiltinReports, EveryItemOfEveryBuiltinReportLiesInsideThePrintableArea)
+{
+    for (int n = 1; n <= 9; ++n) {
+        const TReportOpening o = Open(BuiltinReport(n));
+        ASSERT_FALSE(o.Prepared.Pages.empty()) << n;
+        const TReportPage &page = o.Prepared.Template->Page;
+        const QSizeF size = o.Prepared.PageSize;
+        const double slack = 0.01;
+        for (size_t p = 0; p < o.Prepared.Pages.size(); ++p)
+            for (const TLayoutItem &item : o.Prepared.Pages[p].Items) {
+                const QRectF &r = item.Rect;
+                EXPECT_TRUE(r.left() >= page.MarginLeft - slack && r.right() <= size.width() - page.MarginRight + slack
+                            && r.top() >= page.MarginTop - slack && r.bottom() <= size.height() - page.MarginBottom + slack)
+                    << "report " << n << " page " << p + 1 << " " << item.Style->Name.toStdString() << " \""
+                    << item.Text.toStdString() << "\" at " << r.left() << "," << r.top() << " to " << r.right() << ","
+                    << r.bottom() << " mm";
+            }
+    }
+}
+
+// Numeric cells hide zeros: with every number of the run's tables 0, no built-in report prints a zero,
+// a zero with decimals or a zero rate.
+TEST_P(BuiltinReports, NoBuiltinReportPrintsAZero)
+{
+    for (TDataSet *table : {static_cast<TDataSet *>(&DM->MemRecord2), static_cast<TDataSet *>(&DM->MemRec2),
+                            static_cast<TDataSet *>(&DM->MemDay), static_cast<TDataSet *>(&DM->MemDayList2),
+                            static_cast<TDataSet *>(&DM->MemStat), static_cast<TDataSet *>(&DM->MemAbnor),
+                            static_cast<TDataSet *>(&DM->MemUClass), static_cast<TDataSet *>(&DM->MemDayHour)})
+        for (table->first(); !table->eof(); table->next())
+            for (int f = 0; f < table->fieldCount(); ++f) {
+                const FieldType type = table->fieldDef(f).type;
+                const bool number = type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::LargeInt
+                                    || type == FieldType::Float;
+                if (number && table->fieldDef(f).name.compare("Uid", Qt::CaseInsensitive) != 0)
+                    table->setValue(f, 0);
+                table->post();
+            }
+    const QRegularExpression zero(QStringLiteral("^\\s*0+([.,]0+)?\\s*%?\\s*$"));
+    // The exception report shows the slot's three flags as 0 or 1, not as numbers.
+    const QStringList flags = {"[isnoin]", "[isnoout]", "[isnowork]"};
+    for (int n = 1; n <= 9; ++n) {
+        const TReportOpening o = Open(BuiltinReport(n));
+        ASSERT_FALSE(o.Prepared.Pages.empty()) << n;
+        QStringList zeros;
+        for (const TPreparedPage &page : o.Prepared.Pages)
+            for (const TLayoutItem &item : page.Items)
+                if (zero.match(item.Text).hasMatch() && !flags.contains(item.Style->Text))
+                    zeros << item.Style->Name + "=" + item.Text;
+        zeros.removeDuplicates();
+        EXPECT_TRUE(zeros.isEmpty()) << "report " << n << ": " << zeros.join(' ').toStdString();
+    }
+}
+
 TEST_P(BuiltinReports, RightsAndTemplateFiles)
 {
     const TReportOpening refused = OpenBuiltinReport(BuiltinReport::StatReport, *DM, From, To, Reporter(false));

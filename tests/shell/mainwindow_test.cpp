@@ -17,6 +17,8 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/gridview.h"
+#include "core/db/gridmodel.h"
 #include "core/ui/ribbonpanel.h"
 #include "core/ui/shellpages.h"
 #include "core/ui/standardicons.h"
@@ -761,6 +763,26 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
 namespace {
 // The statistics tab's page takes the ribbon's pickers and commands instead of a bar of its own: the
 // employee list is filled from the department picker, and the save waits for a run.
+// Each grid of the program keeps its visible columns in Att.ini under a key of its own, so that hiding
+// a column of one grid never hides a column of another.
+TEST_F(MainWindow, EveryGridKeepsItsColumnsUnderAKeyOfItsOwn)
+{
+    StartLoggedIn();
+    m_window->SetActiveTab(Tab::Statistics);
+    QMap<QString, QStringList> gridsOfKey;
+    for (const TGridView *grid : m_window->findChildren<TGridView *>())
+        if (grid->gridModel() && !grid->gridModel()->layoutKey().isEmpty())
+            gridsOfKey[grid->gridModel()->layoutKey()] << grid->objectName();
+    // The leave page's list and the statistics tab's out/leave grid are among them.
+    EXPECT_TRUE(gridsOfKey.value(QStringLiteral("LeaveTableView")).size() >= 1);
+    bool leaveList = false;
+    for (const QStringList &grids : gridsOfKey)
+        leaveList = leaveList || grids.contains(QStringLiteral("cxGrid17"));
+    EXPECT_TRUE(leaveList);
+    for (auto it = gridsOfKey.cbegin(); it != gridsOfKey.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": " << it.value().join(' ').toStdString();
+}
+
 TEST_F(MainWindow, TheStatisticsPageTakesTheRibbonsPickers)
 {
     StartLoggedIn();

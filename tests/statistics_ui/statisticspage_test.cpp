@@ -3,6 +3,7 @@
 // employees, the save needs its right, the slot page's button follows the selection, and the column
 // layouts kept in Att.ini are applied whatever they hold.
 #include "attendance/report/listreport.h"
+#include "attendance/report/reportopening.h"
 #include "attendance/statistics/analysisoutput.h"
 #include "attendance/ui/TFrmReportPreview.h"
 #include "attendance/ui/statisticspage.h"
@@ -158,6 +159,32 @@ TEST_P(StatisticsPageTest, BoxesFilterThePagesAndKeepOneTicked)
     EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 0);
     page->slotBox(1)->click();
     EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 1);
+}
+
+// Report 8 filters the slots while it is laid out and switches the filter off afterwards: the slot page
+// then shows every slot of the table, in its order, until a box is clicked again.
+TEST_P(StatisticsPageTest, AfterTheExceptionReportTheSlotPageShowsEverySlot)
+{
+    ed.check->click();
+    TGridModel &slotView = page->model(AnalysisView::Slots);
+    for (int i = 0; i < 8; ++i)
+        page->slotBox(i)->click();
+    page->slotBox(1)->click();
+    ASSERT_EQ(slotView.rowCount(), 1);
+    const TReportOpening report = OpenBuiltinReport(BuiltinReport::OtherReport2, *m_dm, Monday(), Monday().addDays(2));
+    ASSERT_EQ(report.Result, TReportOpening::Outcome::Ready) << report.Error.toStdString();
+    QCoreApplication::processEvents();
+    TDataSet &table = m_dm->MemUClass;
+    ASSERT_FALSE(table.filtered());
+    ASSERT_EQ(table.recordCount(), 9);
+    QVariantList shown, rows;
+    for (int r = 0; r < slotView.rowCount(); ++r)
+        shown << slotView.keyOf(r);
+    for (table.first(); !table.eof(); table.next())
+        rows << table.fieldByName(QStringLiteral("Lsh")).value();
+    EXPECT_EQ(shown, rows);
+    page->slotBox(2)->click();
+    EXPECT_LT(slotView.rowCount(), 9);
 }
 
 TEST_P(StatisticsPageTest, SetNormalFollowsTheSelection)
