@@ -31,7 +31,7 @@ const QString ServerLockTimeout = QStringLiteral("-c lock_timeout=10000");
 // would, to prove that the next start finds a usable database.
 void KillPoint(const char *step)
 {
-    static const QByteArray chosen = qgetenv("STLX_KILL_AT");
+    const QByteArray chosen = qgetenv("STLX_KILL_AT");
     if (!chosen.isEmpty() && chosen == step)
         ::raise(SIGKILL);
 }

@@ -76,6 +76,22 @@ protected:
         return BackupFile();
     }
 
+    // An archive of pg_dump of a database on the test server.
+    static void DumpServer(const QString &database, const QString &file, const QStringList &options = {})
+    {
+        const TestServer server = ReadTestServer();
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), server.password);
+        dump.setProcessEnvironment(env);
+        dump.start(QStringLiteral("pg_dump"),
+                   QStringList{QStringLiteral("--format=custom"), QStringLiteral("--host=") + server.host,
+                               QStringLiteral("--port=") + QString::number(server.port),
+                               QStringLiteral("--username=") + server.user, QStringLiteral("--file=") + file}
+                       + options + QStringList{database});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    }
     // A backup of the test's kind of a database made by the given statements: a SQLite file, or an
     // archive of pg_dump of a scratch database on the test server.
     QString BackupOf(const QString &name, const QStringList &statements)
@@ -107,16 +123,7 @@ protected:
         }
         QSqlDatabase::removeDatabase(connection);
         if (kind() == DbKind::PostgreSQL) {
-            QProcess dump;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PGPASSWORD"), server.password);
-            dump.setProcessEnvironment(env);
-            dump.start(QStringLiteral("pg_dump"),
-                       {QStringLiteral("--format=custom"), QStringLiteral("--host=") + server.host,
-                        QStringLiteral("--port=") + QString::number(server.port), QStringLiteral("--username=") + server.user,
-                        QStringLiteral("--file=") + file, database});
-            EXPECT_TRUE(dump.waitForFinished(30000));
-            EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+            DumpServer(database, file);
             Exec("drop database " + database + " with (force)");
         }
         return file;
@@ -207,17 +214,7 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
     } else {
         otherKind = notes;
         foreign = m_dir.path() + QStringLiteral("/departments.dat");
-        const TestServer server = ReadTestServer();
-        QProcess dump;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), server.password);
-        dump.setProcessEnvironment(env);
-        dump.start(QStringLiteral("pg_dump"),
-                   {QStringLiteral("--format=custom"), QStringLiteral("--table=dept"), QStringLiteral("--host=") + server.host,
-                    QStringLiteral("--port=") + QString::number(server.port), QStringLiteral("--username=") + server.user,
-                    QStringLiteral("--file=") + foreign, ServerCatalog(connectionString())});
-        ASSERT_TRUE(dump.waitForFinished(30000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(DumpServer(ServerCatalog(connectionString()), foreign, {QStringLiteral("--table=dept")}));
     }
     const struct
     {
