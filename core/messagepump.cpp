@@ -8,6 +8,15 @@
 bool BusyFlag = false;
 
 namespace {
+int PumpDepth = 0; // main thread only
+
+// Counts the turns of event handling that run inside an operation.
+struct PumpTurn
+{
+    PumpTurn() { ++PumpDepth; }
+    ~PumpTurn() { --PumpDepth; }
+};
+
 bool OnMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -17,8 +26,15 @@ bool OnMainThread()
 
 void ProcessMessages()
 {
-    if (OnMainThread())
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!OnMainThread())
+        return;
+    PumpTurn turn;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool HandlingMessagesOfAnOperation()
+{
+    return PumpDepth > 0;
 }
 
 void DelayWithMessages(int milliseconds)
@@ -28,6 +44,7 @@ void DelayWithMessages(int milliseconds)
             QThread::msleep(static_cast<unsigned long>(milliseconds));
         return;
     }
+    PumpTurn turn;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (milliseconds <= 0)
         return;

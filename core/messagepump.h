@@ -11,3 +11,8 @@ void ProcessMessages();
 // Waits the given milliseconds while handling events. On any thread other than the main thread it only
 // waits. Zero or a negative time handles the pending events once and returns.
 void DelayWithMessages(int milliseconds);
+
+// True while a long operation on the main thread handles events through ProcessMessages or
+// DelayWithMessages: whatever such an event starts runs in the middle of that operation (and of its
+// open transaction, if it has one).
+bool HandlingMessagesOfAnOperation();

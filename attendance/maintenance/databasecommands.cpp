@@ -110,12 +110,21 @@ TRestoreOutcome TDatabaseCommands::Restore()
         m_op.Inform(MsgBoxCaption, ResourceText("RestoreDBProcess2", "恢复数据库完成，需要重新启动软件！"),
                     InfoPicture::Information);
         return TRestoreOutcome::ProgramMustEnd;
+    case RestoreResult::Incomplete:
     case RestoreResult::NotABackup:
     case RestoreResult::Failed: break;
     }
-    // The operator sees the plain failure; why it failed goes to err.log.
+    // The operator sees the plain failure, and what a backup of another schema lacks (names of tables
+    // and columns); why it failed goes to err.log.
+    QString text = ResourceText("RestoreDBProcess3", "恢复数据库失败！");
+    if (result == RestoreResult::Incomplete) {
+        text += QLatin1Char('\n')
+                + FormatText(ResourceText("RestoreBackupIncomplete", "所选文件不是本软件数据库的完整备份，没有恢复；它缺少：%s"),
+                             {error});
+        error = QStringLiteral("the file lacks ") + error;
+    }
     WriteErrorLog(QStringLiteral("RestoreDataBase"), error);
-    m_op.Inform(MsgBoxCaption, ResourceText("RestoreDBProcess3", "恢复数据库失败！"), InfoPicture::Failure);
+    m_op.Inform(MsgBoxCaption, text, InfoPicture::Failure);
     m_startFolder.clear();
     return TRestoreOutcome::Failed;
 }

@@ -2,6 +2,8 @@
 #include "core/db/connectionstring.h"
 
 #include "core/db/fieldtext.h"
+#include "core/db/maintenance.h"
+#include "core/db/restore.h"
 
 #include "core/language.h"
 #include "core/settings.h"
@@ -68,6 +70,13 @@ bool ConnectNamed(const QString &name, DbKind kind, const QString &cs, QString *
             *reason = QStringLiteral("no database file in the connection string");
         } else if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath())) {
             *reason = QStringLiteral("cannot create the folder of ") + path;
+        } else if (!QFileInfo::exists(path)
+                   && (QFileInfo::exists(RestoreCopyPath(path)) || QFileInfo::exists(KeptDatabasePath(path)))) {
+            // The pieces of a restore that ended half-way: a new, empty database beside them would
+            // hide the data (RecoverInterruptedRestore puts one of them in place).
+            *reason = QStringLiteral("%1 is missing while %2 or %3 lies beside it")
+                          .arg(QDir::toNativeSeparators(path), QFileInfo(RestoreCopyPath(path)).fileName(),
+                               QFileInfo(KeptDatabasePath(path)).fileName());
         } else if (!QFileInfo::exists(path) && !CreatePrivateFile(path, false, reason)) {
             // A new database holds personal data: its owner alone reads it (its journal files take
             // the same mode from it).
@@ -167,6 +176,7 @@ bool TDM::connected() const
 
 void TDM::closeConnection()
 {
+    m_keepOpen = false;
     m_connectionSerial = NextConnectionSerial();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
@@ -195,7 +205,51 @@ bool TDM::openConnection(const QString &connectionString, QString *error)
                                    QStringLiteral("数据库连接失败，请重新配置数据库！"));
         return false;
     }
+    m_keepOpen = true;
     return true;
+}
+
+bool TDM::restoreConnection()
+{
+    if (connected())
+        return true;
+    if (!m_keepOpen)
+        return false;
+    if (!openConnection(m_connectionString)) {
+        // Still gone: the next action or look tries again.
+        m_keepOpen = true;
+        return false;
+    }
+    ++m_reconnections;
+    WriteErrorLog(QStringLiteral("Database"), QStringLiteral("the lost database connection is open again"));
+    return true;
+}
+
+bool TDM::reconnectedAfterFailure()
+{
+    if (m_kind != DbKind::PostgreSQL)
+        return false;
+    // The driver closes a connection whose server went away.
+    if (!connected())
+        return m_keepOpen && restoreConnection();
+    {
+        QSqlQuery probe(database());
+        // A transaction that failed earlier refuses every statement, on a session that is well.
+        if (probe.exec(QStringLiteral("select 1")) || probe.lastError().nativeErrorCode() == QLatin1String("25P02"))
+            return false;
+        WriteErrorLog(QStringLiteral("Database"), QStringLiteral("the database connection is lost: ") + probe.lastError().text());
+    }
+    closeConnection();
+    m_keepOpen = true;
+    return restoreConnection();
+}
+
+bool TDM::checkConnection()
+{
+    if (!connected())
+        return restoreConnection();
+    reconnectedAfterFailure();
+    return connected();
 }
 
 bool TDM::openReaderConnection(const QString &name, QString *reason) const

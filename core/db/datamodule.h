@@ -26,6 +26,20 @@ public:
     QSqlDatabase database() const;
     // Why the last openConnection failed (the driver's message; it never holds the password).
     QString connectionError() const { return m_connectionError; }
+    // A connection that was open and is lost (the server restarted or ended the session) is opened
+    // again with the same connection string: by the next action that finds it closed or meets the
+    // loss, and by the main window's timer (checkConnection). Each reconnection is written to the
+    // error log and counted (the window tells the operator). A statement that met the loss is not run
+    // again, except a read. A connection closed on purpose (closeConnection) stays closed.
+    // True when the connection is open now.
+    bool restoreConnection();
+    // After a statement failed: whether the server session is lost (a probe of no cost fails for a
+    // reason other than an aborted transaction). A lost one is given up and restoreConnection runs.
+    // True when the connection was lost and is open again, so that a read may be run once more.
+    bool reconnectedAfterFailure();
+    // The timer's look: the session is probed, and a lost one opened again. True when connected.
+    bool checkConnection();
+    int reconnections() const { return m_reconnections; }
     // Opens a second connection by name to the same database, with the same session settings, for a
     // reader that must keep its result open while other statements run (the caller removes it by name).
     bool openReaderConnection(const QString &name, QString *reason = nullptr) const;
@@ -67,6 +81,8 @@ private:
     QString m_writeProblem;
     DbKind m_kind = DbKind::None;
     quint64 m_connectionSerial = 0;
+    bool m_keepOpen = false; // an open connection that is to be restored when lost
+    int m_reconnections = 0;
     // The calculations' own query, so that a calculation never replaces what DM.Qry holds.
     TQuery m_calcQuery{this};
     QHash<int, QString> m_leaveClassNames;

@@ -230,7 +230,7 @@ bool TQuery::openOnDemand(int rows)
     m_rowsRead = 0;
     m_onDemandRows = qMax(rows, 1);
     TDM *dm = module();
-    if (!dm || !dm->connected()) {
+    if (!dm || !dm->restoreConnection()) {
         m_lastError = QStringLiteral("no database connection");
         return false;
     }
@@ -353,7 +353,7 @@ bool TQuery::run(bool loadRows)
         m_rowsRead = 0;
     }
     TDM *dm = module();
-    if (!dm || !dm->connected()) {
+    if (!dm || !dm->restoreConnection()) {
         m_lastError = QStringLiteral("no database connection");
         return false;
     }
@@ -363,8 +363,17 @@ bool TQuery::run(bool loadRows)
         m_beforeCalculate();
     QSqlQuery q(dm->database());
     q.setForwardOnly(true);
-    if (!execute(q))
-        return false;
+    if (!execute(q)) {
+        // A read that met a lost server session runs once more on the new one; a change is not
+        // repeated by itself (the operator sees it fail and does it again).
+        if (!dm->reconnectedAfterFailure() || !loadRows)
+            return false;
+        m_lastError.clear();
+        q = QSqlQuery(dm->database());
+        q.setForwardOnly(true);
+        if (!execute(q))
+            return false;
+    }
     m_rowsAffected = q.numRowsAffected();
     if (!loadRows)
         return true;

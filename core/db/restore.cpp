@@ -1,6 +1,8 @@
 #include "core/db/restore.h"
 
+#include "core/db/connectionstring.h"
 #include "core/db/datamodule.h"
+#include "core/db/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +27,29 @@ namespace {
 // How long pg_restore waits for a lock that another session holds before it gives up (and rolls back).
 const QString ServerLockTimeout = QStringLiteral("-c lock_timeout=10000");
 
+// A test ends the process at a named step of the swap (STLX_KILL_AT=<step>), as a power cut or kill -9
+// would, to prove that the next start finds a usable database.
+void KillPoint(const char *step)
+{
+    const QByteArray chosen = qgetenv("STLX_KILL_AT");
+    if (!chosen.isEmpty() && chosen == step)
+        ::raise(SIGKILL);
+}
+
 bool Rename(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A log another program still holds belongs to the old database: it goes along with the old file, and
+// nothing of it stays beside the new one.
+bool MoveOldLog(const QString &target, const QString &kept)
+{
+    const bool moved =
+        QFile::exists(target + QStringLiteral("-wal")) && Rename(target + QStringLiteral("-wal"), kept + QStringLiteral("-wal"));
+    QFile::remove(target + QStringLiteral("-wal"));
+    QFile::remove(target + QStringLiteral("-shm"));
+    return moved;
 }
 
 // A database file with its write-ahead log and shared-memory index.
@@ -39,15 +65,23 @@ bool SameFile(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == cb;
 }
 
-bool MissingTables(const QSet<QString> &tables, QString *error)
+// A backup must hold everything the program reads, apart from what the upgrade step adds at the next
+// start: a file with the right table names but other columns would otherwise replace the database.
+bool LacksSchema(const DatabaseCatalogue &catalogue, QString *error, QStringList *missing)
 {
-    for (const QString &name : BackupRequiredTables()) {
-        if (!tables.contains(name)) {
-            *error = QStringLiteral("the file holds no table ") + name;
-            return true;
-        }
+    const QStringList lacking = MissingFromSchema(catalogue);
+    if (lacking.isEmpty())
+        return false;
+    // A database with none of our tables is no backup of ours at all.
+    if (std::none_of(SchemaTables().cbegin(), SchemaTables().cend(),
+                     [&](const TableDef &t) { return catalogue.tables.contains(t.name.toLower()); })) {
+        *error = QStringLiteral("the file holds none of our tables");
+        return true;
     }
-    return false;
+    *error = QStringLiteral("the file lacks ") + lacking.join(QStringLiteral(", "));
+    if (missing)
+        *missing = lacking;
+    return true;
 }
 
 // Copies a file and writes it through to the disk; the copy gets the given permissions.
@@ -65,6 +99,56 @@ bool CopyThrough(const QString &from, const QString &to, QFileDevice::Permission
         return false;
     }
     return true;
+}
+
+// A file that failed the check: one of another schema names what it lacks.
+RestoreResult Refusal(const QStringList &missing, QString *error)
+{
+    if (missing.isEmpty())
+        return RestoreResult::NotABackup;
+    *error = missing.join(QStringLiteral(", "));
+    return RestoreResult::Incomplete;
+}
+
+// The tables of the public schema with their columns, and its views, from the statements pg_dump writes:
+//   CREATE TABLE public.checkinout (
+//       userid character varying(20) NOT NULL,
+//       CONSTRAINT ...
+//   );
+//   CREATE VIEW public.v_record AS
+// The program reads only the public schema; names may be quoted.
+DatabaseCatalogue ServerArchiveCatalogue(const QString &definitions)
+{
+    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE public\\.(\\S+) \\($"));
+    static const QRegularExpression createView(QStringLiteral("^CREATE VIEW public\\.(\\S+) AS"));
+    static const QRegularExpression column(QStringLiteral("^\\s+(\"[^\"]+\"|\\S+) "));
+    const auto name = [](QString text) { return text.remove(QLatin1Char('"')).toLower(); };
+    DatabaseCatalogue catalogue;
+    QSet<QString> *columns = nullptr;
+    for (const QString &line : definitions.split(QLatin1Char('\n'))) {
+        if (columns) {
+            const QRegularExpressionMatch m = column.match(line);
+            if (!m.hasMatch())
+                columns = nullptr;
+            else if (m.captured(1) != QLatin1String("CONSTRAINT"))
+                columns->insert(name(m.captured(1)));
+        } else if (const QRegularExpressionMatch m = createTable.match(line); m.hasMatch()) {
+            columns = &catalogue.tables[name(m.captured(1))];
+        } else if (const QRegularExpressionMatch v = createView.match(line); v.hasMatch()) {
+            catalogue.views.insert(name(v.captured(1)));
+        }
+    }
+    return catalogue;
+}
+
+// Drops the views of the schema, or makes them again as the schema describes them.
+void SetServerViews(TDM &dm, bool make)
+{
+    if (!dm.connected())
+        return;
+    QSqlQuery q(dm.database());
+    for (const ViewDef &view : SchemaViews())
+        q.exec(make ? CreateViewSql(view, DbKind::PostgreSQL) : QStringLiteral("drop view if exists ") + view.name);
 }
 
 QString Pgrestore()
@@ -106,14 +190,68 @@ bool RunPgRestore(const QStringList &arguments, const QProcessEnvironment &envir
 
 } // namespace
 
-const QStringList &BackupRequiredTables()
+QString RestoreCopyPath(const QString &database)
 {
-    static const QStringList tables{QStringLiteral("userinfo"), QStringLiteral("dept"), QStringLiteral("checkinout"),
-                                    QStringLiteral("opinfo")};
-    return tables;
+    return database + QStringLiteral(".restore");
 }
 
-bool CheckSqliteBackup(const QString &file, QString *error)
+QString KeptDatabasePath(const QString &database)
+{
+    return database + QStringLiteral(".dat");
+}
+
+RestoreRecovery RecoverInterruptedRestore(const QString &connectionString)
+{
+    RestoreRecovery recovery;
+    if (DatabaseKind(connectionString) != DbKind::SQLite)
+        return recovery;
+    const QString target = QFileInfo(SqliteFilePath(connectionString)).absoluteFilePath();
+    const QString copy = RestoreCopyPath(target), kept = KeptDatabasePath(target);
+    recovery.database = target;
+    if (QFile::exists(target)) {
+        // A restore that ended before its swap: the database was never touched, its copy is of no use.
+        RemoveDatabaseFiles(copy);
+        return recovery;
+    }
+    if (!QFile::exists(copy) && !QFile::exists(kept))
+        return recovery;
+
+    // The copy was checked before the old file was moved away; it is checked again, since the swap may
+    // have ended at any point.
+    QString why;
+    if (QFile::exists(copy) && CheckSqliteBackup(copy, &why)) {
+        // The old file's log is still beside it when the swap ended right after the old file moved.
+        if (QFile::exists(kept))
+            MoveOldLog(target, kept);
+        else
+            RemoveDatabaseFiles(target);
+        if (Rename(copy, target)) {
+            RemoveDatabaseFiles(copy);
+            recovery.outcome = RestoreRecovery::Completed;
+            return recovery;
+        }
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (QFile::exists(kept)) {
+        RemoveDatabaseFiles(copy);
+        RemoveDatabaseFiles(target);
+        if (Rename(kept, target)) {
+            if (QFile::exists(kept + QStringLiteral("-wal")))
+                Rename(kept + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
+            recovery.outcome = RestoreRecovery::OldPutBack;
+            return recovery;
+        }
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        // An unusable copy and no old file: there was no database before this restore either.
+        RemoveDatabaseFiles(copy);
+        return recovery;
+    }
+    recovery.outcome = RestoreRecovery::Failed;
+    recovery.detail = why;
+    return recovery;
+}
+
+bool CheckSqliteBackup(const QString &file, QString *error, QStringList *missing)
 {
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("stlx_restore_check_%1").arg(++counter);
@@ -131,13 +269,18 @@ bool CheckSqliteBackup(const QString &file, QString *error)
                 *error = q.lastError().text();
             } else if (q.value(0).toString() != QLatin1String("ok")) {
                 *error = QStringLiteral("the database is damaged: ") + q.value(0).toString();
-            } else if (!q.exec(QStringLiteral("select lower(name) from sqlite_master where type = 'table'"))) {
+            } else if (!q.exec(QStringLiteral("select lower(m.type), lower(m.name), lower(c.name) from sqlite_master m "
+                                              "left join pragma_table_info(m.name) c where m.type in ('table', 'view')"))) {
                 *error = q.lastError().text();
             } else {
-                QSet<QString> tables;
-                while (q.next())
-                    tables.insert(q.value(0).toString());
-                ok = !MissingTables(tables, error);
+                DatabaseCatalogue catalogue;
+                while (q.next()) {
+                    if (q.value(0).toString() == QLatin1String("view"))
+                        catalogue.views.insert(q.value(1).toString());
+                    else
+                        catalogue.tables[q.value(1).toString()].insert(q.value(2).toString());
+                }
+                ok = !LacksSchema(catalogue, error, missing);
             }
             q.finish();
         }
@@ -155,15 +298,17 @@ RestoreResult RestoreSqliteDatabase(TDM &dm, const QString &chosenFile, QString 
         return RestoreResult::SameFile;
 
     // The copy that will become the database, checked where it lies.
-    const QString copy = target + QStringLiteral(".restore");
+    const QString copy = RestoreCopyPath(target);
     RemoveDatabaseFiles(copy);
     const QFileDevice::Permissions permissions =
         QFile::exists(target) ? QFile::permissions(target) : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!CopyThrough(chosenFile, copy, permissions, error) || !CheckSqliteBackup(copy, error)) {
+    QStringList missing;
+    if (!CopyThrough(chosenFile, copy, permissions, error) || !CheckSqliteBackup(copy, error, &missing)) {
         RemoveDatabaseFiles(copy);
-        return RestoreResult::NotABackup;
+        return Refusal(missing, error);
     }
 
+    KillPoint("restore-checked");
     // Everything of the old database goes into its file before the connection ends.
     if (dm.connected()) {
         QSqlQuery checkpoint(dm.database());
@@ -172,15 +317,15 @@ RestoreResult RestoreSqliteDatabase(TDM &dm, const QString &chosenFile, QString 
     }
     dm.closeConnection();
 
-    const QString kept = target + QStringLiteral(".dat");
+    // A start that finds the database file missing beside these pieces completes the swap
+    // (RecoverInterruptedRestore).
+    const QString kept = KeptDatabasePath(target);
     RemoveDatabaseFiles(kept);
     const bool hadDatabase = QFile::exists(target);
     bool moved = !hadDatabase || Rename(target, kept);
-    // A log another program still holds belongs to the old database.
-    const bool movedLog = moved && QFile::exists(target + QStringLiteral("-wal"))
-                          && Rename(target + QStringLiteral("-wal"), kept + QStringLiteral("-wal"));
-    QFile::remove(target + QStringLiteral("-wal"));
-    QFile::remove(target + QStringLiteral("-shm"));
+    KillPoint("restore-old-moved");
+    const bool movedLog = moved && MoveOldLog(target, kept);
+    KillPoint("restore-copy-ready");
     if (moved && Rename(copy, target)) {
         QFile::remove(copy + QStringLiteral("-wal"));
         QFile::remove(copy + QStringLiteral("-shm"));
@@ -198,29 +343,26 @@ RestoreResult RestoreSqliteDatabase(TDM &dm, const QString &chosenFile, QString 
     return RestoreResult::Failed;
 }
 
-bool CheckServerBackup(const QString &file, QString *error)
+bool CheckServerBackup(const QString &file, QString *error, QStringList *missing)
 {
     if (!QFileInfo(file).isFile()) {
         *error = QStringLiteral("no file ") + file;
         return false;
     }
-    QByteArray listing;
-    if (!RunPgRestore({QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, QProcessEnvironment::systemEnvironment(),
-                      &listing, error))
+    // The archive's tables and views as the statements that would create them; pg_restore writes them
+    // without a server.
+    QByteArray definitions;
+    if (!RunPgRestore({QStringLiteral("--schema-only"), QStringLiteral("--file=-"), QFileInfo(file).absoluteFilePath()},
+                      QProcessEnvironment::systemEnvironment(), &definitions, error))
         return false;
-    // Lines of the table of contents: "215; 1259 16390 TABLE public checkinout owner".
-    static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+) "),
-                                          QRegularExpression::MultilineOption);
-    QSet<QString> tables;
-    for (auto it = table.globalMatch(QString::fromUtf8(listing)); it.hasNext();)
-        tables.insert(it.next().captured(1).toLower());
-    return !MissingTables(tables, error);
+    return !LacksSchema(ServerArchiveCatalogue(QString::fromUtf8(definitions)), error, missing);
 }
 
 RestoreResult RestoreServerDatabase(TDM &dm, const QString &backupFile, QString *error)
 {
-    if (!CheckServerBackup(backupFile, error))
-        return RestoreResult::NotABackup;
+    QStringList missing;
+    if (!CheckServerBackup(backupFile, error, &missing))
+        return Refusal(missing, error);
 
     const QString connection = dm.connectionString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,9 +388,14 @@ RestoreResult RestoreServerDatabase(TDM &dm, const QString &backupFile, QString 
                                 QStringLiteral("--no-password"),
                                 QFileInfo(backupFile).absoluteFilePath()};
 
+    // pg_restore drops only the objects the archive holds: a view of ours that an older archive lacks
+    // would keep its tables from being dropped. The views go first and come back if the restore fails
+    // (an archive brings its own; the upgrade step makes those an older one lacks).
+    SetServerViews(dm, false);
     dm.closeConnection();
     if (RunPgRestore(arguments, env, nullptr, error))
         return RestoreResult::Restored;
     dm.openConnection(connection);
+    SetServerViews(dm, true);
     return RestoreResult::Failed;
 }

@@ -193,6 +193,56 @@ const TableDef *SchemaTable(const QString &name)
     return nullptr;
 }
 
+const std::vector<SchemaAddition> &UpgradeAdditions()
+{
+    const auto columns = [](const char *names) { return QString::fromLatin1(names).split(' '); };
+    static const std::vector<SchemaAddition> additions = {
+        {"BasePara", columns("databasever gw_leave1 gw_leave2 gw_leave3 gr_leave1 gr_leave2 gr_leave3 gh_leave1 gh_leave2 "
+                             "gh_leave3")},
+        {"Userinfo", columns("accessfrom accessto admingroupid")},
+        {"FingerClient", columns("devicesn devicefw devicememo usercount recordcount tmpcount cardcount passwordcount "
+                                 "linkstatus topflag toptime doorflag deviceflag timezone")},
+        {"AccessTime", columns("accesstimesn")},
+        {"DeviceGroup", columns("supdevicegroupid")},
+        {"Checkinout", columns("temperature whynoopen mask")},
+        {"Holiday", columns("Holidayid")},
+        {"d_day", {}},
+        {"d_month", {}},
+        {"customreport", {}},
+        {"DeviceGroup", {}},
+        {"V_Record", {}},
+        {"V_UserClient", {}},
+    };
+    return additions;
+}
+
+QStringList MissingFromSchema(const DatabaseCatalogue &database)
+{
+    const auto added = [](const QString &name, const QString &column) {
+        for (const SchemaAddition &a : UpgradeAdditions())
+            if (a.name.compare(name, Qt::CaseInsensitive) == 0
+                && (column.isEmpty() ? a.columns.isEmpty() : a.columns.contains(column, Qt::CaseInsensitive)))
+                return true;
+        return false;
+    };
+    QStringList missing;
+    for (const TableDef &t : SchemaTables()) {
+        const auto found = database.tables.constFind(t.name.toLower());
+        if (found == database.tables.cend()) {
+            if (!added(t.name, QString()))
+                missing << t.name;
+            continue;
+        }
+        for (const ColumnDef &c : t.columns)
+            if (!found->contains(c.name.toLower()) && !added(t.name, c.name))
+                missing << t.name + QLatin1Char('.') + c.name;
+    }
+    for (const ViewDef &v : SchemaViews())
+        if (!database.views.contains(v.name.toLower()) && !added(v.name, QString()))
+            missing << v.name;
+    return missing;
+}
+
 const std::vector<ViewDef> &SchemaViews()
 {
     static const std::vector<ViewDef> views = {

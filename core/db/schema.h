@@ -1,6 +1,8 @@
 #pragma once
 #include "core/db/dbkind.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -47,6 +49,26 @@ const std::vector<TableDef> &SchemaTables();
 const TableDef *SchemaTable(const QString &name);
 const std::vector<ViewDef> &SchemaViews();
 const ViewDef *SchemaView(const QString &name);
+
+// What the upgrade step (UpgradeDatabase) adds to an older database: a whole table or view (no columns),
+// or columns of a table.
+struct SchemaAddition
+{
+    QString name;
+    QStringList columns;
+};
+const std::vector<SchemaAddition> &UpgradeAdditions();
+
+// The tables of a database with their columns, and its views; every name in lower case.
+struct DatabaseCatalogue
+{
+    QHash<QString, QSet<QString>> tables;
+    QSet<QString> views;
+};
+
+// What the program reads that a database lacks and the upgrade step cannot add: "Table" or
+// "Table.Column" in the schema's spelling, in the schema's order. Empty when the database can be used.
+QStringList MissingFromSchema(const DatabaseCatalogue &database);
 
 QString ColumnSql(const ColumnDef &column, DbKind kind);
 // "create table" with its keys, then the statements of its plain indexes.

@@ -2,7 +2,9 @@
 
 #include "attendance/store.h"
 #include "codetables/codeconversion.h"
+#include "core/db/connectionstring.h"
 #include "core/db/datamodule.h"
+#include "core/db/restore.h"
 #include "core/db/upgrade.h"
 #include "core/language.h"
 #include "core/selfupdate.h"
@@ -78,6 +80,36 @@ void FillCodeTables()
     FillCodeConversionTable();
 }
 
+namespace {
+// What the start did with the pieces of an interrupted restore goes to the log and to the operator.
+void ReportInterruptedRestore(const RestoreRecovery &recovery, QStringList *problems)
+{
+    const QString file = QDir::toNativeSeparators(recovery.database);
+    QString text;
+    switch (recovery.outcome) {
+    case RestoreRecovery::Nothing: return;
+    case RestoreRecovery::Completed:
+        text = FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("RestoreSwapCompleted"),
+                                        QStringLiteral("上次恢复数据库被中断，现已完成：%s 是恢复的数据库。")),
+                          {file});
+        break;
+    case RestoreRecovery::OldPutBack:
+        text = FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("RestoreSwapUndone"),
+                                        QStringLiteral("上次恢复数据库被中断，备份无法使用：%s 仍是原来的数据库。")),
+                          {file});
+        break;
+    case RestoreRecovery::Failed:
+        text = FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("RestoreSwapFailed"),
+                                        QStringLiteral("上次恢复数据库被中断，无法把数据库放回 %s（%s）。")),
+                          {file, recovery.detail});
+        break;
+    }
+    qCWarning(lcStartup).noquote() << "interrupted restore:" << text;
+    if (problems)
+        *problems << text;
+}
+} // namespace
+
 void UpgradeProgramDatabase(TDM &dm)
 {
     QString upgradeError;
@@ -90,9 +122,11 @@ void UpgradeProgramDatabase(TDM &dm)
         qCWarning(lcStartup) << "database upgrade:" << upgradeError;
 }
 
-bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error)
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error, QStringList *problems)
 {
     dm.closeConnection();
+    ReportInterruptedRestore(
+        RecoverInterruptedRestore(connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString), problems);
     if (!dm.openConnection(connectionString, error))
         return false;
     qCInfo(lcStartup) << "database open";

@@ -43,4 +43,6 @@ void UpgradeProgramDatabase(TDM &dm);
 // delivered upgrade scripts, the attendance states and parameters loaded, then the fingerprint view
 // the pages share. False when the connection
 // cannot be opened (error holds the reason); nothing else is tried then.
-bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr);
+// First a restore that ended half-way is completed or undone (RecoverInterruptedRestore); what was done
+// goes to the log and into problems, in the program's language.
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr, QStringList *problems = nullptr);

@@ -11,6 +11,7 @@
 #include "core/messagepump.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
+#include "core/shell/connectionwatch.h"
 #include "core/shell/languagechange.h"
 #include "core/shell/mainservices.h"
 #include "core/shell/startup.h"
@@ -32,6 +33,7 @@
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
 #include "core/updatecheck.h"
+#include "devicecomm/checkinstore.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
@@ -548,7 +550,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     step(80);
 
     ISlinkdb = false;
-    if (!OpenProgramDatabase(*DM, Dbname, &error)) {
+    if (!OpenProgramDatabase(*DM, Dbname, &error, &problems)) {
         dropSplash();
         ShowStartProblems(problems);
         qCWarning(lcStartup) << "database not opened:" << DM->connectionError();
@@ -952,6 +954,8 @@ void TFrmMain::Timer1Timer()
     }
     Timer1->stop();
     SB_Panels[3]->setText(ClockText(QDateTime::currentDateTime()));
+    if (ISlinkdb && DM)
+        m_connectionWatch.tick(*DM, m_operator);
     Timer1->start();
 }
 
@@ -1029,6 +1033,22 @@ void TFrmMain::ExitProgram(bool ask)
         return;
     m_exiting = true;
     ClosingFlag = true;
+    FinishExit();
+}
+
+void TFrmMain::FinishExit()
+{
+    // A quit request (the updater's) or the exit command can arrive while an operation, a download of a
+    // million records, handles its events: the exit and its backup would then run in the middle of it
+    // and of its transaction, where the backup fails. The operation is told to stop, and the exit runs
+    // once it has returned.
+    if (HandlingMessagesOfAnOperation() || CheckinDownload::running()) {
+        BusyFlag = false;
+        if (!std::exchange(m_exitWaits, true))
+            qCInfo(lcStartup) << "exit waits for the running operation to end";
+        QTimer::singleShot(ExitRetryMs, this, &TFrmMain::FinishExit);
+        return;
+    }
     if (QToolButton *stop = RibbonButton(QStringLiteral("S_End")); stop->isEnabled())
         stop->click();
     SaveMainState();

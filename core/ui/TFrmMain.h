@@ -1,6 +1,7 @@
 #pragma once
 #include "core/dashboard/dashboardhost.h"
 #include "core/ribbonmodel.h"
+#include "core/shell/connectionwatch.h"
 #include "core/shell/shellpolicy.h"
 #include "core/ui/windowoperator.h"
 #include "core/ui/tabpage.h"
@@ -142,6 +143,10 @@ private:
     // The problems of the start-up the operator must see, in one box (each is in the log already).
     void ShowStartProblems(const QStringList &problems);
     void ExitProgram(bool ask);
+    // The orderly exit, once no operation runs: state saved, services stopped, the exit backup.
+    void FinishExit();
+    // How often a waiting exit looks whether the operation has ended, in milliseconds.
+    static constexpr int ExitRetryMs = 50;
     void EndProgram();
     void ReleaseButtons(const QStringList &names);
     void PressButton(const QString &name);
@@ -168,6 +173,8 @@ private:
     bool m_servicesStarted = false;
     bool m_exitRequested = false;
     bool m_exiting = false;
+    DatabaseConnectionWatch m_connectionWatch;
+    bool m_exitWaits = false; // the exit waited for an operation (said once in the log)
     bool m_translating = false;
 };
 

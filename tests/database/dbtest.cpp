@@ -9,12 +9,39 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <unistd.h>
+
+namespace {
+// The parent of a process, 0 when it cannot be read.
+pid_t ParentOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, the last ")" ends it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 ? static_cast<pid_t>(fields[1].toLong()) : 0;
+}
+
+// The state file of the ctest run this test belongs to: the server script names it after the run's
+// process, which is our parent or, through a wrapper such as xvfb-run, a further ancestor.
+QString TestServerStateFile()
+{
+    for (pid_t pid = getppid(); pid > 1; pid = ParentOf(pid)) {
+        const QString path = QStringLiteral(STLX_PG_STATE "/pgtest-%1.ini").arg(pid);
+        if (QFile::exists(path))
+            return path;
+    }
+    return {};
+}
+} // namespace
 
 TestServer ReadTestServer()
 {
     TestServer s;
     // The state file has no section: read it as lines.
-    QFile file(QStringLiteral(STLX_PG_STATE));
+    QFile file(TestServerStateFile());
     if (!file.open(QIODevice::ReadOnly))
         return s;
     for (const QByteArray &line : file.readAll().split('\n')) {

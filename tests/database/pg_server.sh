@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for the database tests, on a free loopback port with its own data folder.
-#   pg_server.sh start STATE_FILE   initialise and start it; write host, port and credentials to STATE_FILE
-#   pg_server.sh stop STATE_FILE    stop it and remove its folder
+#   pg_server.sh start STATE_FOLDER   initialise and start it; write host, port and credentials to
+#                                     STATE_FOLDER/pgtest-<pid>.ini
+#   pg_server.sh stop STATE_FOLDER    stop it and remove its folder
+# <pid> is the process that runs this script: the ctest run, whose fixture starts and stops the server.
+# Two runs in one build folder each get their own server and stop only their own; the tests find theirs
+# as the state file of their nearest ancestor (tests/database/dbtest.cpp).
 # As root the server runs as the unprivileged system user "postgres".
 set -euo pipefail
 mode=${1:?start or stop}
-state=${2:?state file}
+folder=${2:?state folder}
+state=$folder/pgtest-$PPID.ini
 
 pg_bin=${STLX_PG_BIN:-}
 if [ -z "$pg_bin" ]; then
@@ -27,6 +32,7 @@ as_server() {
 }
 
 state_value() {
+  [ -f "$state" ] || return 0
   sed -n "s/^$1=//p" "$state" 2>/dev/null | head -n 1
 }
 
@@ -40,9 +46,24 @@ stop_server() {
   rm -f "$state"
 }
 
+# The servers of runs that ended without their stop (killed, interrupted): nobody else will stop them.
+stop_abandoned() {
+  local file owner
+  for file in "$folder"/pgtest-*.ini; do
+    [ -f "$file" ] || continue
+    owner=${file##*/pgtest-}
+    owner=${owner%.ini}
+    if [ "$owner" != "$PPID" ] && [ ! -d "/proc/$owner" ]; then
+      state=$file stop_server
+    fi
+  done
+}
+
 case "$mode" in
   start)
+    # A state file under our own number is left from an ended run whose number we now have.
     [ -f "$state" ] && stop_server
+    stop_abandoned
     # As root the folder must be reachable by the server's own user: /tmp, whatever TMPDIR says.
     base=${TMPDIR:-/tmp}
     [ "$(id -u)" -eq 0 ] && base=/tmp
@@ -84,6 +105,7 @@ case "$mode" in
     ;;
   stop)
     stop_server
+    stop_abandoned
     ;;
   *)
     echo "usage: $0 start|stop STATE_FILE" >&2

@@ -2,6 +2,9 @@
 #include "attendance/maintenance/databasecommands.h"
 #include "core/db/maintenance.h"
 #include "core/db/restore.h"
+#include "core/db/schema.h"
+#include "core/db/upgrade.h"
+#include "core/shell/startup.h"
 #include "maintenance_fixture.h"
 
 #include <optional>
@@ -13,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -70,6 +74,82 @@ protected:
     {
         EXPECT_TRUE(commands->Backup()) << op.lines.join('\n').toStdString();
         return BackupFile();
+    }
+
+    // An archive of pg_dump of a database on the test server.
+    static void DumpServer(const QString &database, const QString &file, const QStringList &options = {})
+    {
+        const TestServer server = ReadTestServer();
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), server.password);
+        dump.setProcessEnvironment(env);
+        dump.start(QStringLiteral("pg_dump"),
+                   QStringList{QStringLiteral("--format=custom"), QStringLiteral("--host=") + server.host,
+                               QStringLiteral("--port=") + QString::number(server.port),
+                               QStringLiteral("--username=") + server.user, QStringLiteral("--file=") + file}
+                       + options + QStringList{database});
+        ASSERT_TRUE(dump.waitForFinished(30000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    }
+    // A backup of the test's kind of a database made by the given statements: a SQLite file, or an
+    // archive of pg_dump of a scratch database on the test server.
+    QString BackupOf(const QString &name, const QStringList &statements)
+    {
+        static int serial = 0;
+        const QString connection = QStringLiteral("scratch_%1").arg(++serial);
+        const QString file = m_dir.path() + QLatin1Char('/') + name + (kind() == DbKind::SQLite ? ".db" : ".dat");
+        const TestServer server = ReadTestServer();
+        const QString database = QStringLiteral("%1_%2").arg(ServerCatalog(connectionString())).arg(serial);
+        if (kind() == DbKind::PostgreSQL)
+            Exec("create database " + database);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(kind() == DbKind::SQLite ? "QSQLITE" : "QPSQL", connection);
+            if (kind() == DbKind::SQLite) {
+                db.setDatabaseName(file);
+            } else {
+                db.setHostName(server.host);
+                db.setPort(server.port);
+                db.setUserName(server.user);
+                db.setPassword(server.password);
+                db.setDatabaseName(database);
+            }
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            for (const QString &sql : statements) {
+                QSqlQuery q(db);
+                EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (kind() == DbKind::PostgreSQL) {
+            DumpServer(database, file);
+            Exec("drop database " + database + " with (force)");
+        }
+        return file;
+    }
+    // The statements of a current database without some tables' columns (by copying the rest of each
+    // table), without some tables and views, and with the other views made again.
+    QStringList SchemaWithout(const QMap<QString, QStringList> &columns, const QStringList &objects = {})
+    {
+        QStringList statements = CreateSchemaSql(kind());
+        for (const ViewDef &v : SchemaViews())
+            statements << "drop view " + v.name;
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            QStringList kept;
+            for (const ColumnDef &c : SchemaTable(it.key())->columns)
+                if (!it.value().contains(c.name, Qt::CaseInsensitive))
+                    kept << c.name;
+            statements << QStringLiteral("create table %1_kept as select %2 from %1").arg(it.key(), kept.join(','))
+                       << "drop table " + it.key() << QStringLiteral("alter table %1_kept rename to %1").arg(it.key());
+        }
+        for (const QString &name : objects)
+            if (SchemaTable(name))
+                statements << "drop table " + name;
+        for (const ViewDef &v : SchemaViews())
+            if (!objects.contains(v.name))
+                statements << CreateViewSql(v, kind());
+        return statements;
     }
 
     std::optional<TDatabaseCommands> commands; // made in SetUp, once the database is there
@@ -134,17 +214,7 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
     } else {
         otherKind = notes;
         foreign = m_dir.path() + QStringLiteral("/departments.dat");
-        const TestServer server = ReadTestServer();
-        QProcess dump;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), server.password);
-        dump.setProcessEnvironment(env);
-        dump.start(QStringLiteral("pg_dump"),
-                   {QStringLiteral("--format=custom"), QStringLiteral("--table=dept"), QStringLiteral("--host=") + server.host,
-                    QStringLiteral("--port=") + QString::number(server.port), QStringLiteral("--username=") + server.user,
-                    QStringLiteral("--file=") + foreign, ServerCatalog(connectionString())});
-        ASSERT_TRUE(dump.waitForFinished(30000));
-        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(DumpServer(ServerCatalog(connectionString()), foreign, {QStringLiteral("--table=dept")}));
     }
     const struct
     {
@@ -175,7 +245,15 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
         op.informed.clear();
         op.files.push_back(c.path);
         EXPECT_EQ(commands->Restore(), TRestoreOutcome::Failed);
-        EXPECT_EQ(op.informed, QStringList{Box("恢复数据库失败！")});
+        if (c.path == foreign && kind() == DbKind::PostgreSQL) {
+            // The archive holds one of our tables: it is told what it lacks.
+            ASSERT_EQ(op.informed.size(), 1);
+            EXPECT_TRUE(op.informed[0].startsWith(
+                Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：Userinfo, Checkinout, ")))
+                << op.informed[0].toStdString();
+        } else {
+            EXPECT_EQ(op.informed, QStringList{Box("恢复数据库失败！")});
+        }
         ASSERT_TRUE(DM->connected());
         EXPECT_EQ(Departments(), QStringList({"Kept", "North", "Sales", "Works"}));
         EXPECT_TRUE(commands->StartFolder().isEmpty());
@@ -187,6 +265,83 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
     }
     // Why it failed is kept for the administrator.
     EXPECT_FALSE(ReadAll(AppDir() + QStringLiteral("err.log")).isEmpty());
+}
+
+// A database with our table names but not the tables and columns the program reads would replace the
+// database, and the next start could not even log in: it is refused with what it lacks.
+TEST_P(DatabaseCommands, ABackupThatLacksWhatTheProgramReadsIsRefusedWithWhatItLacks)
+{
+    const struct
+    {
+        const char *what;
+        QStringList statements;
+        const char *lacks; // the start of the list the operator is shown
+    } cases[] = {
+        {"four table names with one column each",
+         {"create table userinfo (userid int)", "create table dept (deptid int)", "create table checkinout (userid int)",
+          "create table opinfo (opid int)"},
+         "Userinfo.UserCode, Userinfo.Name,"},
+        // (The view of the check-ins reads the time; the upgrade step makes the view again.)
+        {"the check-ins without their time", SchemaWithout({{"Checkinout", {"CheckTime"}}}, {"V_Record"}),
+         "Checkinout.CheckTime"},
+        {"no operator groups", SchemaWithout({}, {"OPGroup"}), "OPGroup"},
+        {"no view of the classes", SchemaWithout({}, {"V_Class"}), "V_Class"},
+        {"all three", SchemaWithout({{"Checkinout", {"CheckTime"}}}, {"OPGroup", "V_Class", "V_Record"}),
+         "Checkinout.CheckTime, OPGroup, V_Class"},
+    };
+    Exec("insert into Dept(DeptName,SupDeptid) values('Kept',1)");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = BackupOf(QStringLiteral("lacking"), c.statements);
+        op.informed.clear();
+        op.files.push_back(file);
+        EXPECT_EQ(commands->Restore(), TRestoreOutcome::Failed);
+        ASSERT_EQ(op.informed.size(), 1);
+        const QString expected = Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：") + c.lacks;
+        EXPECT_TRUE(op.informed[0].startsWith(expected)) << op.informed[0].toStdString();
+        ASSERT_TRUE(DM->connected());
+        EXPECT_EQ(Departments(), QStringList({"Kept", "North", "Sales", "Works"}));
+        EXPECT_EQ(Scalar("select count(*) from OPGroup").toInt(), 1);
+        if (kind() == DbKind::SQLite) {
+            EXPECT_FALSE(QFile::exists(SqliteFilePath(connectionString()) + QStringLiteral(".restore")));
+            QFile::remove(file);
+        }
+    }
+    EXPECT_TRUE(ReadAll(AppDir() + QStringLiteral("err.log")).contains("lacks Checkinout.CheckTime"));
+}
+
+// A backup of an older version lacks what the upgrade step adds at the next start: it is restored, and
+// that start makes it whole.
+TEST_P(DatabaseCommands, ABackupThatLacksOnlyWhatTheUpgradeAddsIsRestoredAndMadeWhole)
+{
+    QMap<QString, QStringList> columns;
+    QStringList objects;
+    for (const SchemaAddition &a : UpgradeAdditions()) {
+        if (a.columns.isEmpty())
+            objects << a.name;
+        else if (!objects.contains(a.name))
+            columns[a.name] << a.columns;
+    }
+    // (A table the upgrade makes whole is not also cut.)
+    for (const QString &name : objects)
+        columns.remove(name);
+    QStringList statements = SchemaWithout(columns, objects);
+    statements << "insert into Dept(DeptName,SupDeptid) values('From an old version',0)";
+    op.files.push_back(BackupOf(QStringLiteral("older"), statements));
+    ASSERT_EQ(commands->Restore(), TRestoreOutcome::ProgramMustEnd)
+        << op.informed.join('\n').toStdString() << ReadAll(AppDir() + QStringLiteral("err.log")).toStdString();
+    Reopen();
+    ASSERT_EQ(Departments(), QStringList{"From an old version"});
+    ASSERT_TRUE(UpgradeDatabase());
+    for (const TableDef &t : SchemaTables()) {
+        QStringList expected;
+        for (const ColumnDef &c : t.columns)
+            expected << c.name.toLower();
+        expected.sort();
+        EXPECT_EQ(ColumnsOf(t.name), expected) << t.name.toStdString();
+    }
+    for (const ViewDef &v : SchemaViews())
+        EXPECT_FALSE(ColumnsOf(v.name).isEmpty()) << v.name.toStdString();
 }
 
 TEST_P(DatabaseCommands, CancellingTheChoiceOrLackingTheRightDoesNothing)
@@ -243,6 +398,85 @@ TEST_P(SqliteRestore, NoLogOfTheOldDatabaseStaysBesideTheNewOne)
     DM->closeConnection();
     ASSERT_TRUE(DM->openConnection(QStringLiteral("Provider=SQLite;Data Source=") + database + QStringLiteral(".dat")));
     EXPECT_EQ(Departments(), QStringList({"After the backup", "North", "Sales", "Works"}));
+}
+
+// The restore's swap ended by kill -9 at each of its steps: the next start finds the old database or the
+// restored one, never a new empty one beside their pieces, and says what it did.
+TEST_P(SqliteRestore, AStartAfterARestoreKilledMidwayFindsAWholeDatabaseAndSaysSo)
+{
+    const QString backup = Backup();
+    Exec("insert into Dept(DeptName,SupDeptid) values('After the backup',1)");
+    const QString database = SqliteFilePath(connectionString());
+    const QString before = m_dir.path() + QStringLiteral("/before.db");
+    DM->closeConnection();
+    ASSERT_TRUE(QFile::copy(database, before));
+    const QStringList old{"After the backup", "North", "Sales", "Works"}, restored{"North", "Sales", "Works"};
+    const struct
+    {
+        const char *step;
+        bool copyDamaged; // the copy was harmed after the kill
+        QStringList departments;
+        const char *told;
+    } cases[] = {
+        {"restore-checked", false, old, nullptr},
+        {"restore-old-moved", false, restored, "上次恢复数据库被中断，现已完成："},
+        {"restore-copy-ready", false, restored, "上次恢复数据库被中断，现已完成："},
+        {"restore-old-moved", true, old, "上次恢复数据库被中断，备份无法使用："},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step + std::string(c.copyDamaged ? ", the copy damaged" : ""));
+        DM->closeConnection();
+        for (const QString &file : QDir(QFileInfo(database).path()).entryList(QDir::Files))
+            QFile::remove(QFileInfo(database).path() + QLatin1Char('/') + file);
+        ASSERT_TRUE(QFile::copy(before, database));
+        const QString step = QString::fromLatin1(c.step);
+        EXPECT_EXIT(
+            {
+                qputenv("STLX_KILL_AT", step.toLatin1());
+                TDM dm;
+                QString error;
+                if (dm.openConnection(connectionString()))
+                    RestoreSqliteDatabase(dm, backup, &error);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        if (c.copyDamaged) {
+            QFile copy(RestoreCopyPath(database));
+            ASSERT_TRUE(copy.resize(copy.size() / 2));
+        }
+
+        QString error;
+        QStringList problems;
+        ASSERT_TRUE(OpenProgramDatabase(*DM, connectionString(), &error, &problems)) << DM->connectionError().toStdString();
+        EXPECT_EQ(Departments(), c.departments);
+        EXPECT_FALSE(QFile::exists(RestoreCopyPath(database)));
+        if (c.told) {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_EQ(problems[0],
+                      QString::fromUtf8(c.told) + QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath())
+                          + (c.departments == old ? QStringLiteral(" 仍是原来的数据库。") : QStringLiteral(" 是恢复的数据库。")));
+        } else {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        }
+    }
+}
+
+// Whatever removed the database file, a start never makes an empty one beside the old file.
+TEST_P(SqliteRestore, NoEmptyDatabaseIsMadeBesideTheOldFile)
+{
+    const QString database = SqliteFilePath(connectionString());
+    DM->closeConnection();
+    ASSERT_TRUE(QFile::rename(database, KeptDatabasePath(database)));
+    ASSERT_TRUE(QFile::copy(KeptDatabasePath(database), RestoreCopyPath(database)));
+    // A copy that cannot be used: the old file goes back.
+    QFile(RestoreCopyPath(database)).resize(100);
+    TDM other;
+    EXPECT_FALSE(other.openConnection(connectionString()));
+    EXPECT_FALSE(QFile::exists(database));
+    QStringList problems;
+    ASSERT_TRUE(OpenProgramDatabase(*DM, connectionString(), nullptr, &problems));
+    EXPECT_EQ(Departments(), QStringList({"North", "Sales", "Works"}));
+    EXPECT_EQ(problems.size(), 1);
 }
 
 // A server on another computer: its address is none of this computer's. The session is pointed at a

@@ -29,6 +29,8 @@
 #include "management/ui/personnelpage.h"
 #include "settings/ui/rulespages.h"
 #include "settings/ui/settingspages.h"
+#include "core/messagepump.h"
+#include "devicecomm/checkinstore.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
@@ -39,6 +41,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <sys/prctl.h>
 #include <QCheckBox>
 #include <QComboBox>
@@ -673,6 +677,60 @@ TEST_P(ExitBackup, RunsOnlyForAnOperatorWhoMayBackUp)
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_EQ(QDir(m_program + "BackUp").entryList({"*.db"}, QDir::Files).size(), mayBackUp ? 1 : 0);
     EXPECT_FALSE(FrmProcess->isVisible());
+}
+
+// The updater's quit request arrives while a download of records handles its events: the exit, and its
+// backup, would run in the middle of the download's transaction (where the backup fails and its box
+// holds the program). The download is told to stop, and the exit runs once it has returned.
+TEST_F(MainWindow, AQuitRequestDuringADownloadWaitsForItsEndAndBacksUpOutsideIt)
+{
+    AttIni().writeInteger("System", "AutoBackupDB", 1);
+    StartLoggedIn();
+    QStringList boxes; // any box is closed at once and noted
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            QStringList texts{box->metaObject()->className()};
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                texts << label->text();
+            boxes << texts.join(QStringLiteral(" | "));
+            box->reject();
+        }
+    });
+    watch.start(20);
+
+    bool exitedInsideTheDownload = false;
+    {
+        BusyFlag = true;
+        CheckinDownload download;
+        CheckinRow row;
+        row.Userid = QStringLiteral("1");
+        row.CheckTime = QStringLiteral("2026-03-02 08:00:00");
+        ASSERT_EQ(StoreDownloadedCheckin(row), CheckinStoreResult::Stored);
+        QTimer::singleShot(0, m_window.get(), &TFrmMain::QuitRequested);
+        // The download's turns of event handling, until it is told to stop.
+        for (int turn = 0; turn < 100 && BusyFlag; ++turn)
+            DelayWithMessages(10);
+        EXPECT_FALSE(BusyFlag);
+        exitedInsideTheDownload = m_window->exitRequested();
+        EXPECT_TRUE(download.commit()) << download.error().toStdString();
+        BusyFlag = false;
+    }
+    EXPECT_FALSE(exitedInsideTheDownload);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->exitRequested(); }, 5000));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    const QStringList backups = QDir(m_program + "BackUp").entryList({"*.db"}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    // The backup holds what the download committed.
+    {
+        QSqlDatabase backup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exitbackup"));
+        backup.setDatabaseName(m_program + "BackUp/" + backups[0]);
+        ASSERT_TRUE(backup.open());
+        QSqlQuery q(backup);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from Checkinout where Userid = '1'")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exitbackup"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rights, ExitBackup, ::testing::Bool(),
