@@ -103,7 +103,19 @@ HttpsResponse HttpsClient::send(const HttpsRequest &request) const
         response.error = QStringLiteral("HTTP status %1").arg(response.status);
     } else {
         response.body = reply->readAll();
-        response.ok = true;
+        // A connection that ends early may still look like a complete answer: the length the server
+        // announced decides (unless the body came compressed, when it counts the compressed bytes).
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (announced.isValid() && (encoding.isEmpty() || encoding == "identity")
+            && announced.toLongLong() != response.body.size()) {
+            response.error = QStringLiteral("the answer has %1 of the %2 bytes announced")
+                                 .arg(response.body.size())
+                                 .arg(announced.toLongLong());
+            response.body.clear();
+        } else {
+            response.ok = true;
+        }
     }
     if (!response.ok)
         qCInfo(lcHttps) << request.method << shown << "failed:" << response.error;
