@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <zip.h>
 
 namespace {
 using Check = UpdateSession::CheckResult;
@@ -85,20 +84,6 @@ TEST_F(InterruptedUpgrade, AReplacementKilledMidwayIsCompletedAtTheNextStart)
     }
 }
 
-QByteArray MakeZip(const QString &path, const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(zip, nullptr);
-    for (const auto &[name, content] : entries) {
-        auto *copy = static_cast<char *>(malloc(content.size() + 1));
-        memcpy(copy, content.data(), content.size());
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, copy, content.size(), 1), ZIP_FL_OVERWRITE);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
-    return ReadFile(path);
-}
-
 // The disk is "full" for files beyond 1 MB (the file size limit of this process): the archive's
 // second entry cannot be written, so none of it is put in place; the archive stays and is unpacked
 // whole at a start with room.
@@ -107,7 +92,7 @@ TEST_F(InterruptedUpgrade, AnArchiveThatDoesNotFitChangesNothing)
     WriteFile(m_program + "Reports/a.fr3", "old report");
     const std::string big(3 * 1024 * 1024, 'x');
     Offer("42", {{"F1", "upgrade.zip"}},
-          {{"upgrade.zip", MakeZip(m_dir.filePath("made.zip"), {{"Reports/a.fr3", "new report"}, {"dist/big.bin", big}})}});
+          {{"upgrade.zip", ZipBytes(m_dir.filePath("made.zip"), {{"Reports/a.fr3", "new report"}, {"dist/big.bin", big}})}});
     auto session = Session();
     ASSERT_EQ(session->checkNewVersion(), Check::Offered);
 

@@ -4,25 +4,10 @@
 #include "updater_fixture.h"
 
 #include <QDirIterator>
-#include <zip.h>
 
 namespace {
 using Check = UpdateSession::CheckResult;
 using Upgrade = UpdateSession::UpgradeResult;
-
-QByteArray ZipBytes(const QString &path, const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(zip, nullptr);
-    for (const auto &[name, content] : entries) {
-        auto *copy = static_cast<char *>(malloc(content.size() + 1));
-        memcpy(copy, content.data(), content.size());
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, copy, content.size(), 1), ZIP_FL_OVERWRITE);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
-    return ReadFile(path);
-}
 
 // The stand-in ended (the session's waits may already have seen it go).
 bool Ended(QProcess &process)
