@@ -14,10 +14,13 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <limits>
+
+Q_LOGGING_CATEGORY(lcEmployeeSheet, "stlx.personnel.sheet")
 
 namespace {
 
@@ -41,20 +44,32 @@ int LastRow(const WorkbookSheet &sheet)
     return row - 1;
 }
 
-// Whether every cell the import reads fits its column and every date is a date.
-bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
+// Why the rows cannot be imported: the first cell that does not fit its column, or the first date
+// that is no date, by row and column; empty when every cell fits.
+QString SheetProblem(const WorkbookSheet &sheet, int lastRow, int columns)
 {
+    // Rows and columns as the spreadsheet program numbers them, with the column's heading.
+    const auto where = [&sheet](int row, int column) {
+        const QString heading = sheet.Cell(0, column).trimmed();
+        return FormatText(PersonnelResource("ImportCellPlace", "第 %d 行第 %d 列"),
+                          {QString::number(row + 1), QString::number(column + 1)})
+               + (heading.isEmpty() ? QString() : QStringLiteral(" (") + heading + QLatin1Char(')'));
+    };
     for (int row = 1; row <= lastRow; ++row) {
         const QStringList &cells = sheet.rows.at(row);
         for (int c = 0; c < qMin(int(cells.size()), columns); ++c) {
             const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
-            if (limit > 0 && cells.at(c).trimmed().size() > limit)
-                return false;
+            const qsizetype length = cells.at(c).trimmed().size();
+            if (limit > 0 && length > limit)
+                return FormatText(PersonnelResource("ImportCellTooLong", "%s：%d 个字符，最多 %d 个"),
+                                  {where(row, c), QString::number(length), QString::number(limit)});
         }
-        if (SheetDate(sheet.Cell(row, ColBirthday)).isNull() || SheetDate(sheet.Cell(row, ColEmployDate)).isNull())
-            return false;
+        for (const int c : {int(ColBirthday), int(ColEmployDate)}) {
+            if (SheetDate(sheet.Cell(row, c)).isNull())
+                return FormatText(PersonnelResource("ImportCellNoDate", "%s：“%s”不是日期"), {where(row, c), sheet.Cell(row, c)});
+        }
     }
-    return true;
+    return {};
 }
 
 // A savepoint around one step of the import (a row, its rights): a statement the database refuses
@@ -94,10 +109,13 @@ TEmployeeRows ReadEmployeeRows(const QString &path, int columns)
 {
     TEmployeeRows rows;
     rows.sheet = ReadWorkbookSheet(path, 0);
-    if (!rows.sheet.error.isEmpty())
+    if (!rows.sheet.error.isEmpty()) {
+        rows.problem = rows.sheet.error;
         return rows;
+    }
     rows.lastRow = LastRow(rows.sheet);
-    rows.ok = SheetFits(rows.sheet, rows.lastRow, columns);
+    rows.problem = SheetProblem(rows.sheet, rows.lastRow, columns);
+    rows.ok = rows.problem.isEmpty();
     return rows;
 }
 
@@ -137,8 +155,12 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     const WorkbookSheet &sheet = rows.sheet;
     const int lastRow = rows.lastRow;
     if (!rows.ok) {
+        // The box names the file and what is wrong with it; the log keeps the same.
         outcome.result = TImportOutcome::Result::Unreadable;
-        op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
+        const QString text = FormatText(PersonnelResource("ImportSheetRefused", "文件“%s”不能导入：%s"),
+                                        {QFileInfo(path).fileName(), rows.problem});
+        qCWarning(lcEmployeeSheet).noquote() << "employee sheet refused:" << path << "-" << rows.problem;
+        op.Inform(MsgBoxCaption, text, InfoPicture::Failure);
         return outcome;
     }
 

@@ -56,6 +56,7 @@ struct TEmployeeRows
     WorkbookSheet sheet;
     int lastRow = 0;
     bool ok = false;
+    QString problem; // why the rows cannot be imported: the reader's reason, or the cell and what is wrong
 };
 TEmployeeRows ReadEmployeeRows(const QString &path, int columns);
 
