@@ -10,12 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
-
-#include <cstdio>
-
-Q_LOGGING_CATEGORY(lcUpdater, "stlx.updater")
 
 namespace {
 // The version file and the readme are short texts; a program file may be large, but each is held in
@@ -200,7 +195,7 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
             journal.files << TargetFileName(path);
     }
     if (!WriteUpgradeJournal(m_settings.programDir, journal)) {
-        m_failures << journal.files;
+        m_failures << journal.files << QStringLiteral("upgrade.journal"); // nothing is replaced without it
     } else {
         UpgradeStep(QStringLiteral("journal written"));
         for (qsizetype k = 0; k < journal.files.size(); ++k) {
