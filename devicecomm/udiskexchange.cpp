@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcUDisk, "stlx.udisk")
 
 qint64 UDiskMachineNumber = 0;
 
@@ -27,12 +30,74 @@ QString Message(const char *key, const char *defaultText)
     return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-std::optional<QByteArray> ReadWhole(const QString &path)
+// The operator's line for a refused file (the part of the file and what was wrong with it).
+QString FaultText(const UDiskFault &fault, const QString &error)
+{
+    const QString a = QString::number(fault.a), b = QString::number(fault.b);
+    switch (fault.kind) {
+    case UDiskFault::TooShort:
+        return FormatText(Message("UDiskTooShort", "文件只有 %d 字节，少于此类文件最少的 %d 字节"), {a, b});
+    case UDiskFault::NoEntries: return Message("UDiskNoEntries", "文件开头的数量为 0");
+    case UDiskFault::ForeignRecords:
+        return FormatText(Message("UDiskForeignRecords", "文件中的 %d 条记录是 16 字节格式，这类机器不写这种格式"), {a});
+    case UDiskFault::CountMismatch:
+        return FormatText(Message("UDiskCountMismatch", "文件开头的数量 %d 与其后的 %d 字节不符（每条记录 14 或 18 字节）"),
+                          {a, b});
+    case UDiskFault::CountBeyondFile:
+        return FormatText(Message("UDiskCountBeyondFile", "文件开头的数量 %d 超过了文件实际包含的 %d 条"), {a, b});
+    case UDiskFault::PartialRecord:
+        return FormatText(Message("UDiskPartialRecord", "文件头之后的 %d 字节不是整数条 %d 字节的记录"), {a, b});
+    case UDiskFault::FaceLength:
+        return FormatText(Message("UDiskFaceLength", "按文件开头的数量，每个面部模板长 %d 字节，没有这种长度的面部模板"), {a});
+    case UDiskFault::TooLarge:
+        return FormatText(Message("UDiskTooLarge", "文件有 %d 字节，超过此类文件最多的 %d 字节，没有读取"), {a, b});
+    case UDiskFault::Unreadable: return FormatText(Message("UDiskUnreadable", "文件无法读取：%s"), {error});
+    case UDiskFault::None: break;
+    }
+    return {};
+}
+
+// A refused file: why (shown and logged with the file), then the line that the file is not used.
+void ReportRefusedFile(const QString &path, const UDiskFault &fault, const QString &error, OperatorInterface &progress)
+{
+    const QString why = FaultText(fault, error);
+    qCWarning(lcUDisk).noquote() << "USB-disk file refused:" << path << "-" << why;
+    progress.ProgressLine(why);
+    progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
+}
+
+// The whole file, when its size is one its layout can have; a larger one is not read at all.
+std::optional<QByteArray> ReadDiskFile(const QString &path, UDiskFileLayout layout, UDiskFault &fault, QString &error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        fault = {UDiskFault::Unreadable};
+        error = file.errorString();
         return std::nullopt;
-    return file.readAll();
+    }
+    const qint64 largest = UDiskLargestFile(layout);
+    if (file.size() > largest) {
+        fault = {UDiskFault::TooLarge, file.size(), largest};
+        return std::nullopt;
+    }
+    // Read in pieces up to the limit: a file that grows meanwhile, or a device that never ends, is
+    // caught here too.
+    QByteArray bytes;
+    char piece[65536];
+    qint64 got = 0;
+    while ((got = file.read(piece, sizeof piece)) > 0) {
+        if (bytes.size() + got > largest) {
+            fault = {UDiskFault::TooLarge, bytes.size() + got, largest};
+            return std::nullopt;
+        }
+        bytes.append(piece, got);
+    }
+    if (got < 0) {
+        fault = {UDiskFault::Unreadable};
+        error = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 void StartGauge(OperatorInterface &progress, int count)
@@ -75,10 +140,15 @@ bool ImportUserFile(UDiskUserLayout layout, const QString &path, OperatorInterfa
 {
     progress.ProgressLine(path);
     progress.ProgressLine(StampedLine(Message("Msg209", "开始读取人员资料...")));
-    const std::optional<QByteArray> bytes = ReadWhole(path);
-    const auto users = bytes ? ParseUDiskUserFile(layout, *bytes, FontSet.CodePage) : std::nullopt;
+    UDiskFault fault;
+    QString error;
+    const UDiskFileLayout fileLayout = layout == UDiskUserLayout::Yg5  ? UDiskFileLayout::UsersYg5
+                                       : layout == UDiskUserLayout::Yg ? UDiskFileLayout::UsersYg
+                                                                       : UDiskFileLayout::UsersYg2;
+    const std::optional<QByteArray> bytes = ReadDiskFile(path, fileLayout, fault, error);
+    const auto users = bytes ? ParseUDiskUserFile(layout, *bytes, FontSet.CodePage, &fault) : std::nullopt;
     if (!users) {
-        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
+        ReportRefusedFile(path, fault, error, progress);
         return false;
     }
     StoreEach(*users, progress, [](const UDiskUserFields &user) {
@@ -94,13 +164,19 @@ bool ImportTemplateFile(const QString &path, bool face, OperatorInterface &progr
 {
     progress.ProgressLine(path);
     progress.ProgressLine(StampedLine(Message("Msg211", "开始读取指纹模板...")));
-    const std::optional<QByteArray> bytes = ReadWhole(path);
+    const bool large = path.toUpper().contains(QLatin1String("BAK-M.ZW"));
+    UDiskFault fault;
+    QString error;
+    const std::optional<QByteArray> bytes = ReadDiskFile(path,
+                                                         face    ? UDiskFileLayout::Faces
+                                                         : large ? UDiskFileLayout::LargeFingerprints
+                                                                 : UDiskFileLayout::Fingerprints,
+                                                         fault, error);
     std::optional<std::vector<UDiskTemplate>> entries;
     if (bytes)
-        entries = face ? ParseUDiskFaceFile(*bytes)
-                       : ParseUDiskFingerprintFile(*bytes, path.toUpper().contains(QLatin1String("BAK-M.ZW")));
+        entries = face ? ParseUDiskFaceFile(*bytes, &fault) : ParseUDiskFingerprintFile(*bytes, large, &fault);
     if (!entries) {
-        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
+        ReportRefusedFile(path, fault, error, progress);
         return false;
     }
     StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
@@ -212,10 +288,12 @@ bool ImportUDiskRecords(const QString &path, OperatorInterface &progress)
     UDiskMachineNumber = (q.open() && !q.isEmpty()) ? q.fieldByName(QStringLiteral("ClientNumber")).asLargeInt() : machine;
     q.close();
 
-    const std::optional<QByteArray> bytes = ReadWhole(path);
-    const auto file = bytes ? ParseUDiskRecordFile(*bytes) : std::nullopt;
+    UDiskFault fault;
+    QString error;
+    const std::optional<QByteArray> bytes = ReadDiskFile(path, UDiskFileLayout::Records, fault, error);
+    const auto file = bytes ? ParseUDiskRecordFile(*bytes, &fault) : std::nullopt;
     if (!file) {
-        progress.ProgressLine(Message("Msg207", "文件内容不正确！"));
+        ReportRefusedFile(path, fault, error, progress);
         return false;
     }
     if (file->strayBytes > 0)

@@ -10,6 +10,16 @@ namespace {
 constexpr int CountWidth = 3;
 constexpr int IdWidth = 5;
 
+constexpr std::uint64_t MaxCount = 0xFFFFFF;
+
+// Notes why a file is refused; the parsers return what this returns.
+std::nullopt_t Refuse(UDiskFault *fault, UDiskFault::Kind kind, qint64 a = 0, qint64 b = 0)
+{
+    if (fault)
+        *fault = {kind, a, b};
+    return std::nullopt;
+}
+
 bool AllFF(const QByteArray &bytes, qsizetype offset, int width)
 {
     for (int i = 0; i < width; ++i)
@@ -181,16 +191,16 @@ std::uint8_t DecodeUserFlag(std::uint8_t byte)
     }
 }
 
-std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file)
+std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file, UDiskFault *fault)
 {
     if (file.size() <= 2 || file.size() < CountWidth)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::TooShort, file.size(), CountWidth);
     const std::uint64_t count = ReadBigEndian(file, 0, CountWidth);
     if (count == 0)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::NoEntries);
     const std::uint64_t body = static_cast<std::uint64_t>(file.size() - CountWidth);
     if (body == count * 16)
-        return std::nullopt; // records of the 16-byte form, which these terminals do not write
+        return Refuse(fault, UDiskFault::ForeignRecords, qint64(count)); // the 16-byte form, which these terminals do not write
     // The larger form whose records all fit with fewer stray bytes than one more record: for a file
     // that could be read either way, it leaves fewer stray bytes.
     std::uint64_t length = 0;
@@ -200,7 +210,7 @@ std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file)
             break;
         }
     if (length == 0)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::CountMismatch, qint64(count), qint64(body));
     UDiskRecordFile parsed;
     parsed.strayBytes = static_cast<int>(body - count * length);
     std::vector<UDiskAttRecord> &records = parsed.records;
@@ -226,14 +236,17 @@ std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file)
     return parsed;
 }
 
-std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage)
+std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage,
+                                                               UDiskFault *fault)
 {
     const UserLayoutInfo info = Info(layout);
-    if (file.size() < info.header || (file.size() - info.header) % info.size != 0)
-        return std::nullopt;
+    if (file.size() < info.header)
+        return Refuse(fault, UDiskFault::TooShort, file.size(), info.header);
+    if ((file.size() - info.header) % info.size != 0)
+        return Refuse(fault, UDiskFault::PartialRecord, file.size() - info.header, info.size);
     const std::uint64_t count = ReadBigEndian(file, info.header - CountWidth, CountWidth);
     if (count > static_cast<std::uint64_t>((file.size() - info.header) / info.size))
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::CountBeyondFile, qint64(count), (file.size() - info.header) / info.size);
     std::vector<UDiskUserFields> users;
     users.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -254,11 +267,11 @@ std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout l
 
 namespace {
 std::optional<std::vector<UDiskTemplate>> ParseTemplates(const QByteArray &file, std::uint64_t count, qsizetype templateLength,
-                                                         bool withFingerNumber, int fixedFinger)
+                                                         bool withFingerNumber, int fixedFinger, UDiskFault *fault)
 {
     const qsizetype entry = IdWidth + (withFingerNumber ? 1 : 0) + templateLength;
     if (count > static_cast<std::uint64_t>((file.size() - CountWidth) / entry))
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::CountBeyondFile, qint64(count), (file.size() - CountWidth) / entry);
     std::vector<UDiskTemplate> templates;
     templates.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -273,25 +286,46 @@ std::optional<std::vector<UDiskTemplate>> ParseTemplates(const QByteArray &file,
 }
 } // namespace
 
-std::optional<std::vector<UDiskTemplate>> ParseUDiskFingerprintFile(const QByteArray &file, bool largeTemplates)
+std::optional<std::vector<UDiskTemplate>> ParseUDiskFingerprintFile(const QByteArray &file, bool largeTemplates,
+                                                                    UDiskFault *fault)
 {
     if (file.size() <= 2)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::TooShort, file.size(), CountWidth);
     return ParseTemplates(file, ReadBigEndian(file, 0, CountWidth),
-                          largeTemplates ? UDiskLargeFingerprintLength : UDiskFingerprintLength, true, 0);
+                          largeTemplates ? UDiskLargeFingerprintLength : UDiskFingerprintLength, true, 0, fault);
 }
 
-std::optional<std::vector<UDiskTemplate>> ParseUDiskFaceFile(const QByteArray &file)
+std::optional<std::vector<UDiskTemplate>> ParseUDiskFaceFile(const QByteArray &file, UDiskFault *fault)
 {
     if (file.size() <= 2)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::TooShort, file.size(), CountWidth);
     const std::uint64_t count = ReadBigEndian(file, 0, CountWidth);
     if (count == 0)
-        return std::nullopt;
+        return Refuse(fault, UDiskFault::NoEntries);
     const qint64 length = static_cast<qint64>((file.size() - CountWidth) / count) - IdWidth;
     if (length <= 0 || length > UDiskMaxFaceLength)
-        return std::nullopt;
-    return ParseTemplates(file, count, length, false, 11);
+        return Refuse(fault, UDiskFault::FaceLength, length);
+    return ParseTemplates(file, count, length, false, 11, fault);
+}
+
+qint64 UDiskLargestFile(UDiskFileLayout layout)
+{
+    const auto most = [](qint64 header, qint64 entry, qint64 stray) {
+        return std::min(UDiskMaxFileBytes, header + qint64(MaxCount) * entry + stray);
+    };
+    switch (layout) {
+    case UDiskFileLayout::Records: return most(CountWidth, 18, 17);
+    case UDiskFileLayout::UsersYg5: return most(Info(UDiskUserLayout::Yg5).header, Info(UDiskUserLayout::Yg5).size, 0);
+    case UDiskFileLayout::UsersYg: return most(Info(UDiskUserLayout::Yg).header, Info(UDiskUserLayout::Yg).size, 0);
+    case UDiskFileLayout::UsersYg2: return most(Info(UDiskUserLayout::Yg2).header, Info(UDiskUserLayout::Yg2).size, 0);
+    // Template files may carry bytes behind their entries (less than one more entry).
+    case UDiskFileLayout::Fingerprints:
+        return most(CountWidth, IdWidth + 1 + UDiskFingerprintLength, IdWidth + UDiskFingerprintLength);
+    case UDiskFileLayout::LargeFingerprints:
+        return most(CountWidth, IdWidth + 1 + UDiskLargeFingerprintLength, IdWidth + UDiskLargeFingerprintLength);
+    case UDiskFileLayout::Faces: return most(CountWidth, IdWidth + UDiskMaxFaceLength, IdWidth + UDiskMaxFaceLength - 1);
+    }
+    return 0;
 }
 
 QByteArray EncodeUDiskUser(UDiskUserLayout layout, const UDiskUserRow &user, int codePage)

@@ -86,14 +86,44 @@ struct UDiskRecordFile
     int strayBytes = 0;
 };
 
+// Why a file was refused, with the numbers its message names. The exchange turns it into the line
+// the operator sees and the log keeps.
+struct UDiskFault
+{
+    enum Kind {
+        None,
+        TooShort,        // a: the file's bytes, b: the fewest a file of the layout has
+        NoEntries,       // the count at the start is 0 where the layout needs one
+        ForeignRecords,  // a: the count; the records are of the 16-byte form of another terminal family
+        CountMismatch,   // a: the count, b: the bytes behind it, which no record length fits
+        CountBeyondFile, // a: the count, b: the entries the file holds
+        PartialRecord,   // a: the bytes behind the header, b: the record size they are no multiple of
+        FaceLength,      // a: the template length the count gives, which no face template has
+        TooLarge,        // a: the file's bytes, b: the most its layout allows
+        Unreadable,      // the file could not be read
+    } kind = None;
+    qint64 a = 0, b = 0;
+};
+
+// The file layouts of the disk, for the size check made before a file is read whole.
+enum class UDiskFileLayout { Records, UsersYg5, UsersYg, UsersYg2, Fingerprints, LargeFingerprints, Faces };
+// The most bytes a file of the layout can hold: the count at its largest, every entry at its largest
+// length (and, for records, the stray bytes behind them); never more than UDiskMaxFileBytes, the most
+// the program reads into memory for one file (more than any terminal writes).
+inline constexpr qint64 UDiskMaxFileBytes = qint64(512) * 1024 * 1024;
+qint64 UDiskLargestFile(UDiskFileLayout layout);
+
 // Parsed files. nullopt: size, count or record length do not fit the layout ("file content not
 // correct"); nothing of such a file is used. The count is checked against the size before any entry
 // is read. A record file holds the count, then that many records of 14 or 18 bytes; fewer bytes behind
 // them than one more record are stray and left unread. A file that holds fewer bytes than its count
 // promises, or exactly that many 16-byte records (another terminal family's form), is refused.
-std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file);
-std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage);
-std::optional<std::vector<UDiskTemplate>> ParseUDiskFingerprintFile(const QByteArray &file, bool largeTemplates);
-std::optional<std::vector<UDiskTemplate>> ParseUDiskFaceFile(const QByteArray &file);
+// The reason of a refusal goes to fault when one is given.
+std::optional<UDiskRecordFile> ParseUDiskRecordFile(const QByteArray &file, UDiskFault *fault = nullptr);
+std::optional<std::vector<UDiskUserFields>> ParseUDiskUserFile(UDiskUserLayout layout, const QByteArray &file, int codePage,
+                                                               UDiskFault *fault = nullptr);
+std::optional<std::vector<UDiskTemplate>> ParseUDiskFingerprintFile(const QByteArray &file, bool largeTemplates,
+                                                                    UDiskFault *fault = nullptr);
+std::optional<std::vector<UDiskTemplate>> ParseUDiskFaceFile(const QByteArray &file, UDiskFault *fault = nullptr);
 
 QByteArray EncodeUDiskUser(UDiskUserLayout layout, const UDiskUserRow &user, int codePage);

@@ -225,6 +225,32 @@ bool TakeDescriptor(TS_MAIN_STRU *ts, std::uint32_t now)
     return true;
 }
 
+// Closes the connection that has waited longest without identifying itself as a terminal, to make
+// room for a new one: idle sockets that never authenticate must not keep out a real terminal until
+// their first-frame time-out. False when every connection belongs to an identified terminal.
+bool CloseOldestUnidentified(TS_MAIN_STRU *ts, std::uint32_t now)
+{
+    int oldest = 0;
+    std::uint32_t oldestAge = 0;
+    for (int idx = 1; idx < kMaxClients; ++idx) {
+        const TsClient *c = ts->clients[idx].get();
+        const STLX_DEV_STRU *d = c && c->fd >= 0 ? Device(ts->mng, idx) : nullptr;
+        if (!d || d->IsOnline())
+            continue;
+        const std::uint32_t age = now - d->connectTick;
+        if (oldest == 0 || age > oldestAge) {
+            oldest = idx;
+            oldestAge = age;
+        }
+    }
+    if (oldest == 0)
+        return false;
+    STLX_ALM("CliIdx:%d, %s not identified after %u ms: closed to make room for a new connection", oldest,
+             Device(ts->mng, oldest)->address, oldestAge);
+    stlx_remove_device(ts->mng, oldest);
+    return true;
+}
+
 void AcceptWaiting(TS_MAIN_STRU *ts)
 {
     // Takes the waiting connections in batches: one per round would let a burst of terminals
@@ -236,6 +262,8 @@ void AcceptWaiting(TS_MAIN_STRU *ts)
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
                 continue; // that connection is gone; others may wait
+            if ((errno == EMFILE || errno == ENFILE) && CloseOldestUnidentified(ts, NowTick()))
+                continue; // a descriptor is free again: the waiting connection is taken now
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // Out of descriptors or memory: the listener stays readable, so waiting in epoll for it
                 // again would spin. It rests a while; the connections wait in the backlog.
@@ -248,7 +276,7 @@ void AcceptWaiting(TS_MAIN_STRU *ts)
             return; // nothing more waiting (the listener does not block), or a failed accept
         }
         ts->pausedLogged = false;
-        if (!TakeDescriptor(ts, NowTick())) {
+        if (!TakeDescriptor(ts, NowTick()) && !CloseOldestUnidentified(ts, NowTick())) {
             if (!ts->reserveLogged)
                 STLX_ALM("TcpCliCnt:%d, descriptors kept for the host program: new connections are closed", ts->used);
             ts->reserveLogged = true;

@@ -1,3 +1,4 @@
+#include "core/selfupdate.h"
 #include "platform/appdir.h"
 #include "platform/instancelock.h"
 #include "updater/ui/TFrmUpdate.h"
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     InstanceLock instance(QStringLiteral("AttUpdate_2010-07-20"));
     if (!instance.acquire())
         return 0;
+    // A replacement of the program's files that was cut short is completed before anything else.
+    FinishInterruptedUpgrade(AppDir());
     QApplication::setApplicationDisplayName(QStringLiteral("考勤管理系统在线升级"));
     TFrmUpdate window(LoadUpdaterSettings(AppDir()));
     window.show();

@@ -10,12 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
-
-#include <cstdio>
-
-Q_LOGGING_CATEGORY(lcUpdater, "stlx.updater")
 
 namespace {
 // The version file and the readme are short texts; a program file may be large, but each is held in
@@ -125,8 +120,10 @@ bool UpdateSession::storeTemporary(const QString &path, const QByteArray &bytes)
     const QString target = m_settings.programDir + TargetFileName(path);
     if (!QDir().mkpath(QFileInfo(temporary).absolutePath()))
         return false;
-    QFile file(temporary);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    // A copy of our own: a link or second name planted at the temporary name is removed, not written
+    // through.
+    QFile file;
+    bool ok = OpenFreshFile(file, temporary) && file.write(bytes) == bytes.size() && file.flush();
     file.close();
     // The new copy takes the permissions of the file it replaces (an executable stays executable).
     if (ok && QFileInfo(target).isFile())
@@ -136,23 +133,13 @@ bool UpdateSession::storeTemporary(const QString &path, const QByteArray &bytes)
     return ok;
 }
 
-bool UpdateSession::putInPlace(const QString &path)
-{
-    const QString temporary = m_settings.programDir + TemporaryFileName(path);
-    const QString target = m_settings.programDir + TargetFileName(path);
-    // rename() replaces the target in one step: it is either the old file or the new one.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    qCWarning(lcUpdater) << "could not put" << path << "in place";
-    return false;
-}
-
 UpdateSession::UpgradeResult UpdateSession::upgrade()
 {
     m_failures.clear();
     const QStringList paths = ReadFileList(m_settings.programDir + ManifestName);
     for (const QString &path : paths) {
-        if (!IsSafeFileListPath(path)) {
+        // The path itself, and its real place through any links among the folders already there.
+        if (!IsSafeFileListPath(path) || !PathStaysInside(m_settings.programDir, QFileInfo(TargetFileName(path)).path())) {
             const QString line = FormatText(
                 text(QStringLiteral("BadFileList"), QStringLiteral("The file list names a path outside the program folder: %s")),
                 {path});
@@ -199,23 +186,33 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
     if (closed != CloseOutcome::NotRunning)
         DelayWithMessages(m_options.settleDelayMs);
 
-    // From here on the main program is started again whatever happens to the files.
+    // From here on the main program is started again whatever happens to the files. The journal comes
+    // first: a replacement cut short is completed at the next start instead of leaving the folder
+    // half old, half new.
+    UpgradeJournal journal{m_settings.verS, QString::number(m_settings.verN), {}};
     for (const QString &path : paths) {
-        if (!IsUpdaterPath(path) && !putInPlace(path))
-            m_failures << path;
+        if (!IsUpdaterPath(path))
+            journal.files << TargetFileName(path);
     }
-    if (QFileInfo::exists(m_settings.programDir + ArchiveName)) {
-        const UnpackResult unpacked = UnpackUpgradeArchive(m_settings.programDir);
-        if (!unpacked.unpacked)
-            m_failures << ArchiveName + QStringLiteral(": ") + unpacked.error;
-    }
-    // The version is recorded only when everything is in place, so an incomplete upgrade is offered
-    // again.
-    if (m_failures.isEmpty()) {
-        IniFile client(m_settings.programDir + QStringLiteral("UpdateClient.ini"));
-        if (!client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("Version"), m_settings.verS)
-            || !client.writeString(QStringLiteral("CurrentVer"), QStringLiteral("VerNumber"), QString::number(m_settings.verN)))
+    if (!WriteUpgradeJournal(m_settings.programDir, journal)) {
+        m_failures << journal.files << QStringLiteral("upgrade.journal"); // nothing is replaced without it
+    } else {
+        UpgradeStep(QStringLiteral("journal written"));
+        for (qsizetype k = 0; k < journal.files.size(); ++k) {
+            if (!PutTemporaryInPlace(m_settings.programDir, journal.files[k]))
+                m_failures << journal.files[k];
+            UpgradeStep(QStringLiteral("renamed %1").arg(k + 1));
+        }
+        if (QFileInfo::exists(m_settings.programDir + ArchiveName)) {
+            const UnpackResult unpacked = UnpackUpgradeArchive(m_settings.programDir);
+            if (!unpacked.unpacked)
+                m_failures << ArchiveName + QStringLiteral(": ") + unpacked.error;
+        }
+        // The version is recorded only when everything is in place, so an incomplete upgrade is
+        // offered again.
+        if (m_failures.isEmpty() && !RecordInstalledVersion(m_settings.programDir, journal.version, journal.verNumber))
             m_failures << QStringLiteral("UpdateClient.ini");
+        RemoveUpgradeJournal(m_settings.programDir);
     }
     const bool started = StartMainProgram(program, m_settings.programDir);
     if (m_failures.isEmpty() && started)

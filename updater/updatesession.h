@@ -57,7 +57,6 @@ public:
 private:
     HttpsResponse fetch(const QString &address, qint64 maxBytes);
     bool storeTemporary(const QString &path, const QByteArray &bytes);
-    bool putInPlace(const QString &path);
 
     UpdaterSettings m_settings;
     UpdateView &m_view;

@@ -54,6 +54,12 @@ bool PrepareProgramFolder(const QString &appDir, QString *error, QStringList *pr
     const auto resource = [](const char *key, const char *defaultText) {
         return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
     };
+    const ResumedUpgrade resumed = FinishInterruptedUpgrade(appDir);
+    if (resumed.found && resumed.failures.isEmpty())
+        report(resource("UpgradeResumed", "上次升级在替换文件时中断，已在本次启动时完成。"));
+    else if (resumed.found)
+        report(FormatText(resource("UpgradeResumeFailed", "上次升级在替换文件时中断，以下文件仍未替换：%s"),
+                          {resumed.failures.join(QStringLiteral("; "))}));
     const UpdaterSwap swap = SwapInUpdater(appDir);
     if (swap.outcome == UpdaterSwap::Refused)
         report(FormatText(resource("UpdaterRefused", "更新程序文件 Update.tmp 不是普通文件，没有使用：%s"), {swap.detail}));

@@ -14,10 +14,13 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <limits>
+
+Q_LOGGING_CATEGORY(lcEmployeeSheet, "stlx.personnel.sheet")
 
 namespace {
 
@@ -41,25 +44,39 @@ int LastRow(const WorkbookSheet &sheet)
     return row - 1;
 }
 
-// Whether every cell of the row that the import reads fits its column and both dates are dates.
-bool RowFits(const WorkbookSheet &sheet, int row, int columns)
+// Why one row cannot be stored: the first of its cells the import reads that does not fit its column,
+// or a date that is no date, by row and column as the spreadsheet program numbers them, with the
+// column's heading; empty when the row fits.
+QString RowProblem(const WorkbookSheet &sheet, int row, int columns)
 {
+    const auto where = [&sheet, row](int column) {
+        const QString heading = sheet.Cell(0, column).trimmed();
+        return FormatText(PersonnelResource("ImportCellPlace", "第 %d 行第 %d 列"),
+                          {QString::number(row + 1), QString::number(column + 1)})
+               + (heading.isEmpty() ? QString() : QStringLiteral(" (") + heading + QLatin1Char(')'));
+    };
     const QStringList &cells = sheet.rows.at(row);
     for (int c = 0; c < qMin(int(cells.size()), columns); ++c) {
         const int limit = c < ColFirstCustom ? ColumnLimit[c] : CustomValueLimit;
-        if (limit > 0 && cells.at(c).trimmed().size() > limit)
-            return false;
+        const qsizetype length = cells.at(c).trimmed().size();
+        if (limit > 0 && length > limit)
+            return FormatText(PersonnelResource("ImportCellTooLong", "%s：%d 个字符，最多 %d 个"),
+                              {where(c), QString::number(length), QString::number(limit)});
     }
-    return !SheetDate(sheet, row, ColBirthday).isNull() && !SheetDate(sheet, row, ColEmployDate).isNull();
+    for (const int c : {int(ColBirthday), int(ColEmployDate)})
+        if (SheetDate(sheet, row, c).isNull())
+            return FormatText(PersonnelResource("ImportCellNoDate", "%s：“%s”不是日期"), {where(c), sheet.Cell(row, c)});
+    return {};
 }
 
-// Whether every row the import reads fits.
-bool SheetFits(const WorkbookSheet &sheet, int lastRow, int columns)
+// Why the rows the import reads cannot all be stored: the first row's problem; empty when all fit.
+QString SheetProblem(const WorkbookSheet &sheet, int lastRow, int columns)
 {
     for (int row = 1; row <= lastRow; ++row)
-        if (!RowFits(sheet, row, columns))
-            return false;
-    return true;
+        if (QString problem = RowProblem(sheet, row, columns); !problem.isEmpty())
+            return problem;
+    return {};
+}
 }
 
 // A savepoint around one step of the import (a row, its rights): a statement the database refuses
@@ -105,17 +122,20 @@ TEmployeeRows ReadEmployeeRows(const QString &path, int columns)
 {
     TEmployeeRows rows;
     rows.sheet = ReadWorkbookSheet(path, 0);
-    if (!rows.sheet.error.isEmpty())
+    if (!rows.sheet.error.isEmpty()) {
+        rows.problem = rows.sheet.error;
         return rows;
+    }
     rows.lastRow = LastRow(rows.sheet);
     rows.readable = true;
-    rows.ok = SheetFits(rows.sheet, rows.lastRow, columns);
+    rows.problem = SheetProblem(rows.sheet, rows.lastRow, columns);
+    rows.ok = rows.problem.isEmpty();
     return rows;
 }
 
 bool EmployeeRowFits(const TEmployeeRows &rows, int row, int columns)
 {
-    return row >= 1 && row <= rows.lastRow && RowFits(rows.sheet, row, columns);
+    return row >= 1 && row <= rows.lastRow && RowProblem(rows.sheet, row, columns).isEmpty();
 }
 
 QVariant DateOrNull(const QString &date)
@@ -154,8 +174,12 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     const WorkbookSheet &sheet = rows.sheet;
     const int lastRow = rows.lastRow;
     if (!rows.readable) {
+        // The box names the file and what is wrong with it; the log keeps the same.
         outcome.result = TImportOutcome::Result::Unreadable;
-        op.Inform(MsgBoxCaption, ErrorExcelText(), InfoPicture::Failure);
+        const QString text = FormatText(PersonnelResource("ImportSheetRefused", "文件“%s”不能导入：%s"),
+                                        {QFileInfo(path).fileName(), rows.problem});
+        qCWarning(lcEmployeeSheet).noquote() << "employee sheet refused:" << path << "-" << rows.problem;
+        op.Inform(MsgBoxCaption, text, InfoPicture::Failure);
         return outcome;
     }
 
@@ -228,7 +252,9 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
 
         // A cell longer than its column or a date that is no date: this row cannot be stored, the
         // rest of the file still can.
-        if (!EmployeeRowFits(rows, row, std::numeric_limits<int>::max())) {
+        if (const QString problem = RowProblem(sheet, row, std::numeric_limits<int>::max()); !problem.isEmpty()) {
+            qCWarning(lcEmployeeSheet).noquote()
+                << "employee sheet row not stored:" << path << "-" << id << name << "-" << problem;
             op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
                                       : PersonnelResource("ImportUserProcess5", "增加失败:"))
                             + id + QLatin1Char('\t') + name);

@@ -58,6 +58,7 @@ struct TEmployeeRows
     int lastRow = 0;
     bool readable = false;
     bool ok = false;
+    QString problem; // why the rows cannot be imported: the reader's reason, or the cell and what is wrong
 };
 TEmployeeRows ReadEmployeeRows(const QString &path, int columns);
 // Whether one row's cells of the first `columns` columns fit their columns and its dates are dates.

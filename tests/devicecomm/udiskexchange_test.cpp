@@ -154,6 +154,74 @@ TEST_P(UDiskExchangeTest, FilesThatDoNotFitStoreNothing)
     EXPECT_FALSE(ImportUDiskFaces(disk + "BAK.FAC", progress));
 }
 
+QStringList &LoggedRefusals()
+{
+    static QStringList lines;
+    return lines;
+}
+
+// A file that cannot be used says why, naming the part of the file that is wrong, on the progress
+// window and in the log with the file; one larger than its layout can be is not read at all.
+TEST_P(UDiskExchangeTest, RefusedFilesSayWhy)
+{
+    using Import = bool (*)(const QString &, OperatorInterface &);
+    struct Case
+    {
+        const char *name;
+        Import import;
+        QByteArray bytes;
+        qint64 sparseSize; // a file of this many bytes (holes), instead of bytes
+        const char *why;
+    };
+    const QByteArray yg5 = EncodeUDiskUser(UDiskUserLayout::Yg5, {7, "x", 0, 1, "", 1, 1}, 936);
+    const QByteArray yg2 = EncodeUDiskUser(UDiskUserLayout::Yg2, {7, "x", 0, 1, "", 1, 1}, 936);
+    const Case cases[] = {
+        {"ORVAN-C/KQ1", ImportUDiskRecords, Count(2) + QByteArray(2 * 16, '\1'), 0,
+         "文件中的 2 条记录是 16 字节格式，这类机器不写这种格式"},
+        {"ORVAN-C/KQ2", ImportUDiskRecords, Count(5) + Record14(1001, 1, 1, 0), 0,
+         "文件开头的数量 5 与其后的 14 字节不符（每条记录 14 或 18 字节）"},
+        // 3 bytes of count, 16,777,215 records of 18 bytes and 17 stray bytes at most.
+        {"ORVAN-C/KQ3", ImportUDiskRecords, {}, 400000000, "文件有 400000000 字节，超过此类文件最多的 301989890 字节，没有读取"},
+        {"BAK.FAC", ImportUDiskFaces, Count(0), 0, "文件开头的数量为 0"},
+        {"BAK.YG5", ImportUDiskUsersYG5, Count(2) + yg5, 0, "文件开头的数量 2 超过了文件实际包含的 1 条"},
+        {"BAK.YG2", ImportUDiskUsers, Count(1) + yg2 + "x", 0, "文件头之后的 29 字节不是整数条 28 字节的记录"},
+        {"BAK.ZW", ImportUDiskFingerprints, "\1", 0, "文件只有 1 字节，少于此类文件最少的 3 字节"},
+        // Beyond what the program reads into memory for one file (512 MiB).
+        {"BAK-M.ZW",
+         ImportUDiskFingerprints,
+         {},
+         600000000,
+         "文件有 600000000 字节，超过此类文件最多的 536870912 字节，没有读取"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk + c.name;
+        WriteFile(path, c.bytes);
+        if (c.sparseSize > 0) {
+            QFile file(path);
+            ASSERT_TRUE(file.resize(c.sparseSize));
+        }
+        progress.lines.clear();
+        LoggedRefusals().clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                if (QByteArray(context.category) == "stlx.udisk")
+                    LoggedRefusals() << message;
+            });
+        EXPECT_FALSE(c.import(path, progress));
+        qInstallMessageHandler(previous);
+        ASSERT_GE(progress.lines.size(), 2);
+        EXPECT_EQ(progress.lines[progress.lines.size() - 2], QString::fromUtf8(c.why));
+        EXPECT_EQ(progress.lines.last(), QString::fromUtf8("文件内容不正确！"));
+        ASSERT_EQ(LoggedRefusals().size(), 1);
+        EXPECT_TRUE(LoggedRefusals()[0].contains(path)) << LoggedRefusals()[0].toStdString();
+        EXPECT_TRUE(LoggedRefusals()[0].contains(QString::fromUtf8(c.why))) << LoggedRefusals()[0].toStdString();
+        QFile::remove(path);
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 2);
+}
+
 TEST_P(UDiskExchangeTest, ListsTerminalExportFiles)
 {
     for (const char *name : {"KQ01", "kq02", "BAK.KQ", "YG", "bak.yg5", "ZW", "notes.txt"})

@@ -75,6 +75,19 @@ PeerEnd AwaitClose(int fd, int timeoutMs)
     }
 }
 
+// Whether the library has closed the connection by now (what it sent before is read over).
+bool ClosedByNow(int fd)
+{
+    char buf[4096];
+    for (;;) {
+        const long got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+        if (got < 0 && errno != EINTR)
+            return false;
+    }
+}
+
 // The first thing that happens to a fresh connection: the library greets it (Open) or closes it.
 PeerEnd FirstEvent(int fd, int timeoutMs)
 {
@@ -111,7 +124,8 @@ double ChildCpuSeconds()
 }
 
 // A manager in a child process whose descriptor limit is lowered to limit. The child sends the
-// service port, then runs script with its end of the channel and exits with its result.
+// service port, then runs script with its end of the channel and the manager, and exits with its
+// result.
 struct Child
 {
     pid_t pid = -1;
@@ -135,7 +149,7 @@ struct Child
             const std::int32_t port = h ? Stlx_Get_Service_Port(h) : -1;
             if (!Send(ends[1], port) || !h)
                 std::_Exit(4);
-            std::_Exit(script(ends[1]));
+            std::_Exit(script(ends[1], h));
         }
         ::close(ends[1]);
         Child c{pid, ends[0], 0};
@@ -278,10 +292,11 @@ TEST_F(SdkFixture, ConnectionsWithoutACompleteFrameAreClosedAfterEightSeconds)
 }
 
 // With the limit lowered to 256, the library stops taking connections a quarter of the limit short
-// of it: the host program can still open that many files, and the connections beyond are closed.
+// of it: the host program can still open that many files, and the connections beyond are closed
+// (each new one in place of the oldest that has not identified itself, since none of these does).
 TEST(SdkDescriptors, AReserveIsKeptForTheHostProgram)
 {
-    Child child = Child::Start(256, [](int channel) {
+    Child child = Child::Start(256, [](int channel, STLX_HANDLE) {
         AwaitSignal(channel);
         std::vector<int> held;
         return Child::Send(channel, OpenAllYouCan(held)) ? 0 : 5;
@@ -302,6 +317,10 @@ TEST(SdkDescriptors, AReserveIsKeptForTheHostProgram)
         greeted += e == PeerEnd::Open;
         closed += e == PeerEnd::Closed;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int kept = 0;
+    for (int fd : fds)
+        kept += !ClosedByNow(fd);
     child.Signal();
     const auto free = child.Read<std::int32_t>();
     for (int fd : fds)
@@ -309,7 +328,8 @@ TEST(SdkDescriptors, AReserveIsKeptForTheHostProgram)
     EXPECT_EQ(child.Finish(), 0);
     EXPECT_EQ(greeted + closed, 300);
     EXPECT_GE(greeted, 150) << "the library takes connections up to the reserve";
-    EXPECT_GT(closed, 0);
+    EXPECT_GE(kept, 150);
+    EXPECT_LT(kept, 200) << "connections beyond the reserve are closed";
     ASSERT_TRUE(free);
     EXPECT_GE(*free, 60) << "descriptors left for the host program";
     EXPECT_LE(*free, 70);
@@ -319,7 +339,7 @@ TEST(SdkDescriptors, AReserveIsKeptForTheHostProgram)
 // a connection that waited is taken once descriptors are free again.
 TEST(SdkDescriptors, NoDescriptorLeftDoesNotSpinTheManager)
 {
-    Child child = Child::Start(64, [](int channel) {
+    Child child = Child::Start(64, [](int channel, STLX_HANDLE) {
         std::vector<int> held;
         OpenAllYouCan(held);
         if (!Child::Send<std::int32_t>(channel, 1))
@@ -349,4 +369,68 @@ TEST(SdkDescriptors, NoDescriptorLeftDoesNotSpinTheManager)
     EXPECT_EQ(FirstEvent(fd, 5000), PeerEnd::Open) << "the waiting connection is taken once descriptors are free";
     ::close(fd);
     EXPECT_EQ(child.Finish(), 0);
+}
+
+// Under a flood of connections that never identify themselves, more than the descriptors allow, a
+// terminal that dials in is served at once: the oldest unidentified connection is closed to make
+// room for it, whatever the idle ones do (stay silent, or send keep-alives so that the first-frame
+// time-out never closes them). The limit is lowered to 256 to keep the flood small: 400 idle
+// connections stand for 1,500 under the usual 1,024.
+TEST(SdkDescriptors, ATerminalIsServedWithinTwoSecondsBesideAFloodOfIdleConnections)
+{
+    constexpr int kIdle = 400;
+    constexpr int kDeadlineMs = 6000;
+    const bool keepAlives[] = {false, true};
+    for (const bool keepAlive : keepAlives) {
+        SCOPED_TRACE(keepAlive ? "idle connections send keep-alives" : "idle connections stay silent");
+        // The child tells when the first terminal came online.
+        Child child = Child::Start(256, [](int channel, STLX_HANDLE h) {
+            std::vector<char> buf(1 << 16);
+            const auto end = Clock::now() + std::chrono::milliseconds(kDeadlineMs + 5000);
+            while (Clock::now() < end) {
+                int idx = 0, type = 0;
+                const int n = Stlx_Update(h, &idx, &type, buf.data(), static_cast<int>(buf.size()));
+                if (n > 0 && type == STLX_RES_DEV_ONLINE)
+                    return Child::Send<std::int32_t>(channel, 1) ? 0 : 5;
+                if (n == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 6;
+        });
+        ASSERT_GT(child.port, 0);
+        std::vector<int> idle;
+        for (int k = 0; k < kIdle; ++k) {
+            const int fd = ConnectLoopback(child.port, 500);
+            if (fd < 0)
+                continue;
+            if (keepAlive) {
+                const auto frame = Frame(0x7F);
+                ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+            }
+            idle.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the flood has been taken in
+
+        // The terminal dials, and dials again after every refusal, as a real one does.
+        sim::SimHost host;
+        host.Start();
+        const auto dialled = Clock::now();
+        sim::Terminal *terminal = &host.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(child.port));
+        std::optional<std::int32_t> online;
+        while (!online && Clock::now() - dialled < std::chrono::milliseconds(kDeadlineMs)) {
+            online = child.Read<std::int32_t>(100);
+            if (!online && host.Locked([&] { return terminal->closedByPeer; }))
+                terminal = &host.AddConnecting("127.0.0.1", static_cast<std::uint16_t>(child.port));
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dialled).count();
+        std::printf("%s: %zu idle connections, the terminal waited %lld ms\n", keepAlive ? "keep-alive" : "silent", idle.size(),
+                    static_cast<long long>(waited));
+        EXPECT_TRUE(online) << "the terminal did not come online within " << kDeadlineMs << " ms";
+        EXPECT_LT(waited, 2000);
+        EXPECT_GT(idle.size(), 300u) << "the flood was not larger than the descriptors allow";
+        host.Stop();
+        for (int fd : idle)
+            ::close(fd);
+        EXPECT_EQ(child.Finish(), 0);
+    }
 }

@@ -6,6 +6,7 @@
 #include "platform/workbookwriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -73,10 +74,6 @@ protected:
         for (q.first(); !q.eof(); q.next())
             out << q.value(0).toString();
         return out.join(',');
-    }
-    QString Error()
-    {
-        return MsgBoxCaption + QString::fromUtf8("|不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误！");
     }
 };
 
@@ -211,12 +208,26 @@ TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write(bytes.left(bytes.size() / 2));
     cut.close();
-    for (const QString &path : {text.fileName(), cut.fileName()}) {
+    // The box names the file and the reader's reason. (A row whose cell does not fit is logged and
+    // skipped: see the next test.)
+    const struct
+    {
+        QString path;
+        QString why;
+    } cases[] = {
+        {text.fileName(), ReadWorkbookSheet(text.fileName(), 0).error},
+        {cut.fileName(), ReadWorkbookSheet(cut.fileName(), 0).error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         op.informed.clear();
-        const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
-        EXPECT_EQ(outcome.result, TImportOutcome::Result::Unreadable) << path.toStdString();
-        EXPECT_EQ(op.informed, QStringList({Error()})) << path.toStdString();
-        EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 0) << path.toStdString();
+        const TImportOutcome outcome = ImportEmployeeSheet(*DM, c.path, op, LoginUser);
+        EXPECT_EQ(outcome.result, TImportOutcome::Result::Unreadable);
+        EXPECT_FALSE(c.why.isEmpty());
+        EXPECT_EQ(
+            op.informed,
+            QStringList({MsgBoxCaption + QString::fromUtf8("|文件“%1”不能导入：%2").arg(QFileInfo(c.path).fileName(), c.why)}));
+        EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 0);
     }
     EXPECT_TRUE(op.titles.isEmpty());
 }

@@ -69,6 +69,18 @@ TEST_P(RunEnds, TheFirstFailedUploadEndsTheRun)
         {"photo reply refused", "employee/add_photo", {200, R"({"code":"1"})"}, "导入照片失败！", toPhotos},
         {"record request timed out", "record/add", {200, "", "text/plain", Action::Hang}, "导入记录失败", toRecords},
         {"record reply refused", "record/add", {200, "[]"}, "导入记录失败！", toRecords},
+        // The service took the batch and closed the connection without an answer: the batch is not
+        // sent again (the service may have stored it), the run ends.
+        {"department connection closed after reading",
+         "department/add",
+         {200, "", "text/plain", Action::Drop},
+         "导入失败！",
+         toDepartments},
+        {"record connection closed after reading",
+         "record/add",
+         {200, "", "text/plain", Action::Drop},
+         "导入记录失败",
+         toRecords},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include "../dashboard/bridge_fixture.h"
 #include "core/tabids.h"
 #include "core/language.h"
+#include "core/selfupdate.h"
 #include "core/settings.h"
 #include "core/shell/languagechange.h"
 #include "core/shell/mainservices.h"
@@ -176,6 +177,26 @@ TEST_F(ProgramFolder, SelfUpdateLeftoversAndFoldersAreTakenCareOf)
     QString error;
     EXPECT_FALSE(PrepareProgramFolder(m_app, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// An upgrade killed while it renamed its new copies into place: the start completes the replacement,
+// records the version and says so.
+TEST_F(ProgramFolder, AnInterruptedUpgradeIsCompletedAtTheStart)
+{
+    WriteFile(m_app + "a.txt", "new a"); // renamed before the interruption
+    WriteFile(m_app + "Reports/b.fr3", "old b");
+    WriteFile(m_app + "Reports/b.fr3.tmp", "new b");
+    ASSERT_TRUE(WriteUpgradeJournal(m_app, {"4.2", "42", {"a.txt", "Reports/b.fr3"}}));
+    QStringList problems;
+    ASSERT_TRUE(PrepareProgramFolder(m_app, nullptr, &problems));
+    QFile b(m_app + "Reports/b.fr3");
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("new b"));
+    EXPECT_FALSE(QFile::exists(m_app + "Reports/b.fr3.tmp"));
+    EXPECT_FALSE(QFile::exists(m_app + "upgrade.journal"));
+    EXPECT_EQ(IniFile(m_app + "UpdateClient.ini").readString("CurrentVer", "VerNumber"), QStringLiteral("42"));
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.value(0).contains(QStringLiteral("已在本次启动时完成"))) << problems.value(0).toStdString();
 }
 
 TEST_F(ProgramFolder, FirstStartWithoutWizardRecordsItselfOnce)

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <map>
 #include <memory>
 
@@ -51,6 +52,21 @@ inline QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An archive of the entries (name, content), written to path; its bytes.
+inline QByteArray ZipBytes(const QString &path, const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(zip, nullptr);
+    for (const auto &[name, content] : entries) {
+        auto *copy = static_cast<char *>(malloc(content.size() + 1));
+        memcpy(copy, content.data(), content.size());
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, copy, content.size(), 1), ZIP_FL_OVERWRITE);
+    }
+    EXPECT_EQ(zip_close(zip), 0);
+    return ReadFile(path);
 }
 
 class UpdaterTest : public ::testing::Test

@@ -4,25 +4,10 @@
 #include "updater_fixture.h"
 
 #include <QDirIterator>
-#include <zip.h>
 
 namespace {
 using Check = UpdateSession::CheckResult;
 using Upgrade = UpdateSession::UpgradeResult;
-
-QByteArray ZipBytes(const QString &path, const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(zip, nullptr);
-    for (const auto &[name, content] : entries) {
-        auto *copy = static_cast<char *>(malloc(content.size() + 1));
-        memcpy(copy, content.data(), content.size());
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, copy, content.size(), 1), ZIP_FL_OVERWRITE);
-    }
-    EXPECT_EQ(zip_close(zip), 0);
-    return ReadFile(path);
-}
 
 // The stand-in ended (the session's waits may already have seen it go).
 bool Ended(QProcess &process)
@@ -221,5 +206,72 @@ TEST_F(UpdaterTest, AHolderThatIsNotTheFoldersProgramIsLeftAloneAndNothingIsRepl
     EXPECT_TRUE(view.upgradeEnabled);
     EXPECT_TRUE(view.exitEnabled);
     EXPECT_TRUE(Starts().isEmpty());
+}
+} // namespace
+
+namespace {
+// Links already in the program folder never make the updater write outside it: a folder link that
+// leads out refuses the list before anything is fetched; a link or second name planted at a file's
+// temporary name is replaced by a file of its own.
+TEST_F(UpdaterTest, LinksInTheFolderNeverLeadAWriteOutside)
+{
+    const QString outside = m_dir.filePath("outside/");
+    WriteFile(outside + "x.fr3", "outside report");
+    WriteFile(outside + "victim.txt", "victim");
+    WriteFile(outside + "victim2.txt", "victim2");
+    struct Case
+    {
+        const char *what;
+        QByteArray path;
+        std::function<void()> plant;
+        Upgrade result;
+    };
+    const Case cases[] = {
+        {"folder link leading out", "Reports/x.fr3", [&] { ASSERT_TRUE(QFile::link(outside, m_program + "Reports")); },
+         Upgrade::RefusedFileList},
+        {"link at the temporary name", "a.txt",
+         [&] { ASSERT_TRUE(QFile::link(outside + "victim.txt", m_program + "a.txt.tmp")); }, Upgrade::Installed},
+        {"second name at the temporary name", "b.txt",
+         [&] { ASSERT_EQ(::link(QFile::encodeName(outside + "victim2.txt"), QFile::encodeName(m_program + "b.txt.tmp")), 0); },
+         Upgrade::Installed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile(m_program + "UpdateClient.ini").writeString("CurrentVer", "VerNumber", "41");
+        c.plant();
+        Offer("42", {{"F1", c.path}}, {{QString::fromLatin1(c.path), "new " + c.path}});
+        auto session = Session();
+        ASSERT_EQ(session->checkNewVersion(), Check::Offered);
+        EXPECT_EQ(session->upgrade(), c.result) << view.lines.join('\n').toStdString();
+        if (c.result == Upgrade::Installed)
+            EXPECT_EQ(ReadFile(m_program + c.path), "new " + c.path);
+        else
+            EXPECT_EQ(view.lines,
+                      QStringList("The file list names a path outside the program folder: " + QString::fromLatin1(c.path)));
+    }
+    EXPECT_EQ(ReadFile(outside + "x.fr3"), "outside report");
+    EXPECT_EQ(ReadFile(outside + "victim.txt"), "victim");
+    EXPECT_EQ(ReadFile(outside + "victim2.txt"), "victim2");
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList({"victim.txt", "victim2.txt", "x.fr3"}));
+}
+
+// A file that arrives shorter than the length the server announced is a failed download, however the
+// answer ended: nothing of the upgrade is put in place.
+TEST_F(UpdaterTest, AFileShorterThanAnnouncedIsNotInstalled)
+{
+    using Action = HttpsTestServer::Action;
+    WriteFile(m_program + "Tallyra.bin", "old program");
+    Offer("42", {{"F1", "Tallyra.bin"}}, {{"Tallyra.bin", QByteArray(200000, 'p')}});
+    for (const Action action : {Action::Truncate, Action::ShortChunked}) {
+        SCOPED_TRACE(int(action));
+        server->script("/upd/Upgrade/download/file/42/Tallyra.bin",
+                       {200, QByteArray(200000, 'p'), "application/octet-stream", action});
+        auto session = Session();
+        ASSERT_EQ(session->checkNewVersion(), Check::Offered);
+        EXPECT_EQ(session->upgrade(), Upgrade::DownloadFailed);
+        EXPECT_TRUE(ReadFile(m_program + "Tallyra.bin") == "old program");
+        EXPECT_FALSE(QFile::exists(m_program + "Tallyra.bin.tmp"));
+        EXPECT_EQ(Installed("VerNumber"), "41");
+    }
 }
 } // namespace

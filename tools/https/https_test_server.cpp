@@ -96,6 +96,15 @@ void HttpsTestServer::serve(QSslSocket *socket)
         switch (reply.action) {
         case Action::Hang: return;
         case Action::Drop: socket->disconnectFromHost(); return;
+        case Action::ShortChunked: {
+            const QByteArray half = reply.body.left(reply.body.size() / 2);
+            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType
+                          + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                          + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + QByteArray::number(half.size(), 16)
+                          + "\r\n" + half + "\r\n0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         case Action::Answer:
         case Action::Truncate: break;
         }

@@ -20,6 +20,9 @@ public:
         Drop,     // the connection is closed without an answer
         Truncate, // the full Content-Length is announced, half the body sent, then the connection closed
         Hang,     // nothing is ever answered; the connection stays open
+        // The full Content-Length is announced, but half the body comes in chunked form, ended as a
+        // complete chunked body (the connection is closed after it).
+        ShortChunked,
     };
     struct Reply
     {
