@@ -471,10 +471,15 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     };
     step(10);
     const QRect screenRect = screen() ? screen()->geometry() : QRect();
-    if (const auto window = MainWindowGeometry(screenRect))
+    if (const auto window = MainWindowGeometry(screenRect)) {
         setGeometry(*window);
-    else
+    } else {
+        // Where no window manager maximises the window (a kiosk X server), it takes the screen's room
+        // itself; its minimum size would leave it at 1024x640 otherwise.
+        if (screen())
+            setGeometry(screen()->availableGeometry());
         setWindowState(Qt::WindowMaximized);
+    }
 
     ReLogin = false;
     step(15);

@@ -46,6 +46,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSystemTrayIcon>
+#include <QScreen>
 #include <QScrollBar>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -597,6 +598,22 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
                 background = it.key();
         EXPECT_LT(QColor(background).lightnessF(), 0.6)
             << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
+    }
+}
+
+// Shown after the login, the window fills a screen of up to 1366x768 (also where no window manager
+// maximises it) and stands centred at 1366x768 on a larger one.
+TEST_F(MainWindow, FillsTheScreenOrStandsCentredWhenShownAfterLogin)
+{
+    StartLoggedIn();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), 5000));
+    QTest::qWait(200);
+    const QRect screen = m_window->screen()->availableGeometry();
+    if (screen.width() > 1366) {
+        EXPECT_EQ(m_window->geometry().size(), QSize(1366, 768));
+        EXPECT_EQ(m_window->geometry().center(), screen.center());
+    } else {
+        EXPECT_EQ(m_window->frameGeometry().size(), screen.size());
     }
 }
 
