@@ -5,6 +5,7 @@
 #include "core/ui/TFrmSelColumns.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QMenu>
 #include <QStyledItemDelegate>
 
@@ -89,11 +90,17 @@ void TGridView::applyColumns()
     if (!m_model || m_applying)
         return;
     m_applying = true;
+    // A column is never narrower than its caption: the widths were laid out for the Chinese captions,
+    // and another language's caption is often longer.
+    const QHeaderView *header = horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const TGridColumn &column = m_model->column(c);
         setColumnHidden(c, !column.visible);
-        if (column.visible && columnWidth(c) != column.width)
-            setColumnWidth(c, column.width);
+        const QString caption = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(column.width, header->fontMetrics().horizontalAdvance(caption) + margins);
+        if (column.visible && columnWidth(c) != width)
+            setColumnWidth(c, width);
     }
     m_applying = false;
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -267,6 +268,40 @@ TEST(GridView, TheColumnChooserHeaderMenuTranslationAndLayoutWorkThroughTheModel
     EXPECT_FALSE(grid->isColumnHidden(2));
     EXPECT_EQ(grid->columnWidth(2), 150);
     EXPECT_EQ(model.visibilityText(), "11110");
+}
+
+} // namespace
+
+namespace {
+
+// A translated caption longer than the column's designed width widens the column to it; a short one
+// leaves the designed width.
+TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
+{
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetAppDir(dir.path());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Languages"))));
+    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
+    ASSERT_TRUE(language.writeString(QStringLiteral("FrmGrid"), QStringLiteral("ColName.Caption"),
+                                     QStringLiteral("Name of the employee as entered")));
+    SetCurrentLanguage(QStringLiteral("English"));
+    MemRecords records(3);
+    QWidget form;
+    form.setObjectName(QStringLiteral("FrmGrid"));
+    auto *grid = new TGridView(&form);
+    grid->setGridModel(&records.model);
+    TranslateForm(&form);
+    const QHeaderView *header = grid->horizontalHeader();
+    for (int column : {0, 2}) {
+        const QString caption = records.model.headerData(column, Qt::Horizontal).toString();
+        const int needed = header->fontMetrics().horizontalAdvance(caption)
+                           + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        EXPECT_GE(grid->columnWidth(column), needed) << caption.toStdString();
+        EXPECT_EQ(grid->columnWidth(column), std::max(records.model.column(column).width, needed + 2)) << caption.toStdString();
+    }
+    EXPECT_GT(grid->columnWidth(2), records.model.column(2).width) << "the long caption widened its column";
 }
 
 } // namespace
