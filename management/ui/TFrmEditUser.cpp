@@ -374,7 +374,7 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
 
 void TFrmEditUser::FormShow()
 {
-    TranslateForm(this);
+    TCaptionDialog::FormShow();
     V_CustomField->setHorizontalHeaderLabels(
         {EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
 }
