@@ -4,7 +4,7 @@
 // and no caption wider than the room it has. The windows each command opens are listed in the dialog
 // table below: a command missing from it, or opening other windows than it says, is a finding too.
 // Each test prints its findings (which must be none) and its counts.
-#include "windowinspection.h"
+#include "../support/windowinspection.h"
 
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
@@ -398,6 +398,7 @@ protected:
             for (QMenu *menu : page->findChildren<QMenu *>()) {
                 if (menu->objectName().isEmpty() || menu->objectName().startsWith(QLatin1String("qt_")))
                     continue;
+                m_inspector->inspectMenu(menu, page->objectName() + QLatin1Char('/') + menu->objectName());
                 for (QAction *action : menu->actions())
                     if (!action->isSeparator() && !action->objectName().isEmpty() && action->isEnabled()) {
                         const QString key = page->objectName() + QLatin1Char('/') + action->objectName();
@@ -498,11 +499,16 @@ TEST(WindowInspector, FindsChineseOversizeAndCutCaptions)
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(at);
     };
+    // An entry box beneath the label "Over" (made first, so drawn first).
+    auto *box = new QLineEdit(&window);
+    box->setObjectName(QStringLiteral("Box"));
+    box->setGeometry(10, 180, 100, 24);
     button("Fits", QStringLiteral("OK"), {10, 10, 100, 30});
     button("Narrow", QStringLiteral("Delete the selected records"), {10, 50, 60, 30});
     label("Chinese", QString::fromUtf8("姓名"), {10, 90, 100, 20});
     label("From", QStringLiteral("From"), {10, 120, 100, 20});
     label("Edge", QStringLiteral("A caption that runs over the edge"), {1350, 150, 400, 20});
+    label("Over", QStringLiteral("Over"), {12, 182, 60, 20});
     // A box placed over the start of the label "From".
     auto *cover = new QWidget(&window);
     cover->setObjectName(QStringLiteral("Cover"));
@@ -518,18 +524,20 @@ TEST(WindowInspector, FindsChineseOversizeAndCutCaptions)
                      + (finding.contains(QStringLiteral("larger than the screen")) ? QStringLiteral("size")
                         : finding.contains(QStringLiteral("Chinese"))              ? QStringLiteral("chinese")
                         : finding.contains(QStringLiteral("covered"))              ? QStringLiteral("covered")
+                        : finding.contains(QStringLiteral("drawn over"))           ? QStringLiteral("over")
                         : finding.contains(QStringLiteral("edge"))                 ? QStringLiteral("edge")
                                                                                    : QStringLiteral("narrow"));
     EXPECT_EQ(kinds, QStringList({"the window is 1400x300, larger than the screen 1366x768|size", "Narrow|narrow",
-                                  "Chinese|chinese", "From|covered", "Edge|edge"}));
+                                  "Chinese|chinese", "From|covered", "Edge|edge", "Over|over"}));
     EXPECT_EQ(inspector.windowsOpened(), 1);
-    EXPECT_EQ(inspector.textsChecked(), 6); // the title and five captions
+    EXPECT_EQ(inspector.textsChecked(), 7); // the title and six captions
 
     // The same window at a size that fits, its captions given room and the cover moved: nothing found.
     window.resize(1366, 300);
     window.findChild<QPushButton *>(QStringLiteral("Narrow"))->setFixedWidth(260);
     window.findChild<QLabel *>(QStringLiteral("Edge"))->move(10, 150);
     cover->move(200, 115);
+    box->move(200, 180);
     WindowInspector chinese(InspectionRules{.forbidChinese = false});
     chinese.inspectWindow(&window, QStringLiteral("w"));
     EXPECT_EQ(chinese.findings(), QStringList());

@@ -4,7 +4,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -164,11 +166,32 @@ void WindowInspector::checkFits(QWidget *control, const QString &text, const QSt
     for (QWidget *parent = control->parentWidget(); parent && !child->isWindow(); parent = parent->parentWidget()) {
         const QRect inParent = visible.translated(child->pos());
         const QList<QObject *> &siblings = parent->children();
+        // An input control beneath the caption: the text is drawn over the box.
+        for (qsizetype i = 0; i < siblings.indexOf(child); ++i) {
+            auto *below = qobject_cast<QWidget *>(siblings.at(i));
+            const bool input = qobject_cast<QComboBox *>(below) || qobject_cast<QLineEdit *>(below)
+                               || qobject_cast<QAbstractSpinBox *>(below) || qobject_cast<QAbstractButton *>(below)
+                               || qobject_cast<QAbstractItemView *>(below);
+            const QRect overlap = input && below->isVisible() ? below->geometry() & inParent : QRect();
+            if (overlap.width() > 2 && overlap.height() > 2) {
+                finding(QStringLiteral("%1: \"%2\" is drawn over %3").arg(where, text.simplified(), Name(below)));
+                return;
+            }
+        }
         for (qsizetype i = siblings.indexOf(child) + 1; i < siblings.size(); ++i) {
             auto *above = qobject_cast<QWidget *>(siblings.at(i));
             if (!above || !above->isVisible() || above->isWindow())
                 continue;
-            const QRect covered = above->geometry() & inParent;
+            // A label without a background hides only its own text.
+            QRect cover = above->geometry();
+            if (auto *label = qobject_cast<QLabel *>(above); label && !label->autoFillBackground() && label->pixmap().isNull()) {
+                const QString aboveText = PlainText(label->text());
+                const CaptionRoom room = RoomOf(label, aboveText);
+                cover = aboveText.trimmed().isEmpty()
+                            ? QRect()
+                            : AlignedTextRect(room.room, room.needed, room.alignment).translated(label->pos());
+            }
+            const QRect covered = cover & inParent;
             if (covered.width() > 2 && covered.height() > 2) {
                 finding(QStringLiteral("%1: \"%2\" is covered by %3").arg(where, text.simplified(), Name(above)));
                 return;
@@ -224,6 +247,17 @@ void WindowInspector::inspectWindow(QWidget *window, const QString &where)
     inspectVisible(window, where);
 }
 
+void WindowInspector::inspectMenu(QMenu *menu, const QString &where)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        checkText(action->text(), where);
+        if (action->menu())
+            inspectMenu(action->menu(), where);
+    }
+}
+
 void WindowInspector::inspectControls(QWidget *root, const QString &where)
 {
     inspectVisible(root, where);
@@ -248,18 +282,8 @@ void WindowInspector::inspectVisible(QWidget *w, const QString &where)
             menu = tool->menu();
         else if (auto *push = qobject_cast<QPushButton *>(button))
             menu = push->menu();
-        QList<QMenu *> menus{menu};
-        while (!menus.isEmpty()) {
-            QMenu *m = menus.takeFirst();
-            if (!m)
-                continue;
-            for (QAction *action : m->actions()) {
-                if (action->isSeparator() || !action->isVisible())
-                    continue;
-                checkText(action->text(), at + QStringLiteral(" menu"));
-                menus << action->menu();
-            }
-        }
+        if (menu)
+            inspectMenu(menu, at + QStringLiteral(" menu"));
     } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
         checkText(box->title(), at);
         if (!box->title().isEmpty())
@@ -302,7 +326,18 @@ void WindowInspector::inspectVisible(QWidget *w, const QString &where)
         QApplication::processEvents();
         return;
     }
-    for (QObject *child : w->children())
-        if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow())
+    // A control that a later sibling covers whole (a page docked beneath another) is not seen.
+    const QList<QObject *> &children = w->children();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        auto *widget = qobject_cast<QWidget *>(children.at(i));
+        if (!widget || widget->isWindow())
+            continue;
+        bool hidden = false;
+        for (qsizetype j = i + 1; j < children.size() && !hidden; ++j) {
+            auto *above = qobject_cast<QWidget *>(children.at(j));
+            hidden = above && above->isVisible() && !above->isWindow() && above->geometry().contains(widget->geometry());
+        }
+        if (!hidden)
             inspectVisible(widget, where);
+    }
 }

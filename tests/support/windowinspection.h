@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
 class QWidget;
 
 struct InspectionRules
@@ -27,6 +28,8 @@ public:
     void inspectWindow(QWidget *window, const QString &where);
     // The controls below root only (a page of the main window), without the size of the window.
     void inspectControls(QWidget *root, const QString &where);
+    // The items of a menu and of its submenus.
+    void inspectMenu(QMenu *menu, const QString &where);
 
     const QStringList &findings() const { return m_findings; }
     int windowsOpened() const { return m_windows; }
