@@ -5,7 +5,6 @@
 #include "core/ui/TFrmSelColumns.h"
 
 #include <QHeaderView>
-#include <QStyle>
 #include <QMenu>
 #include <QStyledItemDelegate>
 
@@ -90,15 +89,11 @@ void TGridView::applyColumns()
     if (!m_model || m_applying)
         return;
     m_applying = true;
-    // A column is never narrower than its caption: the widths were laid out for the Chinese captions,
-    // and another language's caption is often longer.
-    const QHeaderView *header = horizontalHeader();
-    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+    // A column is never narrower than its caption (see FitSectionsToCaptions).
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const TGridColumn &column = m_model->column(c);
         setColumnHidden(c, !column.visible);
-        const QString caption = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = std::max(column.width, header->fontMetrics().horizontalAdvance(caption) + margins);
+        const int width = std::max(column.width, horizontalHeader()->sectionSizeHint(c));
         if (column.visible && columnWidth(c) != width)
             setColumnWidth(c, width);
     }
@@ -128,4 +123,11 @@ void TGridView::showColumnChooser()
     TFrmSelColumns chooser(
         nullptr, {this, this, this, this}, [this] { m_model->saveLayout(); }, this);
     chooser.exec();
+}
+
+void FitSectionsToCaptions(QHeaderView *header)
+{
+    for (int section = 0; section < header->count(); ++section)
+        if (!header->isSectionHidden(section))
+            header->resizeSection(section, std::max(header->sectionSize(section), header->sectionSizeHint(section)));
 }

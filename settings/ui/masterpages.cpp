@@ -139,6 +139,7 @@ void TStatusPage::pageHidden()
 void TStatusPage::retranslate()
 {
     TranslateControls(this, MainSection);
+    FitSectionsToCaptions(cxGrid8->horizontalHeader());
 }
 
 void TStatusPage::leaveGrid()

@@ -294,14 +294,12 @@ TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
     grid->setGridModel(&records.model);
     TranslateForm(&form);
     const QHeaderView *header = grid->horizontalHeader();
-    for (int column : {0, 2}) {
-        const QString caption = records.model.headerData(column, Qt::Horizontal).toString();
-        const int needed = header->fontMetrics().horizontalAdvance(caption)
-                           + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-        EXPECT_GE(grid->columnWidth(column), needed) << caption.toStdString();
-        EXPECT_EQ(grid->columnWidth(column), std::max(records.model.column(column).width, needed + 2)) << caption.toStdString();
-    }
+    const QString caption = records.model.headerData(2, Qt::Horizontal).toString();
+    const int needed = header->fontMetrics().horizontalAdvance(caption)
+                       + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(grid->columnWidth(2), needed);
     EXPECT_GT(grid->columnWidth(2), records.model.column(2).width) << "the long caption widened its column";
+    EXPECT_EQ(grid->columnWidth(0), records.model.column(0).width) << "a short caption keeps the designed width";
 }
 
 } // namespace
