@@ -337,15 +337,24 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     const auto last = [&](int count) {
         return QTest::qWaitFor([&] { return received.size() == count; }, 5000) ? received.last() : QString();
     };
-    received.clear();
-    m_window->C_Language->setCurrentText("Chinese");
-    EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
+    // A language switch names the language, then sends the terminal rows again in its words: back in
+    // English no row says the Chinese state.
+    for (const auto &[language, state, other] :
+         {std::tuple{"Chinese", "离线", "Offline"}, std::tuple{"English", "Offline", "离线"}}) {
+        received.clear();
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        EXPECT_TRUE(last(2).startsWith(R"({"cmd":"send/devicelist")")) << received.join('\n').toStdString();
+        EXPECT_EQ(received.value(0), QStringLiteral(R"({"cmd":"send/setlanguage","language":"%1"})").arg(language));
+        EXPECT_TRUE(received.value(1).contains(QString::fromUtf8(state)) && !received.value(1).contains(QString::fromUtf8(other)))
+            << received.value(1).toStdString();
+    }
     // The first show marked every terminal offline.
+    received.clear();
     DeviceCommEvents.pushDeviceUpdate(1);
-    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
+    EXPECT_EQ(last(2), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
         << received.join('\n').toStdString();
-    EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
-        << received.value(1).toStdString();
+    EXPECT_TRUE(received.value(0).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
+        << received.value(0).toStdString();
 
     const auto cards = [] {
         QStringList numbers;
