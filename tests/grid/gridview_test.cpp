@@ -8,6 +8,7 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <array>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
@@ -197,17 +198,27 @@ TEST(GridView, AnInMemoryTableOfAHundredThousandRowsFormatsOnlyTheVisibleCellsAn
     EXPECT_EQ(background(Rows / 2 + 2), QColor(Qt::white).name());
 }
 
+// The folder becomes the program's, with an English language file holding the given texts (section,
+// key, value); English is chosen.
+bool UseEnglishTexts(const QTemporaryDir &dir, std::initializer_list<std::array<const char *, 3>> texts)
+{
+    SetAppDir(dir.path());
+    if (!QDir().mkpath(dir.filePath(QStringLiteral("Languages"))))
+        return false;
+    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
+    for (const auto &[section, key, value] : texts)
+        if (!language.writeString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value)))
+            return false;
+    SetCurrentLanguage(QStringLiteral("English"));
+    return true;
+}
+
 TEST(GridView, TheColumnChooserHeaderMenuTranslationAndLayoutWorkThroughTheModel)
 {
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SetAppDir(dir.path());
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Languages"))));
-    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
-    ASSERT_TRUE(language.writeString(QStringLiteral("FrmGrid"), QStringLiteral("ColName.Caption"), QStringLiteral("Name")));
-    ASSERT_TRUE(language.writeString(QStringLiteral("Resource"), QStringLiteral("SelectColumns"), QStringLiteral("Columns...")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    ASSERT_TRUE(UseEnglishTexts(dir, {{"FrmGrid", "ColName.Caption", "Name"}, {"Resource", "SelectColumns", "Columns..."}}));
     IniFile att(dir.filePath(QStringLiteral("Att.ini")));
     ASSERT_TRUE(att.writeString(QStringLiteral("FormSetting"), QStringLiteral("RecordTableView"), QStringLiteral("10111")));
 
@@ -281,12 +292,7 @@ TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SetAppDir(dir.path());
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Languages"))));
-    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
-    ASSERT_TRUE(language.writeString(QStringLiteral("FrmGrid"), QStringLiteral("ColName.Caption"),
-                                     QStringLiteral("Name of the employee as entered")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    ASSERT_TRUE(UseEnglishTexts(dir, {{"FrmGrid", "ColName.Caption", "Name of the employee as entered"}}));
     MemRecords records(3);
     QWidget form;
     form.setObjectName(QStringLiteral("FrmGrid"));

@@ -32,6 +32,7 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 #include "../support/process_deadlines.h"
+#include "../support/mainwindow_program.h"
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
@@ -130,18 +131,9 @@ protected:
         m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
-        for (const char *folder : {"Languages", "dist"})
-            ASSERT_TRUE(
-                CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
-        SetAppDir(m_program);
         // The first start records itself; the window speaks English; nothing is backed up at exit
         // unless a test asks for it.
-        IniFile ini = AttIni();
-        ini.writeString("System", "Language", "English");
-        ini.writeString("System", "firstTime", "2026-01-01 00:00:00");
-        ini.writeInteger("System", "AutoBackupDB", 0);
-        // Terminals listen on a free port of the test's own.
-        ini.writeInteger("CommSetting", "NETPort", 0);
+        ASSERT_TRUE(PrepareProgramFolder(m_dir.path(), QStringLiteral("English")));
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
         m_process = std::make_unique<TFrmProcess>();
@@ -168,13 +160,8 @@ protected:
         m_unanswered.reset();
         m_window.reset();
         m_process.reset();
-        FrmProcess = nullptr;
         m_dm.reset();
-        DM = nullptr;
-        TryLogin = false;
-        ReLogin = false;
-        ClosingFlag = false;
-        LoginUser = {};
+        ClearProgramGlobals();
     }
 
     // The start-up up to the login of ADMIN, then the first show of the main window.

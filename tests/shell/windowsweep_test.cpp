@@ -22,7 +22,7 @@
 #include "platform/inifile.h"
 #include "../support/artefacts.h"
 #include "../support/process_deadlines.h"
-#include "../support/tallyra_process.h"
+#include "../support/mainwindow_program.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -188,25 +188,28 @@ const QHash<QString, QStringList> DialogTable = {
     {QStringLiteral("S_Help"), {}},
 };
 
-class WindowSweep : public ::testing::TestWithParam<const char *>
+// The ribbon's tabs, one test each.
+constexpr int SweptTabCount = 7;
+const char *const SweptTabNames[SweptTabCount] = {"Settings", "Personnel", "Devices", "Records", "Statistics", "Data", "Help"};
+QString SweptTab(int index)
+{
+    const QString tabs[SweptTabCount] = {Tab::Settings,   Tab::Personnel, Tab::Devices, Tab::Records,
+                                         Tab::Statistics, Tab::Data,      Tab::Help};
+    return tabs[index];
+}
+
+class WindowSweep : public ::testing::TestWithParam<std::tuple<const char *, int>>
 {
 protected:
+    static const char *Language() { return std::get<0>(GetParam()); }
+
     void SetUp() override
     {
         App();
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1366, 768))
             << "the sweep runs on a screen of 1366x768 (QT_QPA_PLATFORM offscreen with its screen file)";
         ASSERT_TRUE(m_dir.isValid());
-        const QString program = m_dir.path() + QStringLiteral("/");
-        for (const char *folder : {"Languages", "dist"})
-            ASSERT_TRUE(
-                CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), program + QLatin1String(folder)));
-        SetAppDir(program);
-        IniFile ini = AttIni();
-        ini.writeString("System", "Language", QString::fromLatin1(GetParam()));
-        ini.writeString("System", "firstTime", "2026-01-01 00:00:00");
-        ini.writeInteger("System", "AutoBackupDB", 0);
-        ini.writeInteger("CommSetting", "NETPort", 0);
+        ASSERT_TRUE(PrepareProgramFolder(m_dir.path(), QString::fromLatin1(Language())));
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
         m_process = std::make_unique<TFrmProcess>();
@@ -215,7 +218,7 @@ protected:
         RegisterProgramPages(pages);
         m_window = std::make_unique<TFrmMain>(pages);
         FrmMain = m_window.get();
-        m_rules.forbidChinese = QString::fromLatin1(GetParam()) != QLatin1String("Chinese");
+        m_rules.forbidChinese = QString::fromLatin1(Language()) != QLatin1String("Chinese");
         m_inspector = std::make_unique<WindowInspector>(m_rules);
 
         m_answering = true;
@@ -233,13 +236,8 @@ protected:
         m_watch.reset();
         m_window.reset();
         m_process.reset();
-        FrmProcess = nullptr;
         m_dm.reset();
-        DM = nullptr;
-        TryLogin = false;
-        ReLogin = false;
-        ClosingFlag = false;
-        LoginUser = {};
+        ClearProgramGlobals();
     }
 
     // Data the windows show, in plain ASCII: whatever Chinese shows then comes from the program.
@@ -281,7 +279,7 @@ protected:
             if (!m_answering) {
                 m_opened << name;
                 m_inspector->inspectWindow(modal, m_trigger + QStringLiteral(" > ") + name);
-                SaveArtefact(modal->grab().toImage(), QStringLiteral("sweep-%1-%2").arg(GetParam(), name));
+                SaveArtefact(modal->grab().toImage(), QStringLiteral("sweep-%1-%2").arg(Language(), name));
             }
             QTimer::singleShot(0, modal, [this, modal = QPointer<QWidget>(modal)] {
                 if (!modal)
@@ -413,7 +411,7 @@ protected:
     {
         const QStringList findings = m_tableFindings + m_inspector->findings();
         std::printf("window sweep %s, %s: %d windows opened, %d texts checked, %d commands run, pages %s, %lld findings\n",
-                    GetParam(), qPrintable(group), m_inspector->windowsOpened(), m_inspector->textsChecked(), m_commands,
+                    Language(), qPrintable(group), m_inspector->windowsOpened(), m_inspector->textsChecked(), m_commands,
                     qPrintable(m_pagesSeen.join(QLatin1Char(' '))), static_cast<long long>(findings.size()));
         for (const QString &finding : findings)
             std::printf("  %s\n", qPrintable(finding));
@@ -437,44 +435,18 @@ protected:
     int m_commands = 0;
 };
 
-TEST_P(WindowSweep, SettingsTab)
+TEST_P(WindowSweep, EveryWindowOfTheTab)
 {
-    SweepTab(Tab::Settings);
-    Report(QStringLiteral("settings tab"));
-}
-TEST_P(WindowSweep, PersonnelTab)
-{
-    SweepTab(Tab::Personnel);
-    Report(QStringLiteral("personnel tab"));
-}
-TEST_P(WindowSweep, DevicesTab)
-{
-    SweepTab(Tab::Devices);
-    Report(QStringLiteral("devices tab"));
-}
-TEST_P(WindowSweep, RecordsTab)
-{
-    SweepTab(Tab::Records);
-    Report(QStringLiteral("records tab"));
-}
-TEST_P(WindowSweep, StatisticsTab)
-{
-    SweepTab(Tab::Statistics);
-    Report(QStringLiteral("statistics tab"));
-}
-TEST_P(WindowSweep, DataTab)
-{
-    SweepTab(Tab::Data);
-    Report(QStringLiteral("data tab"));
-}
-TEST_P(WindowSweep, HelpTab)
-{
-    SweepTab(Tab::Help);
-    Report(QStringLiteral("help tab"));
+    const int tab = std::get<1>(GetParam());
+    SweepTab(SweptTab(tab));
+    Report(QString::fromLatin1(SweptTabNames[tab]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowSweep, ::testing::Values("English", "Chinese"),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, WindowSweep,
+                         ::testing::Combine(::testing::Values("English", "Chinese"), ::testing::Range(0, SweptTabCount)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char *, int>> &info) {
+                             return std::string(std::get<0>(info.param)) + "_" + SweptTabNames[std::get<1>(info.param)];
+                         });
 
 } // namespace
 
