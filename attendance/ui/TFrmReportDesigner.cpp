@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,7 +68,8 @@ TFrmReportDesigner::TFrmReportDesigner(TReportTemplate report, QStringList field
 {
     setObjectName(QStringLiteral("FrmReportDesigner"));
     setWindowTitle(QString::fromUtf8("报表设计"));
-    resize(1280, 800);
+    // Its frame included, the window fits the smallest screen the program supports.
+    resize(QSize(1280, 700).boundedTo(screen()->availableGeometry().size()));
 
     auto *layout = new QVBoxLayout(this);
     auto *tools = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -137,13 +138,18 @@ TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &capt
     B_Open = button("B_Open", "打开...");
     B_Close = button("B_Close", "关闭");
 
+    // Two rows, moving about the report and putting it out: in one row the English captions made the
+    // window wider than a screen of 1366 pixels.
     auto *bar = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{B_First, B_Prior, E_Page, L_PageCount, B_Next, B_Last, L_Zoom, C_Zoom,
-                                                       L_Search, E_Search, B_Find, B_Outline, B_Print, B_ExportPdf, B_ExportXlsx,
-                                                       B_ExportHtml, B_Save, B_Open})
+                                                       L_Search, E_Search, B_Find, B_Outline})
         bar->addWidget(w);
     bar->addStretch();
-    bar->addWidget(B_Close);
+    auto *output = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{B_Print, B_ExportPdf, B_ExportXlsx, B_ExportHtml, B_Save, B_Open})
+        output->addWidget(w);
+    output->addStretch();
+    output->addWidget(B_Close);
 
     L_Notice = new QLabel(notice, this);
     L_Notice->setObjectName(QStringLiteral("L_Notice"));
@@ -171,12 +177,14 @@ TFrmReportPreview::TFrmReportPreview(TPreparedReport report, const QString &capt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
+    layout->addLayout(output);
     layout->addWidget(L_Notice);
     layout->addWidget(split, 1);
 
     TranslateForm(this);
     setWindowTitle(Caption);
-    resize(1100, 760);
+    // Its frame included, the window fits the smallest screen the program supports.
+    resize(QSize(1100, 700).boundedTo(screen()->availableGeometry().size()));
 
     connect(B_First, &QPushButton::clicked, this, [this] { ShowPage(0); });
     connect(B_Prior, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() - 1); });

@@ -89,10 +89,12 @@ void RefillCombo(QComboBox *combo, const QStringList &items)
     combo->setCurrentIndex(qMax(0, combo->findText(chosen)));
 }
 
+// A list headed by the "all" item says so, so that the item follows the language.
 void FillCombo(QComboBox *combo, const QStringList &items)
 {
     combo->clear();
     combo->addItems(items);
+    combo->setProperty("allItem", !items.isEmpty() && items.first() == SelAllText);
     if (combo->count() > 0)
         combo->setCurrentIndex(0);
 }
@@ -131,6 +133,11 @@ TGridView *MakeGrid(const char *name, TGridModel *model, QWidget *parent)
 void TMaintenancePage::retranslate()
 {
     TranslateControls(this, QStringLiteral("FrmMain"));
+    // The lists were filled before the language was read or in another one; the pages compare the
+    // choice with the "all" text of the language now in use.
+    for (QComboBox *combo : findChildren<QComboBox *>())
+        if (combo->property("allItem").toBool() && combo->count() > 0)
+            combo->setItemText(0, SelAllText);
 }
 
 void TMaintenancePage::operatorDataChanged()

@@ -333,16 +333,26 @@ QPushButton *TStatisticsPage::addPanelButton(QWidget *sheet, QHBoxLayout *panel,
 
 void TStatisticsPage::finishSheet(AnalysisView view, QWidget *sheet, QHBoxLayout *panel)
 {
-    const ViewButtons &names = SheetButtons[size_t(view)];
-    connect(addPanelButton(sheet, panel, names.chooser, "数据列"), &QPushButton::clicked, this, [this] { chooseColumns(); });
-    connect(addPanelButton(sheet, panel, names.showAll, "显示全部数据列"), &QPushButton::clicked, this,
-            [this, view] { showAllColumns(view); });
-    connect(addPanelButton(sheet, panel, names.exportButton, "导出记录"), &QPushButton::clicked, this,
-            [this] { exportCurrent(); });
-    connect(addPanelButton(sheet, panel, names.print, "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
-    panel->addStretch(1);
+    // The grid's own buttons have a row of their own below the sheet's filters and commands: in one
+    // row the English captions need more than a screen of 1366 pixels and were cut short.
     auto *layout = new QVBoxLayout(sheet);
-    layout->addLayout(panel);
+    if (panel->count() > 0) {
+        panel->addStretch(1);
+        layout->addLayout(panel);
+    } else {
+        delete panel;
+    }
+    auto *gridButtons = new QHBoxLayout;
+    const ViewButtons &names = SheetButtons[size_t(view)];
+    connect(addPanelButton(sheet, gridButtons, names.chooser, "数据列"), &QPushButton::clicked, this,
+            [this] { chooseColumns(); });
+    connect(addPanelButton(sheet, gridButtons, names.showAll, "显示全部数据列"), &QPushButton::clicked, this,
+            [this, view] { showAllColumns(view); });
+    connect(addPanelButton(sheet, gridButtons, names.exportButton, "导出记录"), &QPushButton::clicked, this,
+            [this] { exportCurrent(); });
+    connect(addPanelButton(sheet, gridButtons, names.print, "打印预览"), &QPushButton::clicked, this, [this] { printCurrent(); });
+    gridButtons->addStretch(1);
+    layout->addLayout(gridButtons);
     layout->addWidget(addGrid(view, sheet));
 }
 

@@ -474,10 +474,15 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
     };
     step(10);
     const QRect screenRect = screen() ? screen()->geometry() : QRect();
-    if (const auto window = MainWindowGeometry(screenRect))
+    if (const auto window = MainWindowGeometry(screenRect)) {
         setGeometry(*window);
-    else
+    } else {
+        // Where no window manager maximises the window (a kiosk X server), it takes the screen's room
+        // itself; its minimum size would leave it at 1024x640 otherwise.
+        if (screen())
+            setGeometry(screen()->availableGeometry());
         setWindowState(Qt::WindowMaximized);
+    }
 
     ReLogin = false;
     step(15);
@@ -781,8 +786,12 @@ void TFrmMain::C_LanguageChange(int index)
         if (auto *combo = qobject_cast<QComboBox *>(m_items.value(QString::fromLatin1(name))); combo && combo->count() > 0)
             combo->setItemText(0, SelAllText);
     }
-    if (!m_bridge->DevicePageLoaded())
+    if (!m_bridge->DevicePageLoaded()) {
         m_bridge->PushLanguage();
+        // The overview's terminal rows carry words of the language before (the state, the pin
+        // button): the page builds them again from the list in the new one.
+        m_bridge->PushDeviceList();
+    }
 }
 
 void TFrmMain::TranslateMainForm()
@@ -792,6 +801,9 @@ void TFrmMain::TranslateMainForm()
     // not end with it, and a title set before it would carry the name in the language before.
     const QString caption = TranslateText(MainSection, QStringLiteral("FrmMain.Caption"), windowTitle());
     QApplication::setApplicationDisplayName(caption);
+    // The shared texts first: the pages put the "all" item and the captions of boxes in their lists.
+    const TMainTexts texts = LoadMainTexts();
+    ApplyMainTexts(texts);
     TranslateForm(this);
     TranslateRibbon();
     for (const PlacedPage &placed : std::as_const(m_pages))
@@ -799,8 +811,6 @@ void TFrmMain::TranslateMainForm()
     setWindowTitle(caption);
     if (QWindow *window = windowHandle())
         window->setTitle(caption);
-    const TMainTexts texts = LoadMainTexts();
-    ApplyMainTexts(texts);
     LeaveStaffText = texts.leaveStaff;
     DisposeRecord = texts.disposeRecord;
     // The record-flag filter: its translated items and exactly one "invalid record" item after them.

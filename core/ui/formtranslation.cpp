@@ -43,6 +43,35 @@ QString PlainLines(const QString &text)
     QString lines = text;
     return lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+// The items of a list box or drop-down list: "<control>.Items.Text" of the form's section, or of the
+// section and name given by the control's properties "itemsSection" and "itemsName" where the control
+// is shared by forms of different sections.
+QStringList ItemTexts(const QWidget *control, const QString &section, const QStringList &items)
+{
+    const QString ownSection = control->property("itemsSection").toString();
+    const QString ownName = control->property("itemsName").toString();
+    const QString text = TranslateText(ownSection.isEmpty() ? section : ownSection,
+                                       (ownName.isEmpty() ? control->objectName() : ownName) + QStringLiteral(".Items.Text"),
+                                       items.join(QLatin1Char('\n')));
+    return PlainLines(text).split(QLatin1Char('\n'));
+}
+
+// A drop-down list of fixed choices takes its translated items; the choice stays. A list of another
+// length (data, not choices) is left as it is.
+void TranslateItems(QComboBox *combo, const QString &section)
+{
+    if (combo->count() == 0 || combo->isEditable())
+        return;
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    const QStringList translated = ItemTexts(combo, section, items);
+    if (translated.size() != items.size())
+        return;
+    for (int i = 0; i < translated.size(); ++i)
+        combo->setItemText(i, translated.at(i));
+}
 } // namespace
 
 void FitButtonToCaption(QAbstractButton *button, const QFont &measureFont, int margin)
@@ -104,9 +133,8 @@ void TranslateControls(QWidget *root, const QString &section)
             QStringList items;
             for (int i = 0; i < list->count(); ++i)
                 items << list->item(i)->text();
-            const QString text = TranslateText(section, name + QStringLiteral(".Items.Text"), items.join(QLatin1Char('\n')));
             list->clear();
-            list->addItems(PlainLines(text).split(QLatin1Char('\n')));
+            list->addItems(ItemTexts(list, section, items));
         } else if (auto *tabs = qobject_cast<QTabWidget *>(control)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 QWidget *page = tabs->widget(i);
@@ -115,8 +143,9 @@ void TranslateControls(QWidget *root, const QString &section)
                 ApplyFontName(page);
                 tabs->setTabText(i, Caption(section, page->objectName(), tabs->tabText(i)));
             }
-        } else if (qobject_cast<QComboBox *>(control)) {
-            ApplyFontName(control);
+        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            ApplyFontName(combo);
+            TranslateItems(combo, section);
         } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
             ApplyFontName(group);
             group->setTitle(Caption(section, name, group->title()));

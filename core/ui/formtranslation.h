@@ -8,9 +8,11 @@ class QLabel;
 class QWidget;
 
 // Applies the language's font and texts to a dialog: the form's caption from "<form>.Caption" in the
-// form's own section, then every named control by its kind ("<control>.Caption", list boxes
-// "<control>.Items.Text", a grid's columns "<column>.Caption"), each with its current text as the
-// default. Labels with the property "tag" = 1 keep their text. Every dialog calls it first when it is shown.
+// form's own section, then every named control by its kind ("<control>.Caption", list boxes and
+// drop-down lists "<control>.Items.Text", a grid's columns "<column>.Caption"), each with its current text as the
+// default. Labels with the property "tag" = 1 keep their text. A list or drop-down list shared by forms
+// of different sections names the section (and name) of its items in the properties "itemsSection" and
+// "itemsName". Every dialog calls it first when it is shown.
 void TranslateForm(QWidget *form);
 // The same for the named controls below root only, with the texts of the given section: a page of the
 // main window translates its own controls with the window's section.

@@ -91,11 +91,13 @@ void TGridView::applyColumns()
         return;
     m_applying = true;
     bool sorts = false;
+    // A column is never narrower than its caption (see FitSectionsToCaptions).
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const TGridColumn &column = m_model->column(c);
         setColumnHidden(c, !column.visible);
-        if (column.visible && columnWidth(c) != column.width)
-            setColumnWidth(c, column.width);
+        const int width = std::max(column.width, horizontalHeader()->sectionSizeHint(c));
+        if (column.visible && columnWidth(c) != width)
+            setColumnWidth(c, width);
         sorts = sorts || m_model->canSort(c);
     }
     horizontalHeader()->setSectionsClickable(sorts);
@@ -143,4 +145,11 @@ void TGridView::showColumnChooser()
     TFrmSelColumns chooser(
         nullptr, {this, this, this, this}, [this] { m_model->saveLayout(); }, this);
     chooser.exec();
+}
+
+void FitSectionsToCaptions(QHeaderView *header)
+{
+    for (int section = 0; section < header->count(); ++section)
+        if (!header->isSectionHidden(section))
+            header->resizeSection(section, std::max(header->sectionSize(section), header->sectionSizeHint(section)));
 }

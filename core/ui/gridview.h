@@ -1,6 +1,7 @@
 #pragma once
 #include <QTableView>
 
+class QHeaderView;
 class QMenu;
 class TGridModel;
 
@@ -36,3 +37,8 @@ private:
     QMenu *m_headerMenu;
     bool m_applying = false;
 };
+
+// Widens each column of a header that is narrower than its caption needs (the widths were laid out for
+// the Chinese captions; another language's are often longer). Grids that are not TGridViews call it
+// after they set their captions.
+void FitSectionsToCaptions(QHeaderView *header);

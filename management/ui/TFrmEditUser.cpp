@@ -413,7 +413,7 @@ void TFrmEditUser::FormShow()
     DiscardPhotoFaceTemplate();
     img1->setVisible(m_editor.MayShowPassword());
     L_mm->setEchoMode(QLineEdit::Password);
-    TranslateForm(this);
+    TCaptionDialog::FormShow();
     V_CustomField->setHorizontalHeaderLabels(
         {EditorText("C_CustomField.row1", "字段名称"), EditorText("C_CustomField.row2", "字段值")});
 }

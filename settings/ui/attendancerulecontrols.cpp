@@ -115,6 +115,8 @@ void TAttendanceRuleControls::addItemEditors(QWidget *parent, QGridLayout *grid,
     T_xm = Named(new QListWidget(parent), "T_xm");
     for (const char *text : ItemTexts)
         T_xm->addItem(QString::fromUtf8(text));
+    // The page and the wizard's step share these controls; their item texts are the rules form's.
+    T_xm->setProperty("itemsSection", QStringLiteral("FrmKQset"));
     grid->addWidget(T_xm, 1, 0, 6, 1);
     grid->addWidget(NamedLabel("Label59", "单位名称：", parent), 1, 1);
     T_name = Named(new QComboBox(parent), "T_name");

@@ -377,7 +377,10 @@ public:
             auto *row = new QHBoxLayout(frame);
             picture->setParent(frame);
             row->addWidget(picture);
-            row->addWidget(NamedLabel(labelName, text, frame), 1);
+            // Two lines where a caption is longer than the box beside the picture.
+            QLabel *caption = NamedLabel(labelName, text, frame);
+            caption->setWordWrap(true);
+            row->addWidget(caption, 1);
             boxes->addWidget(frame);
         };
         img2 = new ClickablePicture("img2", QColor(0x3a, 0x8e, 0xd8), QStringLiteral("↓"), this);

@@ -99,6 +99,7 @@ void TStatusPage::pageHidden()
 void TStatusPage::retranslate()
 {
     TranslateControls(this, MainSection);
+    FitSectionsToCaptions(cxGrid8->horizontalHeader());
 }
 
 void TStatusPage::leaveGrid()

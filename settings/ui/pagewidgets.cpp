@@ -64,6 +64,9 @@ void FillUnitNames(QComboBox *box)
 {
     box->clear();
     box->addItems({QString::fromUtf8("分钟"), QString::fromUtf8("小时"), QString::fromUtf8("工作日")});
+    // Every unit list says the same: the texts are those of the attendance rules' form.
+    box->setProperty("itemsSection", QStringLiteral("FrmKQset"));
+    box->setProperty("itemsName", QStringLiteral("T_name"));
 }
 
 TRuleEditorGroup::TRuleEditorGroup(const char *suffix, QWidget *parent)

@@ -227,6 +227,8 @@ void TSchedulingControls::createShiftEditors(QWidget *parent)
     B_zq->setRange(ShiftCyclesMin, ShiftCyclesMax);
     B_dw = Named(new QComboBox(parent), "B_dw");
     B_dw->addItems({QString::fromUtf8("天"), QString::fromUtf8("周"), QString::fromUtf8("月")});
+    // The page and the wizard's step share the shift editors; the cycle units are the shift form's texts.
+    B_dw->setProperty("itemsSection", QStringLiteral("FrmPBset"));
     B_mrbc = NamedCheck("B_mrbc", "作为新员工默认班次", parent);
 }
 

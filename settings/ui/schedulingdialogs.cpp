@@ -177,14 +177,16 @@ TFrmSelClass::TFrmSelClass(TDM &dm, OperatorInterface &op, const TScheduledEmplo
         date->setCalendarPopup(true);
         date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     }
+    // The add and delete buttons sit on the row of the list they change: beside the shift and its
+    // dates the English captions no longer fit the dialog's width, and the shift box covered "From".
     C_Add = NamedButton("C_Add", "增加(&A)", body);
     C_Del = NamedButton("C_Del", "删除(&D)", body);
-    shifts->addWidget(C_Add, 0, 6);
-    shifts->addWidget(C_Del, 0, 7);
-    shifts->addWidget(NamedLabel("Label4", "当前排班记录：", body), 1, 0, 1, 8);
+    shifts->addWidget(NamedLabel("Label4", "当前排班记录：", body), 1, 0, 1, 4);
+    shifts->addWidget(C_Add, 1, 4);
+    shifts->addWidget(C_Del, 1, 5);
     AddAssignmentColumns(assignmentModel, "cxGrid1DBTableView1", 160, 110);
     assignmentGrid = SingleSelectGrid("cxGrid1", assignmentModel, body);
-    shifts->addWidget(assignmentGrid, 2, 0, 1, 8);
+    shifts->addWidget(assignmentGrid, 2, 0, 1, 6);
     layout->addLayout(shifts, 3);
 
     // Under "智能排班": the slot and the focused employee's automatic slots.

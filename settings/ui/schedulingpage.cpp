@@ -83,6 +83,13 @@ void TSlotGridView::retranslate()
     setHorizontalHeaderLabels({ResourceText("Date", "日期"), ResourceText("TimeTable1", "上班时段一"),
                                ResourceText("TimeTable2", "上班时段二"), ResourceText("TimeTable3", "上班时段三"),
                                ResourceText("TimeTable4", "上班时段四")});
+    FitSectionsToCaptions(horizontalHeader());
+}
+
+void TSlotGridView::showEvent(QShowEvent *event)
+{
+    QTableWidget::showEvent(event);
+    FitSectionsToCaptions(horizontalHeader());
 }
 
 void TSlotGridView::showGrid(const TSlotGrid &grid)

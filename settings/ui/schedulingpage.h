@@ -35,6 +35,10 @@ public:
     // The top-left cell of the selection among the name cells; false when none is selected.
     bool selectedCell(int &row, int &column) const;
 
+protected:
+    // The form's font arrives with its translation, after the captions: the columns fit them when shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     TDM &m_dm;
 };

@@ -8,12 +8,14 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <array>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,17 +198,27 @@ TEST(GridView, AnInMemoryTableOfAHundredThousandRowsFormatsOnlyTheVisibleCellsAn
     EXPECT_EQ(background(Rows / 2 + 2), QColor(Qt::white).name());
 }
 
+// The folder becomes the program's, with an English language file holding the given texts (section,
+// key, value); English is chosen.
+bool UseEnglishTexts(const QTemporaryDir &dir, std::initializer_list<std::array<const char *, 3>> texts)
+{
+    SetAppDir(dir.path());
+    if (!QDir().mkpath(dir.filePath(QStringLiteral("Languages"))))
+        return false;
+    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
+    for (const auto &[section, key, value] : texts)
+        if (!language.writeString(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value)))
+            return false;
+    SetCurrentLanguage(QStringLiteral("English"));
+    return true;
+}
+
 TEST(GridView, TheColumnChooserHeaderMenuTranslationAndLayoutWorkThroughTheModel)
 {
     TestApplication();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SetAppDir(dir.path());
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Languages"))));
-    IniFile language(dir.filePath(QStringLiteral("Languages/English.lng")));
-    ASSERT_TRUE(language.writeString(QStringLiteral("FrmGrid"), QStringLiteral("ColName.Caption"), QStringLiteral("Name")));
-    ASSERT_TRUE(language.writeString(QStringLiteral("Resource"), QStringLiteral("SelectColumns"), QStringLiteral("Columns...")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    ASSERT_TRUE(UseEnglishTexts(dir, {{"FrmGrid", "ColName.Caption", "Name"}, {"Resource", "SelectColumns", "Columns..."}}));
     IniFile att(dir.filePath(QStringLiteral("Att.ini")));
     ASSERT_TRUE(att.writeString(QStringLiteral("FormSetting"), QStringLiteral("RecordTableView"), QStringLiteral("10111")));
 
@@ -267,6 +279,33 @@ TEST(GridView, TheColumnChooserHeaderMenuTranslationAndLayoutWorkThroughTheModel
     EXPECT_FALSE(grid->isColumnHidden(2));
     EXPECT_EQ(grid->columnWidth(2), 150);
     EXPECT_EQ(model.visibilityText(), "11110");
+}
+
+} // namespace
+
+namespace {
+
+// A translated caption longer than the column's designed width widens the column to it; a short one
+// leaves the designed width.
+TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
+{
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(UseEnglishTexts(dir, {{"FrmGrid", "ColName.Caption", "Name of the employee as entered"}}));
+    MemRecords records(3);
+    QWidget form;
+    form.setObjectName(QStringLiteral("FrmGrid"));
+    auto *grid = new TGridView(&form);
+    grid->setGridModel(&records.model);
+    TranslateForm(&form);
+    const QHeaderView *header = grid->horizontalHeader();
+    const QString caption = records.model.headerData(2, Qt::Horizontal).toString();
+    const int needed = header->fontMetrics().horizontalAdvance(caption)
+                       + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(grid->columnWidth(2), needed);
+    EXPECT_GT(grid->columnWidth(2), records.model.column(2).width) << "the long caption widened its column";
+    EXPECT_EQ(grid->columnWidth(0), records.model.column(0).width) << "a short caption keeps the designed width";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/ui/gridview.h"
 #include "setpower_fixture.h"
 #include "tests/support/captionkeys.h"
+#include "tests/management_ui/english_language.h"
 #include "tests/support/test_application.h"
 
 #include <QDir>
@@ -113,6 +114,23 @@ TEST_P(RightsDialogsTest, Screenshot)
     TFrmCopyPower copy(op, {a});
     for (QDialog *dialog : std::initializer_list<QDialog *>{&rights, &copy})
         CheckCaptionsAndShoot(dialog, dialog->objectName());
+}
+
+// In the English program both dialogs speak English from their first showing.
+TEST_P(RightsDialogsTest, BothDialogsSpeakTheProgramsLanguage)
+{
+    EnglishLanguage english;
+    TerminalRow(1, hall);
+    const TSelectedEmployee a = Employee("101", "Ann");
+    TFrmSetPower rights(op, "101", {a}, false);
+    TFrmCopyPower copy(op, {a});
+    for (QDialog *dialog : std::initializer_list<QDialog *>{&rights, &copy}) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownChineseTexts(dialog), QStringList()) << dialog->objectName().toStdString();
+        EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("L_Caption"))->text().isEmpty());
+        dialog->hide();
+    }
 }
 
 STLX_BOTH_KINDS(RightsDialogsTest);

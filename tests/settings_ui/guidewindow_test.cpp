@@ -1,17 +1,20 @@
 // The set-up wizard's window driven as the operator drives it (on the embedded file), its pages'
 // texts in both language files, and a screenshot of each step's page.
 #include "core/db/datamodule.h"
+#include "core/language.h"
 #include "core/settings.h"
 #include "dbtest.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 #include "settings/ui/guidewindow.h"
 #include "tests/support/captionkeys.h"
+#include "tests/support/windowinspection.h"
 #include "tests/support/test_application.h"
 #include "tools/terminal_sim_udp.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -155,6 +158,23 @@ TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
                 missing << name->objectName();
         EXPECT_EQ(missing, QStringList()) << file;
     }
+}
+
+// In English every step fits the window: no caption wider than its room, none covered.
+TEST_F(GuideWindowTest, EveryStepFitsItsCaptions)
+{
+    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
+                            AppDir() + QStringLiteral("Languages/English.lng")));
+    SetCurrentLanguage(QStringLiteral("English"));
+    WalkToDepartments(false);
+    WindowInspector inspector(InspectionRules{.forbidChinese = false});
+    for (int step = 4; step <= 6; ++step) {
+        ASSERT_TRUE(Next()) << step;
+        inspector.inspectWindow(m_window.get(), QStringLiteral("step %1").arg(step));
+    }
+    EXPECT_EQ(inspector.findings(), QStringList());
+    SetCurrentLanguage(QString());
 }
 
 // The terminals step finds a simulated terminal on loopback (the search settings of Att.ini point

@@ -11,11 +11,15 @@
 #include "tests/support/captionkeys.h"
 #include "tests/support/process_deadlines.h"
 #include "tests/support/test_application.h"
+#include "tests/support/windowinspection.h"
+#include "core/language.h"
+#include "platform/appdir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -317,6 +321,43 @@ TEST(SchedulingPageScreenshot, ThePageAndItsDialogs)
     TFrmSelClass selClass(dm, op, employee, {QStringLiteral("1")}, &page);
     CheckCaptionsAndShoot(&selClass, QStringLiteral("FrmSelClass"));
     LoginUser = TLoginUser();
+}
+
+} // namespace
+
+namespace {
+
+// The employee-scheduling dialog has a fixed width: in each delivered language every caption fits
+// its room and nothing covers the labels of the shift's dates.
+TEST(SchedulingDialogs, TheEmployeeScheduleFitsItsCaptionsInEachLanguage)
+{
+    TestApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = AppDir();
+    SetAppDir(folder.path());
+    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+    TDM dm;
+    ASSERT_TRUE(dm.openConnection(QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("s.db"))));
+    ASSERT_TRUE(UpgradeDatabase());
+    ScriptedOperator op;
+    TScheduledEmployee employee;
+    employee.userid = QStringLiteral("1");
+    employee.classFlag = 1;
+    for (const char *language : {"English", "Chinese"}) {
+        const QString file = QString::fromLatin1(language) + QStringLiteral(".lng");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/") + file,
+                                AppDir() + QStringLiteral("Languages/") + file));
+        SetCurrentLanguage(QString::fromLatin1(language));
+        TFrmSelClass dialog(dm, op, employee, {QStringLiteral("1")});
+        dialog.show();
+        QCoreApplication::processEvents();
+        WindowInspector inspector(InspectionRules{.forbidChinese = QLatin1String(language) == QLatin1String("English")});
+        inspector.inspectWindow(&dialog, QString::fromLatin1(language));
+        EXPECT_EQ(inspector.findings(), QStringList());
+    }
+    SetCurrentLanguage(QString());
+    SetAppDir(before);
 }
 
 } // namespace

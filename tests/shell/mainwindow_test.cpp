@@ -37,6 +37,7 @@
 #include "platform/inifile.h"
 #include "../support/process_deadlines.h"
 #include "../support/mainwindowdriver.h"
+#include "../support/mainwindow_program.h"
 #include "../support/tallyra_process.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSystemTrayIcon>
+#include <QScreen>
 #include <QScrollBar>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -104,18 +106,9 @@ protected:
         m_unanswered = std::make_unique<UnansweredModalGuard>();
         ASSERT_TRUE(m_dir.isValid());
         m_program = m_dir.path() + QStringLiteral("/");
-        for (const char *folder : {"Languages", "dist"})
-            ASSERT_TRUE(
-                CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/") + QLatin1String(folder), m_program + QLatin1String(folder)));
-        SetAppDir(m_program);
         // The first start records itself; the window speaks English; nothing is backed up at exit
         // unless a test asks for it.
-        IniFile ini = AttIni();
-        ini.writeString("System", "Language", "English");
-        ini.writeString("System", "firstTime", "2026-01-01 00:00:00");
-        ini.writeInteger("System", "AutoBackupDB", 0);
-        // Terminals listen on a free port of the test's own.
-        ini.writeInteger("CommSetting", "NETPort", 0);
+        ASSERT_TRUE(PrepareProgramFolder(m_dir.path(), QStringLiteral("English")));
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
         m_process = std::make_unique<TFrmProcess>();
@@ -142,13 +135,8 @@ protected:
         m_unanswered.reset();
         m_window.reset();
         m_process.reset();
-        FrmProcess = nullptr;
         m_dm.reset();
-        DM = nullptr;
-        TryLogin = false;
-        ReLogin = false;
-        ClosingFlag = false;
-        LoginUser = {};
+        ClearProgramGlobals();
     }
 
     // The start-up up to the login of ADMIN, then the first show of the main window.
@@ -311,15 +299,24 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     const auto last = [&](int count) {
         return QTest::qWaitFor([&] { return received.size() == count; }, 5000) ? received.last() : QString();
     };
-    received.clear();
-    m_window->C_Language->setCurrentText("Chinese");
-    EXPECT_EQ(last(1), QStringLiteral(R"({"cmd":"send/setlanguage","language":"Chinese"})"));
+    // A language switch names the language, then sends the terminal rows again in its words: back in
+    // English no row says the Chinese state.
+    for (const auto &[language, state, other] :
+         {std::tuple{"Chinese", "离线", "Offline"}, std::tuple{"English", "Offline", "离线"}}) {
+        received.clear();
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        EXPECT_TRUE(last(2).startsWith(R"({"cmd":"send/devicelist")")) << received.join('\n').toStdString();
+        EXPECT_EQ(received.value(0), QStringLiteral(R"({"cmd":"send/setlanguage","language":"%1"})").arg(language));
+        EXPECT_TRUE(received.value(1).contains(QString::fromUtf8(state)) && !received.value(1).contains(QString::fromUtf8(other)))
+            << received.value(1).toStdString();
+    }
     // The first show marked every terminal offline.
+    received.clear();
     DeviceCommEvents.pushDeviceUpdate(1);
-    EXPECT_EQ(last(3), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
+    EXPECT_EQ(last(2), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
         << received.join('\n').toStdString();
-    EXPECT_TRUE(received.value(1).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
-        << received.value(1).toStdString();
+    EXPECT_TRUE(received.value(0).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
+        << received.value(0).toStdString();
 
     const auto cards = [] {
         QStringList numbers;
@@ -572,6 +569,22 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
                 background = it.key();
         EXPECT_LT(QColor(background).lightnessF(), 0.6)
             << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
+    }
+}
+
+// Shown after the login, the window fills a screen of up to 1366x768 (also where no window manager
+// maximises it) and stands centred at 1366x768 on a larger one.
+TEST_F(MainWindow, FillsTheScreenOrStandsCentredWhenShownAfterLogin)
+{
+    StartLoggedIn();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), 5000));
+    QTest::qWait(200);
+    const QRect screen = m_window->screen()->availableGeometry();
+    if (screen.width() > 1366) {
+        EXPECT_EQ(m_window->geometry().size(), QSize(1366, 768));
+        EXPECT_EQ(m_window->geometry().center(), screen.center());
+    } else {
+        EXPECT_EQ(m_window->frameGeometry().size(), screen.size());
     }
 }
 

@@ -43,6 +43,34 @@ inline QStringList MissingCaptionKeys(QWidget *window, const IniFile &language, 
     return missing;
 }
 
+// The texts a shown window says in Chinese: its title, its caption bar, labels, buttons and group
+// boxes. A window of the English program must have none.
+inline QStringList ShownChineseTexts(QWidget *window)
+{
+    const auto chinese = [](const QString &text) {
+        for (const QChar c : text)
+            if (c.unicode() >= 0x2E80 && c.unicode() <= 0x9FFF)
+                return true;
+        return false;
+    };
+    QStringList texts{window->windowTitle()};
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text();
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            texts << box->title();
+    }
+    QStringList found;
+    for (const QString &text : texts)
+        if (chinese(text))
+            found << text;
+    return found;
+}
+
 // A window checked for its captions in both language files (in its own section), then shown and kept
 // as a picture in tests/artefacts/ as "<name>-<platform>.png".
 inline void CheckCaptionsAndShoot(QWidget *window, const QString &section)

@@ -124,6 +124,7 @@ TFrmSetPower::TFrmSetPower(OperatorInterface &op, const QString &userId, QList<T
 
 void TFrmSetPower::FormShow()
 {
+    TCaptionDialog::FormShow();
     rights.LoadGroupTexts();
     model.refresh();
 }

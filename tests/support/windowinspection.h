@@ -1,0 +1,52 @@
+#pragma once
+// Looks at a window as the operator sees it and lists what is wrong with it: Chinese in a window that
+// must speak another language, a top-level window larger than the smallest supported screen, and a
+// caption (button, label, group box, grid header) wider than the room it has, whether the control is
+// too narrow, cut by its parent's edge or covered by a control above it. Tab sheets and stacked pages
+// of the window are each brought to the front and looked at in turn.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QWidget;
+
+struct InspectionRules
+{
+    // The program speaks a language that has no Chinese characters: any in a text the window shows
+    // is a finding (titles, captions, headers, combo, menu and list items, grid cells).
+    bool forbidChinese = true;
+    QSize screen{1366, 768};
+};
+
+class WindowInspector
+{
+public:
+    explicit WindowInspector(InspectionRules rules) : m_rules(rules) {}
+
+    // One top-level window: its size, then each of its texts. where names the window in findings.
+    void inspectWindow(QWidget *window, const QString &where);
+    // The controls below root only (a page of the main window), without the size of the window.
+    void inspectControls(QWidget *root, const QString &where);
+    // The items of a menu and of its submenus.
+    void inspectMenu(QMenu *menu, const QString &where);
+
+    const QStringList &findings() const { return m_findings; }
+    int windowsOpened() const { return m_windows; }
+    int textsChecked() const { return m_texts; }
+
+private:
+    void inspectVisible(QWidget *root, const QString &where);
+    void checkText(const QString &text, const QString &where);
+    void checkFits(QWidget *control, const QString &text, const QString &where);
+    void checkHeaders(QWidget *view, const QString &where);
+    void finding(const QString &text);
+
+    InspectionRules m_rules;
+    QStringList m_findings;
+    int m_windows = 0;
+    int m_texts = 0;
+};
+
+// Whether the text holds a CJK character (ideographs, kana, CJK punctuation, full-width forms).
+bool HasChinese(const QString &text);
