@@ -77,7 +77,6 @@ QString SheetProblem(const WorkbookSheet &sheet, int lastRow, int columns)
             return problem;
     return {};
 }
-}
 
 // A savepoint around one step of the import (a row, its rights): a statement the database refuses
 // undoes that step alone, since on the server it would otherwise end the import's whole transaction.
