@@ -547,20 +547,23 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.waitForFinished(10000));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
-        // Each employee takes two lines: the number with the days present and the times late, the name
-        // with the days absent.
+        // Each employee takes three lines: the number with the days present and the times late, the
+        // day cells' symbols of the working days (absent, normal, late), the name with the days absent.
         const QStringList lines = content.split(QLatin1Char('\n'));
         const struct
         {
-            const char *name, *numberLine, *nameLine;
-        } rows[] = {{"Alice Moss", "1 2.00", "Alice Moss 19.00"}, {"Bob Stone", "2 1.00 1", "Bob Stone 20.00"}};
+            const char *name, *numberLine, *symbolLine, *nameLine;
+        } rows[] = {{"Alice Moss", "1 2.00", "A / / A A A A A A A A A A A A A A A A A A", "Alice Moss 19.00"},
+                    {"Bob Stone", "2 1.00 1", "A L A A A A A A A A A A A A A A A A A A A", "Bob Stone 20.00"}};
         for (const auto &row : rows) {
             const qsizetype at = lines.indexOf(
                 QRegularExpression(QStringLiteral("^\\s*") + QString::fromLatin1(row.name) + QStringLiteral("\\b.*")));
-            ASSERT_GT(at, 0) << row.name << " not in\n" << content.toStdString();
-            EXPECT_EQ(lines[at - 1].simplified(), QString::fromLatin1(row.numberLine)) << content.toStdString();
+            ASSERT_GT(at, 1) << row.name << " not in\n" << content.toStdString();
+            EXPECT_EQ(lines[at - 2].simplified(), QString::fromLatin1(row.numberLine)) << content.toStdString();
+            EXPECT_EQ(lines[at - 1].simplified(), QString::fromLatin1(row.symbolLine)) << content.toStdString();
             EXPECT_EQ(lines[at].simplified(), QString::fromLatin1(row.nameLine)) << content.toStdString();
         }
+        EXPECT_TRUE(content.contains(QStringLiteral("Legend: Normal: / Late: L Early leave: E"))) << content.toStdString();
         const QStringList told = boxes.take();
         EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString(); // where the file went
     }

@@ -14,6 +14,8 @@
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/formtranslation.h"
+#include "core/language.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/devicestate.h"
@@ -390,6 +392,9 @@ TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
         m_window->ShowPage(made);
         QCoreApplication::processEvents();
         const std::unique_ptr<TTabPage> reference(entry.create(context));
+        // Translated as the window translates its pages, in the language the program runs in.
+        TranslateControls(reference.get(), MainSection);
+        reference->retranslate();
         reference->pageShown();
         const QMap<QString, QStringList> expected = PageLists(reference.get()), actual = PageLists(made);
         for (auto it = expected.begin(); it != expected.end(); ++it) {
