@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "maintenance_fixture.h"
 #include "artefacts.h"
+#include "gridtext.h"
 #include "platform/appdir.h"
 #include "test_application.h"
 
@@ -91,18 +92,7 @@ protected:
     }
     static void Click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
     // A grid's cells as shown, one text per row with "|" between the columns.
-    static QStringList Shown(TGridView *grid)
-    {
-        QStringList rows;
-        const QAbstractItemModel *model = grid->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < model->columnCount(); ++c)
-                cells << model->index(r, c).data().toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
+    static QStringList Shown(TGridView *grid) { return ::Shown(grid->model()); }
     static void ClickRow(TGridView *grid, int row, Qt::KeyboardModifiers keys = {})
     {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys, grid->visualRect(grid->model()->index(row, 1)).center());

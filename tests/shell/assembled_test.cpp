@@ -42,6 +42,7 @@
 #include "tools/terminal_sim.h"
 #include "../support/artefacts.h"
 #include "../support/mainwindowdriver.h"
+#include "../support/gridtext.h"
 #include "../support/modal_wait.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
@@ -112,19 +113,6 @@ private:
     QTimer m_timer;
     QStringList m_seen;
 };
-
-// The cells of a grid as shown, one text per row with "|" between the columns.
-QStringList Shown(const QAbstractItemModel *model)
-{
-    QStringList rows;
-    for (int r = 0; r < model->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < model->columnCount(); ++c)
-            cells << model->index(r, c).data().toString();
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 // The value a grid shows in the column of that caption, on the row whose texts contain key.
 QString CellOf(const QAbstractItemModel *model, const QString &key, const QString &caption)

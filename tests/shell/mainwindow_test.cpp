@@ -111,12 +111,7 @@ protected:
         ASSERT_TRUE(PrepareProgramFolder(m_dir.path(), QStringLiteral("English")));
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
-        m_process = std::make_unique<TFrmProcess>();
-        FrmProcess = m_process.get();
-        TPageRegistry pages;
-        RegisterPages(pages);
-        m_window = std::make_unique<TFrmMain>(pages);
-        FrmMain = m_window.get();
+        MakeMainWindow(m_process, m_window, [this](TPageRegistry &pages) { RegisterPages(pages); });
     }
 
     // The pages of the program; a test of the registry gives its own.

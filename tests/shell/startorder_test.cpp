@@ -21,6 +21,7 @@
 #include "devicecomm/devicestate.h"
 #include "platform/inifile.h"
 #include "statistics_fixture.h"
+#include "../support/mainwindow_program.h"
 #include "../support/mainwindowdriver.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
@@ -99,12 +100,7 @@ protected:
         ini.writeInteger("System", "AutoBackupDB", 0);
         ini.writeString("System", "DBConnection", ScrambleText(connectionString(), ConnectionStringKey));
         ini.writeInteger("CommSetting", "NETPort", 0);
-        m_process = std::make_unique<TFrmProcess>();
-        FrmProcess = m_process.get();
-        TPageRegistry pages;
-        RegisterProgramPages(pages);
-        m_window = std::make_unique<TFrmMain>(pages);
-        FrmMain = m_window.get();
+        MakeMainWindow(m_process, m_window);
     }
 
     void TearDown() override

@@ -212,12 +212,7 @@ protected:
         ASSERT_TRUE(PrepareProgramFolder(m_dir.path(), QString::fromLatin1(Language())));
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
-        m_process = std::make_unique<TFrmProcess>();
-        FrmProcess = m_process.get();
-        TPageRegistry pages;
-        RegisterProgramPages(pages);
-        m_window = std::make_unique<TFrmMain>(pages);
-        FrmMain = m_window.get();
+        MakeMainWindow(m_process, m_window);
         m_rules.forbidChinese = QString::fromLatin1(Language()) != QLatin1String("Chinese");
         m_inspector = std::make_unique<WindowInspector>(m_rules);
 

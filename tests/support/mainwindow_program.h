@@ -5,6 +5,8 @@
 #include "core/login/operatorlogin.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
+#include "core/programpages.h"
+#include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "devicecomm/devicestate.h"
 #include "platform/appdir.h"
@@ -12,6 +14,8 @@
 #include "tallyra_process.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 // The delivered languages and pages copied into folder, which becomes the program's folder, with the
 // Att.ini of a program that has run before: in the given language, nothing backed up at the exit,
@@ -29,6 +33,19 @@ inline bool PrepareProgramFolder(const QString &folder, const QString &language)
     ini.writeInteger("System", "AutoBackupDB", 0);
     ini.writeInteger("CommSetting", "NETPort", 0);
     return true;
+}
+
+// The progress window and the main window on the pages registerPages gives, made and put in the
+// program's globals as main() makes them.
+inline void MakeMainWindow(std::unique_ptr<TFrmProcess> &process, std::unique_ptr<TFrmMain> &window,
+                           const std::function<void(TPageRegistry &)> &registerPages = RegisterProgramPages)
+{
+    process = std::make_unique<TFrmProcess>();
+    FrmProcess = process.get();
+    TPageRegistry pages;
+    registerPages(pages);
+    window = std::make_unique<TFrmMain>(pages);
+    FrmMain = window.get();
 }
 
 // What a run of the main window leaves in the program's globals, cleared once its window, progress
