@@ -104,11 +104,3 @@ QString DefaultItemSymbol(int index);
 // (two single-byte characters, or one double-byte character; never half of one).
 QByteArray SymbolBytes(const QString &text);
 
-// The next time of the automatic download among the five configured times ("HH:mm" or empty), for the
-// current minute that `now` gives (asked afresh for each test). Empty when none is set or the chosen
-// one is no valid time.
-QString ChooseNextDownloadTime(const std::array<QString, 5> &times, const std::function<QString()> &now);
-
-// Sets BaseSet.NextDownloadTime from BaseSet's download times; `arm` (the download timer's switch) is
-// called with true when a time was chosen, false otherwise.
-void ScheduleNextDownload(const std::function<void(bool)> &arm = {}, const std::function<QString()> &now = {});

@@ -211,3 +211,18 @@ bool OperatorMay(const QString &item, const TLoginUser &user)
     ApplyOperatorRights(ribbon, user);
     return ribbon.itemShown(item);
 }
+
+QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow, const TLoginUser &user)
+{
+    switch (kind) {
+    case TDeptNodeKind::FirstNode: return user.DeptS;
+    case TDeptNodeKind::Department: {
+        QString ids = ticked ? QString::number(deptId) : QStringLiteral("0");
+        for (int id : tickedBelow)
+            ids += QLatin1Char(',') + QString::number(id);
+        return ids;
+    }
+    case TDeptNodeKind::OtherTopLevel: break;
+    }
+    return QStringLiteral("-1");
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ribbonmodel.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,3 +60,14 @@ void ApplyNoOperatorRights(TRibbonModel &ribbon, bool databaseOpen);
 // since commands are also reached from menus, keys and the dashboard. An item the ribbon does not
 // hold is not granted; commands the rights do not govern need no check.
 bool OperatorMay(const QString &item, const TLoginUser &user = LoginUser);
+
+// Which node of the department tree was clicked.
+enum class TDeptNodeKind {
+    FirstNode,     // the company root: every department of the operator
+    Department,    // a node with a parent
+    OtherTopLevel, // the departed-staff node
+};
+// SelectedIds for a clicked node: the operator's list for the first node; for a department its own
+// id when it is ticked (else "0") followed by the ticked departments below it; "-1" otherwise.
+QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow,
+                         const TLoginUser &user = LoginUser);

@@ -1,6 +1,5 @@
 #include "devicecomm/deviceoperations.h"
 
-#include "attendance/rules.h"
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/db/records.h"

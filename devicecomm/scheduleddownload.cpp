@@ -1,6 +1,6 @@
 #include "devicecomm/scheduleddownload.h"
 
-#include "attendance/rules.h"
+#include "devicecomm/downloadschedule.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
 

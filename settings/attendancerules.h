@@ -4,7 +4,7 @@
 // edited one at a time in the item editors and stored with SaveStatItem.
 #include "attendance/rules.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QString>
 #include <array>

@@ -5,7 +5,7 @@
 // that does not open changes nothing.
 #include "core/db/connectionstring.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 class TDM;
 

@@ -5,7 +5,7 @@
 // adding and deleting, leaves a line in the operator log. The rules that decide the buttons (own
 // department, leaf, not a root) are checked again by each action against the database.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QString>
 

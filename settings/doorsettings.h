@@ -3,7 +3,7 @@
 // operator picks in the device selection, after the check of his right to the page (rights word 1
 // item 9). The groups and zones themselves are stored by management/access/accessgroups.h.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <functional>
 

@@ -82,21 +82,6 @@ bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVecto
     return OpenEmployeeList(dm, QStringLiteral("a.Deptid in (%1)").arg(SqlIdList(ParseIdList(selectedIds))), {}, rows);
 }
 
-QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow, const TLoginUser &user)
-{
-    switch (kind) {
-    case TDeptNodeKind::FirstNode: return user.DeptS;
-    case TDeptNodeKind::Department: {
-        QString ids = ticked ? QString::number(deptId) : QStringLiteral("0");
-        for (int id : tickedBelow)
-            ids += QLatin1Char(',') + QString::number(id);
-        return ids;
-    }
-    case TDeptNodeKind::OtherTopLevel: break;
-    }
-    return QStringLiteral("-1");
-}
-
 bool MayOpenScheduleDialog(int selectedCount, OperatorInterface &op)
 {
     if (selectedCount > 0)

@@ -42,17 +42,6 @@ bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString
 // "0,3,7"; parts that are no integer are dropped; -1 the departed staff), in the same order.
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows);
 
-// Which node of the department tree was clicked.
-enum class TDeptNodeKind {
-    FirstNode,     // the company root: every department of the operator
-    Department,    // a node with a parent
-    OtherTopLevel, // the departed-staff node
-};
-// SelectedIds for a clicked node: the operator's list for the first node; for a department its own
-// id when it is ticked (else "0") followed by the ticked departments below it; "-1" otherwise.
-QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow,
-                         const TLoginUser &user = LoginUser);
-
 // "排班计划" (or a double click on the list) opens the assignment dialog only with an employee selected;
 // otherwise it tells "请先选择要进行排班的人员！" and returns false.
 bool MayOpenScheduleDialog(int selectedCount, OperatorInterface &op);

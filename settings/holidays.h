@@ -2,7 +2,7 @@
 // The holiday page's logic: the holidays of Holiday, each a name, a first day and a number of days.
 // Several holidays can be selected; "修改" works on exactly one. Overlaps are not tested.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <QList>

@@ -3,7 +3,7 @@
 // colour and leave flag. The business trip is no row of its own (leave entries refer to it as class 0),
 // so a class may not be added under its name.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/ruleeditors.h"
 
 #include <QString>

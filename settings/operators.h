@@ -4,7 +4,7 @@
 // written at once; each action first checks the operator's right to the page (rights word 1 item 10,
 // or the operator "ADMIN") where it runs. Nobody deletes himself or resets his own password here.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // The password page's logic: the logged-in operator changes his own password. The old password is
 // checked against the stored hash (no copy is kept after the login); the new one is stored as a hash.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "settings/ruleeditors.h"
 
 #include "core/db/dataset.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 TRuleEditors RuleEditorsFrom(TDataSet &row)
 {

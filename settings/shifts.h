@@ -4,7 +4,7 @@
 // cycle day with BeginDay r - 1 (days: day - 1; weeks: 7 x (week - 1) + weekday, Sunday 0; months:
 // 31 x (month - 1) + day of month - 1). One shift may be the default that new employees get.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/scheduling.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // state list sent to chosen terminals.
 #include "attendance/rules.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QAbstractTableModel>
 #include <QList>

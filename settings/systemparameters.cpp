@@ -1,6 +1,7 @@
 #include "settings/systemparameters.h"
 
 #include "attendance/rules.h"
+#include "devicecomm/downloadschedule.h"
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/db/records.h"

@@ -4,7 +4,7 @@
 // backup at exit, the custom employee fields and the remembered value lists of five employee fields.
 // Each store checks the right to the page (rights word 1 item 2) where it runs.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QString>
 #include <QStringList>

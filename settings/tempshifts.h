@@ -4,7 +4,7 @@
 // composes the dates on the view grid of the employee-scheduling tab (starting from what it shows) and
 // saves the result for every selected employee; revoking removes the temporary shifts of a range.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/scheduling.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 // temporary shift uses is not deleted.
 #include "core/language.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // The work-code page's logic: the codes of WorkCode (a number of up to seven digits, a name and the
 // statistics rule). Several codes can be selected; "修改" works on exactly one.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/ruleeditors.h"
 
 #include <QList>

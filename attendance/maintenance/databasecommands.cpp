@@ -9,7 +9,7 @@
 #include "core/progress.h"
 #include "devicecomm/devicestate.h"
 #include "platform/appdir.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // record and its line in the record modification log are stored together or not at all.
 #include "attendance/rules.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <QString>

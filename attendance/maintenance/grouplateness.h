@@ -5,7 +5,7 @@
 // really inserted, so that undoing it never removes an older record.
 #include "core/db/query.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "core/db/records.h"
 #include "core/db/sqldialect.h"
 #include "core/language.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // allowed, so overlapping leave is never deducted twice by the calculation.
 #include "attendance/report/builtinreports.h"
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/records.h"
 #include "core/language.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 #include "devicecomm/checkinstore.h"
 
 namespace {

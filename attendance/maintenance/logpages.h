@@ -2,7 +2,7 @@
 // The two log pages' logic: the operator log (OPLog, listed in the data module's QryOlog) and the
 // record modification log (CheckLog, listed in QryRlog) with the undo of its entries in Checkinout.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <QList>

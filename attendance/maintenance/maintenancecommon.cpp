@@ -3,8 +3,8 @@
 #include "core/db/datamodule.h"
 #include "core/db/records.h"
 #include "core/db/sqldialect.h"
-#include "core/shell/languagechange.h"
-#include "settings/pageaction.h"
+#include "core/languagechange.h"
+#include "core/login/pageaction.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and the operator log from before a cutoff day at least 30 days back are deleted, together with the
 // operator-log line that records it, in one transaction: a purge is done whole or not at all.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDate>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "core/db/query.h"
 #include "core/language.h"
 #include "devicecomm/checkinstore.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <cmath>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "core/language.h"
 #include "core/operatorinterface.h"
 #include "core/ui/gridview.h"
-#include "management/ui/dialogparts.h"
+#include "core/ui/dialogparts.h"
 #include "platform/appdir.h"
 
 #include <QCloseEvent>

@@ -5,14 +5,14 @@
 #include "core/db/datamodule.h"
 #include "core/db/records.h"
 #include "core/ribbonmodel.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 #include "core/tabids.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
-#include "settings/pageaction.h"
-#include "settings/ui/pagewidgets.h"
+#include "core/login/pageaction.h"
+#include "core/ui/namedcontrols.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "core/language.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"

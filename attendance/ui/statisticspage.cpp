@@ -9,7 +9,7 @@
 #include "core/language.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 #include "core/ui/TFrmSelColumns.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"

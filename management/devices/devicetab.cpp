@@ -1,6 +1,6 @@
 #include "management/devices/devicetab.h"
 
-#include "core/dashboard/dashboardbridge.h"
+#include "dashboard/dashboardbridge.h"
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/db/records.h"

@@ -4,7 +4,7 @@
 // them, adding, changing and deleting terminals, the batch commands over the ticked terminals, the
 // single-terminal commands on the current row, and the device selection that other commands borrow.
 // Every command checks the operator's right where it runs, whoever sent it (ribbon, menu, device page).
-#include "core/dashboard/dashboardhost.h"
+#include "dashboard/dashboardhost.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,5 @@
 #include "management/ui/TFrmEditUser.h"
+#include "core/ui/namedcontrols.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/treefillers.h"
 
@@ -55,12 +56,6 @@ QIcon EyePicture()
     painter.setBrush(QColor(60, 60, 60));
     painter.drawEllipse(QPointF(10, 10), 3.2, 3.2);
     return QIcon(picture);
-}
-
-template <class T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 QLineEdit *Edit(const char *name, int maxLength, bool digitsOnly)

@@ -3,6 +3,7 @@
 #include "management/access/ui/TFrmCopyPower.h"
 #include "management/access/ui/TFrmSetPower.h"
 
+#include "core/operatorrights.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
 #include "core/db/records.h"
@@ -22,7 +23,6 @@
 #include "management/ui/TFrmEditUser.h"
 #include "platform/inifile.h"
 #include "core/settings.h"
-#include "settings/employeescheduling.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -6,7 +6,7 @@
 #include "management/terminaldialogs/terminallabels.h"
 #include "management/terminaldialogs/terminalinput.h"
 #include "management/udp/udpsearch.h"
-#include "management/ui/dialogparts.h"
+#include "core/ui/dialogparts.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "core/language.h"
 #include "core/operatorinterface.h"
 #include "management/terminaldialogs/terminallabels.h"
-#include "management/ui/dialogparts.h"
+#include "core/ui/dialogparts.h"
 
 #include <QApplication>
 #include <QDateEdit>

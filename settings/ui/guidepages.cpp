@@ -3,7 +3,7 @@
 #include "core/messagepump.h"
 #include "core/ui/formtranslation.h"
 #include "settings/departments.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"

@@ -2,7 +2,7 @@
 
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/ui/schedulingcontrols.h"
 #include "settings/ui/schedulingpage.h"

@@ -2,7 +2,8 @@
 
 #include "core/db/datamodule.h"
 #include "core/settings.h"
-#include "core/shell/startup.h"
+#include "core/setupwizard.h"
+#include "settings/programdatabase.h"
 #include "platform/inifile.h"
 #include "settings/ui/guidepages.h"
 #include "settings/ui/guideterminalspage.h"

@@ -17,26 +17,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-QLabel *NamedLabel(const char *name, const char *text, QWidget *parent)
-{
-    return Named(new QLabel(QString::fromUtf8(text), parent), name);
-}
-
-QPushButton *NamedButton(const char *name, const char *text, QWidget *parent)
-{
-    return Named(new QPushButton(QString::fromUtf8(text), parent), name);
-}
-
-QCheckBox *NamedCheck(const char *name, const char *text, QWidget *parent)
-{
-    return Named(new QCheckBox(QString::fromUtf8(text), parent), name);
-}
-
-QRadioButton *NamedRadio(const char *name, const char *text, QWidget *parent)
-{
-    return Named(new QRadioButton(QString::fromUtf8(text), parent), name);
-}
-
 QSpinBox *NamedSpin(const char *name, const TSpinRange &range, QWidget *parent)
 {
     auto *spin = Named(new QSpinBox(parent), name);
@@ -44,20 +24,6 @@ QSpinBox *NamedSpin(const char *name, const TSpinRange &range, QWidget *parent)
     spin->setSingleStep(range.step);
     spin->setValue(range.builtIn);
     return spin;
-}
-
-QLineEdit *NamedEdit(const char *name, int maxLength, QWidget *parent)
-{
-    auto *edit = Named(new QLineEdit(parent), name);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    return edit;
-}
-
-void AcceptNumberKeys(QLineEdit *edit, bool digitsOnly)
-{
-    const QRegularExpression keys(digitsOnly ? QStringLiteral("[0-9]*") : QStringLiteral("[0-9.]*"));
-    edit->setValidator(new QRegularExpressionValidator(keys, edit));
 }
 
 void FillUnitNames(QComboBox *box)

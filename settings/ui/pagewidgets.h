@@ -1,6 +1,7 @@
 #pragma once
 // Small builders the settings pages share: named controls (their object names are the language file's
 // keys), the number-key filter and the statistics-rule editors of leave classes and work codes.
+#include "core/ui/namedcontrols.h"
 #include "settings/ruleeditors.h"
 
 #include <QString>
@@ -17,21 +18,9 @@ class QSpinBox;
 class QWidget;
 struct TSpinRange;
 
-template <class T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
-QLabel *NamedLabel(const char *name, const char *text, QWidget *parent = nullptr);
-QPushButton *NamedButton(const char *name, const char *text, QWidget *parent = nullptr);
-QCheckBox *NamedCheck(const char *name, const char *text, QWidget *parent = nullptr);
-QRadioButton *NamedRadio(const char *name, const char *text, QWidget *parent = nullptr);
 QSpinBox *NamedSpin(const char *name, const TSpinRange &range, QWidget *parent = nullptr);
-QLineEdit *NamedEdit(const char *name, int maxLength, QWidget *parent = nullptr);
 
-// The number editors take only the digits 0 to 9 and the decimal point; digitsOnly drops the point too.
-void AcceptNumberKeys(QLineEdit *edit, bool digitsOnly = false);
 
 // A drop-down's entries from the language file ("<name>.Items.Text" of the section, one per line). The
 // built-in entries stay when the key is missing or holds fewer lines: callers store the entry's index.

@@ -1,6 +1,6 @@
 #include "settings/wizard/companystep.h"
 
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 void TFrmGSset::inReturn()
 {

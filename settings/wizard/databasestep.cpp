@@ -6,7 +6,7 @@
 #include "core/scrambler.h"
 #include "core/settings.h"
 #include "platform/inifile.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/wizard/creationscript.h"
 
 #include <QFile>

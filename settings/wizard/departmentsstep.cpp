@@ -2,7 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "settings/departments.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QHash>
 #include <QSqlError>

@@ -7,7 +7,7 @@
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 #include "platform/workbookfiles.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "core/settings.h"
 #include "platform/inifile.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QDateTime>
 

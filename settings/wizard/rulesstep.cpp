@@ -3,7 +3,7 @@
 #include "attendance/store.h"
 #include "core/db/datamodule.h"
 #include "core/language.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QSqlError>
 

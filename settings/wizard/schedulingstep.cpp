@@ -3,7 +3,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/language.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "core/db/query.h"
 #include "core/language.h"
 #include "devicecomm/terminalrow.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,5 @@
 #include "attendance/rules.h"
+#include "devicecomm/downloadschedule.h"
 #include "core/settings.h"
 
 #include <gtest/gtest.h>

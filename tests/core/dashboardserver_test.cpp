@@ -1,4 +1,4 @@
-#include "core/dashboard/dashboardserver.h"
+#include "dashboard/dashboardserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 #include "dbtest.h"
-#include "core/dashboard/dashboardbridge.h"
+#include "dashboard/dashboardbridge.h"
 #include "../support/scriptedoperator.h"
 
 #include <QStringList>

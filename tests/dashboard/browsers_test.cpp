@@ -1,5 +1,5 @@
 #include "bridge_fixture.h"
-#include "core/dashboard/ui/TDashboardBrowsers.h"
+#include "dashboard/ui/TDashboardBrowsers.h"
 #include "../support/process_deadlines.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "bridge_fixture.h"
 
 #include "attendance/store.h"
-#include "core/dashboard/dashboardfigures.h"
+#include "dashboard/dashboardfigures.h"
 #include "core/messagepump.h"
 
 namespace {

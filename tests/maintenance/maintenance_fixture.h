@@ -3,7 +3,7 @@
 // (word 7 items 1 to 3, word 13 items 5 to 9), two departments under the company with employees, and
 // helpers to put check-ins in and read them back as wall-clock texts.
 #include "attendance/maintenance/maintenancecommon.h"
-#include "core/shell/languagechange.h"
+#include "core/languagechange.h"
 #include "devicecomm/checkinstore.h"
 #include "settings_fixture.h"
 

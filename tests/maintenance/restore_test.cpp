@@ -4,7 +4,7 @@
 #include "core/db/restore.h"
 #include "core/db/schema.h"
 #include "core/db/upgrade.h"
-#include "core/shell/startup.h"
+#include "app/startup.h"
 #include "maintenance_fixture.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 // limit of 24 zones, times that are no time of day, the group texts, and the rehash that the schema
 // upgrade runs once.
 #include "access_fixture.h"
-#include "core/shell/startup.h"
+#include "app/startup.h"
 #include "management/access/accessgroups.h"
 
 #include <openssl/evp.h>

@@ -2,7 +2,7 @@
 // The device tab on a database of each kind with the real device library, simulated terminals over
 // loopback and the dashboard bridge with a page connected over a real WebSocket. The operator is
 // scripted; the device layer's boxes reach it as the main window's do.
-#include "core/dashboard/dashboardbridge.h"
+#include "dashboard/dashboardbridge.h"
 #include "core/language.h"
 #include "core/login/operatorlogin.h"
 #include "core/messagepump.h"

@@ -3,7 +3,7 @@
 // test's data module, and plain pages for steps 5 to 7 that allow Next; a scripted operator keeps
 // every box the wizard shows.
 #include "dbtest.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"
 #include "settings/wizard/departmentsstep.h"

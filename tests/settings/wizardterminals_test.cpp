@@ -3,7 +3,7 @@
 // port, and the addition of terminals on both databases.
 #include "dbtest.h"
 #include "platform/crc16.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/wizard/terminalsstep.h"
 #include "tests/management/event_wait.h"
 #include "tests/support/scriptedoperator.h"

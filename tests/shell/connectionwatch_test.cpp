@@ -4,7 +4,7 @@
 
 #include "core/db/query.h"
 #include "core/language.h"
-#include "core/shell/connectionwatch.h"
+#include "app/connectionwatch.h"
 #include "platform/appdir.h"
 #include "tests/support/scriptedoperator.h"
 

@@ -1,0 +1,9 @@
+#include "app/ui/shellpages.h"
+#include "core/tabids.h"
+
+void RegisterShellPages(TPageRegistry &pages)
+{
+    // The guide is the last of the system tab's pages (the settings pages come before it).
+    pages.add({Tab::Settings, HomePageButton, QStringLiteral("PageControl2Page12"), CreateGuidePage});
+    pages.add({Tab::Help, QStringLiteral("S_Help"), QStringLiteral("HelpPage"), CreateHelpPage});
+}

@@ -1,0 +1,2 @@
+// A test peer may include the product.
+#include "devicecomm/peer.h"

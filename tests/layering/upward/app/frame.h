@@ -1,0 +1,3 @@
+#pragma once
+// The frame may use the ground.
+#include "core/ranks.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/inifile.h"
+#include "app/programstart.h"
