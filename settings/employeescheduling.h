@@ -5,7 +5,7 @@
 // and slots in the assignment dialog and copies them, with the mode, to every selected employee; the
 // view shows the focused employee's time slots day by day over a date range.
 #include "core/operatorrights.h"
-#include "settings/pageaction.h"
+#include "core/login/pageaction.h"
 #include "settings/scheduling.h"
 
 #include <QDate>
