@@ -9,13 +9,13 @@
 
 #include <QFile>
 
-namespace {
-
-QByteArray NoPhoto()
+QByteArray NoPhotoPicture()
 {
     QFile file(AppDir() + QStringLiteral("Images/NoPhoto.jpg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+namespace {
 
 QString WhyNotOpened(int bits)
 {
@@ -30,6 +30,17 @@ QString WhyNotOpened(int bits)
 }
 
 } // namespace
+
+TLiveGrid::TLiveGrid()
+{
+    // Texts as the monitor shows them (the temperature a number or a converted text), the two ticks as
+    // Booleans.
+    rows.defineFields(QStringLiteral("UserCode s; Userid s; Name s; CheckTime s; Status s; ClientNumber s;"
+                                     " Clientid s; ClientName s; DeptName s; Duty s; WorkType s; AttFlag s;"
+                                     " VerifyMode s; OpenDoor b; Temperature s; Mask b; Explain s; ")
+                      + QLatin1String(KeyField) + QStringLiteral(" auto"));
+    rows.createDataSet();
+}
 
 void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag,
                                   bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask)
@@ -63,7 +74,7 @@ void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int w
             picture.clear();
         }
         if (picture.isEmpty())
-            picture = NoPhoto();
+            picture = NoPhotoPicture();
         pictureVisible = !picture.isEmpty();
 
         row[3] = checkTime;
@@ -87,18 +98,23 @@ void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int w
         row[10] = QString::number(workType);
         row[11] = QString::number(attFlag);
         row[12] = VerifyModeFlags(attFlag, true);
-        row[13] = openDoorFlag;
+        row[OpenDoorColumn] = openDoorFlag;
         if (BaseSet.IsFahrenheit && temperatureX10 != 0)
             row[14] = QString::asprintf("%.1f", temperatureX10 / 10.0 * 1.8 + 32);
         else
-            row[14] = temperatureX10 / 10.0;
-        row[15] = mask == 1;
+            row[14] = QVariant(temperatureX10 / 10.0).toString();
+        row[MaskColumn] = mask == 1;
         row[16] = WhyNotOpened(whyNoOpen);
 
-        const std::size_t capacity = static_cast<std::size_t>(std::max(1, BaseSet.RealTimeRecordCount));
-        while (rows.size() >= capacity)
-            rows.pop_front();
-        rows.push_back(row);
+        const int capacity = std::max(1, BaseSet.RealTimeRecordCount);
+        while (rows.recordCount() >= capacity) {
+            rows.first();
+            rows.deleteRecord();
+        }
+        rows.append();
+        for (int k = 0; k < ColumnCount; ++k)
+            rows.setValue(k, row[k]);
+        rows.post();
     } catch (...) {
     }
 }

@@ -1,18 +1,29 @@
 #pragma once
 // The rows of the real-time monitor's live grid and its employee panel, kept as plain data: the
 // monitor's poll adds one record at a time, the window shows what is here.
+#include "core/db/query.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QVariantList>
-#include <deque>
 #include <functional>
+
+// The picture shown for an employee without one: the program folder's Images/NoPhoto.jpg, empty
+// when there is none.
+QByteArray NoPhotoPicture();
 
 class TLiveGrid
 {
 public:
+    // The grid's columns are the table's first fields, in order; KeyField numbers the rows.
     static constexpr int ColumnCount = 17;
+    static constexpr const char *KeyField = "Seq";
+    // Fields of the columns that show a tick (the door opened, the mask worn).
+    static constexpr int OpenDoorColumn = 13;
+    static constexpr int MaskColumn = 15;
 
-    std::deque<QVariantList> rows; // oldest first, at most BaseSet.RealTimeRecordCount
+    TLiveGrid();
+
+    TMemTable rows; // oldest first, at most BaseSet.RealTimeRecordCount
     // The employee panel beside the grid.
     QString R_Userid, R_Name, R_Dept;
     QByteArray picture; // JPEG bytes of the employee, or of Images/NoPhoto.jpg

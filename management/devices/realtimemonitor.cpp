@@ -8,25 +8,13 @@
 #include "core/operatorinterface.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
-#include "platform/appdir.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcMonitor, "stlx.monitor")
 
 quint64 MonitorLastLogid = 0;
-
-namespace {
-
-QByteArray Placeholder()
-{
-    QFile file(AppDir() + QStringLiteral("Images/NoPhoto.jpg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 TRealTimeMonitor::TRealTimeMonitor(OperatorInterface &op) : m_op(op)
 {
@@ -119,7 +107,7 @@ void TRealTimeMonitor::ShowEmployee(const QString &code, const QString &number)
         grid.picture.clear();
     }
     if (grid.picture.isEmpty())
-        grid.picture = Placeholder();
+        grid.picture = NoPhotoPicture();
     grid.pictureVisible = !grid.picture.isEmpty();
 }
 

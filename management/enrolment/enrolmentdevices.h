@@ -1,13 +1,14 @@
 #pragma once
 // The enrolment devices of the program: the scanner libraries, the card-reader library, the CD-ROM
-// drives of USB terminals and the cameras, as found on this computer, or the simulators where
-// Att.ini's [Devices] names them: FingerScanner, CardReader, UsbTerminal and Camera each take
-// "Device" (the default) or "Simulator".
+// drives of USB terminals and the cameras, as found on this computer. The program works with these
+// only; tests and tools that run the editor without such hardware hand it devices of their own through
+// SetEnrolmentDevicesFactory, which the program itself never calls.
 #include "platform/camera.h"
 #include "platform/cardreader.h"
 #include "platform/fingerscanner.h"
 #include "platform/scsidrives.h"
 
+#include <functional>
 #include <memory>
 
 struct EnrolmentDevices
@@ -18,8 +19,14 @@ struct EnrolmentDevices
     std::unique_ptr<CameraSource> camera;
 };
 
-// Whether [Devices] selects the simulator for a device key.
-bool SimulatorSelected(const QString &deviceKey);
+using EnrolmentDevicesFactory = std::function<EnrolmentDevices()>;
 
-// The devices as the settings and the program folder give them now.
+// Makes MakeEnrolmentDevices hand out the factory's devices from now on; an empty factory gives the
+// computer's own again.
+void SetEnrolmentDevicesFactory(EnrolmentDevicesFactory factory);
+
+// The computer's own devices: the libraries of the program folder, the system's drives and cameras.
+EnrolmentDevices MakeSystemEnrolmentDevices();
+
+// The devices an editor works with now: the factory's when one is set, else the computer's own.
 EnrolmentDevices MakeEnrolmentDevices();

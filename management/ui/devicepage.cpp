@@ -24,7 +24,6 @@
 #include <QCursor>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -32,7 +31,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -248,17 +246,22 @@ void TDevicePage::BuildMonitorPanel()
     detail->addStretch();
     layout->addWidget(Panel4);
 
-    cxGrid1 = new QTableWidget(0, TLiveGrid::ColumnCount, Panel6);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    QStringList captions;
+    // The live grid shows the monitor's rows as they are, oldest first; the verify code as a number
+    // (column 11) stays hidden beside its text.
+    TMemTable &rows = m_monitor->grid.rows;
+    m_liveModel = std::make_unique<TGridModel>(&rows);
+    m_liveModel->setKeyField(QLatin1String(TLiveGrid::KeyField));
     for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
-        captions << FrmMainText(QStringLiteral("cxGrid1DBTableView1Column%1.Caption").arg(c), QString::fromUtf8(LiveColumns[c]));
-    cxGrid1->setHorizontalHeaderLabels(captions);
-    cxGrid1->setColumnHidden(11, true);
-    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1->verticalHeader()->setDefaultSectionSize(22);
-    connect(cxGrid1, &QTableWidget::cellClicked, this, [this](int r, int) { cxGrid1CellClick(r); });
+        m_liveModel
+            ->addColumn(
+                {QStringLiteral("cxGrid1DBTableView1Column%1").arg(c), QString::fromUtf8(LiveColumns[c]), rows.fieldDef(c).name})
+            .width = 100;
+    m_liveModel->setColumnVisible(11, false);
+    m_liveModel->translateCaptions(QStringLiteral("FrmMain"));
+    cxGrid1 = new TGridView(Panel6);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setGridModel(m_liveModel.get());
+    connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &cell) { cxGrid1CellClick(cell.row()); });
     layout->addWidget(cxGrid1, 1);
     Front->addWidget(Panel6);
 }
@@ -391,9 +394,6 @@ void TDevicePage::retranslate()
     TranslateControls(this, QStringLiteral("FrmMain"));
     m_model->translateCaptions(QStringLiteral("FrmMain"));
     RetranslateSearchAndDiskTools();
-    for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
-        if (QTableWidgetItem *header = cxGrid1->horizontalHeaderItem(c))
-            header->setText(FrmMainText(QStringLiteral("cxGrid1DBTableView1Column%1.Caption").arg(c), header->text()));
     for (auto it = m_menuActions.begin(); it != m_menuActions.end(); ++it)
         it.value()->setText(FrmMainText(it.key() + QStringLiteral(".Caption"), it.value()->text()));
 }
@@ -562,7 +562,6 @@ void TDevicePage::MonitorStateChanged(bool running)
     for (const QString &item : TRibbonModel::Standard().barItems(QStringLiteral("dxBarManager1Bar18")))
         SetItemEnabled(item, !running);
     if (running) {
-        cxGrid1->setRowCount(0);
         Front->setCurrentWidget(Panel6);
         Timer2->start(std::max(1, BaseSet.RealTimeSecond) * 1000);
     } else {
@@ -582,29 +581,16 @@ void TDevicePage::Timer2Timer()
 
 void TDevicePage::ShowLiveRows()
 {
-    const auto &rows = m_monitor->grid.rows;
-    cxGrid1->setRowCount(static_cast<int>(rows.size()));
-    int r = 0;
-    for (const QVariantList &row : rows) {
-        for (int c = 0; c < TLiveGrid::ColumnCount && c < row.size(); ++c) {
-            auto *cell = new QTableWidgetItem;
-            if (c == 13 || c == 15)
-                cell->setData(Qt::CheckStateRole, row[c].toBool() ? Qt::Checked : Qt::Unchecked);
-            else
-                cell->setText(row[c].toString());
-            cxGrid1->setItem(r, c, cell);
-        }
-        ++r;
-    }
-    if (r > 0)
+    // The newest row is the last: keep it in sight.
+    m_liveModel->refresh();
+    if (m_liveModel->rowCount() > 0)
         cxGrid1->scrollToBottom();
 }
 
 void TDevicePage::cxGrid1CellClick(int row)
 {
-    const auto code = cxGrid1->item(row, 0);
-    const auto number = cxGrid1->item(row, 1);
-    m_monitor->ShowEmployee(code ? code->text() : QString(), number ? number->text() : QString());
+    const auto text = [&](int column) { return m_liveModel->index(row, column).data().toString(); };
+    m_monitor->ShowEmployee(text(0), text(1));
     R_Userid->setText(m_monitor->grid.R_Userid);
     R_Name->setText(m_monitor->grid.R_Name);
     R_Dept->setText(m_monitor->grid.R_Dept);

@@ -17,7 +17,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 class QTimer;
 class QTreeWidget;
 class TGridModel;
@@ -65,7 +64,7 @@ public:
     QWidget *Panel6 = nullptr, *Panel4 = nullptr;
     QLineEdit *R_Userid = nullptr, *R_Name = nullptr, *R_Dept = nullptr;
     QLabel *ImageEn1 = nullptr;
-    QTableWidget *cxGrid1 = nullptr;
+    TGridView *cxGrid1 = nullptr; // the live grid
     QTimer *Timer2 = nullptr;
 
     // The terminal search (S_SearchC), the USB-disk bar and the photo windows (devicepagetools.cpp).
@@ -110,6 +109,7 @@ private:
     std::unique_ptr<TUDiskBar> m_udisk;
     std::unique_ptr<TRealTimeMonitor> m_monitor;
     std::unique_ptr<TGridModel> m_model;
+    std::unique_ptr<TGridModel> m_liveModel;
     QHash<QString, QAction *> m_menuActions;
     QHash<QString, bool> m_buttons;
     bool m_shown = false;

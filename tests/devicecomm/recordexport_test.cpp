@@ -118,9 +118,11 @@ TEST_P(RecordExportTest, LiveGridRows)
     TLiveGrid grid;
     grid.statusText = [](int state) { return state == 0 ? QString("In") : QString(); };
 
+    const auto last = [&grid]() -> const DataRow & { return *grid.rows.rowAt(grid.rows.recordCount() - 1); };
+
     grid.ShowMonitorRecord("2024-03-01 08:00:00", 0, 7, 4711, 0x53, true, 2, 5001, 365, 5, 1);
-    ASSERT_EQ(grid.rows.size(), 1u);
-    const QVariantList &row = grid.rows.back();
+    ASSERT_EQ(grid.rows.recordCount(), 1);
+    const DataRow row = last();
     EXPECT_EQ(row[0].toString(), "E4711");
     EXPECT_EQ(row[1].toString(), "4711");
     EXPECT_EQ(row[2].toString(), "Ann");
@@ -142,13 +144,14 @@ TEST_P(RecordExportTest, LiveGridRows)
     // An unknown employee on an unknown terminal with a machine id beyond 32 bits.
     for (int k = 0; k < 20; ++k)
         grid.ShowMonitorRecord("2024-03-01 09:00:00", 1, 0, 99990 + k, 8, false, 2, 5000000000LL, 0, 0, 2);
-    ASSERT_EQ(grid.rows.size(), 20u);
-    EXPECT_EQ(grid.rows.front()[1].toString(), "99990"); // the first row went when the grid was full
-    EXPECT_EQ(grid.rows.back()[5].toString(), "5000000000");
-    EXPECT_EQ(grid.rows.back()[6].toString(), "");
+    ASSERT_EQ(grid.rows.recordCount(), 20);
+    EXPECT_EQ(grid.rows.rowAt(0)->at(1).toString(), "99990"); // the first row went when the grid was full
+    EXPECT_EQ(last()[1].toString(), "100009");                // the newest row is the last
+    EXPECT_EQ(last()[5].toString(), "5000000000");
+    EXPECT_EQ(last()[6].toString(), "");
     EXPECT_EQ(grid.R_Userid, "100009");
-    EXPECT_EQ(grid.rows.back()[14].toDouble(), 0.0);
-    EXPECT_FALSE(grid.rows.back()[15].toBool());
+    EXPECT_EQ(last()[14].toDouble(), 0.0);
+    EXPECT_FALSE(last()[15].toBool());
 }
 
 STLX_BOTH_KINDS(RecordExportTest);

@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -289,11 +288,35 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     Exec("insert into Userinfo (Userid, Name, UserCode) values ('701', 'Grace', 'E701')");
     const auto r = sim::MakeRecord(701, 789100000, 1, 0);
     sim.Locked([&] { t.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
-    ASSERT_TRUE(WaitUntil([&] { return page->cxGrid1->rowCount() == 1; }, 4000));
-    EXPECT_EQ(page->cxGrid1->item(0, 2)->text(), "Grace");
+    const QAbstractItemModel *live = page->cxGrid1->model();
+    const auto cell = [&](int row, int column) { return live->index(row, column).data().toString(); };
+    ASSERT_TRUE(WaitUntil([&] { return live->rowCount() == 1; }, 4000));
+    EXPECT_EQ(cell(0, 2), "Grace");
+    EXPECT_EQ(cell(0, 0), "E701");
+    EXPECT_EQ(cell(0, 1), "701");
     page->cxGrid1CellClick(0);
     EXPECT_EQ(page->R_Name->text(), "Grace");
     EXPECT_EQ(page->R_Userid->text(), "E701");
+
+    // Seventeen columns, the verify code as a number hidden; the door and the mask as ticks.
+    EXPECT_EQ(live->columnCount(), TLiveGrid::ColumnCount);
+    for (int c = 0; c < TLiveGrid::ColumnCount; ++c)
+        EXPECT_EQ(page->cxGrid1->isColumnHidden(c), c == 11) << c;
+    EXPECT_TRUE(live->index(0, TLiveGrid::OpenDoorColumn).data(Qt::CheckStateRole).isValid());
+    EXPECT_EQ(live->index(0, TLiveGrid::MaskColumn).data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    EXPECT_EQ(cell(0, TLiveGrid::MaskColumn), "");
+
+    // Full at the limit: the oldest row goes, the newest is the last.
+    const int limit = BaseSet.RealTimeRecordCount;
+    BaseSet.RealTimeRecordCount = 2;
+    for (qint64 user : {702, 703})
+        page->Monitor().grid.ShowMonitorRecord("2026-12-01 08:00:00", 0, 0, user, 0, false, 2, 9501, 0, 0, 0);
+    page->Timer2Timer();
+    BaseSet.RealTimeRecordCount = limit;
+    ASSERT_EQ(live->rowCount(), 2);
+    EXPECT_EQ(cell(0, 1), "702");
+    EXPECT_EQ(cell(1, 1), "703");
+    EXPECT_EQ(cell(1, 3), "2026-12-01 08:00:00");
 
     page->pageHidden();
     EXPECT_FALSE(page->Monitor().running());

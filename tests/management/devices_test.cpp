@@ -1,5 +1,6 @@
-// The enrolment devices as the settings choose them: the computer's own, or the simulators, which
-// then work on their own as an operator trying the program would use them.
+// The enrolment devices the editor gets: the computer's own, whatever the settings say, or the
+// simulators that a test or tool installs through the factory, which then work on their own as an
+// operator trying the program would use them.
 #include "core/settings.h"
 #include "gui_environment.h"
 #include "management/enrolment/cardcommands.h"
@@ -11,30 +12,45 @@
 #include "platform/inifile.h"
 #include "tools/camera_sim.h"
 #include "tools/cardreader_sim.h"
+#include "tools/simulated_enrolment_devices.h"
 #include "tools/simulated_scanners.h"
 #include "tools/usbterminal_sim.h"
 
 #include <QTemporaryDir>
 
-TEST(EnrolmentDevicesTest, SettingsSelectTheSimulatorsDeviceByDevice)
+namespace {
+
+void ExpectSystemDevices(const EnrolmentDevices &d)
+{
+    // The program folder's libraries (none here), the system's drives and cameras.
+    EXPECT_NE(dynamic_cast<ProgramFolderScanners *>(d.scanners.get()), nullptr);
+    EXPECT_EQ(d.scanners->library(ScannerVariant::First), nullptr);
+    EXPECT_EQ(d.cardReader, nullptr);
+    EXPECT_NE(dynamic_cast<SgioDrives *>(d.drives.get()), nullptr);
+    ASSERT_NE(d.camera, nullptr);
+    EXPECT_EQ(dynamic_cast<stlx::sim::CameraSimulator *>(d.camera.get()), nullptr);
+}
+
+} // namespace
+
+TEST(EnrolmentDevicesTest, TheProgramUsesRealDevicesAndTestsInstallTheSimulators)
 {
     QTemporaryDir app;
     SetAppDir(app.path());
-    const char *keys[] = {"FingerScanner", "CardReader", "UsbTerminal", "Camera"};
+    ExpectSystemDevices(MakeEnrolmentDevices());
 
-    // Without settings: the program folder's libraries (none here), the system's drives and cameras.
-    EnrolmentDevices real = MakeEnrolmentDevices();
-    EXPECT_NE(dynamic_cast<ProgramFolderScanners *>(real.scanners.get()), nullptr);
-    EXPECT_EQ(real.scanners->library(ScannerVariant::First), nullptr);
-    EXPECT_EQ(real.cardReader, nullptr);
-    EXPECT_NE(dynamic_cast<SgioDrives *>(real.drives.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<stlx::sim::CameraSimulator *>(real.camera.get()), nullptr);
+    // Settings that once selected the simulators select nothing: the program talks to real devices.
+    for (const char *key : {"FingerScanner", "CardReader", "UsbTerminal", "Camera"})
+        AttIni().writeString("Devices", key, "Simulator");
+    ExpectSystemDevices(MakeEnrolmentDevices());
 
-    for (const char *key : keys)
-        AttIni().writeString("Devices", key, "simulator");
-    EXPECT_TRUE(SimulatorSelected("cardreader"));
     ASSERT_TRUE(SetCardSectorKey("00112233AABB"));
-    EnrolmentDevices sims = MakeEnrolmentDevices();
+    EnrolmentDevices sims;
+    {
+        stlx::sim::SimulatedEnrolmentDevicesInstalled installed;
+        sims = MakeEnrolmentDevices();
+    }
+    ExpectSystemDevices(MakeEnrolmentDevices()); // the factory went with the test's guard
     EXPECT_NE(dynamic_cast<stlx::sim::SimulatedScanners *>(sims.scanners.get()), nullptr);
     EXPECT_NE(dynamic_cast<stlx::sim::CardReaderSimulator *>(sims.cardReader.get()), nullptr);
     EXPECT_NE(dynamic_cast<stlx::sim::UsbTerminalSimulator *>(sims.drives.get()), nullptr);

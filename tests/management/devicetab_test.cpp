@@ -402,8 +402,9 @@ protected:
     QStringList Shown() const
     {
         QStringList users;
-        for (const QVariantList &row : monitor.grid.rows)
-            users << row[1].toString();
+        const TMemTable &rows = monitor.grid.rows;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            users << rows.rowAt(r)->at(1).toString();
         return users;
     }
 };
@@ -436,7 +437,7 @@ TEST_P(MonitorTest, ShowsOnlyWhatArrivesAfterTheStartInOrderAndWaitsForBusyOpera
     ASSERT_TRUE(WaitRows(3));
     ASSERT_TRUE(monitor.Poll());
     EXPECT_EQ(Shown(), QStringList({"601", "602"}));
-    EXPECT_EQ(monitor.grid.rows.front()[2].toString(), "Ada");
+    EXPECT_EQ(monitor.grid.rows.rowAt(0)->at(2).toString(), "Ada");
     EXPECT_FALSE(op.busy);
 
     // While another operation runs the tick shows nothing; the next one catches up.
