@@ -94,6 +94,8 @@ protected:
 
 private:
     class PageView;
+    // The controls connected to what they do.
+    void wire();
     void showRecord();
     void readRecord();
     void fillRemembered();

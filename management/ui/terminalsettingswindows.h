@@ -54,6 +54,7 @@ private:
     void TakeValues();
     void EditorChanged(QLineEdit *editor);
     void TranslateLists();
+    QGroupBox *companyBox(QWidget *body);
 
     bool m_prepared = false;
 };

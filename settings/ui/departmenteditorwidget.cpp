@@ -12,6 +12,7 @@ TDepartmentEditorWidget::TDepartmentEditorWidget(const TDeptEditorNames &names, 
 {
     // The tree on the left; on the right the names, the commands in two rows and the notes.
     auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0); // the page's own layout keeps its margins round the editor
     layout->addWidget(NamedLabel(names.treeLabel, "部门列表：", this), 0, 0);
     tree = Named(new QTreeWidget(this), "cxTreeView3");
     tree->setHeaderHidden(true);

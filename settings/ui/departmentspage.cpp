@@ -32,7 +32,6 @@ TDepartmentsPage::TDepartmentsPage(const TPageContext &context, QWidget *parent)
                                            .note2 = "Label14"};
     m_form = new TDepartmentEditorWidget(names, this);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_form);
     cxTreeView3 = m_form->tree;
     E_SelDept = m_form->selectedName;

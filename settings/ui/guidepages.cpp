@@ -258,7 +258,6 @@ public:
                                                .note2 = "lbl5"};
         m_form = new TDepartmentEditorWidget(names, this);
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_form);
 
         connect(m_form->tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
@@ -322,7 +321,6 @@ private:
     }
 
     TFrmBMset &m_step;
-    QTreeWidget * m_form->tree;
     TDepartmentEditorWidget *m_form;
     QHash<QTreeWidgetItem *, const TDeptNode *> m_nodes;
 };
