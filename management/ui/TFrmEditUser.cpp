@@ -213,7 +213,53 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     : TCaptionDialog(QStringLiteral("FrmEditUser"), QString::fromUtf8("增加/修改人员信息"), QSize(800, 600), true, parent),
       m_dm(dm), m_op(op), m_editor(dm, op)
 {
-    // The basic page: the employee's data on the left, the photo and the value list on the right.
+    PageControl1 = Named(new QTabWidget, "PageControl1");
+    PageControl1->addTab(basicPage(), QString::fromUtf8("基本资料"));
+    PageControl1->addTab(fingerPage(), QString::fromUtf8("指纹登记"));
+    PageControl1->addTab(facePage(), QString::fromUtf8("人脸登记"));
+    for (QPushButton *b : {S_Enroll1, S_Enroll2, S_EnrollFace})
+        b->setEnabled(false);
+
+    // The work area below the caption bar: the pages, the notes and the buttons.
+    auto *cardNote = Captioned<QLabel>("Label_card", "Please select a device before writing card.");
+    cardNote->setWordWrap(true);
+    auto *content = Named(new QWidget(this), "Panel_work");
+    content->setGeometry(1, 31, 798, 568);
+    VBox({{PageControl1, 1},
+          HBox({Captioned<QLabel>("Label_note", "备注：红色为必填项！"),
+                {cardNote, 1},
+                btn2 = Captioned<QPushButton>("btn2", "指纹登记"),
+                Btn3 = Captioned<QPushButton>("Btn3", "Card"),
+                btn1 = Captioned<QPushButton>("btn1", "Write Card"),
+                S_OK = Captioned<QPushButton>("S_OK", "保存(&S)"),
+                S_Exit = Captioned<QPushButton>("S_Exit", "退出(&C)")})},
+         content)
+        ->setContentsMargins(10, 6, 10, 10);
+    // Carriers of values the value list does not show.
+    L_gzzw = Combo("L_gzzw", {}, true);
+    L_xl = Combo("L_xl", {}, true);
+    L_zy = Combo("L_zy", {}, true);
+    L_mz = Combo("L_mz", {}, true);
+    L_zzmm = Combo("L_zzmm", {}, true);
+    for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
+        hidden->setParent(content);
+        hidden->hide();
+    }
+    m_fingerView = std::make_unique<PageView>(*this, mmo1);
+    m_faceView = std::make_unique<PageView>(*this, Memo1);
+    FillDepartments(U_Dept);
+    wire();
+
+    // An employee that cannot be read is added afresh.
+    if (mode != TEmployeeEditor::Mode::Modify || !m_editor.StartModify(userId))
+        m_editor.StartAdd(deptId > 0 ? deptId : U_Dept->itemData(0).toInt());
+    fillRemembered();
+    showRecord();
+}
+
+// The basic page: the employee's data on the left, the photo and the value list on the right.
+QWidget *TFrmEditUser::basicPage()
+{
     L_bh = Edit("L_bh", EmployeeIdLength, true);
     L_rybh = Edit("L_rybh", EmployeeCodeLength, false);
     L_xm = Edit("L_xm", EmployeeNameLength, false);
@@ -248,16 +294,19 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     V_CustomField = Named(new QTableWidget(0, 2), "V_CustomField");
     V_CustomField->horizontalHeader()->setStretchLastSection(true);
     V_CustomField->verticalHeader()->hide();
-    auto *basicPage = Laid(new QWidget, "TabSheet1",
-                           HBox({{form, 3},
-                                 {VBox({{Img_P, 0, Qt::AlignHCenter},
-                                        HBox({SpeedButton1 = Captioned<QPushButton>("SpeedButton1", "照片"),
-                                              SpeedButton2 = Captioned<QPushButton>("SpeedButton2", "拍照"),
-                                              SpeedButton3 = Captioned<QPushButton>("SpeedButton3", "清除")}),
-                                        {V_CustomField, 1}}),
-                                  2}}));
+    return Laid(new QWidget, "TabSheet1",
+                HBox({{form, 3},
+                      {VBox({{Img_P, 0, Qt::AlignHCenter},
+                             HBox({SpeedButton1 = Captioned<QPushButton>("SpeedButton1", "照片"),
+                                   SpeedButton2 = Captioned<QPushButton>("SpeedButton2", "拍照"),
+                                   SpeedButton3 = Captioned<QPushButton>("SpeedButton3", "清除")}),
+                             {V_CustomField, 1}}),
+                       2}}));
+}
 
-    // The fingerprint page: the mode, the two fingers, the presses or the network log.
+// The fingerprint page: the mode, the two fingers, the presses or the network log.
+QWidget *TFrmEditUser::fingerPage()
+{
     rb4 = Captioned<QRadioButton>("rb4", "USB");
     rb4->setChecked(true);
     cbb1 = Named(new QComboBox, "cbb1");
@@ -273,69 +322,26 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     pnlFinger->addWidget(mmo1 = Log("mmo1"));
     tmr1 = new QTimer(this);
     tmr1->setInterval(2000);
-    auto *fingerPage =
-        Laid(new QWidget, "TabSheet3",
-             VBox({HBox({rb4, rb5 = Captioned<QRadioButton>("rb5", "Network"), {cbb1, 1}}),
-                   Label21 = Named(new QLabel, "Label21"),
-                   L_Info = Captioned<QLabel>("L_Info", "指纹仪连接提示"),
-                   HBox({CB_Finger1, S_Enroll1 = Captioned<QPushButton>("S_Enroll1", "登记"), TBoxItem::Space(20), CB_Finger2,
-                         S_Enroll2 = Captioned<QPushButton>("S_Enroll2", "登记"), TBoxItem::Stretch()}),
-                   {pnlFinger, 1}}));
+    return Laid(new QWidget, "TabSheet3",
+                VBox({HBox({rb4, rb5 = Captioned<QRadioButton>("rb5", "Network"), {cbb1, 1}}),
+                      Label21 = Named(new QLabel, "Label21"),
+                      L_Info = Captioned<QLabel>("L_Info", "指纹仪连接提示"),
+                      HBox({CB_Finger1, S_Enroll1 = Captioned<QPushButton>("S_Enroll1", "登记"), TBoxItem::Space(20), CB_Finger2,
+                            S_Enroll2 = Captioned<QPushButton>("S_Enroll2", "登记"), TBoxItem::Stretch()}),
+                      {pnlFinger, 1}}));
+}
 
-    // The face page: online enrolment on a face terminal, or a template made from a photo.
-    auto *facePage =
-        Laid(new QWidget, "TabSheet4",
-             VBox({HBox({Captioned<QLabel>("Label25", "Mirusuxo 2"),
-                         {cbb2 = Named(new QComboBox, "cbb2"), 1},
-                         S_EnrollFace = Captioned<QPushButton>("S_EnrollFace", "登记")}),
-                   HBox({Captioned<QLabel>("lbl20", "照片登记"), btn_photo = Captioned<QPushButton>("btn_photo", "上传照片"),
-                         TBoxItem::Stretch()}),
-                   Captioned<QLabel>("lbl21", "照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素."),
-                   {Memo1 = Log("Memo1"), 1}}));
-    for (QPushButton *b : {S_Enroll1, S_Enroll2, S_EnrollFace})
-        b->setEnabled(false);
-
-    PageControl1 = Named(new QTabWidget, "PageControl1");
-    PageControl1->addTab(basicPage, QString::fromUtf8("基本资料"));
-    PageControl1->addTab(fingerPage, QString::fromUtf8("指纹登记"));
-    PageControl1->addTab(facePage, QString::fromUtf8("人脸登记"));
-
-    // The work area below the caption bar: the pages, the notes and the buttons.
-    auto *cardNote = Captioned<QLabel>("Label_card", "Please select a device before writing card.");
-    cardNote->setWordWrap(true);
-    auto *content = Named(new QWidget(this), "Panel_work");
-    content->setGeometry(1, 31, 798, 568);
-    VBox({{PageControl1, 1},
-          HBox({Captioned<QLabel>("Label_note", "备注：红色为必填项！"),
-                {cardNote, 1},
-                btn2 = Captioned<QPushButton>("btn2", "指纹登记"),
-                Btn3 = Captioned<QPushButton>("Btn3", "Card"),
-                btn1 = Captioned<QPushButton>("btn1", "Write Card"),
-                S_OK = Captioned<QPushButton>("S_OK", "保存(&S)"),
-                S_Exit = Captioned<QPushButton>("S_Exit", "退出(&C)")})},
-         content)
-        ->setContentsMargins(10, 6, 10, 10);
-    // Carriers of values the value list does not show.
-    L_gzzw = Combo("L_gzzw", {}, true);
-    L_xl = Combo("L_xl", {}, true);
-    L_zy = Combo("L_zy", {}, true);
-    L_mz = Combo("L_mz", {}, true);
-    L_zzmm = Combo("L_zzmm", {}, true);
-    for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
-        hidden->setParent(content);
-        hidden->hide();
-    }
-    m_fingerView = std::make_unique<PageView>(*this, mmo1);
-    m_faceView = std::make_unique<PageView>(*this, Memo1);
-    FillDepartments(U_Dept);
-    wire();
-
-    if (mode == TEmployeeEditor::Mode::Modify && m_editor.StartModify(userId)) {
-    } else {
-        m_editor.StartAdd(deptId > 0 ? deptId : U_Dept->itemData(0).toInt());
-    }
-    fillRemembered();
-    showRecord();
+// The face page: online enrolment on a face terminal, or a template made from a photo.
+QWidget *TFrmEditUser::facePage()
+{
+    return Laid(new QWidget, "TabSheet4",
+                VBox({HBox({Captioned<QLabel>("Label25", "Mirusuxo 2"),
+                            {cbb2 = Named(new QComboBox, "cbb2"), 1},
+                            S_EnrollFace = Captioned<QPushButton>("S_EnrollFace", "登记")}),
+                      HBox({Captioned<QLabel>("lbl20", "照片登记"), btn_photo = Captioned<QPushButton>("btn_photo", "上传照片"),
+                            TBoxItem::Stretch()}),
+                      Captioned<QLabel>("lbl21", "照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素."),
+                      {Memo1 = Log("Memo1"), 1}}));
 }
 
 void TFrmEditUser::wire()

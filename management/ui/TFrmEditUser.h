@@ -94,7 +94,10 @@ protected:
 
 private:
     class PageView;
-    // The controls connected to what they do.
+    // The three pages of the editor, declared; then the controls connected to what they do.
+    QWidget *basicPage();
+    QWidget *fingerPage();
+    QWidget *facePage();
     void wire();
     void showRecord();
     void readRecord();

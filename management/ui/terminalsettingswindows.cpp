@@ -116,14 +116,7 @@ TFrmSet::TFrmSet(OperatorInterface &op, const QString &label, QWidget *parent)
     grid->addLayout(HBox({Button1, Button2, S_default, TBoxItem::Stretch(1), S_OK, S_Exit}), 13, 0, 1, 4);
     grid->setRowStretch(14, 1);
 
-    for (QLineEdit *editor : {E_Sleep, E_vol, E_Record, E_Space, E_wghead, E_Locktime, EdtMagnetic})
-        connect(editor, &QLineEdit::textEdited, this, [this, editor] { EditorChanged(editor); });
-    connect(E_Wiegand, &QComboBox::currentIndexChanged, this, [this](int index) { E_wghead->setEnabled(index == 2); });
-    connect(S_OK, &QPushButton::clicked, this, &TFrmSet::S_OKClick);
-    connect(S_Exit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(S_default, &QPushButton::clicked, this, &TFrmSet::S_defaultClick);
-    connect(Button1, &QPushButton::clicked, this, &TFrmSet::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrmSet::Button2Click);
+    wire();
     S_OK->setEnabled(false);
 }
 
@@ -143,6 +136,18 @@ QGroupBox *TFrmSet::companyBox(QWidget *body)
                                   {edt2, 1, 1, 1, 3}});
     grp1->setEnabled(false);
     return grp1;
+}
+
+void TFrmSet::wire()
+{
+    for (QLineEdit *editor : {E_Sleep, E_vol, E_Record, E_Space, E_wghead, E_Locktime, EdtMagnetic})
+        connect(editor, &QLineEdit::textEdited, this, [this, editor] { EditorChanged(editor); });
+    connect(E_Wiegand, &QComboBox::currentIndexChanged, this, [this](int index) { E_wghead->setEnabled(index == 2); });
+    connect(S_OK, &QPushButton::clicked, this, &TFrmSet::S_OKClick);
+    connect(S_Exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(S_default, &QPushButton::clicked, this, &TFrmSet::S_defaultClick);
+    connect(Button1, &QPushButton::clicked, this, &TFrmSet::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFrmSet::Button2Click);
 }
 
 void TFrmSet::TranslateLists()

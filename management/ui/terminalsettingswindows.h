@@ -55,6 +55,7 @@ private:
     void EditorChanged(QLineEdit *editor);
     void TranslateLists();
     QGroupBox *companyBox(QWidget *body);
+    void wire();
 
     bool m_prepared = false;
 };
