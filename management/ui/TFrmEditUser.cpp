@@ -6,6 +6,7 @@
 #include "core/db/datamodule.h"
 #include "core/db/query.h"
 #include "core/language.h"
+#include "core/ui/formlayout.h"
 #include "core/ui/formtranslation.h"
 #include "management/enrolment/cardcommands.h"
 #include "management/enrolment/enrolmentclock.h"
@@ -75,14 +76,81 @@ QComboBox *Combo(const char *name, const QStringList &items, bool editable = fal
     return box;
 }
 
+QStringList AdminGroupNumbers()
+{
+    QStringList groups;
+    for (int i = 0; i <= 16; ++i)
+        groups << QString::number(i);
+    return groups;
+}
+
 QDate DateOf(const QString &text)
 {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
-QPushButton *Button(const char *name, const QString &caption)
+// A label, button, check box or radio button with its caption (UTF-8).
+template <class T> T *Captioned(const char *name, const char *caption)
 {
-    return Named(new QPushButton(caption), name);
+    return Named(new T(QString::fromUtf8(caption)), name);
+}
+
+QDateEdit *DateEditor(const char *name)
+{
+    auto *date = Named(new QDateEdit, name);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    return date;
+}
+
+QLabel *Picture(const char *name, int width, int height)
+{
+    auto *picture = Named(new QLabel, name);
+    picture->setFixedSize(width, height);
+    picture->setFrameShape(QFrame::Box);
+    picture->setAlignment(Qt::AlignCenter);
+    return picture;
+}
+
+QPlainTextEdit *Log(const char *name)
+{
+    auto *log = Named(new QPlainTextEdit, name);
+    log->setReadOnly(true);
+    return log;
+}
+
+// The eye beside the password; it shows only to an operator who may see the digits.
+QToolButton *EyeButton()
+{
+    auto *eye = Named(new QToolButton, "img1");
+    eye->setIcon(EyePicture());
+    eye->setAutoRaise(true);
+    eye->setFocusPolicy(Qt::NoFocus);
+    eye->hide();
+    return eye;
+}
+
+// A widget laid out by the given layout.
+template <class T = QWidget> T *Laid(T *widget, const char *name, QLayout *layout)
+{
+    Named(widget, name)->setLayout(layout);
+    return widget;
+}
+
+// The department tree in the drop-down: each department indented under its parent, in tree order.
+void FillDepartments(QComboBox *box)
+{
+    QTreeWidget departments;
+    if (!FillDeptTree(&departments))
+        return;
+    const std::function<void(const QTreeWidgetItem *, int)> add = [&](const QTreeWidgetItem *node, int depth) {
+        if (NodeImage(node) > 0)
+            box->addItem(QString(depth * 3, QLatin1Char(' ')) + node->text(0), NodeImage(node));
+        for (int i = 0; i < node->childCount(); ++i)
+            add(node->child(i), depth + 1);
+    };
+    for (int i = 0; i < departments.topLevelItemCount(); ++i)
+        add(departments.topLevelItem(i), 0);
 }
 
 void Colour(QLabel *label, InfoColour colour)
@@ -140,223 +208,139 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
     : TCaptionDialog(QStringLiteral("FrmEditUser"), QString::fromUtf8("增加/修改人员信息"), QSize(800, 600), true, parent),
       m_dm(dm), m_op(op), m_editor(dm, op)
 {
+    PageControl1 = Named(new QTabWidget, "PageControl1");
+    PageControl1->addTab(basicPage(), QString::fromUtf8("基本资料"));
+    PageControl1->addTab(fingerPage(), QString::fromUtf8("指纹登记"));
+    PageControl1->addTab(facePage(), QString::fromUtf8("人脸登记"));
+    for (QPushButton *b : {S_Enroll1, S_Enroll2, S_EnrollFace})
+        b->setEnabled(false);
+
+    // The work area below the caption bar: the pages, the notes and the buttons.
+    auto *cardNote = Captioned<QLabel>("Label_card", "Please select a device before writing card.");
+    cardNote->setWordWrap(true);
+    auto *content = Named(new QWidget(this), "Panel_work");
+    content->setGeometry(1, 31, 798, 568);
+    VBox({{PageControl1, 1},
+          HBox({Captioned<QLabel>("Label_note", "备注：红色为必填项！"),
+                {cardNote, 1},
+                btn2 = Captioned<QPushButton>("btn2", "指纹登记"),
+                Btn3 = Captioned<QPushButton>("Btn3", "Card"),
+                btn1 = Captioned<QPushButton>("btn1", "Write Card"),
+                S_OK = Captioned<QPushButton>("S_OK", "保存(&S)"),
+                S_Exit = Captioned<QPushButton>("S_Exit", "退出(&C)")})},
+         content)
+        ->setContentsMargins(10, 6, 10, 10);
+    // Carriers of values the value list does not show.
+    L_gzzw = Combo("L_gzzw", {}, true);
+    L_xl = Combo("L_xl", {}, true);
+    L_zy = Combo("L_zy", {}, true);
+    L_mz = Combo("L_mz", {}, true);
+    L_zzmm = Combo("L_zzmm", {}, true);
+    for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
+        hidden->setParent(content);
+        hidden->hide();
+    }
+    m_fingerView = std::make_unique<PageView>(*this, mmo1);
+    m_faceView = std::make_unique<PageView>(*this, Memo1);
+    FillDepartments(U_Dept);
+    wire();
+
+    // An employee that cannot be read is added afresh.
+    if (mode != TEmployeeEditor::Mode::Modify || !m_editor.StartModify(userId))
+        m_editor.StartAdd(deptId > 0 ? deptId : U_Dept->itemData(0).toInt());
+    fillRemembered();
+    showRecord();
+}
+
+// The basic page: the employee's data on the left, the photo and the value list on the right.
+QWidget *TFrmEditUser::basicPage()
+{
     L_bh = Edit("L_bh", EmployeeIdLength, true);
     L_rybh = Edit("L_rybh", EmployeeCodeLength, false);
     L_xm = Edit("L_xm", EmployeeNameLength, false);
     L_kh = Edit("L_kh", CardNumberLength, true);
     L_mm = Edit("L_mm", PasswordLength, true);
     L_mm->setEchoMode(QLineEdit::Password);
-    img1 = Named(new QToolButton, "img1");
-    img1->setIcon(EyePicture());
-    img1->setAutoRaise(true);
-    img1->setFocusPolicy(Qt::NoFocus);
-    img1->hide();
+    img1 = EyeButton();
     U_Dept = Named(new QComboBox, "U_Dept");
     L_yhlx = Combo("L_yhlx", {QString::fromUtf8("普通用户"), QString::fromUtf8("管理员")});
-    QStringList groups;
-    for (int i = 0; i <= 16; ++i)
-        groups << QString::number(i);
-    L_glyz = Combo("L_glyz", groups);
+    L_glyz = Combo("L_glyz", AdminGroupNumbers());
     L_bdfs = Combo("L_bdfs", {QString::fromUtf8("独立"), QString::fromUtf8("卡+指纹"), QString::fromUtf8("密码+指纹"),
                               QString::fromUtf8("卡+密码")});
-    L_gzzw = Combo("L_gzzw", {}, true);
-    L_xl = Combo("L_xl", {}, true);
-    L_zy = Combo("L_zy", {}, true);
-    L_mz = Combo("L_mz", {}, true);
-    L_zzmm = Combo("L_zzmm", {}, true);
-    CB1 = Named(new QCheckBox(QString::fromUtf8("计算考勤")), "CB1");
-    CB2 = Named(new QCheckBox(QString::fromUtf8("计算加班")), "CB2");
-    CB3 = Named(new QCheckBox(QString::fromUtf8("节假日休息")), "CB3");
-    RB1 = Named(new QRadioButton(QString::fromUtf8("不排班")), "RB1");
-    RB2 = Named(new QRadioButton(QString::fromUtf8("正常排班")), "RB2");
-    RB3 = Named(new QRadioButton(QString::fromUtf8("智能排班")), "RB3");
-    L_ksrq = Named(new QDateEdit, "L_ksrq");
-    L_jsrq = Named(new QDateEdit, "L_jsrq");
-    for (QDateEdit *date : {L_ksrq, L_jsrq}) {
-        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        date->setCalendarPopup(true);
-    }
-    C_ksrq = Named(new QCheckBox(QString::fromUtf8("开始日期")), "C_ksrq");
-    C_jsrq = Named(new QCheckBox(QString::fromUtf8("结束日期")), "C_jsrq");
+    auto *form = new QFormLayout;
+    AddRows(form, {{"Label_bh", "考勤号:", L_bh},
+                   {"Label_rybh", "编号:", L_rybh},
+                   {"Label_xm", "姓名:", L_xm},
+                   {"Label_kh", "卡号:", L_kh},
+                   {"Label_mm", "密码:", HBox({{L_mm, 1}, img1})},
+                   {"Label_dept", "部门:", U_Dept},
+                   {"Label_yhlx", "用户类型:", L_yhlx},
+                   {"Label_glyz", "Admin Group ID:", L_glyz},
+                   {"Label_bdfs", "比对方式:", L_bdfs}});
+    form->addRow(HBox({CB1 = Captioned<QCheckBox>("CB1", "计算考勤"), CB2 = Captioned<QCheckBox>("CB2", "计算加班"),
+                       CB3 = Captioned<QCheckBox>("CB3", "节假日休息")}));
+    form->addRow(Laid(new QGroupBox(QString::fromUtf8("新增人员默认排班方式")), "GroupBox_shift",
+                      HBox({RB1 = Captioned<QRadioButton>("RB1", "不排班"), RB2 = Captioned<QRadioButton>("RB2", "正常排班"),
+                            RB3 = Captioned<QRadioButton>("RB3", "智能排班")})));
+    form->addRow(Laid(new QGroupBox(QString::fromUtf8("门禁有效期")), "GroupBox_access",
+                      HBox({C_ksrq = Captioned<QCheckBox>("C_ksrq", "开始日期"), L_ksrq = DateEditor("L_ksrq"),
+                            C_jsrq = Captioned<QCheckBox>("C_jsrq", "结束日期"), L_jsrq = DateEditor("L_jsrq")})));
+    Img_P = Picture("Img_P", 120, 150);
     V_CustomField = Named(new QTableWidget(0, 2), "V_CustomField");
     V_CustomField->horizontalHeader()->setStretchLastSection(true);
     V_CustomField->verticalHeader()->hide();
-    Img_P = Named(new QLabel, "Img_P");
-    Img_P->setFixedSize(120, 150);
-    Img_P->setFrameShape(QFrame::Box);
-    Img_P->setAlignment(Qt::AlignCenter);
+    return Laid(new QWidget, "TabSheet1",
+                HBox({{form, 3},
+                      {VBox({{Img_P, 0, Qt::AlignHCenter},
+                             HBox({SpeedButton1 = Captioned<QPushButton>("SpeedButton1", "照片"),
+                                   SpeedButton2 = Captioned<QPushButton>("SpeedButton2", "拍照"),
+                                   SpeedButton3 = Captioned<QPushButton>("SpeedButton3", "清除")}),
+                             {V_CustomField, 1}}),
+                       2}}));
+}
 
-    btn2 = Button("btn2", QString::fromUtf8("指纹登记"));
-    Btn3 = Button("Btn3", QStringLiteral("Card"));
-    btn1 = Button("btn1", QStringLiteral("Write Card"));
-    SpeedButton1 = Button("SpeedButton1", QString::fromUtf8("照片"));
-    SpeedButton2 = Button("SpeedButton2", QString::fromUtf8("拍照"));
-    SpeedButton3 = Button("SpeedButton3", QString::fromUtf8("清除"));
-
-    rb4 = Named(new QRadioButton(QStringLiteral("USB")), "rb4");
-    rb5 = Named(new QRadioButton(QStringLiteral("Network")), "rb5");
+// The fingerprint page: the mode, the two fingers, the presses or the network log.
+QWidget *TFrmEditUser::fingerPage()
+{
+    rb4 = Captioned<QRadioButton>("rb4", "USB");
     rb4->setChecked(true);
     cbb1 = Named(new QComboBox, "cbb1");
     cbb1->setEnabled(false);
-    Label21 = Named(new QLabel, "Label21");
-    L_Info = Named(new QLabel(QString::fromUtf8("指纹仪连接提示")), "L_Info");
-    CB_Finger1 = Named(new QCheckBox(QString::fromUtf8("第一枚指纹")), "CB_Finger1");
-    CB_Finger2 = Named(new QCheckBox(QString::fromUtf8("第二枚指纹")), "CB_Finger2");
+    CB_Finger1 = Captioned<QCheckBox>("CB_Finger1", "第一枚指纹");
+    CB_Finger2 = Captioned<QCheckBox>("CB_Finger2", "第二枚指纹");
     for (QCheckBox *box : {CB_Finger1, CB_Finger2})
         box->setAttribute(Qt::WA_TransparentForMouseEvents); // a display, not a choice
-    S_Enroll1 = Button("S_Enroll1", QString::fromUtf8("登记"));
-    S_Enroll2 = Button("S_Enroll2", QString::fromUtf8("登记"));
-    Image2 = Named(new QLabel, "Image2");
-    Image3 = Named(new QLabel, "Image3");
-    for (QLabel *picture : {Image2, Image3}) {
-        picture->setFixedSize(200, 220);
-        picture->setFrameShape(QFrame::Box);
-        picture->setAlignment(Qt::AlignCenter);
-    }
-    mmo1 = Named(new QPlainTextEdit, "mmo1");
-    mmo1->setReadOnly(true);
+    pnlFinger = Named(new QStackedWidget, "pnlFinger");
+    pnlFinger->addWidget(
+        Laid(new QWidget, "pnl1",
+             HBox({Image2 = Picture("Image2", 200, 220), Image3 = Picture("Image3", 200, 220), TBoxItem::Stretch()})));
+    pnlFinger->addWidget(mmo1 = Log("mmo1"));
     tmr1 = new QTimer(this);
     tmr1->setInterval(2000);
+    return Laid(new QWidget, "TabSheet3",
+                VBox({HBox({rb4, rb5 = Captioned<QRadioButton>("rb5", "Network"), {cbb1, 1}}),
+                      Label21 = Named(new QLabel, "Label21"),
+                      L_Info = Captioned<QLabel>("L_Info", "指纹仪连接提示"),
+                      HBox({CB_Finger1, S_Enroll1 = Captioned<QPushButton>("S_Enroll1", "登记"), TBoxItem::Space(20), CB_Finger2,
+                            S_Enroll2 = Captioned<QPushButton>("S_Enroll2", "登记"), TBoxItem::Stretch()}),
+                      {pnlFinger, 1}}));
+}
 
-    cbb2 = Named(new QComboBox, "cbb2");
-    S_EnrollFace = Button("S_EnrollFace", QString::fromUtf8("登记"));
-    btn_photo = Button("btn_photo", QString::fromUtf8("上传照片"));
-    Memo1 = Named(new QPlainTextEdit, "Memo1");
-    Memo1->setReadOnly(true);
-    for (QPushButton *b : {S_Enroll1, S_Enroll2, S_EnrollFace})
-        b->setEnabled(false);
+// The face page: online enrolment on a face terminal, or a template made from a photo.
+QWidget *TFrmEditUser::facePage()
+{
+    return Laid(new QWidget, "TabSheet4",
+                VBox({HBox({Captioned<QLabel>("Label25", "Mirusuxo 2"),
+                            {cbb2 = Named(new QComboBox, "cbb2"), 1},
+                            S_EnrollFace = Captioned<QPushButton>("S_EnrollFace", "登记")}),
+                      HBox({Captioned<QLabel>("lbl20", "照片登记"), btn_photo = Captioned<QPushButton>("btn_photo", "上传照片"),
+                            TBoxItem::Stretch()}),
+                      Captioned<QLabel>("lbl21", "照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素."),
+                      {Memo1 = Log("Memo1"), 1}}));
+}
 
-    auto *form = new QFormLayout;
-    form->addRow(Named(new QLabel(QString::fromUtf8("考勤号:")), "Label_bh"), L_bh);
-    form->addRow(Named(new QLabel(QString::fromUtf8("编号:")), "Label_rybh"), L_rybh);
-    form->addRow(Named(new QLabel(QString::fromUtf8("姓名:")), "Label_xm"), L_xm);
-    form->addRow(Named(new QLabel(QString::fromUtf8("卡号:")), "Label_kh"), L_kh);
-    auto *password = new QHBoxLayout;
-    password->addWidget(L_mm, 1);
-    password->addWidget(img1);
-    form->addRow(Named(new QLabel(QString::fromUtf8("密码:")), "Label_mm"), password);
-    form->addRow(Named(new QLabel(QString::fromUtf8("部门:")), "Label_dept"), U_Dept);
-    form->addRow(Named(new QLabel(QString::fromUtf8("用户类型:")), "Label_yhlx"), L_yhlx);
-    form->addRow(Named(new QLabel(QStringLiteral("Admin Group ID:")), "Label_glyz"), L_glyz);
-    form->addRow(Named(new QLabel(QString::fromUtf8("比对方式:")), "Label_bdfs"), L_bdfs);
-    auto *checks = new QHBoxLayout;
-    for (QCheckBox *box : {CB1, CB2, CB3})
-        checks->addWidget(box);
-    form->addRow(checks);
-    auto *shiftBox = Named(new QGroupBox(QString::fromUtf8("新增人员默认排班方式")), "GroupBox_shift");
-    auto *shifts = new QHBoxLayout(shiftBox);
-    for (QRadioButton *rb : {RB1, RB2, RB3})
-        shifts->addWidget(rb);
-    form->addRow(shiftBox);
-    auto *accessBox = Named(new QGroupBox(QString::fromUtf8("门禁有效期")), "GroupBox_access");
-    auto *access = new QHBoxLayout(accessBox);
-    access->addWidget(C_ksrq);
-    access->addWidget(L_ksrq);
-    access->addWidget(C_jsrq);
-    access->addWidget(L_jsrq);
-    form->addRow(accessBox);
-
-    auto *photoButtons = new QHBoxLayout;
-    for (QPushButton *b : {SpeedButton1, SpeedButton2, SpeedButton3})
-        photoButtons->addWidget(b);
-    auto *right = new QVBoxLayout;
-    right->addWidget(Img_P, 0, Qt::AlignHCenter);
-    right->addLayout(photoButtons);
-    right->addWidget(V_CustomField, 1);
-    auto *body = new QHBoxLayout;
-    body->addLayout(form, 3);
-    body->addLayout(right, 2);
-    auto *basic = Named(new QWidget, "TabSheet1");
-    basic->setLayout(body);
-
-    // The fingerprint page: the mode, the two fingers, the presses or the network log.
-    auto *fingerPage = Named(new QWidget, "TabSheet3");
-    auto *fp = new QVBoxLayout(fingerPage);
-    auto *modeRow = new QHBoxLayout;
-    modeRow->addWidget(rb4);
-    modeRow->addWidget(rb5);
-    modeRow->addWidget(cbb1, 1);
-    fp->addLayout(modeRow);
-    fp->addWidget(Label21);
-    fp->addWidget(L_Info);
-    auto *fingerRow = new QHBoxLayout;
-    fingerRow->addWidget(CB_Finger1);
-    fingerRow->addWidget(S_Enroll1);
-    fingerRow->addSpacing(20);
-    fingerRow->addWidget(CB_Finger2);
-    fingerRow->addWidget(S_Enroll2);
-    fingerRow->addStretch();
-    fp->addLayout(fingerRow);
-    auto *pnl1 = Named(new QWidget, "pnl1");
-    auto *presses = new QHBoxLayout(pnl1);
-    presses->addWidget(Image2);
-    presses->addWidget(Image3);
-    presses->addStretch();
-    pnlFinger = Named(new QStackedWidget, "pnlFinger");
-    pnlFinger->addWidget(pnl1);
-    pnlFinger->addWidget(mmo1);
-    fp->addWidget(pnlFinger, 1);
-
-    // The face page: online enrolment on a face terminal, or a template made from a photo.
-    auto *facePage = Named(new QWidget, "TabSheet4");
-    auto *fc = new QVBoxLayout(facePage);
-    auto *faceRow = new QHBoxLayout;
-    faceRow->addWidget(Named(new QLabel(QStringLiteral("Mirusuxo 2")), "Label25"));
-    faceRow->addWidget(cbb2, 1);
-    faceRow->addWidget(S_EnrollFace);
-    fc->addLayout(faceRow);
-    auto *photoRow = new QHBoxLayout;
-    photoRow->addWidget(Named(new QLabel(QString::fromUtf8("照片登记")), "lbl20"));
-    photoRow->addWidget(btn_photo);
-    photoRow->addStretch();
-    fc->addLayout(photoRow);
-    fc->addWidget(Named(
-        new QLabel(QString::fromUtf8("照片要求：\n1.jpg格式；\n2.图片大小<500 kb；\n3.140像素<图片尺寸<1000像素.")), "lbl21"));
-    fc->addWidget(Memo1, 1);
-
-    PageControl1 = Named(new QTabWidget, "PageControl1");
-    PageControl1->addTab(basic, QString::fromUtf8("基本资料"));
-    PageControl1->addTab(fingerPage, QString::fromUtf8("指纹登记"));
-    PageControl1->addTab(facePage, QString::fromUtf8("人脸登记"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Named(new QLabel(QString::fromUtf8("备注：红色为必填项！")), "Label_note"));
-    auto *cardNote = Named(new QLabel(QStringLiteral("Please select a device before writing card.")), "Label_card");
-    cardNote->setWordWrap(true);
-    buttons->addWidget(cardNote, 1);
-    S_OK = Named(new QPushButton(QString::fromUtf8("保存(&S)")), "S_OK");
-    S_Exit = Named(new QPushButton(QString::fromUtf8("退出(&C)")), "S_Exit");
-    for (QPushButton *b : {btn2, Btn3, btn1, S_OK, S_Exit})
-        buttons->addWidget(b);
-    // The work area below the caption bar.
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("Panel_work"));
-    content->setGeometry(1, 31, 798, 568);
-    auto *page = new QVBoxLayout(content);
-    page->setContentsMargins(10, 6, 10, 10);
-    page->addWidget(PageControl1, 1);
-    page->addLayout(buttons);
-    m_fingerView = std::make_unique<PageView>(*this, mmo1);
-    m_faceView = std::make_unique<PageView>(*this, Memo1);
-    // Carriers of values the value list does not show.
-    for (QComboBox *hidden : {L_xl, L_zy, L_mz, L_zzmm, L_gzzw}) {
-        hidden->setParent(content);
-        hidden->hide();
-    }
-
-    // The department tree in the drop-down: each department indented under its parent, in tree order.
-    QTreeWidget departments;
-    if (FillDeptTree(&departments)) {
-        const std::function<void(const QTreeWidgetItem *, int)> add = [&](const QTreeWidgetItem *node, int depth) {
-            if (NodeImage(node) > 0)
-                U_Dept->addItem(QString(depth * 3, QLatin1Char(' ')) + node->text(0), NodeImage(node));
-            for (int i = 0; i < node->childCount(); ++i)
-                add(node->child(i), depth + 1);
-        };
-        for (int i = 0; i < departments.topLevelItemCount(); ++i)
-            add(departments.topLevelItem(i), 0);
-    }
-
+void TFrmEditUser::wire()
+{
     connect(L_bh, &QLineEdit::textEdited, L_rybh, &QLineEdit::setText);
     connect(L_bh, &QLineEdit::editingFinished, this, [this] {
         if (m_editor.mode() == TEmployeeEditor::Mode::Add && !m_editor.IdLeft(L_bh->text()))
@@ -378,28 +362,25 @@ TFrmEditUser::TFrmEditUser(TDM &dm, OperatorInterface &op, TEmployeeEditor::Mode
             L_mm->setEchoMode(QLineEdit::Normal);
     });
     connect(img1, &QToolButton::released, this, [this] { L_mm->setEchoMode(QLineEdit::Password); });
-    connect(S_OK, &QPushButton::clicked, this, [this] { S_OKClick(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
     connect(rb4, &QRadioButton::toggled, this, [this] { fingerModeChanged(); });
     connect(tmr1, &QTimer::timeout, this, [this] { tmr1Timer(); });
-    connect(btn2, &QPushButton::clicked, this, [this] { PageControl1->setCurrentIndex(FingerPage); });
-    connect(S_Enroll1, &QPushButton::clicked, this, [this] { S_EnrollClick(0); });
-    connect(S_Enroll2, &QPushButton::clicked, this, [this] { S_EnrollClick(1); });
-    connect(Btn3, &QPushButton::clicked, this, [this] { Btn3Click(); });
-    connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(S_EnrollFace, &QPushButton::clicked, this, [this] { S_EnrollFaceClick(); });
-    connect(btn_photo, &QPushButton::clicked, this, [this] { btn_photoClick(); });
-    connect(S_Exit, &QPushButton::clicked, this, [this] { S_ExitClick(); });
-
-    if (mode == TEmployeeEditor::Mode::Modify && m_editor.StartModify(userId)) {
-    } else {
-        m_editor.StartAdd(deptId > 0 ? deptId : U_Dept->itemData(0).toInt());
-    }
-    fillRemembered();
-    showRecord();
+    const std::pair<QPushButton *, std::function<void()>> clicks[] = {
+        {S_OK, [this] { S_OKClick(); }},
+        {btn2, [this] { PageControl1->setCurrentIndex(FingerPage); }},
+        {S_Enroll1, [this] { S_EnrollClick(0); }},
+        {S_Enroll2, [this] { S_EnrollClick(1); }},
+        {Btn3, [this] { Btn3Click(); }},
+        {btn1, [this] { btn1Click(); }},
+        {SpeedButton1, [this] { SpeedButton1Click(); }},
+        {SpeedButton2, [this] { SpeedButton2Click(); }},
+        {SpeedButton3, [this] { SpeedButton3Click(); }},
+        {S_EnrollFace, [this] { S_EnrollFaceClick(); }},
+        {btn_photo, [this] { btn_photoClick(); }},
+        {S_Exit, [this] { S_ExitClick(); }},
+    };
+    for (const auto &[button, click] : clicks)
+        connect(button, &QPushButton::clicked, this, click);
 }
 
 void TFrmEditUser::FormShow()

@@ -94,6 +94,11 @@ protected:
 
 private:
     class PageView;
+    // The three pages of the editor, declared; then the controls connected to what they do.
+    QWidget *basicPage();
+    QWidget *fingerPage();
+    QWidget *facePage();
+    void wire();
     void showRecord();
     void readRecord();
     void fillRemembered();

@@ -2,6 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "core/db/gridmodel.h"
+#include "core/ui/formlayout.h"
 #include "core/ui/gridview.h"
 #include "core/language.h"
 #include "core/operatorinterface.h"
@@ -81,79 +82,64 @@ TFrmSet::TFrmSet(OperatorInterface &op, const QString &label, QWidget *parent)
     for (QComboBox *wide : {E_Wiegand, cbb1, cbb5})
         wide->view()->setMinimumWidth(288);
 
-    struct Row
-    {
-        const char *label;
-        const char *text;
-        QWidget *control;
-    };
-    const Row left[] = {
-        {"Label1", "通讯密码(0-999999)：", E_pass},
-        {"Label2", "休眠时间(0-250 分钟)：", E_Sleep},
-        {"Label3", "音量(0-5)：", E_vol},
-        {"Label4", "语言：", E_language},
-        {"Label5", "日期显示格式：", E_DTFormat},
-        {"Label6", "时间显示格式：", E_TTFormat},
-        {"Label7", "比对精度：", E_ver},
-        {"Label8", "记录报警阈值(0-5000)：", E_Record},
-        {"Label9", "重复考勤的时间间隔(0-250 分钟)：", E_Space},
-        {"Label10", "工种码提示：", E_Workcode},
-        {"Label11", "实时监控：", E_RealTime},
-        {"Label12", "打铃功能：", E_Ring},
-    };
-    const Row right[] = {
-        {"Label13", "智能更新指纹模板：", E_Update},
-        {"Label14", "韦根模式：", E_Wiegand},
-        {"Label15", "固定韦根区号(0-254)：", E_wghead},
-        {"Label16", "锁控延时(0-15 秒)：", E_Locktime},
-        {"lbl1", "Door Contact Alarm Delay(0-250)", EdtMagnetic},
-        {"lbl2", "Input Wiegand Card mode", cbb1},
-        {"lbl3", "Anti-passback", cbb2},
-        {"lbl4", "Wiegand option (D9)", cbb3},
-        {"lbl5", "Save the invalid card record", cbb4},
-        {"lbl6", "Reading Card mode", cbb5},
-        {"lbl7", "User independent period limitation", cbb6},
-    };
-    int row = 0;
-    for (const Row &r : left) {
-        grid->addWidget(Label(body, r.label, QString::fromUtf8(r.text)), row, 0);
-        grid->addWidget(r.control, row++, 1);
-    }
-    row = 0;
-    for (const Row &r : right) {
-        grid->addWidget(Label(body, r.label, QString::fromUtf8(r.text)), row, 2);
-        grid->addWidget(r.control, row++, 3);
-    }
-    grp1 = new QGroupBox(QString::fromUtf8("仅支持带打印功能设备"), body);
-    grp1->setObjectName(QStringLiteral("grp1"));
-    auto *company = new QGridLayout(grp1);
-    edt1 = Edit(grp1, "edt1", 25);
-    edt2 = Edit(grp1, "edt2", 50);
-    edt3 = Edit(grp1, "edt3", 15);
-    company->addWidget(Label(grp1, "Label17", QString::fromUtf8("公司名称：")), 0, 0);
-    company->addWidget(edt1, 0, 1);
-    company->addWidget(Label(grp1, "Label18", QString::fromUtf8("公司传真：")), 0, 2);
-    company->addWidget(edt3, 0, 3);
-    company->addWidget(Label(grp1, "Label19", QString::fromUtf8("公司地址：")), 1, 0);
-    company->addWidget(edt2, 1, 1, 1, 3);
-    grp1->setEnabled(false);
-    grid->addWidget(grp1, 12, 0, 1, 4);
-
+    AddRows(grid, 0, 0,
+            {{"Label1", "通讯密码(0-999999)：", E_pass},
+             {"Label2", "休眠时间(0-250 分钟)：", E_Sleep},
+             {"Label3", "音量(0-5)：", E_vol},
+             {"Label4", "语言：", E_language},
+             {"Label5", "日期显示格式：", E_DTFormat},
+             {"Label6", "时间显示格式：", E_TTFormat},
+             {"Label7", "比对精度：", E_ver},
+             {"Label8", "记录报警阈值(0-5000)：", E_Record},
+             {"Label9", "重复考勤的时间间隔(0-250 分钟)：", E_Space},
+             {"Label10", "工种码提示：", E_Workcode},
+             {"Label11", "实时监控：", E_RealTime},
+             {"Label12", "打铃功能：", E_Ring}});
+    AddRows(grid, 0, 2,
+            {{"Label13", "智能更新指纹模板：", E_Update},
+             {"Label14", "韦根模式：", E_Wiegand},
+             {"Label15", "固定韦根区号(0-254)：", E_wghead},
+             {"Label16", "锁控延时(0-15 秒)：", E_Locktime},
+             {"lbl1", "Door Contact Alarm Delay(0-250)", EdtMagnetic},
+             {"lbl2", "Input Wiegand Card mode", cbb1},
+             {"lbl3", "Anti-passback", cbb2},
+             {"lbl4", "Wiegand option (D9)", cbb3},
+             {"lbl5", "Save the invalid card record", cbb4},
+             {"lbl6", "Reading Card mode", cbb5},
+             {"lbl7", "User independent period limitation", cbb6}});
+    grid->addWidget(companyBox(body), 12, 0, 1, 4);
     Button1 = Button(body, "Button1", QString::fromUtf8("清除考勤记录"));
     Button2 = Button(body, "Button2", QString::fromUtf8("初始化设备"));
     S_default = Button(body, "S_default", QString::fromUtf8("显示默认设置"));
     S_OK = Button(body, "S_OK", QString::fromUtf8("确定(&O)"));
     S_Exit = Button(body, "S_Exit", QString::fromUtf8("取消(&C)"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addWidget(S_default);
-    buttons->addStretch(1);
-    buttons->addWidget(S_OK);
-    buttons->addWidget(S_Exit);
-    grid->addLayout(buttons, 13, 0, 1, 4);
+    grid->addLayout(HBox({Button1, Button2, S_default, TBoxItem::Stretch(1), S_OK, S_Exit}), 13, 0, 1, 4);
     grid->setRowStretch(14, 1);
 
+    wire();
+    S_OK->setEnabled(false);
+}
+
+// The company's name, fax and address, which only terminals with a printer take.
+QGroupBox *TFrmSet::companyBox(QWidget *body)
+{
+    grp1 = new QGroupBox(QString::fromUtf8("仅支持带打印功能设备"), body);
+    grp1->setObjectName(QStringLiteral("grp1"));
+    edt1 = Edit(grp1, "edt1", 25);
+    edt2 = Edit(grp1, "edt2", 50);
+    edt3 = Edit(grp1, "edt3", 15);
+    Place(new QGridLayout(grp1), {{Label(grp1, "Label17", QString::fromUtf8("公司名称：")), 0, 0},
+                                  {edt1, 0, 1},
+                                  {Label(grp1, "Label18", QString::fromUtf8("公司传真：")), 0, 2},
+                                  {edt3, 0, 3},
+                                  {Label(grp1, "Label19", QString::fromUtf8("公司地址：")), 1, 0},
+                                  {edt2, 1, 1, 1, 3}});
+    grp1->setEnabled(false);
+    return grp1;
+}
+
+void TFrmSet::wire()
+{
     for (QLineEdit *editor : {E_Sleep, E_vol, E_Record, E_Space, E_wghead, E_Locktime, EdtMagnetic})
         connect(editor, &QLineEdit::textEdited, this, [this, editor] { EditorChanged(editor); });
     connect(E_Wiegand, &QComboBox::currentIndexChanged, this, [this](int index) { E_wghead->setEnabled(index == 2); });
@@ -162,7 +148,6 @@ TFrmSet::TFrmSet(OperatorInterface &op, const QString &label, QWidget *parent)
     connect(S_default, &QPushButton::clicked, this, &TFrmSet::S_defaultClick);
     connect(Button1, &QPushButton::clicked, this, &TFrmSet::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFrmSet::Button2Click);
-    S_OK->setEnabled(false);
 }
 
 void TFrmSet::TranslateLists()

@@ -54,6 +54,8 @@ private:
     void TakeValues();
     void EditorChanged(QLineEdit *editor);
     void TranslateLists();
+    QGroupBox *companyBox(QWidget *body);
+    void wire();
 
     bool m_prepared = false;
 };

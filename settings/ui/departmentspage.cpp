@@ -4,57 +4,50 @@
 #include "core/ui/formtranslation.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
-#include "settings/ui/pagewidgets.h"
+#include "settings/ui/departmenteditorwidget.h"
 
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 TDepartmentsPage::TDepartmentsPage(const TPageContext &context, QWidget *parent) : TTabPage(context, parent)
 {
     setObjectName(QStringLiteral("TabSheet8"));
     m_editor = std::make_unique<TDepartmentEditor>(*context.dm, *context.op,
                                                    context.editedDeptFlag ? *context.editedDeptFlag : m_ownFlag);
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(NamedLabel("Label10", "部门列表：", this), 0, 0);
-    cxTreeView3 = Named(new QTreeWidget(this), "cxTreeView3");
-    cxTreeView3->setHeaderHidden(true);
-    layout->addWidget(cxTreeView3, 1, 0, 8, 1);
-    layout->addWidget(NamedLabel("Label11", "当前选择的部门名称：", this), 1, 1, 1, 3);
-    E_SelDept = NamedEdit("E_SelDept", DeptNameLength, this);
-    E_SelDept->setReadOnly(true);
-    E_SelDept->setEnabled(false);
-    layout->addWidget(E_SelDept, 2, 1, 1, 3);
-    layout->addWidget(NamedLabel("Label12", "输入新的部门名称：", this), 3, 1, 1, 3);
-    E_NewDept = NamedEdit("E_NewDept", DeptNameLength, this);
-    layout->addWidget(E_NewDept, 4, 1, 1, 3);
-    U_Add = NamedButton("U_Add", "增加", this);
-    U_Edit = NamedButton("U_Edit", "修改", this);
-    U_Del = NamedButton("U_Del", "删除", this);
-    layout->addWidget(U_Add, 5, 1);
-    layout->addWidget(U_Edit, 5, 2);
-    layout->addWidget(U_Del, 5, 3);
-    btn20 = NamedButton("btn20", "保存", this);
-    btn21 = NamedButton("btn21", "取消", this);
-    layout->addWidget(btn20, 6, 1);
-    layout->addWidget(btn21, 6, 2);
-    auto *note1 = NamedLabel("Label13", "1、增加部门时，新的部门名称不能与现有的部门名称重复", this);
-    auto *note2 = NamedLabel("Label14", "2、删除部门时，被删除部门下的所有员工将自动被调入到总公司下。", this);
-    for (QLabel *note : {note1, note2})
-        note->setWordWrap(true);
-    layout->addWidget(note1, 7, 1, 1, 3);
-    layout->addWidget(note2, 8, 1, 1, 3);
-    layout->setColumnStretch(0, 2);
-    layout->setColumnStretch(1, 1);
-    showState(m_editor->State());
+    static const TDeptEditorNames names = {.treeLabel = "Label10",
+                                           .selectedLabel = "Label11",
+                                           .selectedLabelText = "当前选择的部门名称：",
+                                           .selectedLength = DeptNameLength,
+                                           .newLabel = "Label12",
+                                           .newLabelText = "输入新的部门名称：",
+                                           .newName = "E_NewDept",
+                                           .add = "U_Add",
+                                           .addText = "增加",
+                                           .rename = "U_Edit",
+                                           .remove = "U_Del",
+                                           .save = "btn20",
+                                           .cancel = "btn21",
+                                           .note1 = "Label13",
+                                           .note2 = "Label14"};
+    m_form = new TDepartmentEditorWidget(names, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_form);
+    cxTreeView3 = m_form->tree;
+    E_SelDept = m_form->selectedName;
+    E_NewDept = m_form->newName;
+    U_Add = m_form->add;
+    U_Edit = m_form->rename;
+    U_Del = m_form->remove;
+    btn20 = m_form->save;
+    btn21 = m_form->cancel;
+    m_form->ShowState(m_editor->State());
 
     connect(cxTreeView3, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { select(node); });
     connect(cxTreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) { select(node); });
-    connect(U_Add, &QPushButton::clicked, this, [this] { showState(m_editor->BeginAdd()); });
-    connect(U_Edit, &QPushButton::clicked, this, [this] { showState(m_editor->BeginRename()); });
-    connect(btn21, &QPushButton::clicked, this, [this] { showState(m_editor->Cancel()); });
+    connect(U_Add, &QPushButton::clicked, this, [this] { m_form->ShowState(m_editor->BeginAdd()); });
+    connect(U_Edit, &QPushButton::clicked, this, [this] { m_form->ShowState(m_editor->BeginRename()); });
+    connect(btn21, &QPushButton::clicked, this, [this] { m_form->ShowState(m_editor->Cancel()); });
     connect(btn20, &QPushButton::clicked, this, [this] { save(); });
     connect(U_Del, &QPushButton::clicked, this, [this] { remove(); });
 }
@@ -78,26 +71,7 @@ void TDepartmentsPage::select(QTreeWidgetItem *node)
 {
     if (m_editor->State().editing)
         return;
-    showState(m_editor->Select(node ? NodeImage(node) : 0));
-}
-
-void TDepartmentsPage::showState(const TDeptPageState &state)
-{
-    E_SelDept->setText(state.selectedName);
-    if (state.editing) {
-        if (!E_NewDept->isEnabled())
-            E_NewDept->setText(state.newName);
-    } else {
-        E_NewDept->clear();
-    }
-    E_NewDept->setEnabled(state.editing);
-    btn20->setEnabled(state.editing);
-    btn21->setEnabled(state.editing);
-    U_Add->setEnabled(!state.editing && state.commands.add);
-    U_Edit->setEnabled(!state.editing && state.commands.edit);
-    U_Del->setEnabled(!state.editing && state.commands.del);
-    if (state.editing)
-        E_NewDept->setFocus();
+    m_form->ShowState(m_editor->Select(node ? NodeImage(node) : 0));
 }
 
 void TDepartmentsPage::save()
@@ -114,7 +88,7 @@ void TDepartmentsPage::save()
             node->setText(0, result.name);
         }
     }
-    showState(m_editor->State());
+    m_form->ShowState(m_editor->State());
 }
 
 void TDepartmentsPage::remove()

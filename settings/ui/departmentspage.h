@@ -1,6 +1,7 @@
 #pragma once
-// The departments page of the system tab: the department tree, the selected department's name, the new
-// name and the commands to add, rename and delete, wired to TDepartmentEditor.
+// The departments page of the system tab: the department editor (the tree, the selected department's
+// name, the new name and the commands to add, rename and delete) wired to TDepartmentEditor, which
+// writes every change to the database at once.
 #include "core/ui/tabpage.h"
 #include "settings/departments.h"
 
@@ -10,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDepartmentEditorWidget;
 
 class TDepartmentsPage : public TTabPage
 {
@@ -25,10 +27,10 @@ public:
 
 private:
     void select(QTreeWidgetItem *node);
-    void showState(const TDeptPageState &state);
     void save();
     void remove();
 
+    TDepartmentEditorWidget *m_form;
     bool m_ownFlag = false;
     std::unique_ptr<TDepartmentEditor> m_editor;
 };

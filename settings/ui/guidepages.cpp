@@ -4,6 +4,7 @@
 #include "core/ui/formtranslation.h"
 #include "settings/departments.h"
 #include "core/login/pageaction.h"
+#include "settings/ui/departmenteditorwidget.h"
 #include "settings/ui/pagewidgets.h"
 #include "settings/wizard/companystep.h"
 #include "settings/wizard/databasestep.h"
@@ -240,54 +241,40 @@ public:
     DepartmentsPage(TFrmBMset &step, QWidget *parent) : TGuidePage(parent), m_step(step)
     {
         setObjectName(QStringLiteral("FrmBMset"));
-        auto *layout = new QGridLayout(this);
-        layout->addWidget(NamedLabel("lbl1", "部门列表：", this), 0, 0);
-        cxTreeView3 = Named(new QTreeWidget(this), "cxTreeView3");
-        cxTreeView3->setHeaderHidden(true);
-        layout->addWidget(cxTreeView3, 1, 0, 8, 1);
-        layout->addWidget(NamedLabel("lbl2", "当前部门的名称", this), 1, 1, 1, 3);
-        E_SelDept = NamedEdit("E_SelDept", 0, this);
-        E_SelDept->setReadOnly(true);
-        E_SelDept->setEnabled(false);
-        layout->addWidget(E_SelDept, 2, 1, 1, 3);
-        layout->addWidget(NamedLabel("lbl3", "输入新的部门的名称", this), 3, 1, 1, 3);
-        edt1 = NamedEdit("edt1", DeptNameLength, this);
-        edt1->setEnabled(false);
-        layout->addWidget(edt1, 4, 1, 1, 3);
-        btn1 = NamedButton("btn1", "新增", this);
-        btn2 = NamedButton("btn2", "修改", this);
-        btn4 = NamedButton("btn4", "删除", this);
-        btn3 = NamedButton("btn3", "保存", this);
-        btn5 = NamedButton("btn5", "取消", this);
-        layout->addWidget(btn1, 5, 1);
-        layout->addWidget(btn2, 5, 2);
-        layout->addWidget(btn4, 5, 3);
-        layout->addWidget(btn3, 6, 1);
-        layout->addWidget(btn5, 6, 2);
-        auto *note1 = NamedLabel("lbl4", "1、增加部门时，新的部门名称不能与现有的部门名称重复", this);
-        auto *note2 = NamedLabel("lbl5", "2、删除部门时，被删除部门下的所有员工将自动被调入到总公司下。", this);
-        for (QLabel *note : {note1, note2})
-            note->setWordWrap(true);
-        layout->addWidget(note1, 7, 1, 1, 3);
-        layout->addWidget(note2, 8, 1, 1, 3);
-        layout->setColumnStretch(0, 2);
-        layout->setColumnStretch(1, 1);
+        static const TDeptEditorNames names = {.treeLabel = "lbl1",
+                                               .selectedLabel = "lbl2",
+                                               .selectedLabelText = "当前部门的名称",
+                                               .selectedLength = 0,
+                                               .newLabel = "lbl3",
+                                               .newLabelText = "输入新的部门的名称",
+                                               .newName = "edt1",
+                                               .add = "btn1",
+                                               .addText = "新增",
+                                               .rename = "btn2",
+                                               .remove = "btn4",
+                                               .save = "btn3",
+                                               .cancel = "btn5",
+                                               .note1 = "lbl4",
+                                               .note2 = "lbl5"};
+        m_form = new TDepartmentEditorWidget(names, this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_form);
 
-        connect(cxTreeView3, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        connect(m_form->tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
             if (item && m_nodes.contains(item))
                 m_step.Select(m_nodes.value(item));
-            E_SelDept->setText(m_step.selectedName());
+            m_form->selectedName->setText(m_step.selectedName());
         });
-        connect(btn1, &QPushButton::clicked, this, [this] { openEdit(m_step.BeginAdd()); });
-        connect(btn2, &QPushButton::clicked, this, [this] { openEdit(m_step.BeginRename()); });
-        connect(btn5, &QPushButton::clicked, this, [this] { closeEdit(); });
-        connect(btn3, &QPushButton::clicked, this, [this] {
-            if (m_step.Save(edt1->text())) {
+        connect(m_form->add, &QPushButton::clicked, this, [this] { openEdit(m_step.BeginAdd()); });
+        connect(m_form->rename, &QPushButton::clicked, this, [this] { openEdit(m_step.BeginRename()); });
+        connect(m_form->cancel, &QPushButton::clicked, this, [this] { closeEdit(); });
+        connect(m_form->save, &QPushButton::clicked, this, [this] {
+            if (m_step.Save(m_form->newName->text())) {
                 closeEdit();
                 refresh();
             }
         });
-        connect(btn4, &QPushButton::clicked, this, [this] {
+        connect(m_form->remove, &QPushButton::clicked, this, [this] {
             if (m_step.Delete())
                 refresh();
         });
@@ -298,13 +285,13 @@ public:
     // The tree drawn again from the step's, the selection kept.
     void refresh() override
     {
-        const QSignalBlocker blocker(cxTreeView3);
-        cxTreeView3->clear();
+        const QSignalBlocker blocker(m_form->tree);
+        m_form->tree->clear();
         m_nodes.clear();
         QTreeWidgetItem *selected = nullptr;
         const std::function<void(const TDeptNode *, QTreeWidgetItem *)> add = [&](const TDeptNode *node,
                                                                                   QTreeWidgetItem *parent) {
-            auto *item = parent ? new QTreeWidgetItem(parent, {node->name}) : new QTreeWidgetItem(cxTreeView3, {node->name});
+            auto *item = parent ? new QTreeWidgetItem(parent, {node->name}) : new QTreeWidgetItem(m_form->tree, {node->name});
             m_nodes.insert(item, node);
             if (node == m_step.selected())
                 selected = item;
@@ -313,40 +300,28 @@ public:
         };
         if (m_step.root())
             add(m_step.root(), nullptr);
-        cxTreeView3->expandAll();
+        m_form->tree->expandAll();
         if (selected)
-            cxTreeView3->setCurrentItem(selected);
-        E_SelDept->setText(m_step.selectedName());
+            m_form->tree->setCurrentItem(selected);
+        m_form->selectedName->setText(m_step.selectedName());
         if (!m_step.editing())
             closeEdit();
     }
 
 private:
+    // The wizard's tree has every command open while no edit is.
     void openEdit(const QString &text)
     {
-        edt1->setText(text);
-        edt1->setEnabled(true);
-        edt1->setFocus();
-        for (QPushButton *b : {btn1, btn2, btn4})
-            b->setEnabled(false);
-        for (QPushButton *b : {btn3, btn5})
-            b->setEnabled(true);
+        m_form->ShowState({.selectedName = m_step.selectedName(), .newName = text, .editing = true});
     }
     void closeEdit()
     {
         m_step.Cancel();
-        edt1->clear();
-        edt1->setEnabled(false);
-        for (QPushButton *b : {btn1, btn2, btn4})
-            b->setEnabled(true);
-        for (QPushButton *b : {btn3, btn5})
-            b->setEnabled(false);
+        m_form->ShowState({.selectedName = m_step.selectedName(), .commands = {.add = true, .edit = true, .del = true}});
     }
 
     TFrmBMset &m_step;
-    QTreeWidget *cxTreeView3;
-    QLineEdit *E_SelDept, *edt1;
-    QPushButton *btn1, *btn2, *btn3, *btn4, *btn5;
+    TDepartmentEditorWidget *m_form;
     QHash<QTreeWidgetItem *, const TDeptNode *> m_nodes;
 };
 
