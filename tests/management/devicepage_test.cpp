@@ -6,6 +6,7 @@
 #include "process_deadlines.h"
 #include "devicetab_fixture.h"
 #include "test_application.h"
+#include "testframe.h"
 
 #include "core/db/gridmodel.h"
 #include "core/language.h"
@@ -67,7 +68,8 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.ribbon = &ribbon;
-        context.ribbonItem = [this](const QString &item) -> QWidget * { return ribbonItems.value(item); };
+        frame.ribbonItems = ribbonItems;
+        context.frame = &frame;
         context.dashboard = bridge.get();
         TPageRegistry registry;
         RegisterDevicePages(registry);
@@ -97,6 +99,7 @@ protected:
     bool Enabled(const QString &item) const { return ribbonItems.value(item)->isEnabled(); }
 
     TRibbonModel ribbon = TRibbonModel::Standard();
+    TTestFrame frame;
     QWidget ribbonHost;
     QHash<QString, QWidget *> ribbonItems;
     std::unique_ptr<TDevicePage> page;
