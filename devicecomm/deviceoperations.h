@@ -77,8 +77,8 @@ struct TTerminalCommand
     bool hasDialog = false;           // a dialog follows a successful first step
     bool busyWhileOpen = false;       // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
     bool itemOffWhileRunning = false; // its item is disabled while the command runs (a door opens once)
-    TMessageText confirm;             // asked before anything starts
-    TMessageText done;                // told when the command succeeded
+    TMessageText confirm = {};        // asked before anything starts
+    TMessageText done = {};           // told when the command succeeded
 };
 const std::vector<TTerminalCommand> &TerminalCommands();
 const TTerminalCommand *FindTerminalCommand(const QString &item);

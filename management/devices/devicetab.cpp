@@ -8,6 +8,7 @@
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
+#include "core/ribbondeclaration.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
@@ -63,7 +64,7 @@ bool DeviceCommandAllowed(const QString &item)
     // The declared right, also where the ribbon never shows the command's button (S_Set, S_Restore).
     if (const TTerminalCommand *command = FindTerminalCommand(item))
         return HasItemRight(QString::fromLatin1(command->rightOf));
-    if (item == QLatin1String("S_Restore"))
+    if (const TRibbonItemDeclaration *declared = FindRibbonItem(item); declared && !declared->offered)
         return HasItemRight(item);
     if (item == QLatin1String("S_All") || item == QLatin1String("S_Other"))
         return true;
