@@ -69,7 +69,6 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.ribbon = &ribbon;
-        frame.ribbonItems = ribbonItems;
         context.frame = &frame;
         context.dashboard = bridge.get();
         TPageRegistry registry;
@@ -102,7 +101,7 @@ protected:
     TRibbonModel ribbon = TRibbonModel::Standard();
     TTestFrame frame;
     QWidget ribbonHost;
-    QHash<QString, QWidget *> ribbonItems;
+    QHash<QString, QWidget *> &ribbonItems = frame.ribbonItems; // the frame hands them to the page
     std::unique_ptr<TDevicePage> page;
 };
 

@@ -74,7 +74,6 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.ribbon = &ribbon;
-        frame.ribbonItems = ribbonItems;
         context.frame = &frame;
         context.dashboard = bridge.get();
         TPageRegistry registry;
@@ -106,7 +105,7 @@ protected:
     TRibbonModel ribbon = TRibbonModel::Standard();
     TTestFrame frame;
     QWidget ribbonHost;
-    QHash<QString, QWidget *> ribbonItems;
+    QHash<QString, QWidget *> &ribbonItems = frame.ribbonItems; // the frame hands them to the page
     std::unique_ptr<TDevicePage> page;
     QString disk;
 };
