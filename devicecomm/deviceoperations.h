@@ -61,14 +61,14 @@ struct TMessageText
 // A dialog that follows is plugged in by the windows (TDeviceTab::setDialogOpener).
 struct TTerminalCommand
 {
-    const char *item; // the menu's (or the ribbon's) item that starts it
-    int operation;    // TerminalOperation
+    const char *item = nullptr; // the menu's (or the ribbon's) item that starts it
+    int operation = 0;          // TerminalOperation
     // The built-in caption of its entry in the terminal menu ([FrmMain] <item>.Caption); null: the
     // command is not in the menu. The menu lists the rows in this table's order.
-    const char *menuCaption;
+    const char *menuCaption = nullptr;
     // The ribbon item whose declared right it needs (core/ribbondeclaration.h): its own, or the one
     // it goes with where the rights words name no bit for it.
-    const char *rightOf;
+    const char *rightOf = nullptr;
     // The condition on the loaded terminal's model (the feature it needs); null: every model.
     bool (*capable)() = nullptr;
     // The first request once the terminal answers (what it reads waits in the device state for the
