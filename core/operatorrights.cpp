@@ -1,5 +1,6 @@
 #include "core/operatorrights.h"
 #include "core/barids.h"
+#include "core/ribbondeclaration.h"
 #include "core/tabids.h"
 
 #include <QHash>
@@ -18,20 +19,35 @@ bool Bit(std::int32_t word, int bit)
     return bit >= 0 && bit < 32 && ((static_cast<std::uint32_t>(word) >> bit) & 1u) != 0;
 }
 
-// Which bit of the word governs each item of a bar; -1 leaves the item as it is. Most bars count
-// positions (item i from bit i + 1). The personnel bar follows the check-box meanings, and the
-// data-management bar too: by position its items would follow the wrong boxes ("备份数据库" would
-// show the operator log and the exit backup would follow the restore right).
-QVector<int> BarBits(const TRibbonModel &ribbon, const QString &bar)
+// The bits of a bar's items that the bar's own word governs, as the ribbon declares their rights;
+// -1 leaves the item as it is (no right, or one of another word).
+QVector<int> BarBits(const QString &bar)
 {
-    if (bar == Bar::Employees)
-        return {1, 2, 3, -1, -1, 4, 8, 5, 6};
-    if (bar == Bar::DataMaintenance)
-        return {1, 2, 6, 7, 5, 8, 9, -1};
     QVector<int> bits;
-    for (int i = 0; i < ribbon.barItems(bar).size(); ++i)
-        bits << i + 1;
+    const TRibbonBarDeclaration *declared = FindRibbonBar(bar);
+    if (!declared)
+        return bits;
+    for (const TRibbonItemDeclaration &item : declared->items)
+        bits << (item.right.word != 0 && item.right.word == declared->word ? item.right.bit : -1);
     return bits;
+}
+
+// The declared rights of a bar's items (or of the items outside the bars) whose `word` decides.
+template <typename Word> void ApplyItemRights(TRibbonModel &ribbon, const QVector<TRibbonItemDeclaration> &items, Word word)
+{
+    for (const TRibbonItemDeclaration &item : items) {
+        const TItemRight &right = item.right;
+        if (right.word == 0 || (right.onlyWithArea && !Bit(word(right.word), 0)))
+            continue;
+        ribbon.setItemVisible(item.name, Bit(word(right.word), right.bit));
+    }
+}
+
+const QVector<TRibbonItemDeclaration> &BarItems(const QString &bar)
+{
+    static const QVector<TRibbonItemDeclaration> none;
+    const TRibbonBarDeclaration *declared = FindRibbonBar(bar);
+    return declared ? declared->items : none;
 }
 } // namespace
 
@@ -84,17 +100,19 @@ bool HasPower(int word, int bit, const TLoginUser &user)
     return RightsAreaGranted(value) && Bit(value, bit);
 }
 
+bool HasItemRight(const QString &item, const TLoginUser &user)
+{
+    const TRibbonItemDeclaration *declared = FindRibbonItem(item);
+    return declared && declared->right.word != 0 && HasPower(declared->right.word, declared->right.bit, user);
+}
+
 void ApplyBarRights(TRibbonModel &ribbon, const QString &bar, std::int32_t word)
 {
-    const QVector<int> bits = BarBits(ribbon, bar);
+    const QVector<int> bits = BarBits(bar);
     for (int i = 0; i < bits.size(); ++i) {
         if (bits[i] >= 0)
             ribbon.setItemVisibleAt(bar, i, Bit(word, bits[i]));
     }
-    if (bar == Bar::DataMaintenance)
-        ribbon.setItemVisible(QStringLiteral("s_cloud"), true);
-    if (bar == Bar::Terminals)
-        ribbon.setItemVisible(QStringLiteral("S_SearchC"), true);
     ribbon.setBarVisible(bar, Bit(word, 0));
 }
 
@@ -103,26 +121,16 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     // A word whose area is not granted counts as 0: the operators page shows such a word with nothing
     // ticked, so none of its item bits may show anything either.
     const auto word = [&user](int n) { return RightsAreaGranted(user.Power[n]) ? user.Power[n] : 0; };
-    const auto show = [&ribbon](const char *item, bool visible) { ribbon.setItemVisible(QString::fromLatin1(item), visible); };
-    const QString bar4 = Bar::Settings;
+    const QVector<TRibbonBarDeclaration> &bars = RibbonDeclaration().bars;
 
-    // System management.
+    // System management: the settings pages by word 1, scheduling by word 2.
     if (Bit(word(1), 0) || Bit(word(2), 0)) {
-        ribbon.setBarVisible(bar4, true);
-        for (int i = 0; i <= 7; ++i)
-            ribbon.setItemVisibleAt(bar4, i, Bit(word(1), i + 1));
-        show("S_AccessSet", Bit(word(1), 9));
-        show("S_ManagerUser", Bit(word(1), 10) || user.Name == AdminOperatorName);
-        if (Bit(word(2), 0)) {
-            show("S_ClassSet", true);
-            show("TabSheet27", Bit(word(2), 1));
-            show("TabSheet28", Bit(word(2), 2));
-            show("TabSheet29", Bit(word(2), 3));
-        } else {
-            show("S_ClassSet", false);
-        }
+        ribbon.setBarVisible(Bar::Settings, true);
+        ApplyItemRights(ribbon, BarItems(Bar::Settings), word);
+        if (user.Name == AdminOperatorName)
+            ribbon.setItemVisible(QStringLiteral("S_ManagerUser"), true);
     } else {
-        ribbon.setBarVisible(bar4, false);
+        ribbon.setBarVisible(Bar::Settings, false);
     }
 
     // Personnel.
@@ -144,43 +152,39 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     // Attendance exceptions.
     ApplyBarRights(ribbon, Bar::AttendanceEntries, word(7));
 
-    // Statistics.
-    const QString bar15 = Bar::Statistics;
+    // Statistics: the commands by their bits while the area is granted; the filter editors always.
     if (Bit(word(8), 0)) {
-        ribbon.setBarVisible(bar15, true);
-        for (int i = 4; i <= 8; ++i)
-            ribbon.setItemVisibleAt(bar15, i, Bit(word(8), i - 3));
+        ribbon.setBarVisible(Bar::Statistics, true);
+        ApplyItemRights(ribbon, BarItems(Bar::Statistics), word);
     } else {
-        ribbon.setBarVisible(bar15, false);
+        ribbon.setBarVisible(Bar::Statistics, false);
     }
-    ribbon.setTabVisible(Tab::Statistics, ribbon.barVisible(bar15));
+    ribbon.setTabVisible(Tab::Statistics, ribbon.barVisible(Bar::Statistics));
 
-    // Devices.
+    // Devices. The terminal commands' bar shows while any of its governed commands is granted.
     ApplyBarRights(ribbon, Bar::Terminals, word(9));
-    const std::int32_t w10 = word(10);
-    ribbon.setBarVisible(Bar::UsbDisk, Bit(w10, 10));
-    ribbon.setBarVisible(Bar::Monitor, Bit(w10, 9));
-    show("S_SyncTime", Bit(w10, 1));
-    show("S_Set", Bit(w10, 3));
-    show("S_SetRing", Bit(w10, 4));
-    show("S_ReadNewRec", Bit(w10, 5));
-    show("S_ReadRec", Bit(w10, 5));
-    show("S_Backup", Bit(w10, 6));
-    show("S_Restore", Bit(w10, 7));
-    for (const char *item : {"S_Setlan", "S_UnitInfo", "S_OpenDoor", "S_Message", "S_ClearMG"})
-        show(item, Bit(w10, 8));
-    bool bar18 = false;
-    for (int bit : {1, 3, 4, 5, 6, 7})
-        bar18 = bar18 || Bit(w10, bit);
-    ribbon.setBarVisible(Bar::TerminalOperations, bar18);
+    ribbon.setBarVisible(Bar::UsbDisk, Bit(word(10), 10));
+    ribbon.setBarVisible(Bar::Monitor, Bit(word(10), 9));
+    ApplyItemRights(ribbon, BarItems(Bar::TerminalOperations), word);
+    bool anyOperation = false;
+    for (const TRibbonItemDeclaration &item : BarItems(Bar::TerminalOperations))
+        anyOperation = anyOperation || (item.right.word != 0 && Bit(word(item.right.word), item.right.bit));
+    ribbon.setBarVisible(Bar::TerminalOperations, anyOperation);
+    // The device menu's commands and the scheduling page's sheets.
+    ApplyItemRights(ribbon, RibbonDeclaration().loose, word);
     ribbon.setTabVisible(Tab::Devices, ribbon.barVisible(Bar::Terminals) || ribbon.barVisible(Bar::TerminalOperations)
                                            || ribbon.barVisible(Bar::Monitor) || ribbon.barVisible(Bar::UsbDisk));
 
-    // Data management. The employee export and import buttons sit on the personnel bar but belong
-    // to this word's items 3 and 4.
+    // Data management, then the items that sit on another bar but belong to one of its word's items
+    // (the employee export and import).
     ApplyBarRights(ribbon, Bar::DataMaintenance, word(13));
-    show("S_ExportUser", Bit(word(13), 3));
-    show("S_ImportUser", Bit(word(13), 4));
+    for (const TRibbonBarDeclaration &bar : bars) {
+        if (bar.word == 0)
+            continue;
+        for (const TRibbonItemDeclaration &item : bar.items)
+            if (item.right.word != 0 && item.right.word != bar.word)
+                ribbon.setItemVisible(item.name, Bit(word(item.right.word), item.right.bit));
+    }
     ribbon.setTabVisible(Tab::Data, ribbon.barVisible(Bar::AttendanceEntries) || ribbon.barVisible(Bar::DataMaintenance));
 
     // Help.
@@ -188,8 +192,10 @@ void ApplyOperatorRights(TRibbonModel &ribbon, const TLoginUser &user)
     ribbon.setTabVisible(Tab::Help, ribbon.barVisible(Bar::Help));
 
     // Commands that this edition does not offer from the ribbon, whatever the words say.
-    for (const char *item : {"S_DownUser", "S_DownFP", "S_UPUser", "S_Set", "S_Restore"})
-        show(item, false);
+    for (const TRibbonBarDeclaration &bar : bars)
+        for (const TRibbonItemDeclaration &item : bar.items)
+            if (!item.offered)
+                ribbon.setItemVisible(item.name, false);
 }
 
 void ApplyNoOperatorRights(TRibbonModel &ribbon, bool databaseOpen)

@@ -44,7 +44,12 @@ bool RightsAreaGranted(std::int32_t word);
 // whose area is not granted is not held.
 bool HasPower(int word, int bit, const TLoginUser &user = LoginUser);
 
-// Shows a bar and its items from one rights word (bit 0 the bar, the items by their bits).
+// Whether the operator holds the right the ribbon declares for an item (core/ribbondeclaration.h),
+// whether or not the ribbon offers its button. An item without a declared right is not held.
+bool HasItemRight(const QString &item, const TLoginUser &user = LoginUser);
+
+// Shows a bar from bit 0 of its rights word and those of its items whose declared right is a bit of
+// the same word.
 void ApplyBarRights(TRibbonModel &ribbon, const QString &bar, std::int32_t word);
 // Applies the operator's fourteen words to the ribbon. Items the words do not govern keep their
 // state.

@@ -1,6 +1,5 @@
 #include "core/ribbonmodel.h"
-#include "core/barids.h"
-#include "core/tabids.h"
+#include "core/ribbondeclaration.h"
 
 #include <QDebug>
 
@@ -113,40 +112,18 @@ bool TRibbonModel::itemShown(const QString &item) const
 TRibbonModel TRibbonModel::Standard()
 {
     TRibbonModel ribbon;
-    // Tabs in ribbon order.
-    for (const QString &tab : {Tab::Settings, Tab::Personnel, Tab::Devices, Tab::Records, Tab::Statistics, Tab::Data, Tab::Help})
-        ribbon.addTab(tab);
-
-    const auto bar = [&ribbon](const QString &name, const QString &tab, const QStringList &items) {
-        ribbon.addBar(name, tab, items);
-    };
-    bar(Bar::Settings, Tab::Settings,
-        {"S_DB", "S_SystemPara", "S_AttPara", "S_Dept", "S_Status", "S_LeaveClass", "S_WorkCode", "S_Holiday", "S_ClassSet",
-         "S_AccessSet", "S_ManagerUser"});
-    bar(Bar::Employees, Tab::Personnel,
-        {"S_AddU", "S_ModifyU", "S_DelU", "S_ExportUser", "S_ImportUser", "S_Move", "S_Leaving", "S_SetPower", "S_Copypower"});
-    bar(Bar::EmployeeTransfers, Tab::Personnel, {"S_DownUser", "S_DownFP", "S_UPUser", "S_UpFP", "S_DelU2"});
-    bar(Bar::EmployeeSearch, Tab::Personnel, {"E_Dept3", "E_Uid", "E_Umachine", "S_SearchU"});
-    bar(Bar::Terminals, Tab::Devices, {"S_AddC", "S_ModifyC", "S_DelC", "S_SearchC"});
-    bar(Bar::TerminalOperations, Tab::Devices,
-        {"S_SyncTime", "S_Init", "S_Set", "S_SetRing", "S_ReadNewRec", "S_ReadRec", "S_DelRec", "S_Backup", "S_Restore",
-         "E_From3", "E_To3", "E_Uid3", "S_ReadRecord"});
-    bar(Bar::Monitor, Tab::Devices, {"S_Start", "S_End"});
-    bar(Bar::UsbDisk, Tab::Devices, {"C_U", "U_Refresh", "U_excute", "U_Record", "U_Restore", "U_Backup"});
-    bar(Bar::RecordSearch, Tab::Records, {"E_From", "E_To", "E_Dept", "E_User", "E_RecordFlag", "E_deviceno", "S_Search"});
-    bar(Bar::RecordExport, Tab::Records,
-        {"E_Field", "E_Format", "E_DTFormat", "E_Space", "E_SLength", "E_ULength", "S_Export", "S_ClearInvalid"});
-    bar(Bar::Statistics, Tab::Statistics,
-        {"E_From2", "E_To2", "E_Dept2", "E_User2", "S_Check", "S_Select", "S_Report", "S_ExportData", "S_SaveResult"});
-    bar(Bar::AttendanceEntries, Tab::Data, {"S_Leave", "S_ForgetAtt", "S_GroupAtt"});
-    bar(Bar::DataMaintenance, Tab::Data,
-        {"S_ExportRecord", "S_ImportRecord", "S_BackupToDB", "S_RestoreFromDB", "S_DeleteDB", "S_ManagerLog", "S_ModifyLog",
-         "s_cloud"});
-    bar(Bar::Help, Tab::Help, {"S_UpdateProg", "S_AskQuestion", "S_Question", "S_About", "S_Help"});
-
-    // The terminal commands of the device context menu and the scheduling page's tab sheets.
-    for (const char *item :
-         {"S_Setlan", "S_UnitInfo", "S_OpenDoor", "S_Message", "S_ClearMG", "TabSheet27", "TabSheet28", "TabSheet29"})
-        ribbon.addLooseItem(QString::fromLatin1(item));
+    const TRibbonDeclaration &declaration = RibbonDeclaration();
+    for (const TRibbonTabDeclaration &tab : declaration.tabs)
+        ribbon.addTab(tab.tab);
+    for (const TRibbonBarDeclaration &bar : declaration.bars) {
+        if (bar.frameOwn)
+            continue;
+        QStringList items;
+        for (const TRibbonItemDeclaration &item : bar.items)
+            items << item.name;
+        ribbon.addBar(bar.bar, bar.tab, items);
+    }
+    for (const TRibbonItemDeclaration &item : declaration.loose)
+        ribbon.addLooseItem(item.name);
     return ribbon;
 }

@@ -37,7 +37,8 @@ public:
     // What the operator can actually reach: the item, its bar and the bar's tab all visible.
     bool itemShown(const QString &item) const;
 
-    // The ribbon of the main program with every tab, bar and item visible.
+    // The ribbon of the main program as core/ribbondeclaration.h declares it (without the frame's own
+    // bar, which the main window adds), with every tab, bar and item visible.
     static TRibbonModel Standard();
 
 private:

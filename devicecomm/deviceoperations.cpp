@@ -327,25 +327,6 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
 
 namespace {
 
-// The condition of a single operation on the loaded terminal's model.
-bool TerminalOperationCapable(int op)
-{
-    switch (op) {
-    case toOpenDoor: return Supports(ModelFeature::RemoteDoorOpening);
-    case toMessages: return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable);
-    case toClearAdmins:
-        return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
-    case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
-    case toAdminCard: return Supports(ModelFeature::AdminCard);
-    case toComparePhotos: return Supports(ModelFeature::ComparisonPhotos);
-    case toGprs: return Supports(ModelFeature::Gprs);
-    case toFirmware: return Supports(ModelFeature::FirmwareUpload) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
-    case toStatusSwitch: return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday);
-    case toTemperaturePhotos: return Supports(ModelFeature::TemperaturePhotos);
-    default: return true;
-    }
-}
-
 // The firmware files each model takes.
 QString FirmwareFileFilter()
 {
@@ -358,29 +339,154 @@ QString FirmwareFileFilter()
     return zip;
 }
 
-bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInterface)
+bool RequestNetwork(const QString &label, OperatorInterface &)
 {
-    switch (op) {
-    case toNetwork:
-        if (!GetDeviceNetConfig(label))
-            return false;
-        if (CurrentNetConfig[25] >= 3 && CurrentNetConfig[25] <= 7)
-            return GetDeviceWifi(label, CurrentWifiName, CurrentWifiPassword);
-        return true;
-    case toOpenDoor: return OpenDeviceDoor(label);
-    case toClearAdmins: return ClearDeviceAdmins(label);
-    case toMachineNumber: return GetDeviceMachineId(label);
-    case toAdminCard: return GetDeviceAdminCard(label);
-    case toGprs:
-        if (GetDeviceGprs(CurrentGprsConfig, label))
-            return true;
-        // The terminal answers its GPRS settings in a block whose fields this program does not know;
-        // rather than show guessed fields and write them back, the operator is told why nothing opens.
-        operatorInterface.Inform(MsgBoxCaption,
-                                 label + MessageText("GprsNotExchanged", "：本软件无法读取此终端的GPRS设置，请在终端上设置。"));
+    if (!GetDeviceNetConfig(label))
         return false;
-    default: return true;
-    }
+    if (CurrentNetConfig[25] >= 3 && CurrentNetConfig[25] <= 7)
+        return GetDeviceWifi(label, CurrentWifiName, CurrentWifiPassword);
+    return true;
+}
+
+bool RequestGprs(const QString &label, OperatorInterface &operatorInterface)
+{
+    if (GetDeviceGprs(CurrentGprsConfig, label))
+        return true;
+    // The terminal answers its GPRS settings in a block whose fields this program does not know;
+    // rather than show guessed fields and write them back, the operator is told why nothing opens.
+    operatorInterface.Inform(MsgBoxCaption,
+                             label + MessageText("GprsNotExchanged", "：本软件无法读取此终端的GPRS设置，请在终端上设置。"));
+    return false;
+}
+
+bool RequestFirmware(const QString &label, OperatorInterface &op)
+{
+    const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(), AppDir());
+    return !file.isEmpty() && UploadFirmware(label, file);
+}
+
+} // namespace
+
+const std::vector<TTerminalCommand> &TerminalCommands()
+{
+    using Op = OperatorInterface;
+    static const std::vector<TTerminalCommand> commands = {
+        {.item = "S_UnitInfo",
+         .operation = toUnitInfo,
+         .menuCaption = "终端信息",
+         .rightOf = "S_UnitInfo",
+         .hasDialog = true,
+         .busyWhileOpen = true},
+        {.item = "S_Setlan",
+         .operation = toNetwork,
+         .menuCaption = "设置网络参数",
+         .rightOf = "S_Setlan",
+         .request = RequestNetwork,
+         .hasDialog = true},
+        {.item = "S_set2",
+         .operation = toParameters,
+         .menuCaption = "终端参数",
+         .rightOf = "S_Set",
+         .hasDialog = true,
+         .busyWhileOpen = true},
+        {.item = "S_OpenDoor",
+         .operation = toOpenDoor,
+         .menuCaption = "软件开门",
+         .rightOf = "S_OpenDoor",
+         .capable = [] { return Supports(ModelFeature::RemoteDoorOpening); },
+         .request = [](const QString &label, Op &) { return OpenDeviceDoor(label); },
+         .itemOffWhileRunning = true,
+         .done = {"Msg6", "软件开门成功"}},
+        {.item = "S_Message",
+         .operation = toMessages,
+         .menuCaption = "消息管理",
+         .rightOf = "S_Message",
+         .capable =
+             [] { return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable); },
+         .hasDialog = true},
+        {.item = "S_ClearMG",
+         .operation = toClearAdmins,
+         .menuCaption = "清除管理员",
+         .rightOf = "S_ClearMG",
+         .capable =
+             [] {
+                 return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+             },
+         .request = [](const QString &label, Op &) { return ClearDeviceAdmins(label); },
+         .confirm = {"Msg162", "确定要清除设备上的管理员吗？"},
+         .done = {"Msg164", "清除管理员成功"}},
+        // The menu's further commands have no rights bit of their own: they go with the network settings.
+        {.item = "dxbrbtn1",
+         .operation = toMachineNumber,
+         .menuCaption = "设置机器号",
+         .rightOf = "S_Setlan",
+         .capable =
+             [] {
+                 return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
+             },
+         .request = [](const QString &label, Op &) { return GetDeviceMachineId(label); },
+         .hasDialog = true},
+        {.item = "dxbrbtn2",
+         .operation = toAdminCard,
+         .menuCaption = "设置管理卡",
+         .rightOf = "S_Setlan",
+         .capable = [] { return Supports(ModelFeature::AdminCard); },
+         .request = [](const QString &label, Op &) { return GetDeviceAdminCard(label); },
+         .hasDialog = true},
+        {.item = "dxbrlrgbtn1",
+         .operation = toComparePhotos,
+         .menuCaption = "比对图像管理",
+         .rightOf = "S_Setlan",
+         .capable = [] { return Supports(ModelFeature::ComparisonPhotos); },
+         .hasDialog = true},
+        {.item = "dxbrbtn4",
+         .operation = toGprs,
+         .menuCaption = "GPRS 设置",
+         .rightOf = "S_Setlan",
+         .capable = [] { return Supports(ModelFeature::Gprs); },
+         .request = RequestGprs,
+         .hasDialog = true},
+        {.item = "S_updatever",
+         .operation = toFirmware,
+         .menuCaption = "Update Firmware",
+         .rightOf = "S_Setlan",
+         .capable =
+             [] { return Supports(ModelFeature::FirmwareUpload) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"})); },
+         .request = RequestFirmware},
+        {.item = "S_switchstatus",
+         .operation = toStatusSwitch,
+         .menuCaption = "T&A Status Auto Switch Settings",
+         .rightOf = "S_Setlan",
+         .capable = [] { return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday); },
+         .hasDialog = true},
+        {.item = "S_tempRecord",
+         .operation = toTemperaturePhotos,
+         .menuCaption = "测温记录管理",
+         .rightOf = "S_Setlan",
+         .capable = [] { return Supports(ModelFeature::TemperaturePhotos); },
+         .hasDialog = true},
+        // The ribbon's parameter command, the same as the menu's.
+        {.item = "S_Set", .operation = toParameters, .rightOf = "S_Set", .hasDialog = true, .busyWhileOpen = true},
+    };
+    return commands;
+}
+
+const TTerminalCommand *FindTerminalCommand(const QString &item)
+{
+    for (const TTerminalCommand &c : TerminalCommands())
+        if (item == QLatin1String(c.item))
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+const TTerminalCommand *CommandOfOperation(int operation)
+{
+    for (const TTerminalCommand &c : TerminalCommands())
+        if (c.operation == operation)
+            return &c;
+    return nullptr;
 }
 
 } // namespace
@@ -396,26 +502,18 @@ bool ConnectForOperation(int operation, OperatorInterface &op)
     TMemTable &cards = DM->MemDeviceCard;
     LoadCurrentTerminal(cards);
     const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
+    const TTerminalCommand *command = CommandOfOperation(operation);
     if (!ConnectCurrentDevice()) {
         op.Inform(MsgBoxCaption, MessageText("Msg42", "连接不到机器"));
     } else if (CurrentTerminal.DeviceType != 0) {
         // Not a terminal these operations talk to; it stays loaded, without a message.
     } else if (!GetBasicConfig(label)) {
         ForgetTerminal();
-    } else if (!TerminalOperationCapable(operation)) {
+    } else if (command && command->capable && !command->capable()) {
         ForgetTerminal();
         op.Inform(MsgBoxCaption, label + MessageText("Msg99", "该机型无此功能"));
-    } else if (operation == toFirmware) {
-        const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(), AppDir());
-        if (file.isEmpty()) {
-            ForgetTerminal();
-        } else {
-            result = UploadFirmware(label, file);
-            if (!result)
-                ForgetTerminal();
-        }
     } else {
-        result = FirstRequest(operation, label, op);
+        result = !command || !command->request || command->request(label, op);
         if (!result)
             ForgetTerminal();
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <vector>
 
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
@@ -48,6 +49,40 @@ enum TerminalOperation : int {
     toParameters = 13,
 };
 
+// A text of the [Message] section with its built-in wording; an empty one says nothing.
+struct TMessageText
+{
+    const char *key = nullptr;
+    const char *text = nullptr;
+};
+
+// The single-terminal commands, one row each: everything the program knows of a command is said in
+// its row, and the device tab, its menu, the rights check and ConnectForOperation read it from here.
+// A dialog that follows is plugged in by the windows (TDeviceTab::setDialogOpener).
+struct TTerminalCommand
+{
+    const char *item = nullptr; // the menu's (or the ribbon's) item that starts it
+    int operation = 0;          // TerminalOperation
+    // The built-in caption of its entry in the terminal menu ([FrmMain] <item>.Caption); null: the
+    // command is not in the menu. The menu lists the rows in this table's order.
+    const char *menuCaption = nullptr;
+    // The ribbon item whose declared right it needs (core/ribbondeclaration.h): its own, or the one
+    // it goes with where the rights words name no bit for it.
+    const char *rightOf = nullptr;
+    // The condition on the loaded terminal's model (the feature it needs); null: every model.
+    bool (*capable)() = nullptr;
+    // The first request once the terminal answers (what it reads waits in the device state for the
+    // dialog); false leaves the terminal. Null: none.
+    bool (*request)(const QString &label, OperatorInterface &op) = nullptr;
+    bool hasDialog = false;           // a dialog follows a successful first step
+    bool busyWhileOpen = false;       // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
+    bool itemOffWhileRunning = false; // its item is disabled while the command runs (a door opens once)
+    TMessageText confirm = {};        // asked before anything starts
+    TMessageText done = {};           // told when the command succeeded
+};
+const std::vector<TTerminalCommand> &TerminalCommands();
+const TTerminalCommand *FindTerminalCommand(const QString &item);
+
 // What the dialogs that start a batch give it: the parameter dialog's values for doSetParameters, the
 // bell dialog's for doSetBells.
 struct TBatchValues
@@ -63,7 +98,8 @@ struct TBatchValues
 void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
 
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
-// model's capability, and makes the operation's first request. True leaves CurrentTerminal connected
+// model's capability, and makes the operation's first request (the command's row in
+// TerminalCommands). True leaves CurrentTerminal connected
 // for the caller's dialog, which calls ResetCurrentDevice when done.
 bool ConnectForOperation(int operation, OperatorInterface &op);
 

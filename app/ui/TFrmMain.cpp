@@ -16,6 +16,7 @@
 #include "app/mainservices.h"
 #include "app/startup.h"
 #include "core/barids.h"
+#include "core/ribbondeclaration.h"
 #include "core/tabids.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmLogin.h"
@@ -85,8 +86,14 @@ const QString RibbonStyle = QStringLiteral("Blue");
 
 // The commands of the shell itself sit on the system tab beside the settings bar.
 const QString &ShellBar = Bar::Shell;
-const QStringList ShellBarItems = {QStringLiteral("S_Guide"), QStringLiteral("S_ModifyPWD"), QStringLiteral("S_Lock"),
-                                   QStringLiteral("S_ReLoad"), QStringLiteral("S_Exit")};
+QStringList ShellBarItems()
+{
+    QStringList items;
+    if (const TRibbonBarDeclaration *bar = FindRibbonBar(ShellBar))
+        for (const TRibbonItemDeclaration &item : bar->items)
+            items << item.name;
+    return items;
+}
 
 } // namespace
 
@@ -95,7 +102,7 @@ TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent) : QMainWindow(pa
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Stellanox Standard"));
     setMinimumSize(1024, 640);
-    m_ribbon.addBar(ShellBar, Tab::Settings, ShellBarItems);
+    m_ribbon.addBar(ShellBar, Tab::Settings, ShellBarItems());
     m_bridge = std::make_unique<DashboardBridge>(*this, m_operator, AppDir());
     BuildRibbon();
     BuildWorkArea(pages);
@@ -305,22 +312,7 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
     context.op = &m_operator;
     context.ribbon = &m_ribbon;
     context.editedDeptFlag = &EditedDeptFlag;
-    context.endProgram = [this] {
-        SaveMainState();
-        EndProgram();
-    };
-    context.operatorChanged = [this] {
-        EditedDeptFlag = true;
-        ApplyRights();
-    };
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
-    context.changeLibraryPort = [this](int port) {
-        // Before the first show the library is not running: it starts on the stored port then.
-        if (!m_servicesStarted || !m_services)
-            return true;
-        return m_services->changeDeviceLibraryPort(port, BaseSet.EnableLog);
-    };
-    context.ribbonItem = [this](const QString &item) { return RibbonItem(item); };
+    context.frame = this;
     context.dashboard = m_bridge.get();
     for (const TTabPageEntry &entry : pages.entries()) {
         if (!m_ribbon.hasTab(entry.tab) || (!entry.showButton.isEmpty() && !RibbonButton(entry.showButton))) {
@@ -348,6 +340,35 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         if (m_frontPage)
             m_frontPage->pageShown();
     });
+}
+
+void TFrmMain::endProgram()
+{
+    SaveMainState();
+    EndProgram();
+}
+
+void TFrmMain::operatorChanged()
+{
+    EditedDeptFlag = true;
+    ApplyRights();
+}
+
+bool TFrmMain::changeLibraryPort(int port)
+{
+    // Before the first show the library is not running: it starts on the stored port then.
+    if (!m_servicesStarted || !m_services)
+        return true;
+    return m_services->changeDeviceLibraryPort(port, BaseSet.EnableLog);
+}
+
+TTerminalSelection *TFrmMain::terminalSelection()
+{
+    // The page that owns the device selection offers it by being one.
+    for (const PlacedPage &placed : std::as_const(m_pages))
+        if (auto *selection = dynamic_cast<TTerminalSelection *>(placed.page))
+            return selection;
+    return nullptr;
 }
 
 // A page's item brings it to the front; the items it handles run its handlers (while the ribbon

@@ -34,7 +34,7 @@ class TRibbonPanel;
 // the frame around them. Its logic sits in core/shell; the dashboard pages are driven by its
 // DashboardBridge, for which the window is the host.
 class TScheduledDownload;
-class TFrmMain : public QMainWindow, public DashboardHost
+class TFrmMain : public QMainWindow, public DashboardHost, public TFrameServices
 {
     Q_OBJECT
 public:
@@ -115,6 +115,13 @@ public:
     void BlankPage(DashboardPage page) override;
     QString LanguageName() const override;
     void ShowForgottenPunchPage() override;
+
+    // What the pages ask of the frame.
+    void endProgram() override;
+    void operatorChanged() override;
+    bool changeLibraryPort(int port) override;
+    TTerminalSelection *terminalSelection() override;
+    QWidget *ribbonItem(const QString &item) override { return RibbonItem(item); }
 
 protected:
     void showEvent(QShowEvent *event) override;

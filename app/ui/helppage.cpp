@@ -47,7 +47,7 @@ private:
     void OpenSupport(const QString &key, const char *builtIn)
     {
         for (const char *name : {"S_AskQuestion", "S_Question", "S_Help", "S_About"}) {
-            if (auto *button = qobject_cast<QAbstractButton *>(context().ribbonItem(QString::fromLatin1(name)))) {
+            if (auto *button = qobject_cast<QAbstractButton *>(frame().ribbonItem(QString::fromLatin1(name)))) {
                 button->setCheckable(true);
                 button->setChecked(false);
             }

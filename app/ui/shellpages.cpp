@@ -4,6 +4,6 @@
 void RegisterShellPages(TPageRegistry &pages)
 {
     // The guide is the last of the system tab's pages (the settings pages come before it).
-    pages.add({Tab::Settings, HomePageButton, QStringLiteral("PageControl2Page12"), CreateGuidePage});
-    pages.add({Tab::Help, QStringLiteral("S_Help"), QStringLiteral("HelpPage"), CreateHelpPage});
+    pages.add(PageEntry(Tab::Settings, HomePageButton, QStringLiteral("PageControl2Page12"), CreateGuidePage));
+    pages.add(PageEntry(Tab::Help, QStringLiteral("S_Help"), QStringLiteral("HelpPage"), CreateHelpPage));
 }

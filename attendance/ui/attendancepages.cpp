@@ -3,5 +3,5 @@
 
 void RegisterAttendancePages(TPageRegistry &pages)
 {
-    pages.add({Tab::Statistics, {}, QStringLiteral("StatisticsPage"), CreateStatisticsPage});
+    pages.add(PageEntry(Tab::Statistics, {}, QStringLiteral("StatisticsPage"), CreateStatisticsPage));
 }

@@ -316,8 +316,7 @@ void TLeaveMaintenancePage::F_ReportClick()
     // The report is headed with the statistics tab's period, not with this page's dates; a window
     // without the statistics pickers gives the period they start with.
     const auto statisticsDate = [this](const char *item, const QDate &otherwise) {
-        const auto *date =
-            context().ribbonItem ? qobject_cast<QDateEdit *>(context().ribbonItem(QString::fromLatin1(item))) : nullptr;
+        const auto *date = qobject_cast<QDateEdit *>(frame().ribbonItem(QString::fromLatin1(item)));
         return date ? date->date() : otherwise;
     };
     const QDate today = QDate::currentDate();
@@ -638,8 +637,8 @@ void TPurgePage::S_RestoreFromDBClick()
         return;
     if (m_programEnd)
         m_programEnd();
-    else if (context().endProgram)
-        context().endProgram();
+    else if (context().frame)
+        frame().endProgram();
     else
         QCoreApplication::exit(0);
 }
@@ -811,15 +810,12 @@ void TModificationLogMaintenancePage::Button12Click()
 
 void RegisterMaintenancePages(TPageRegistry &registry)
 {
-    const auto page = [&registry](const char *button, const char *name, auto make) {
-        registry.add({Tab::Data, QString::fromLatin1(button), QString::fromLatin1(name), make});
-    };
-    page("S_Leave", "TabSheet_Leave", [](const TPageContext &c) -> TTabPage * { return new TLeaveMaintenancePage(c); });
-    page("S_ForgetAtt", "TabSheet_ForgetAtt", [](const TPageContext &c) -> TTabPage * { return new TForgottenPunchPage(c); });
-    page("S_GroupAtt", "TabSheet_GroupAtt", [](const TPageContext &c) -> TTabPage * { return new TGroupLatenessPage(c); });
-    page("S_DeleteDB", "TabSheet_DeleteDB", [](const TPageContext &c) -> TTabPage * { return new TPurgePage(c); });
-    page("S_ManagerLog", "TabSheet_ManagerLog",
-         [](const TPageContext &c) -> TTabPage * { return new TOperatorLogMaintenancePage(c); });
-    page("S_ModifyLog", "TabSheet_ModifyLog",
-         [](const TPageContext &c) -> TTabPage * { return new TModificationLogMaintenancePage(c); });
+    registry.add(PageEntry<TLeaveMaintenancePage>(Tab::Data, QStringLiteral("S_Leave"), QStringLiteral("TabSheet_Leave")));
+    registry.add(PageEntry<TForgottenPunchPage>(Tab::Data, QStringLiteral("S_ForgetAtt"), QStringLiteral("TabSheet_ForgetAtt")));
+    registry.add(PageEntry<TGroupLatenessPage>(Tab::Data, QStringLiteral("S_GroupAtt"), QStringLiteral("TabSheet_GroupAtt")));
+    registry.add(PageEntry<TPurgePage>(Tab::Data, QStringLiteral("S_DeleteDB"), QStringLiteral("TabSheet_DeleteDB")));
+    registry.add(
+        PageEntry<TOperatorLogMaintenancePage>(Tab::Data, QStringLiteral("S_ManagerLog"), QStringLiteral("TabSheet_ManagerLog")));
+    registry.add(PageEntry<TModificationLogMaintenancePage>(Tab::Data, QStringLiteral("S_ModifyLog"),
+                                                            QStringLiteral("TabSheet_ModifyLog")));
 }

@@ -5,8 +5,7 @@
 
 void RegisterRecordsPages(TPageRegistry &registry)
 {
-    registry.add({Tab::Records, QString(), QStringLiteral("RecordsPage"),
-                  [](const TPageContext &context) -> TTabPage * { return new TRecordsPage(context); }});
+    registry.add(PageEntry<TRecordsPage>(Tab::Records, QString(), QStringLiteral("RecordsPage")));
     registry.add({Tab::Data, QStringLiteral("S_ExportRecord"), QStringLiteral("TabSheetExportRecord"),
                   [](const TPageContext &context) -> TTabPage * { return new TRecordExchangePage(context); }});
 }

@@ -409,9 +409,7 @@ void TStatisticsPage::bindEditors()
         return;
     m_bound = true;
     const auto item = [this]<typename T>(T **to, const char *name, QWidget *in) {
-        QWidget *w = in                     ? in->findChild<QWidget *>(QString::fromLatin1(name))
-                     : context().ribbonItem ? context().ribbonItem(QString::fromLatin1(name))
-                                            : nullptr;
+        QWidget *w = in ? in->findChild<QWidget *>(QString::fromLatin1(name)) : frame().ribbonItem(QString::fromLatin1(name));
         *to = qobject_cast<T *>(w);
         return *to != nullptr;
     };

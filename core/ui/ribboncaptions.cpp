@@ -1,134 +1,25 @@
 #include "core/ui/ribboncaptions.h"
-#include "core/barids.h"
-#include "core/tabids.h"
+#include "core/ribbondeclaration.h"
 
 const QHash<QString, QString> &RibbonCaptions()
 {
-    static const QHash<QString, QString> captions = {
-        {Tab::Settings, "系统管理"},
-        {Tab::Personnel, "人员管理"},
-        {Tab::Devices, "设备管理"},
-        {Tab::Records, "记录管理"},
-        {Tab::Statistics, "考勤统计"},
-        {Tab::Data, "数据管理"},
-        {Tab::Help, "系统帮助"},
-        {"S_DB", "数据库设置"},
-        {"S_SystemPara", "系统参数"},
-        {"S_AttPara", "考勤参数"},
-        {"S_Dept", "部门管理"},
-        {"S_Status", "考勤状态"},
-        {"S_LeaveClass", "假类设置"},
-        {"S_WorkCode", "工作代码"},
-        {"S_Holiday", "节假日"},
-        {"S_ClassSet", "排班管理"},
-        {"S_AccessSet", "门禁设置"},
-        {"S_ManagerUser", "操作员管理"},
-        {"S_Guide", "首页导航"},
-        {"S_ModifyPWD", "修改密码"},
-        {"S_Lock", "锁定管理员"},
-        {"S_ReLoad", "注销管理员"},
-        {"S_Exit", "退出系统"},
-        {"S_AddU", "添加人员"},
-        {"S_ModifyU", "修改人员"},
-        {"S_DelU", "删除人员"},
-        {"S_ExportUser", "导出人员"},
-        {"S_ImportUser", "导入人员"},
-        {"S_Move", "人员调动"},
-        {"S_Leaving", "离职"},
-        {"S_SetPower", "设备权限"},
-        {"S_Copypower", "复制权限"},
-        {"S_DownUser", "下载人员"},
-        {"S_DownFP", "下载指纹"},
-        {"S_UPUser", "上传人员"},
-        {"S_UpFP", "上传指纹"},
-        {"S_DelU2", "删除设备人员"},
-        {"E_Dept3", "部门"},
-        {"E_Uid", "工号"},
-        {"E_Umachine", "设备"},
-        {"S_SearchU", "查询"},
-        {"S_AddC", "添加设备"},
-        {"S_ModifyC", "修改设备"},
-        {"S_DelC", "删除设备"},
-        {"S_SearchC", "搜索设备"},
-        {"S_SyncTime", "同步时间"},
-        {"S_Init", "初始化"},
-        {"S_Set", "设备参数"},
-        {"S_SetRing", "定时响铃"},
-        {"S_ReadNewRec", "下载新记录"},
-        {"S_ReadRec", "下载全部记录"},
-        {"S_DelRec", "清除记录"},
-        {"S_Backup", "备份设备"},
-        {"S_Restore", "恢复设备"},
-        {"E_From3", "从"},
-        {"E_To3", "到"},
-        {"E_Uid3", "工号"},
-        {"S_ReadRecord", "按时间下载"},
-        {"S_Start", "开始监控"},
-        {"S_End", "停止监控"},
-        {"C_U", "U盘"},
-        {"U_Refresh", "刷新"},
-        {"U_excute", "导入人员"},
-        {"U_Record", "导入记录"},
-        {"U_Restore", "恢复"},
-        {"U_Backup", "备份"},
-        {"E_From", "从"},
-        {"E_To", "到"},
-        {"E_Dept", "部门"},
-        {"E_User", "人员"},
-        {"E_RecordFlag", "记录类型"},
-        {"E_deviceno", "设备号"},
-        {"S_Search", "查询"},
-        {"E_Field", "导出字段"},
-        {"E_Format", "格式"},
-        {"E_DTFormat", "时间格式"},
-        {"E_Space", "分隔符"},
-        {"E_SLength", "状态长度"},
-        {"E_ULength", "工号长度"},
-        {"S_Export", "导出记录"},
-        {"S_ClearInvalid", "清除无效记录"},
-        {"E_From2", "从"},
-        {"E_To2", "到"},
-        {"E_Dept2", "部门"},
-        {"E_User2", "人员"},
-        {"S_Check", "考勤计算"},
-        {"S_Select", "查询结果"},
-        {"S_Report", "考勤报表"},
-        {"S_ExportData", "导出数据"},
-        {"S_SaveResult", "保存结果"},
-        {"S_Leave", "请假登记"},
-        {"S_ForgetAtt", "忘签到"},
-        {"S_GroupAtt", "集体迟到早退"},
-        {"S_ExportRecord", "导出记录"},
-        {"S_ImportRecord", "导入记录"},
-        {"S_BackupToDB", "备份数据库"},
-        {"S_RestoreFromDB", "恢复数据库"},
-        {"S_DeleteDB", "清理数据"},
-        {"S_ManagerLog", "操作日志"},
-        {"S_ModifyLog", "修改日志"},
-        {"s_cloud", "云迁移"},
-        {"S_UpdateProg", "在线升级"},
-        {"S_AskQuestion", "提交问题"},
-        {"S_Question", "常见问题"},
-        {"S_About", "关于"},
-        {"S_Help", "帮助"},
-        {"S_Home", "首页"},
-        {"S_Language", "语言"},
-        // The bars' captions, shown when a bar collapses to its drop-down button.
-        {Bar::Shell, "系统"},
-        {Bar::Settings, "系统设置"},
-        {Bar::Employees, "人员"},
-        {Bar::EmployeeTransfers, "设备传输"},
-        {Bar::EmployeeSearch, "查询"},
-        {Bar::Terminals, "设备"},
-        {Bar::TerminalOperations, "设备操作"},
-        {Bar::Monitor, "实时监控"},
-        {Bar::UsbDisk, "U盘"},
-        {Bar::RecordSearch, "查询"},
-        {Bar::RecordExport, "导出"},
-        {Bar::Statistics, "统计"},
-        {Bar::AttendanceEntries, "考勤处理"},
-        {Bar::DataMaintenance, "数据维护"},
-        {Bar::Help, "帮助"},
-    };
+    static const QHash<QString, QString> captions = [] {
+        QHash<QString, QString> c;
+        const TRibbonDeclaration &d = RibbonDeclaration();
+        const auto add = [&c](const QString &name, const char *caption) {
+            if (caption)
+                c.insert(name, QString::fromUtf8(caption));
+        };
+        for (const TRibbonTabDeclaration &tab : d.tabs)
+            add(tab.tab, tab.caption);
+        for (const TRibbonBarDeclaration &bar : d.bars) {
+            add(bar.bar, bar.caption);
+            for (const TRibbonItemDeclaration &item : bar.items)
+                add(item.name, item.caption);
+        }
+        for (const TRibbonItemDeclaration &item : d.quickAccess)
+            add(item.name, item.caption);
+        return c;
+    }();
     return captions;
 }

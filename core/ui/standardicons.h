@@ -7,5 +7,6 @@
 // does not depend on the desktop's theme. An unknown name gives a null icon.
 QIcon StandardIcon(const QString &name);
 
-// The icon name of a ribbon item (command or quick-access button); empty for an editor.
+// The icon name of a ribbon item (command or quick-access button) as core/ribbondeclaration.h
+// declares it; empty for an editor.
 QString RibbonIconName(const QString &item);

@@ -17,11 +17,43 @@ class OperatorInterface;
 class TRibbonModel;
 class TDM;
 
+// The device selection that other pages borrow, offered by the page that owns it (the device page):
+// the operator ticks terminals there and a batch operation (DeviceOperation) runs over them; false
+// when he cancelled.
+class TTerminalSelection
+{
+public:
+    virtual bool SelectTerminalsAndRun(int operation) = 0;
+
+protected:
+    ~TTerminalSelection() = default;
+};
+
+// What the frame (the main window) does for its pages. The main window implements it; pages shown
+// on their own get a frame that does nothing (see TTabPage::frame).
+class TFrameServices
+{
+public:
+    // Ends the program in order (the window's state saved first), as a restored database requires.
+    virtual void endProgram() = 0;
+    // The logged-in operator's rights or departments were changed by a page: the window applies them
+    // at once (ribbon, pages, department pickers).
+    virtual void operatorChanged() = 0;
+    // Moves the device library to another TCP port (false: it cannot listen there and keeps its port).
+    virtual bool changeLibraryPort(int port) = 0;
+    // The device selection of whichever page offers it; null when none does.
+    virtual TTerminalSelection *terminalSelection() = 0;
+    // The ribbon's own editors and buttons by item name (the dates, department pickers and fields a
+    // page reads its filter from); null for an unknown name.
+    virtual QWidget *ribbonItem(const QString &item) = 0;
+
+protected:
+    ~TFrameServices() = default;
+};
+
 // What a page is given when it is created: the database module, the one operator interface of the
 // window (questions, files, progress), the ribbon model (the operator's rights as they apply), the
-// ribbon's own editors by item name (the dates, department pickers and fields a page reads its filter
-// from; null for an unknown name) and the dashboard bridge (the web pages of the overview and the
-// terminals).
+// frame's services and the dashboard bridge (the web pages of the overview and the terminals).
 struct TPageContext
 {
     TDM *dm = nullptr;
@@ -29,18 +61,7 @@ struct TPageContext
     const TRibbonModel *ribbon = nullptr;
     // The window's mark that the department pickers must be rebuilt (set after a department change).
     bool *editedDeptFlag = nullptr;
-    // Ends the program in order (the window's state saved first), as a restored database requires.
-    std::function<void()> endProgram;
-    // The logged-in operator's rights or departments were changed by a page: the window applies them
-    // at once (ribbon, pages, department pickers).
-    std::function<void()> operatorChanged;
-    // Moves the device library to another TCP port (false: it cannot listen there and keeps its port).
-    std::function<bool(int port)> changeLibraryPort;
-    // The device selection other pages borrow: the page that owns it (the device page) fills the slot
-    // when it is made; a caller runs a batch operation (DeviceOperation) over the terminals the operator
-    // ticks there, and gets false when he cancelled or no page offers the selection.
-    std::shared_ptr<std::function<bool(int operation)>> selectTerminalsAndRun;
-    std::function<QWidget *(const QString &item)> ribbonItem;
+    TFrameServices *frame = nullptr;
     DashboardBridge *dashboard = nullptr;
 };
 
@@ -68,10 +89,34 @@ public:
 
 protected:
     const TPageContext &context() const { return m_context; }
+    // The frame's services; without a frame (a page made on its own) one that ends nothing, moves no
+    // port, offers no device selection and has no ribbon items.
+    TFrameServices &frame() const
+    {
+        struct NoFrame final : TFrameServices
+        {
+            void endProgram() override {}
+            void operatorChanged() override {}
+            bool changeLibraryPort(int) override { return true; }
+            TTerminalSelection *terminalSelection() override { return nullptr; }
+            QWidget *ribbonItem(const QString &) override { return nullptr; }
+        };
+        static NoFrame none;
+        return m_context.frame ? *m_context.frame : none;
+    }
 
 private:
     TPageContext m_context;
 };
+
+// The device selection as the headless page logic takes it: empty when no page offers one.
+inline std::function<bool(int operation)> SelectionOf(TFrameServices &frame)
+{
+    TTerminalSelection *selection = frame.terminalSelection();
+    if (!selection)
+        return {};
+    return [selection](int operation) { return selection->SelectTerminalsAndRun(operation); };
+}
 
 // One registered page: the tab it belongs to, the ribbon item that brings it to the front (empty: the
 // tab's own page, shown when the tab is chosen), its object name and how it is made. A tab without a
@@ -83,6 +128,20 @@ struct TTabPageEntry
     QString objectName;
     std::function<TTabPage *(const TPageContext &)> create;
 };
+
+// The one way a page is declared: its tab, the ribbon item that brings it to the front (empty: the
+// tab's own page), its object name and its class, or the function that makes it where the class is
+// private to its file. The item's caption, icon and right are declared with the ribbon
+// (core/ribbondeclaration.h).
+template <class Page> TTabPageEntry PageEntry(const QString &tab, const QString &showButton, const QString &objectName)
+{
+    return {tab, showButton, objectName, [](const TPageContext &context) -> TTabPage * { return new Page(context); }};
+}
+inline TTabPageEntry PageEntry(const QString &tab, const QString &showButton, const QString &objectName,
+                               TTabPage *(*create)(const TPageContext &))
+{
+    return {tab, showButton, objectName, create};
+}
 
 class TPageRegistry
 {

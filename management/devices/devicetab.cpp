@@ -8,6 +8,7 @@
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
+#include "core/ribbondeclaration.h"
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/devicestate.h"
@@ -29,17 +30,6 @@ QString Label(TDataSet &row)
 {
     return row.fieldByName(Number).asString() + QLatin1Char('(') + row.fieldByName(QStringLiteral("clientname")).asString()
            + QLatin1Char(')');
-}
-
-// The menu items the rights words name no bit for: the parameter dialog goes with the ribbon's
-// parameter command, the others with the network settings.
-const QStringList &MenuItemsOfNetworkRight()
-{
-    static const QStringList items = {QStringLiteral("dxbrbtn1"),    QStringLiteral("dxbrbtn2"),
-                                      QStringLiteral("dxbrlrgbtn1"), QStringLiteral("dxbrbtn4"),
-                                      QStringLiteral("S_updatever"), QStringLiteral("S_switchstatus"),
-                                      QStringLiteral("S_tempRecord")};
-    return items;
 }
 
 void Requery(TQuery &q)
@@ -71,46 +61,14 @@ QHash<QString, bool> TerminalButtonStates(int ticked)
 
 bool DeviceCommandAllowed(const QString &item)
 {
-    // The parameter commands by rights word 10 bit 3 and the restore by bit 7, although the ribbon
-    // never shows their buttons.
-    if (item == QLatin1String("S_Set") || item == QLatin1String("S_set2"))
-        return HasPower(10, 3);
-    if (item == QLatin1String("S_Restore"))
-        return HasPower(10, 7);
-    if (MenuItemsOfNetworkRight().contains(item))
-        return OperatorMay(QStringLiteral("S_Setlan"));
+    // The declared right, also where the ribbon never shows the command's button (S_Set, S_Restore).
+    if (const TTerminalCommand *command = FindTerminalCommand(item))
+        return HasItemRight(QString::fromLatin1(command->rightOf));
+    if (const TRibbonItemDeclaration *declared = FindRibbonItem(item); declared && !declared->offered)
+        return HasItemRight(item);
     if (item == QLatin1String("S_All") || item == QLatin1String("S_Other"))
         return true;
     return OperatorMay(item);
-}
-
-const std::vector<TTerminalCommand> &TerminalCommands()
-{
-    static const std::vector<TTerminalCommand> commands = {
-        {"S_Setlan", toNetwork, true, false},
-        {"S_UnitInfo", toUnitInfo, true, true},
-        {"S_OpenDoor", toOpenDoor, false, false},
-        {"S_Message", toMessages, true, false},
-        {"S_ClearMG", toClearAdmins, false, false},
-        {"dxbrbtn1", toMachineNumber, true, false},
-        {"dxbrbtn2", toAdminCard, true, false},
-        {"dxbrlrgbtn1", toComparePhotos, true, false},
-        {"dxbrbtn4", toGprs, true, false},
-        {"S_updatever", toFirmware, false, false},
-        {"S_switchstatus", toStatusSwitch, true, false},
-        {"S_tempRecord", toTemperaturePhotos, true, false},
-        {"S_Set", toParameters, true, true},
-        {"S_set2", toParameters, true, true},
-    };
-    return commands;
-}
-
-const TTerminalCommand *FindTerminalCommand(const QString &item)
-{
-    for (const TTerminalCommand &c : TerminalCommands())
-        if (item == QLatin1String(c.item))
-            return &c;
-    return nullptr;
 }
 
 const QHash<QString, int> &BatchCommands()
@@ -376,11 +334,10 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
         m_op.Inform(MsgBoxCaption, TabText("Resource", "Information14", "没有操作权限！"));
         return false;
     }
-    if (command->operation == toClearAdmins
-        && !m_op.Confirm(SureBoxCaption, TabText("Message", "Msg162", "确定要清除设备上的管理员吗？")))
+    if (command->confirm.key && !m_op.Confirm(SureBoxCaption, TabText("Message", command->confirm.key, command->confirm.text)))
         return false;
-    const bool door = command->operation == toOpenDoor;
-    if (door && setItemEnabled)
+    const bool itemOff = command->itemOffWhileRunning;
+    if (itemOff && setItemEnabled)
         setItemEnabled(item, false);
 
     const bool ok = ConnectForOperation(command->operation, m_op);
@@ -400,13 +357,11 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     BusyFlag = false;
     CurrentTerminal.IsLinked = false;
     m_op.SetBusy(false);
-    if (door && setItemEnabled)
+    if (itemOff && setItemEnabled)
         setItemEnabled(item, true);
 
-    if (ok && door)
-        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg6", "软件开门成功"));
-    else if (ok && command->operation == toClearAdmins)
-        m_op.Inform(MsgBoxCaption, TabText("Message", "Msg164", "清除管理员成功"));
+    if (ok && command->done.key)
+        m_op.Inform(MsgBoxCaption, TabText("Message", command->done.key, command->done.text));
     return ok;
 }
 

@@ -25,20 +25,10 @@ const QStringList &TerminalButtons();
 // With one tick all ten; with several all but S_ModifyC and S_Set; with none, none.
 QHash<QString, bool> TerminalButtonStates(int ticked);
 
-// The right a device-tab command needs, checked where it runs. Commands the rights do not govern
-// (ticking) are always allowed.
+// The right a device-tab command needs, checked where it runs: a single-terminal command the right
+// its row names (TerminalCommands, devicecomm/deviceoperations.h), a ribbon command its item's.
+// Commands the rights do not govern (ticking) are always allowed.
 bool DeviceCommandAllowed(const QString &item);
-
-// The single-terminal commands of the device menu (and the ribbon's S_Set), by item name.
-struct TTerminalCommand
-{
-    const char *item;
-    int operation;      // TerminalOperation
-    bool hasDialog;     // a dialog follows a successful first step
-    bool busyWhileOpen; // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
-};
-const std::vector<TTerminalCommand> &TerminalCommands();
-const TTerminalCommand *FindTerminalCommand(const QString &item);
 
 // The batch commands of the ribbon's terminal bar, by item name (DeviceOperation).
 const QHash<QString, int> &BatchCommands();

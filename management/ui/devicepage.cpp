@@ -39,30 +39,14 @@ Q_LOGGING_CATEGORY(lcDevicePage, "stlx.devicepage")
 
 namespace {
 
-// The terminal menu: the two tick commands, then the single-terminal commands.
+// The terminal menu: the two tick commands, then the single-terminal commands of TerminalCommands()
+// that have a menu entry, in the table's order.
 struct MenuItem
 {
     const char *name;
     const char *caption;
 };
-const MenuItem DeviceMenu[] = {
-    {"S_All", "全选"},
-    {"S_Other", "反选"},
-    {nullptr, nullptr},
-    {"S_UnitInfo", "终端信息"},
-    {"S_Setlan", "设置网络参数"},
-    {"S_set2", "终端参数"},
-    {"S_OpenDoor", "软件开门"},
-    {"S_Message", "消息管理"},
-    {"S_ClearMG", "清除管理员"},
-    {"dxbrbtn1", "设置机器号"},
-    {"dxbrbtn2", "设置管理卡"},
-    {"dxbrlrgbtn1", "比对图像管理"},
-    {"dxbrbtn4", "GPRS 设置"},
-    {"S_updatever", "Update Firmware"},
-    {"S_switchstatus", "T&A Status Auto Switch Settings"},
-    {"S_tempRecord", "测温记录管理"},
-};
+const MenuItem TickCommands[] = {{"S_All", "全选"}, {"S_Other", "反选"}};
 
 const char *const LiveColumns[] = {"人员编号",   "考勤号",   "姓名",        "日期/时间", "状态说明", "机器号",
                                    "机器序列号", "机器名称", "部门",        "职务",      "工作码",   "验证方式",
@@ -80,8 +64,6 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     setObjectName(QStringLiteral("DevicePage"));
     OperatorInterface &op = *context.op;
     m_tab = std::make_unique<TDeviceTab>(op, context.dashboard);
-    if (context.selectTerminalsAndRun)
-        *context.selectTerminalsAndRun = [this](int operation) { return SelectTerminalsAndRun(operation); };
     m_monitor = std::make_unique<TRealTimeMonitor>(op);
     m_tab->buttonsChanged = [this](const QHash<QString, bool> &states) {
         m_buttons = states;
@@ -271,18 +253,19 @@ void TDevicePage::BuildMenus()
     dxPopupMenu1 = new QMenu(this);
     dxPopupMenu1->setObjectName(QStringLiteral("dxPopupMenu1"));
     const auto handlers = ribbonHandlers();
-    for (const MenuItem &item : DeviceMenu) {
-        if (!item.name) {
-            dxPopupMenu1->addSeparator();
-            continue;
-        }
-        const QString name = QString::fromLatin1(item.name);
-        QAction *action =
-            dxPopupMenu1->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromUtf8(item.caption)));
+    const auto addCommand = [&](const char *item, const char *caption) {
+        const QString name = QString::fromLatin1(item);
+        QAction *action = dxPopupMenu1->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromUtf8(caption)));
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, handlers.value(name));
         m_menuActions.insert(name, action);
-    }
+    };
+    for (const MenuItem &item : TickCommands)
+        addCommand(item.name, item.caption);
+    dxPopupMenu1->addSeparator();
+    for (const TTerminalCommand &command : TerminalCommands())
+        if (command.menuCaption)
+            addCommand(command.item, command.menuCaption);
     // Every opening offers the terminal commands again (a command may have disabled one).
     connect(dxPopupMenu1, &QMenu::aboutToShow, this, [this] {
         for (QAction *action : std::as_const(m_menuActions))
@@ -352,7 +335,7 @@ QHash<QString, std::function<void()>> TDevicePage::ribbonHandlers()
 
 QWidget *TDevicePage::RibbonItem(const QString &name) const
 {
-    return context().ribbonItem ? context().ribbonItem(name) : nullptr;
+    return frame().ribbonItem(name);
 }
 
 void TDevicePage::SetItemEnabled(const QString &name, bool enabled)
@@ -605,6 +588,5 @@ void TDevicePage::cxGrid1CellClick(int row)
 
 void RegisterDevicePages(TPageRegistry &pages)
 {
-    pages.add({Tab::Devices, QString(), QStringLiteral("DevicePage"),
-               [](const TPageContext &context) -> TTabPage * { return new TDevicePage(context); }});
+    pages.add(PageEntry<TDevicePage>(Tab::Devices, QString(), QStringLiteral("DevicePage")));
 }

@@ -26,7 +26,7 @@ class TUdpSearchPanel;
 struct TFoundTerminal;
 struct TNewTerminalFromSearch;
 
-class TDevicePage : public TTabPage
+class TDevicePage : public TTabPage, public TTerminalSelection
 {
     Q_OBJECT
 public:
@@ -44,7 +44,7 @@ public:
 
     // The device selection for another command: the terminals ticked in TFrmSelectDevice, the batch
     // operation run over them when the dialog was left with OK.
-    bool SelectTerminalsAndRun(int operation);
+    bool SelectTerminalsAndRun(int operation) override;
 
     TDeviceTab &Tab() { return *m_tab; }
     TRealTimeMonitor &Monitor() { return *m_monitor; }

@@ -45,7 +45,8 @@ void TDevicePage::BuildSearchAndDiskTools()
     if (auto *search = qobject_cast<QToolButton *>(RibbonItem(SearchItem)))
         search->setCheckable(true);
 
-    m_udisk = std::make_unique<TUDiskBar>(*context().op, ConfiguredRemovableDrives(ini), context().ribbonItem);
+    m_udisk = std::make_unique<TUDiskBar>(*context().op, ConfiguredRemovableDrives(ini),
+                                          [&frame = frame()](const QString &item) { return frame.ribbonItem(item); });
 
     m_tab->setDialogOpener(toComparePhotos, [this] { OpenComparePhotos(); });
     m_tab->setDialogOpener(toTemperaturePhotos, [this] { OpenTemperaturePhotos(); });

@@ -317,10 +317,9 @@ QStringList TPersonnelPage::selectedIds() const
 void TPersonnelPage::selectionChanged()
 {
     m_enabled = PersonnelSelectionStates(m_model->selectedCount());
-    if (context().ribbonItem)
-        for (auto it = m_enabled.cbegin(); it != m_enabled.cend(); ++it)
-            if (QWidget *item = context().ribbonItem(it.key()))
-                item->setEnabled(it.value());
+    for (auto it = m_enabled.cbegin(); it != m_enabled.cend(); ++it)
+        if (QWidget *item = frame().ribbonItem(it.key()))
+            item->setEnabled(it.value());
     if (m_model->selectedCount() == 1)
         refreshUserDetail();
 }
@@ -427,12 +426,11 @@ void TPersonnelPage::sendToTerminals(bool remove)
     if (ids.isEmpty() || !MayRunPersonnelCommand(remove ? QStringLiteral("S_DelU2") : QStringLiteral("S_UpFP"), *context().op))
         return;
     const int operation = remove ? doDeleteUsers : doUploadUsersWithTemplates;
-    const auto &selectTerminals = context().selectTerminalsAndRun;
-    if (selectTerminals && *selectTerminals) {
+    if (TTerminalSelection *selection = frame().terminalSelection()) {
         // The operator ticks the terminals in the device selection; the operation runs over them for the
         // selected employees only when it is left with OK.
         const QList<TSelectedEmployee> before = std::exchange(SelectedEmployees, SelectedEmployeesOf(*context().dm, ids));
-        (*selectTerminals)(operation);
+        selection->SelectTerminalsAndRun(operation);
         SelectedEmployees = before;
     } else {
         // Without a device tab: the terminals where they hold a right.
@@ -481,6 +479,5 @@ void TPersonnelPage::showTenFingers(bool shown)
 
 void RegisterPersonnelPages(TPageRegistry &registry)
 {
-    registry.add({Tab::Personnel, QString(), QStringLiteral("PersonnelPage"),
-                  [](const TPageContext &context) -> TTabPage * { return new TPersonnelPage(context); }});
+    registry.add(PageEntry<TPersonnelPage>(Tab::Personnel, QString(), QStringLiteral("PersonnelPage")));
 }

@@ -114,8 +114,8 @@ private:
         form.catalog = DB_5->text();
         const TDatabaseApplyResult result = ApplyDatabaseConnection(*context().dm, *context().op, LoginUser, form);
         DB_2->setText(form.host);
-        if (result.endProgram && context().endProgram)
-            context().endProgram();
+        if (result.endProgram)
+            frame().endProgram();
     }
 
     QRadioButton *RB_A, *RB_S;

@@ -87,10 +87,8 @@ public:
                 showGroup(row);
         });
         connect(S_Save2, &QPushButton::clicked, this, [this] { save(); });
-        connect(S_UpdateAccess, &QPushButton::clicked, this, [this] {
-            const auto &select = this->context().selectTerminalsAndRun;
-            SendAccessSettings(*this->context().op, LoginUser, select ? *select : std::function<bool(int)>());
-        });
+        connect(S_UpdateAccess, &QPushButton::clicked, this,
+                [this] { SendAccessSettings(*this->context().op, LoginUser, SelectionOf(this->frame())); });
     }
 
     void pageShown() override

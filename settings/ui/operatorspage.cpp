@@ -228,11 +228,7 @@ private:
         selectFirstOperator();
     }
 
-    void operatorChanged()
-    {
-        if (context().operatorChanged)
-            context().operatorChanged();
-    }
+    void operatorChanged() { frame().operatorChanged(); }
 
     void applyRights()
     {

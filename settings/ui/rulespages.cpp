@@ -9,8 +9,7 @@ namespace {
 
 template <class Page> TTabPageEntry Entry(const char *button, const char *objectName)
 {
-    return {Tab::Settings, QString::fromLatin1(button), QString::fromLatin1(objectName),
-            [](const TPageContext &context) -> TTabPage * { return new Page(context); }};
+    return PageEntry<Page>(Tab::Settings, QString::fromLatin1(button), QString::fromLatin1(objectName));
 }
 
 } // namespace

@@ -1,32 +1,17 @@
 #include "settings/ui/settingspages.h"
 #include "core/tabids.h"
 
-#include <iterator>
-
 void RegisterSettingsPages(TPageRegistry &pages)
 {
-    // In the order of their sheets: the object names number them.
-    const struct
-    {
-        const char *button;
-        TTabPage *(*create)(const TPageContext &);
-    } sheets[] = {
-        {"S_SystemPara", CreateSystemParametersPage},
-        {"S_AttPara", nullptr},
-        {"S_Dept", nullptr},
-        {"S_Status", nullptr},
-        {"S_LeaveClass", nullptr},
-        {"S_WorkCode", nullptr},
-        {"S_Holiday", nullptr},
-        {"S_ClassSet", CreateSchedulingPage},
-        {"S_AccessSet", CreateDoorSettingsPage},
-        {"S_ManagerUser", CreateOperatorsPage},
-        {"S_DB", CreateDatabasePage},
-        {"S_ModifyPWD", CreatePasswordPage},
-    };
-    // The sheets without a page here are the rules and master tables (settings/ui/rulespages.h).
-    for (int sheet = 0; sheet < int(std::size(sheets)); ++sheet)
-        if (sheets[sheet].create)
-            pages.add({Tab::Settings, QString::fromLatin1(sheets[sheet].button), QStringLiteral("PageControl2Page%1").arg(sheet),
-                       sheets[sheet].create});
+    // The object names number the system tab's sheets; the rules and master tables between them are
+    // settings/ui/rulespages.h.
+    pages.add(PageEntry(Tab::Settings, QStringLiteral("S_SystemPara"), QStringLiteral("PageControl2Page0"),
+                        CreateSystemParametersPage));
+    pages.add(PageEntry(Tab::Settings, QStringLiteral("S_ClassSet"), QStringLiteral("PageControl2Page7"), CreateSchedulingPage));
+    pages.add(
+        PageEntry(Tab::Settings, QStringLiteral("S_AccessSet"), QStringLiteral("PageControl2Page8"), CreateDoorSettingsPage));
+    pages.add(
+        PageEntry(Tab::Settings, QStringLiteral("S_ManagerUser"), QStringLiteral("PageControl2Page9"), CreateOperatorsPage));
+    pages.add(PageEntry(Tab::Settings, QStringLiteral("S_DB"), QStringLiteral("PageControl2Page10"), CreateDatabasePage));
+    pages.add(PageEntry(Tab::Settings, QStringLiteral("S_ModifyPWD"), QStringLiteral("PageControl2Page11"), CreatePasswordPage));
 }

@@ -283,7 +283,8 @@ private:
         values.fahrenheit = CB_Fahrenheit->isChecked();
         values.temperature = CB_temperature->isChecked();
         values.mask = CB_Mask->isChecked();
-        ApplyCommParameters(*context().op, LoginUser, values, GroupBox3->title(), context().changeLibraryPort);
+        ApplyCommParameters(*context().op, LoginUser, values, GroupBox3->title(),
+                            [this](int port) { return frame().changeLibraryPort(port); });
         C_Port->setText(QString::number(BaseSet.NetPort));
     }
 

@@ -1,7 +1,10 @@
 #include "core/operatorrights.h"
 #include "core/barids.h"
 #include "core/tabids.h"
+#include "core/ribbondeclaration.h"
 #include "core/ribbonmodel.h"
+#include "core/ui/ribboncaptions.h"
+#include "core/ui/standardicons.h"
 #include "core/ui/rightscheckboxes.h"
 #include "../support/test_application.h"
 
@@ -139,6 +142,59 @@ TEST(OperatorRights, TabsFollowTheirBars)
     ApplyOperatorRights(ribbon, Operator("CLERK", {{10, 1 | B(1) | B(2)}}));
     EXPECT_FALSE(ribbon.itemVisible("S_Init"));
     EXPECT_TRUE(ribbon.itemShown("S_SyncTime"));
+}
+
+// The ribbon's model, captions and icons are read from its one declaration: every declared item sits
+// on its bar in the declared order with its caption and icon; the frame's own bar is left to the frame.
+TEST(OperatorRights, TheRibbonIsReadFromItsDeclaration)
+{
+    const TRibbonModel ribbon = TRibbonModel::Standard();
+    const TRibbonDeclaration &declared = RibbonDeclaration();
+    QStringList tabs;
+    for (const TRibbonTabDeclaration &tab : declared.tabs) {
+        tabs << tab.tab;
+        EXPECT_EQ(RibbonCaptions().value(tab.tab), QString::fromUtf8(tab.caption));
+    }
+    EXPECT_EQ(ribbon.tabNames(), tabs);
+    for (const TRibbonBarDeclaration &bar : declared.bars) {
+        SCOPED_TRACE(bar.bar.toStdString());
+        EXPECT_EQ(ribbon.hasBar(bar.bar), !bar.frameOwn);
+        EXPECT_EQ(RibbonCaptions().value(bar.bar), QString::fromUtf8(bar.caption));
+        QStringList items;
+        for (const TRibbonItemDeclaration &item : bar.items) {
+            items << item.name;
+            EXPECT_EQ(RibbonCaptions().value(item.name), QString::fromUtf8(item.caption)) << item.name.toStdString();
+            EXPECT_EQ(RibbonIconName(item.name), item.icon ? QString::fromLatin1(item.icon) : QString())
+                << item.name.toStdString();
+        }
+        if (!bar.frameOwn) {
+            EXPECT_EQ(ribbon.barTab(bar.bar), bar.tab);
+            EXPECT_EQ(ribbon.barItems(bar.bar), items);
+        }
+    }
+    EXPECT_EQ(ribbon.barNames(Tab::Settings), QStringList{Bar::Settings});
+    for (const TRibbonItemDeclaration &item : declared.loose)
+        EXPECT_TRUE(ribbon.hasItem(item.name)) << item.name.toStdString();
+    for (const TRibbonItemDeclaration &item : declared.quickAccess)
+        EXPECT_FALSE(ribbon.hasItem(item.name)) << item.name.toStdString();
+}
+
+// A declared right is held by its word and bit, also where the ribbon does not offer the button.
+TEST(OperatorRights, ItemRightsAreTheDeclaredOnes)
+{
+    const struct
+    {
+        const char *item;
+        int word, bit;
+    } cases[] = {{"S_Set", 10, 3}, {"S_Restore", 10, 7}, {"S_Setlan", 10, 8}, {"S_ExportUser", 13, 3}, {"TabSheet28", 2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_TRUE(HasItemRight(c.item, Operator("CLERK", {{c.word, 1 | B(c.bit)}})));
+        EXPECT_FALSE(HasItemRight(c.item, Operator("CLERK", {{c.word, 0x7ff & ~B(c.bit)}})));
+        EXPECT_FALSE(HasItemRight(c.item, Operator("CLERK", {{c.word, B(c.bit)}})));
+    }
+    EXPECT_FALSE(HasItemRight("S_Init", Operator("CLERK", {{10, 0x7ff}})));
+    EXPECT_FALSE(HasItemRight("NoSuchItem", Operator("CLERK", {{10, 0x7ff}})));
 }
 
 TEST(OperatorRights, HasPowerNeedsTheArea)

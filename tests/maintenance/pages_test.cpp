@@ -13,6 +13,7 @@
 #include "gridtext.h"
 #include "platform/appdir.h"
 #include "test_application.h"
+#include "testframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,13 +53,16 @@ protected:
         MaintenanceTest::TearDown();
     }
 
-    // The page registered for the ribbon item, made and shown as the main window would.
-    template <class T> T &Open(const char *button, std::function<QWidget *(const QString &item)> ribbonItem = {})
+    // The page registered for the ribbon item, made and shown as the main window would; with ribbon
+    // items, in a frame that offers them.
+    template <class T> T &Open(const char *button, const QHash<QString, QWidget *> &ribbonItems = {})
     {
         for (const TTabPageEntry &entry : registry.pagesOfTab(Tab::Data))
             if (entry.showButton == QString::fromLatin1(button)) {
                 TPageContext context{DM, &op, nullptr};
-                context.ribbonItem = std::move(ribbonItem);
+                frame.ribbonItems = ribbonItems;
+                if (!ribbonItems.isEmpty())
+                    context.frame = &frame;
                 m_page.reset(entry.create(context));
                 break;
             }
@@ -104,6 +108,7 @@ protected:
     }
 
     TPageRegistry registry;
+    TTestFrame frame;
     std::unique_ptr<TTabPage> m_page;
 };
 
@@ -189,9 +194,7 @@ TEST_P(MaintenancePages, TheLeavePageAddsListsAndRefusesAnOverlap)
 TEST_P(MaintenancePages, TheLeaveReportHeadsItsListWithTheStatisticsPeriod)
 {
     QDateEdit from(QDate(2024, 2, 1)), to(QDate(2024, 2, 29));
-    auto &page = Open<TLeaveMaintenancePage>("S_Leave", [&](const QString &item) -> QWidget * {
-        return item == QLatin1String("E_From2") ? &from : item == QLatin1String("E_To2") ? &to : nullptr;
-    });
+    auto &page = Open<TLeaveMaintenancePage>("S_Leave", {{"E_From2", &from}, {"E_To2", &to}});
     LoginUser.Power[ReportRightsWord] |= 1 | (1 << ReportRightsItem);
     page.SDate2->setDate(QDate(2024, 3, 5));
     page.EDate2->setDate(QDate(2024, 3, 9));

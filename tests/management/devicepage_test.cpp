@@ -6,6 +6,7 @@
 #include "process_deadlines.h"
 #include "devicetab_fixture.h"
 #include "test_application.h"
+#include "testframe.h"
 
 #include "core/db/gridmodel.h"
 #include "core/language.h"
@@ -14,6 +15,7 @@
 #include "core/settings.h"
 #include "core/tabids.h"
 #include "core/ui/gridview.h"
+#include "devicecomm/deviceoperations.h"
 #include "core/ui/ribbonparts.h"
 #include "core/ui/treehelpers.h"
 #include "management/devices/devicegroups.h"
@@ -66,7 +68,7 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.ribbon = &ribbon;
-        context.ribbonItem = [this](const QString &item) -> QWidget * { return ribbonItems.value(item); };
+        context.frame = &frame;
         context.dashboard = bridge.get();
         TPageRegistry registry;
         RegisterDevicePages(registry);
@@ -96,8 +98,9 @@ protected:
     bool Enabled(const QString &item) const { return ribbonItems.value(item)->isEnabled(); }
 
     TRibbonModel ribbon = TRibbonModel::Standard();
+    TTestFrame frame;
     QWidget ribbonHost;
-    QHash<QString, QWidget *> ribbonItems;
+    QHash<QString, QWidget *> &ribbonItems = frame.ribbonItems; // the frame hands them to the page
     std::unique_ptr<TDevicePage> page;
 };
 
@@ -193,6 +196,28 @@ TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights
 
 // The employee of the record download, as the ribbon makes its field: digits and Backspace only, so
 // that "12a" cannot become employee 0.
+// The terminal menu is the command table: the two tick commands, then every command with a menu
+// entry, in the table's order, each running its own command.
+TEST_P(DevicePageTest, TheTerminalMenuListsTheCommandTable)
+{
+    QStringList fromTable{"S_All", "S_Other"};
+    for (const TTerminalCommand &command : TerminalCommands())
+        if (command.menuCaption)
+            fromTable << command.item;
+    QStringList shown;
+    for (const QAction *action : page->dxPopupMenu1->actions())
+        if (!action->isSeparator())
+            shown << action->objectName();
+    EXPECT_EQ(shown, fromTable);
+    EXPECT_EQ(shown,
+              (QStringList{"S_All", "S_Other", "S_UnitInfo", "S_Setlan", "S_set2", "S_OpenDoor", "S_Message", "S_ClearMG",
+                           "dxbrbtn1", "dxbrbtn2", "dxbrlrgbtn1", "dxbrbtn4", "S_updatever", "S_switchstatus", "S_tempRecord"}));
+    EXPECT_EQ(page->dxPopupMenu1->actions().at(2)->isSeparator(), true);
+    const auto handlers = page->ribbonHandlers();
+    for (const QString &item : shown)
+        EXPECT_TRUE(handlers.contains(item)) << item.toStdString();
+}
+
 TEST_P(DevicePageTest, TheRecordDownloadsEmployeeTakesDigitsOnly)
 {
     QWidget *field = nullptr;

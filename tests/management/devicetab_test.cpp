@@ -4,8 +4,10 @@
 // the real-time monitor with the scheduled download.
 #include "devicetab_fixture.h"
 
+#include "core/ribbondeclaration.h"
 #include "core/settings.h"
 #include "devicecomm/deviceconnect.h"
+#include "devicecomm/deviceoperations.h"
 #include "management/devices/devicegroups.h"
 
 using namespace stlx;
@@ -55,6 +57,27 @@ TEST(DeviceTabRights, MenuItemsWithoutABitOfTheirOwnFollowTheNetworkOrParameterR
     EXPECT_FALSE(DeviceCommandAllowed("S_set2"));
     EXPECT_FALSE(DeviceCommandAllowed("S_Set"));
     EXPECT_TRUE(DeviceCommandAllowed("S_All"));
+    LoginUser = saved;
+}
+
+// Each row of the command table names the ribbon item whose right it needs; that right alone decides.
+TEST(DeviceTabRights, EveryTerminalCommandNeedsTheRightItsRowNames)
+{
+    const TLoginUser saved = LoginUser;
+    LoginUser = TLoginUser();
+    LoginUser.Name = "CLERK";
+    for (const TTerminalCommand &command : TerminalCommands()) {
+        SCOPED_TRACE(command.item);
+        const TRibbonItemDeclaration *owner = FindRibbonItem(QString::fromLatin1(command.rightOf));
+        ASSERT_NE(owner, nullptr);
+        ASSERT_NE(owner->right.word, 0);
+        LoginUser.Power.fill(-1);
+        EXPECT_TRUE(DeviceCommandAllowed(command.item));
+        LoginUser.Power[owner->right.word] = AllBut(owner->right.bit);
+        EXPECT_FALSE(DeviceCommandAllowed(command.item));
+        LoginUser.Power[owner->right.word] = 0;
+        EXPECT_FALSE(DeviceCommandAllowed(command.item));
+    }
     LoginUser = saved;
 }
 

@@ -7,6 +7,7 @@
 #include "modal_wait.h"
 #include "simulated_usb_terminal.h"
 #include "test_application.h"
+#include "testframe.h"
 
 #include "core/language.h"
 #include "core/ribbonmodel.h"
@@ -73,7 +74,7 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.ribbon = &ribbon;
-        context.ribbonItem = [this](const QString &item) -> QWidget * { return ribbonItems.value(item); };
+        context.frame = &frame;
         context.dashboard = bridge.get();
         TPageRegistry registry;
         RegisterDevicePages(registry);
@@ -102,8 +103,9 @@ protected:
 
     sim::UdpSegment segment;
     TRibbonModel ribbon = TRibbonModel::Standard();
+    TTestFrame frame;
     QWidget ribbonHost;
-    QHash<QString, QWidget *> ribbonItems;
+    QHash<QString, QWidget *> &ribbonItems = frame.ribbonItems; // the frame hands them to the page
     std::unique_ptr<TDevicePage> page;
     QString disk;
 };

@@ -19,6 +19,7 @@
 #include "platform/appdir.h"
 #include "tests/support/artefacts.h"
 #include "tests/support/test_application.h"
+#include "tests/support/testframe.h"
 #include "tools/camera_sim.h"
 #include "tools/cardreader_sim.h"
 #include "tools/simulated_scanners.h"
@@ -66,6 +67,7 @@ protected:
         LoginUser.DeptS = QString("0,1,%1,%2").arg(sales).arg(works);
         context.dm = DM;
         context.op = &op;
+        context.frame = &frame;
         Person("10", "Mab'cy", sales);
         Person("9", "ab'c", works);
         Person("100", "abc", sales);
@@ -124,6 +126,7 @@ protected:
     }
 
     TPageContext context;
+    TTestFrame frame;
     ManualClock clock;
 };
 
@@ -182,15 +185,14 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
 TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
 {
     QWidget host;
-    QHash<QString, QWidget *> items;
+    QHash<QString, QWidget *> &items = frame.ribbonItems;
     for (const QString &item : SelectionItems())
         items.insert(item, new QToolButton(&host));
-    context.ribbonItem = [&items](const QString &item) -> QWidget * { return items.value(item); };
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    frame.selection = [&](int operation) {
         runs << QString::number(operation);
         return true;
-    });
+    };
     auto page = Open();
     const struct
     {
@@ -217,13 +219,13 @@ TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForT
     // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
     // and for whom.
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    frame.selection = [&](int operation) {
         QStringList ids;
         for (const TSelectedEmployee &e : SelectedEmployees)
             ids << e.uid64;
         runs << QString("%1: %2").arg(operation).arg(ids.join(','));
         return true;
-    });
+    };
     auto page = Open();
     page->model().selectKeys({"9", "100"});
     SureChecked = 1;

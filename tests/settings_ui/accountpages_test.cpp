@@ -11,6 +11,7 @@
 #include "settings_fixture.h"
 #include "tests/support/captionkeys.h"
 #include "tests/support/test_application.h"
+#include "tests/support/testframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,8 +41,7 @@ protected:
         SettingsTest::SetUp();
         context.dm = DM;
         context.op = &op;
-        context.operatorChanged = [this] { ++operatorChanges; };
-        context.endProgram = [this] { ++ends; };
+        context.frame = &frame;
         // The logged-in operator is "Admin" of the group "Admin", which the upgrade made.
         LoginUser.Name = AdminOperatorName;
         LoginUser.ID = Scalar("select OPID from OPInfo where OPName = 'Admin'").toInt();
@@ -60,7 +60,7 @@ protected:
     }
 
     TPageContext context;
-    int operatorChanges = 0, ends = 0;
+    TTestFrame frame;
 };
 
 TEST_P(AccountPagesUi, OperatorsPageCascadesAppliesAndAddsOperators)
@@ -90,7 +90,7 @@ TEST_P(AccountPagesUi, OperatorsPageCascadesAppliesAndAddsOperators)
     EXPECT_EQ(Word("Admin", 1), 1 | (1 << 10));
     EXPECT_EQ(Word("Admin", 6), 1 | 2 | 4);
     EXPECT_TRUE(Child<QCheckBox>(page.get(), "C_Power1_10")->isChecked());
-    EXPECT_EQ(operatorChanges, 1);
+    EXPECT_EQ(frame.operatorChanges, 1);
     EXPECT_EQ(LoginUser.Power[6], 1 | 2 | 4);
 
     Child<QLineEdit>(page.get(), "E_User3")->setText("newbie");
@@ -127,7 +127,7 @@ TEST_P(AccountPagesUi, PasswordAndDatabasePagesWorkThroughTheirControls)
     // The open connection again: nothing at all.
     Child<QPushButton>(database.get(), "Button5")->click();
     EXPECT_TRUE(op.informed.isEmpty());
-    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(frame.ends, 0);
     // A server that cannot be reached: refused, Att.ini unchanged, the program goes on.
     AttIni().writeString("System", "DBConnection", "KEEP");
     Child<QRadioButton>(database.get(), "RB_S")->setChecked(true);
@@ -137,7 +137,7 @@ TEST_P(AccountPagesUi, PasswordAndDatabasePagesWorkThroughTheirControls)
     Child<QPushButton>(database.get(), "Button5")->click();
     EXPECT_EQ(op.informed, QStringList{Box("数据库连接失败，请重新配置数据库！")});
     EXPECT_EQ(AttIni().readString("System", "DBConnection"), "KEEP");
-    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(frame.ends, 0);
 }
 
 TEST_P(AccountPagesUi, SystemParametersPageStoresPortsAndFields)
@@ -145,17 +145,12 @@ TEST_P(AccountPagesUi, SystemParametersPageStoresPortsAndFields)
     LoginUser.Power[1] = SystemWord({2});
     BaseSet = TBaseSet();
     BaseSet.NetPort = 6000;
-    QList<int> moves;
-    context.changeLibraryPort = [&](int port) {
-        moves << port;
-        return true;
-    };
     auto page = Open(CreateSystemParametersPage);
     auto *port = Child<QLineEdit>(page.get(), "C_Port");
     EXPECT_EQ(port->text(), "6000");
     port->clear();
     Child<QPushButton>(page.get(), "Button1")->click();
-    EXPECT_EQ(moves, QList<int>{5010});
+    EXPECT_EQ(frame.ports, QList<int>{5010});
     EXPECT_EQ(port->text(), "5010");
     EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), "5010");
 
@@ -178,10 +173,10 @@ TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
 {
     LoginUser.Power[1] = SystemWord({9});
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    frame.selection = [&](int operation) {
         sent << operation;
         return true;
-    });
+    };
     auto page = Open(CreateDoorSettingsPage);
     auto *groups = Child<QListWidget>(page.get(), "T_xm3");
     ASSERT_EQ(groups->count(), 17);

@@ -14,6 +14,7 @@
 #include "settings_fixture.h"
 #include "tests/support/captionkeys.h"
 #include "tests/support/test_application.h"
+#include "tests/support/testframe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,6 +47,7 @@ protected:
         context.dm = DM;
         context.op = &op;
         context.editedDeptFlag = &deptEdited;
+        context.frame = &frame;
         // As at start-up: the rules, items and states are read (and made sure of) before any page opens.
         LoadAttendanceParameters(DM->database());
         LoadStatusTable(DM->database());
@@ -60,6 +62,7 @@ protected:
     }
 
     TPageContext context;
+    TTestFrame frame;
     bool deptEdited = false;
 };
 
@@ -223,10 +226,10 @@ TEST_P(SettingsPagesTest, TheStatesGoThroughTheSharedDeviceSelection)
     // The device selection lists only the operator's terminals and tells him when he ticked none; the
     // page must hand the operation to it and show no list of its own.
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    frame.selection = [&](int operation) {
         sent << operation;
         return true;
-    });
+    };
     auto page = Open<TStatusPage>();
     ASSERT_EQ(page->model.rowCount(), ShownStates);
     // A window of the page's own would wait for the operator: it is closed at the deadline and fails.

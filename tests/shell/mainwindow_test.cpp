@@ -30,6 +30,7 @@
 #include "settings/ui/rulespages.h"
 #include "settings/ui/settingspages.h"
 #include "core/messagepump.h"
+#include "devicecomm/deviceoperations.h"
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/devicestate.h"
 #include "devicecomm/resultpump.h"
@@ -229,6 +230,8 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     auto *devices = dynamic_cast<TDevicePage *>(m_window->Page(QStringLiteral("DevicePage")));
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(m_window->Bridge().DeviceCommands(), &devices->Tab());
+    // The device page offers the device selection that other pages borrow.
+    EXPECT_EQ(m_window->terminalSelection(), static_cast<TTerminalSelection *>(devices));
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html"))
         << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
     EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank"))
@@ -823,6 +826,61 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
     EXPECT_FALSE(*m_probe->mayAdd);
     m_window->RibbonButton("S_AddU")->click();
     EXPECT_EQ(m_probe->added, 1);
+}
+} // namespace
+
+namespace {
+// A page that offers the device selection and asks the frame for its services, as the device,
+// settings and personnel pages do.
+class FrameProbePage : public TTabPage, public TTerminalSelection
+{
+public:
+    using TTabPage::TTabPage;
+    bool SelectTerminalsAndRun(int operation) override
+    {
+        runs << operation;
+        return true;
+    }
+    TFrameServices &services() const { return frame(); }
+    QList<int> runs;
+};
+
+class FrameServices : public MainWindow
+{
+protected:
+    void RegisterPages(TPageRegistry &pages) override
+    {
+        RegisterShellPages(pages);
+        pages.add(
+            {Tab::Personnel, QStringLiteral("S_Move"), QStringLiteral("FrameProbePage"), [this](const TPageContext &context) {
+                 m_probe = new FrameProbePage(context);
+                 return m_probe;
+             }});
+    }
+    FrameProbePage *m_probe = nullptr;
+};
+
+TEST_F(FrameServices, ThePagesReachTheWindowsRibbonRightsAndDeviceSelection)
+{
+    ASSERT_NE(m_probe, nullptr);
+    TFrameServices &frame = m_probe->services();
+    EXPECT_EQ(&frame, static_cast<TFrameServices *>(m_window.get()));
+    EXPECT_EQ(frame.ribbonItem("S_AddU"), m_window->RibbonItem("S_AddU"));
+    EXPECT_EQ(frame.ribbonItem("NoSuchItem"), nullptr);
+    // The selection is the page's that offers it; a borrower's operation runs there.
+    ASSERT_EQ(frame.terminalSelection(), static_cast<TTerminalSelection *>(m_probe));
+    EXPECT_TRUE(SelectionOf(frame)(doUpdateStatus));
+    EXPECT_EQ(m_probe->runs, QList<int>{doUpdateStatus});
+    // Before the first show the library is not running: any port is taken for its start.
+    EXPECT_TRUE(frame.changeLibraryPort(5011));
+
+    // A page changed the operator's rights: the window applies them at once.
+    StartLoggedIn();
+    ASSERT_TRUE(m_window->Ribbon().itemShown("S_AddU"));
+    LoginUser.Power = {};
+    EXPECT_TRUE(m_window->Ribbon().itemShown("S_AddU"));
+    frame.operatorChanged();
+    EXPECT_FALSE(m_window->Ribbon().itemShown("S_AddU"));
 }
 } // namespace
 

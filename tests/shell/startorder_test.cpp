@@ -25,6 +25,7 @@
 #include "../support/mainwindowdriver.h"
 #include "../support/process_deadlines.h"
 #include "../support/tallyra_process.h"
+#include "../support/testframe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -378,7 +379,8 @@ TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
     context.ribbon = &m_window->Ribbon();
     bool editedDepartments = false;
     context.editedDeptFlag = &editedDepartments;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    TTestFrame frame; // no selection offered, no ribbon items: the reference pages stand alone
+    context.frame = &frame;
     context.dashboard = &m_window->Bridge();
     int compared = 0;
     for (const TTabPageEntry &entry : registry.entries()) {
