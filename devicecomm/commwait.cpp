@@ -8,25 +8,20 @@
 #include <QTimer>
 #include <utility>
 
-namespace {
-// The event loop of the 10 ms step the innermost wait sleeps in.
-QEventLoop *WaitStep = nullptr;
-} // namespace
-
 void WaitCommResult(std::uint32_t timeoutMs)
 {
     WaitStartTick = TickCount();
-    QEventLoop *outer = WaitStep;
+    QEventLoop *outer = DeviceSession().waitStep;
     while (CurrentTerminal.commRet == CommPending) {
         ProcessMessages();
         if (CurrentTerminal.commRet != CommPending)
             break;
         // A step of 10 ms that handles events while it lasts; the answer ends it at once.
         QEventLoop step;
-        WaitStep = &step;
+        DeviceSession().waitStep = &step;
         QTimer::singleShot(10, Qt::PreciseTimer, &step, &QEventLoop::quit);
         step.exec(QEventLoop::AllEvents);
-        WaitStep = outer;
+        DeviceSession().waitStep = outer;
         if (static_cast<std::uint32_t>(TickCount() - WaitStartTick) >= timeoutMs)
             break;
     }
@@ -34,8 +29,8 @@ void WaitCommResult(std::uint32_t timeoutMs)
 
 void WakeWaitingRequest()
 {
-    if (WaitStep)
-        WaitStep->quit();
+    if (DeviceSession().waitStep)
+        DeviceSession().waitStep->quit();
 }
 
 std::uint32_t RequestTimeoutMs()

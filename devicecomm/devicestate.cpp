@@ -7,34 +7,53 @@
 #include "core/progress.h"
 #include "core/scrambler.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/recorddownload.h"
+#include "devicecomm/settingswrappers.h"
 
 #include <QElapsedTimer>
 #include <utility>
 
-TMachineInfo CurrentTerminal;
-QString CurrentClientNumber;
-STLX_HANDLE LibraryHandle = nullptr;
-int ExpectedCount = 0;
-int ReceivedCount = 0;
-int QueriedRecordCount = 0;
-std::uint32_t WaitStartTick = 0;
-bool CountsRequested = false;
-bool RealTimeStarted = false;
-bool ClosingFlag = false;
-TCountInfo CurrentCounts;
-TDDNS CurrentDdns;
-ExtendedInfo CurrentExtInfo;
-std::array<std::uint8_t, 27> CurrentNetConfig{};
-QString CurrentAdminCard, CurrentAdminPassword, CurrentMachineIdText, CurrentMessageText;
-int CurrentPictureCount = 0;
-std::array<std::uint8_t, 16> BasicConfig1{}, BasicConfig2{};
-std::array<std::uint8_t, 6> BasicConfig3{};
-std::array<std::uint8_t, 2> FirmwareState{};
-QByteArray FingerprintResult, EnrollResult;
-QByteArray FaceTemplateBuffer;
-int FaceTemplateLength = 0;
-std::set<int> WaitingResultTypes;
-TDeviceCommEvents DeviceCommEvents;
+namespace {
+TDeviceSession TheSession;
+} // namespace
+
+TDeviceSession &DeviceSession()
+{
+    return TheSession;
+}
+
+TMachineInfo &CurrentTerminal = TheSession.terminal;
+QString &CurrentClientNumber = TheSession.clientNumber;
+STLX_HANDLE &LibraryHandle = TheSession.library;
+int &ExpectedCount = TheSession.expectedCount;
+int &ReceivedCount = TheSession.receivedCount;
+int &QueriedRecordCount = TheSession.answers.recordCount;
+std::uint32_t &WaitStartTick = TheSession.waitStartTick;
+bool &CountsRequested = TheSession.countsRequested;
+bool &RealTimeStarted = TheSession.realTimeStarted;
+bool &ClosingFlag = TheSession.closing;
+TCountInfo &CurrentCounts = TheSession.answers.counts;
+TDDNS &CurrentDdns = TheSession.answers.ddns;
+ExtendedInfo &CurrentExtInfo = TheSession.answers.extInfo;
+std::array<std::uint8_t, 27> &CurrentNetConfig = TheSession.answers.netConfig;
+QString &CurrentAdminCard = TheSession.answers.admin.card, &CurrentAdminPassword = TheSession.answers.admin.password,
+        &CurrentMachineIdText = TheSession.answers.machineIdText, &CurrentMessageText = TheSession.answers.messageText;
+int &CurrentPictureCount = TheSession.answers.pictureCount;
+std::array<std::uint8_t, 16> &BasicConfig1 = TheSession.answers.basicConfig1, &BasicConfig2 = TheSession.answers.basicConfig2;
+std::array<std::uint8_t, 6> &BasicConfig3 = TheSession.answers.basicConfig3;
+std::array<std::uint8_t, 2> &FirmwareState = TheSession.answers.firmwareState;
+QByteArray &FingerprintResult = TheSession.answers.fingerprint, &EnrollResult = TheSession.answers.enroll;
+QByteArray &FaceTemplateBuffer = TheSession.answers.faceTemplate;
+int &FaceTemplateLength = TheSession.answers.faceTemplateLength;
+std::set<int> &WaitingResultTypes = TheSession.waitingResultTypes;
+TDeviceCommEvents &DeviceCommEvents = TheSession.events;
+QString &CurrentWifiName = TheSession.answers.wifiName, &CurrentWifiPassword = TheSession.answers.wifiPassword;
+std::array<std::uint8_t, 128> &CurrentGprsConfig = TheSession.answers.gprsConfig;
+QByteArray &MessageHeads = TheSession.answers.messageHeads;
+QByteArray &StatusSwitchAnswer = TheSession.answers.statusSwitch, &StatusSwitchWeekAnswer = TheSession.answers.statusSwitchWeek;
+TPhotoDialogValues &PhotoDialogValues = TheSession.answers.photos;
+TRecordQueryInput &RecordQueryInput = TheSession.recordQuery;
+int &UnreadPersonLength = TheSession.unreadPersonLength;
 
 namespace {
 
@@ -62,22 +81,21 @@ public:
 };
 
 TNoOperator NoOperator;
-OperatorInterface *ScopedOperator = nullptr;
 
 } // namespace
 
 OperatorInterface &DeviceOperator()
 {
-    return ScopedOperator ? *ScopedOperator : NoOperator;
+    return TheSession.scopedOperator ? *TheSession.scopedOperator : NoOperator;
 }
 
-TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(ScopedOperator, &op))
+TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(TheSession.scopedOperator, &op))
 {
 }
 
 TDeviceOperatorScope::~TDeviceOperatorScope()
 {
-    ScopedOperator = m_previous;
+    TheSession.scopedOperator = m_previous;
 }
 
 std::uint32_t TickCount()

@@ -43,15 +43,9 @@ bool IsCurrent(int devIndex)
 
 // The gauge as the results of this pump turn leave it; shown once per turn (ShowPendingProgress), not
 // once per record.
-struct PendingGauge
-{
-    bool set = false;
-    int position = 0, maximum = 0;
-} Pending;
-
 void Gauge(int position, int maximum)
 {
-    Pending = {true, position, maximum};
+    DeviceSession().pendingGauge = {true, position, maximum};
 }
 
 QString FixedText(const ResultPayload &p, int offset, int size)
@@ -424,10 +418,11 @@ QString PictureKey(const ResultPayload &payload, int offset)
 
 void ShowPendingProgress()
 {
-    if (!Pending.set)
+    TDeviceSession::PendingGauge &pending = DeviceSession().pendingGauge;
+    if (!pending.set)
         return;
-    Pending.set = false;
-    DeviceOperator().SetProgress(Pending.position, Pending.maximum);
+    pending.set = false;
+    DeviceOperator().SetProgress(pending.position, pending.maximum);
 }
 
 void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)

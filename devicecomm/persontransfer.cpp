@@ -390,7 +390,6 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     return rec;
 }
 
-int UnreadPersonLength = 0;
 
 namespace {
 // The library posts the ordinary record with two further raw values behind the 300 declared bytes.

@@ -59,7 +59,7 @@ QByteArray BuildPersonRecord(const TPersonInput &person);
 // length.
 bool StoreDevicePerson(const ResultPayload &record);
 bool StoreDeviceSchedulingPerson(const ResultPayload &record);
-extern int UnreadPersonLength;
+extern int &UnreadPersonLength;
 
 bool BackupDeviceUsers(const QString &label, int withTemplates);
 bool RestoreDeviceUsers(const QString &label, int withTemplates);

@@ -14,7 +14,6 @@
 
 #include <cstring>
 
-TRecordQueryInput RecordQueryInput;
 
 namespace {
 

@@ -1,20 +1,14 @@
 #pragma once
 // Downloads of the current terminal's check-in records, and the commands that clear its records or
 // its new-record mark. Each works on the connected CurrentTerminal and logs with the caller's label.
+#include "devicecomm/devicesession.h"
 #include "devicelib/vantrel_sdk.h"
 
 #include <QDate>
 #include <QString>
 #include <optional>
 
-// What the device ribbon's query controls hold for a download by employee and time: the employee id
-// ("考勤号") and the first and last day. Empty means every employee, or no bound.
-struct TRecordQueryInput
-{
-    QString employeeId;
-    std::optional<QDate> from, to;
-};
-extern TRecordQueryInput RecordQueryInput;
+extern TRecordQueryInput &RecordQueryInput;
 
 // The 13-byte query: the id in five bytes (every employee: FF FF FF FF FF; a text that is not a number
 // counts as 0), the start at midnight of the first day and the end at midnight after the last day, in

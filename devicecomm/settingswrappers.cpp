@@ -19,11 +19,6 @@
 #include <QStringList>
 #include <cstring>
 
-QString CurrentWifiName, CurrentWifiPassword;
-std::array<std::uint8_t, 128> CurrentGprsConfig{};
-QByteArray MessageHeads;
-QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
-TPhotoDialogValues PhotoDialogValues;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "devicecomm/devicesession.h"
 #include "devicelib/vantrel_sdk.h"
 
 // The bell dialog: one row per bell, in order, and one more than the number of bells it loaded from
@@ -54,22 +55,7 @@ struct TFrmMessageValues
     QString E_Text;
 };
 
-// The photo dialog's table of the terminal's pictures, filled by the dispatcher, and its gauge.
-struct TPhotoHead
-{
-    int id = 0;
-    qint64 g_usercode = 0;
-    QDateTime g_datetime; // the terminal's wall-clock time, carried in UTC (terminaltime.h)
-    QString g_filename;   // the 18-hex-digit picture key
-    bool g_saved = false;
-};
-struct TPhotoDialogValues
-{
-    QList<TPhotoHead> kbmtbl1;
-    int nextId = 1;
-    int gPB_1 = 0;
-};
-extern TPhotoDialogValues PhotoDialogValues;
+extern TPhotoDialogValues &PhotoDialogValues;
 
 // One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
 // Sunday end.
@@ -89,14 +75,14 @@ struct TAccessGroup
 inline constexpr std::uint32_t FirmwarePollDeadlineMs = 10 * 60 * 1000;
 
 // The last message-head list as the terminal sent it (the whole result payload).
-extern QByteArray MessageHeads;
+extern QByteArray &MessageHeads;
 // Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
 // (id FF FF FF FF FF) skipped.
 void AddMessageHead();
 
 // The Wi-Fi name and password and the GPRS block of the network dialogs.
-extern QString CurrentWifiName, CurrentWifiPassword;
-extern std::array<std::uint8_t, 128> CurrentGprsConfig;
+extern QString &CurrentWifiName, &CurrentWifiPassword;
+extern std::array<std::uint8_t, 128> &CurrentGprsConfig;
 
 bool SetDeviceAdminCard(const QString &label);
 bool GetDeviceAdminCard(const QString &label);
@@ -159,7 +145,7 @@ std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &v
 void ReadStatusSwitchAnswer(const QByteArray &payload, TFrmSetStatusValues &values);
 void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values &values);
 // The last status-switch answers as the terminal sent them.
-extern QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
+extern QByteArray &StatusSwitchAnswer, &StatusSwitchWeekAnswer;
 // The status list of the states 0-7 with their texts; the list ends at the first state without a
 // name of its own (empty, or its number as text).
 std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);
