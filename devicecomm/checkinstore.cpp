@@ -251,8 +251,8 @@ CheckinBatch::~CheckinBatch()
             // The rows of this turn were pushed records: their terminals still hold them as new
             // records, and the next download brings them.
             S.lastError = error;
-            if (DeviceCommEvents.logError)
-                DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+            if (DeviceSession().events.logError)
+                DeviceSession().events.logError(QStringLiteral("pushed check-ins not stored: ") + error);
         }
     }
     ReleaseStatementsWhenIdle();
@@ -269,8 +269,8 @@ CheckinDownload::CheckinDownload()
     m_serial = ++S.downloads;
     QString error;
     // Rows a pump turn stored just before are complete: they are committed first.
-    if (S.owner == Owner::Batch && !Commit(&error) && DeviceCommEvents.logError)
-        DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+    if (S.owner == Owner::Batch && !Commit(&error) && DeviceSession().events.logError)
+        DeviceSession().events.logError(QStringLiteral("pushed check-ins not stored: ") + error);
     if (DM->kind() == DbKind::SQLite)
         Exec(SqliteCacheSize);
     if (!Begin(Owner::Download, &error))

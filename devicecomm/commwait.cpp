@@ -10,11 +10,11 @@
 
 void WaitCommResult(std::uint32_t timeoutMs)
 {
-    WaitStartTick = TickCount();
+    DeviceSession().waitStartTick = TickCount();
     QEventLoop *outer = DeviceSession().waitStep;
-    while (CurrentTerminal.commRet == CommPending) {
+    while (DeviceSession().terminal.commRet == CommPending) {
         ProcessMessages();
-        if (CurrentTerminal.commRet != CommPending)
+        if (DeviceSession().terminal.commRet != CommPending)
             break;
         // A step of 10 ms that handles events while it lasts; the answer ends it at once.
         QEventLoop step;
@@ -22,7 +22,7 @@ void WaitCommResult(std::uint32_t timeoutMs)
         QTimer::singleShot(10, Qt::PreciseTimer, &step, &QEventLoop::quit);
         step.exec(QEventLoop::AllEvents);
         DeviceSession().waitStep = outer;
-        if (static_cast<std::uint32_t>(TickCount() - WaitStartTick) >= timeoutMs)
+        if (static_cast<std::uint32_t>(TickCount() - DeviceSession().waitStartTick) >= timeoutMs)
             break;
     }
 }
@@ -41,13 +41,13 @@ std::uint32_t RequestTimeoutMs()
 bool RunRequest(std::initializer_list<int> resultTypes, const std::function<int()> &call, std::uint32_t timeoutMs)
 {
     // Events handled during a wait may start a request of their own; the outer one waits on after it.
-    const std::set<int> outer = std::exchange(WaitingResultTypes, std::set<int>(resultTypes));
-    const int outerRet = std::exchange(CurrentTerminal.commRet, CommPending);
+    const std::set<int> outer = std::exchange(DeviceSession().waitingResultTypes, std::set<int>(resultTypes));
+    const int outerRet = std::exchange(DeviceSession().terminal.commRet, CommPending);
     if (call() >= 0)
         WaitCommResult(timeoutMs);
-    const bool ok = CurrentTerminal.commRet == CommSuccess;
-    WaitingResultTypes = outer;
+    const bool ok = DeviceSession().terminal.commRet == CommSuccess;
+    DeviceSession().waitingResultTypes = outer;
     if (!outer.empty())
-        CurrentTerminal.commRet = outerRet;
+        DeviceSession().terminal.commRet = outerRet;
     return ok;
 }

@@ -18,53 +18,54 @@ constexpr std::uint32_t ConnectTimeoutMs = 3000;
 // The block the library sends to authenticate: user "admin" and the terminal's password.
 std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock()
 {
-    return AuthenticationBlock(QStringLiteral("admin"), CurrentTerminal.CommPWD);
+    return AuthenticationBlock(QStringLiteral("admin"), DeviceSession().terminal.CommPWD);
 }
 
 void SetUnicodeFlag()
 {
-    CurrentTerminal.IsUnicode = !(ModelSupports(CurrentTerminal.MType, ModelFeature::BellCodedZeroThree)
-                                  || ModelSupports(CurrentTerminal.MType, ModelFeature::NoUtf16Texts));
+    DeviceSession().terminal.IsUnicode = !(ModelSupports(DeviceSession().terminal.MType, ModelFeature::BellCodedZeroThree)
+                                           || ModelSupports(DeviceSession().terminal.MType, ModelFeature::NoUtf16Texts));
 }
 
 // Takes the connection of a terminal the library already reported online; false when it did not.
 bool TakeOnlineTerminal()
 {
     TMemTable &list = DM->MemDeviceList;
-    if (!list.isOpen() || !list.locate(QStringLiteral("devID"), {CurrentTerminal.SID}))
+    if (!list.isOpen() || !list.locate(QStringLiteral("devID"), {DeviceSession().terminal.SID}))
         return false;
-    CurrentTerminal.devIndex = list.fieldByName(QStringLiteral("devIndex")).asInteger();
-    CurrentTerminal.devFlag = static_cast<std::uint32_t>(list.fieldByName(QStringLiteral("devFlag")).asLargeInt());
-    CurrentTerminal.MType = list.fieldByName(QStringLiteral("devType")).asString();
-    CurrentTerminal.FirmwareVersion = list.fieldByName(QStringLiteral("version")).asString();
+    DeviceSession().terminal.devIndex = list.fieldByName(QStringLiteral("devIndex")).asInteger();
+    DeviceSession().terminal.devFlag = static_cast<std::uint32_t>(list.fieldByName(QStringLiteral("devFlag")).asLargeInt());
+    DeviceSession().terminal.MType = list.fieldByName(QStringLiteral("devType")).asString();
+    DeviceSession().terminal.FirmwareVersion = list.fieldByName(QStringLiteral("version")).asString();
     SetUnicodeFlag();
-    CurrentTerminal.commRet = CommPending;
-    CurrentTerminal.IsLinked = true;
+    DeviceSession().terminal.commRet = CommPending;
+    DeviceSession().terminal.IsLinked = true;
     return true;
 }
 
 void ConnectedAndAnswering()
 {
     SaveDeviceCounts();
-    if (DeviceCommEvents.deviceTabActive && DeviceCommEvents.deviceTabActive() && DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
+    if (DeviceSession().events.deviceTabActive && DeviceSession().events.deviceTabActive()
+        && DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(2, QString::number(DeviceSession().terminal.ID), QStringLiteral("1"));
 }
 
 } // namespace
 
 bool ConnectCurrentDevice()
 {
-    CurrentTerminal.SN.clear();
-    if (CurrentTerminal.Mode == 4) {
+    DeviceSession().terminal.SN.clear();
+    if (DeviceSession().terminal.Mode == 4) {
         if (!TakeOnlineTerminal()) {
-            SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+            SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
             return false;
         }
         if (AuthenticateDevice())
             ConnectedAndAnswering();
         return true;
     }
-    if (CurrentTerminal.Mode != 1)
+    if (DeviceSession().terminal.Mode != 1)
         return false;
 
     if (TakeOnlineTerminal()) {
@@ -73,99 +74,104 @@ bool ConnectCurrentDevice()
             return true;
         }
         // The connection the list remembers does not answer: dial the terminal afresh.
-        if (DM->MemDeviceList.locate(QStringLiteral("devID"), {CurrentTerminal.SID}))
+        if (DM->MemDeviceList.locate(QStringLiteral("devID"), {DeviceSession().terminal.SID}))
             DM->MemDeviceList.deleteRecord();
-        CurrentTerminal.devIndex = 0;
+        DeviceSession().terminal.devIndex = 0;
     }
 
-    const auto block = CurrentTerminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock();
-    Stlx_Set_Connect_Authentication(LibraryHandle, block ? &*block : nullptr);
-    const QByteArray address = TerminalAddressBlock(CurrentTerminal.Text);
+    const auto block = DeviceSession().terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock();
+    Stlx_Set_Connect_Authentication(DeviceSession().library, block ? &*block : nullptr);
+    const QByteArray address = TerminalAddressBlock(DeviceSession().terminal.Text);
     if (address.isEmpty()) {
-        SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+        SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
         return false;
     }
-    const int port = TerminalConnectPort(CurrentTerminal.CommPort);
+    const int port = TerminalConnectPort(DeviceSession().terminal.CommPort);
     const bool online = RunRequest(
         {STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
-        [&] { return STlx_ClientConnect(LibraryHandle, address.constData(), port); }, ConnectTimeoutMs);
+        [&] { return STlx_ClientConnect(DeviceSession().library, address.constData(), port); }, ConnectTimeoutMs);
     if (online) {
         SetUnicodeFlag();
-        CurrentTerminal.IsLinked = true;
+        DeviceSession().terminal.IsLinked = true;
         if (AuthenticateDevice()) {
             ConnectedAndAnswering();
             return true;
         }
     }
-    SetTerminalLinkStatus(CurrentTerminal.SID, 0);
+    SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
     return false;
 }
 
 bool AuthenticateDevice()
 {
-    if (const auto block = CurrentTerminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock()) {
-        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION},
-                       [&] { return Stlx_ConnectionAuthentication(LibraryHandle, CurrentTerminal.devIndex, &*block); }))
+    if (const auto block = DeviceSession().terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock()) {
+        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
+                return Stlx_ConnectionAuthentication(DeviceSession().library, DeviceSession().terminal.devIndex, &*block);
+            }))
             return true;
     }
     // The counters are asked for here, so their answer proves the terminal answers also on the models
     // that send counters unasked (where only an asked-for answer ends a wait).
-    CountsRequested = true;
-    const bool answered =
-        RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
-    CountsRequested = false;
+    DeviceSession().countsRequested = true;
+    const bool answered = RunRequest({STLX_RES_RECORD_INFO}, [] {
+        return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex);
+    });
+    DeviceSession().countsRequested = false;
     return answered;
 }
 
 void ResetCurrentDevice()
 {
-    if (CurrentTerminal.Mode == 1 || CurrentTerminal.Mode == 4) {
-        CurrentTerminal.SID = -1;
-        CurrentTerminal.devIndex = 0;
+    if (DeviceSession().terminal.Mode == 1 || DeviceSession().terminal.Mode == 4) {
+        DeviceSession().terminal.SID = -1;
+        DeviceSession().terminal.devIndex = 0;
     }
 }
 
 void SaveDeviceCounts()
 {
-    const auto row = ReadTerminalRow(CurrentTerminal.SID);
+    const auto row = ReadTerminalRow(DeviceSession().terminal.SID);
     if (!row)
         return;
-    if (row->devicememo != CurrentTerminal.MType) {
-        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicememo"), CurrentTerminal.MType}});
-        if (DeviceCommEvents.pushDeviceUpdate)
-            DeviceCommEvents.pushDeviceUpdate(CurrentTerminal.SID);
+    if (row->devicememo != DeviceSession().terminal.MType) {
+        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("devicememo"), DeviceSession().terminal.MType}});
+        if (DeviceSession().events.pushDeviceUpdate)
+            DeviceSession().events.pushDeviceUpdate(DeviceSession().terminal.SID);
     }
-    if (row->devicesn.isEmpty() && GetDeviceSerial(CurrentTerminal.Name))
-        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("devicesn"), CurrentTerminal.SN}});
-    ReadDeviceCounts(CurrentTerminal.Name);
+    if (row->devicesn.isEmpty() && GetDeviceSerial(DeviceSession().terminal.Name))
+        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("devicesn"), DeviceSession().terminal.SN}});
+    ReadDeviceCounts(DeviceSession().terminal.Name);
 }
 
-bool ReadDeviceCounts(const QString &label)
+std::optional<TCountInfo> ReadDeviceCounts(const QString &label)
 {
-    CountsRequested = true;
-    const bool ok =
-        RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); });
-    CountsRequested = false;
+    DeviceSession().countsRequested = true;
+    const bool ok = RunRequest({STLX_RES_RECORD_INFO}, [] {
+        return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex);
+    });
+    DeviceSession().countsRequested = false;
     if (!ok) {
-        if (!RealTimeStarted)
+        if (!DeviceSession().realTimeStarted)
             LogProgressLine(label, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg119"),
                                                  QString::fromUtf8("读取考勤机上的记录数信息失败")));
-        return false;
+        return std::nullopt;
     }
+    const TCountInfo counts = DeviceSession().answers.counts;
     // Card-only terminals count cards where the others count fingerprints.
     const int templates =
-        ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly) ? CurrentCounts.CardCount : CurrentCounts.FPCount;
-    WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), CurrentCounts.Usercount},
-                                           {QStringLiteral("tmpcount"), templates},
-                                           {QStringLiteral("recordcount"), CurrentCounts.RecCount},
-                                           {QStringLiteral("passwordcount"), CurrentCounts.PwdCount},
-                                           {QStringLiteral("cardcount"), CurrentCounts.CardCount}});
-    return true;
+        ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly) ? counts.CardCount : counts.FPCount;
+    WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("usercount"), counts.Usercount},
+                                                    {QStringLiteral("tmpcount"), templates},
+                                                    {QStringLiteral("recordcount"), counts.RecCount},
+                                                    {QStringLiteral("passwordcount"), counts.PwdCount},
+                                                    {QStringLiteral("cardcount"), counts.CardCount}});
+    return counts;
 }
 
 bool GetDeviceSerial(const QString &)
 {
-    return RunRequest({STLX_RES_GET_SN}, [] { return Stlx_GetSNConfig(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest({STLX_RES_GET_SN},
+                      [] { return Stlx_GetSNConfig(DeviceSession().library, DeviceSession().terminal.devIndex); });
 }
 
 int CountCheckedDevices()

@@ -34,7 +34,7 @@ QString Resource(const char *key, const char *defaultText)
 bool MTypeStartsWithAny(std::initializer_list<const char *> prefixes)
 {
     for (const char *p : prefixes)
-        if (CurrentTerminal.MType.startsWith(QLatin1String(p)))
+        if (DeviceSession().terminal.MType.startsWith(QLatin1String(p)))
             return true;
     return false;
 }
@@ -42,25 +42,26 @@ bool MTypeStartsWithAny(std::initializer_list<const char *> prefixes)
 bool MTypeContainsAny(std::initializer_list<const char *> parts)
 {
     for (const char *p : parts)
-        if (CurrentTerminal.MType.contains(QLatin1String(p)))
+        if (DeviceSession().terminal.MType.contains(QLatin1String(p)))
             return true;
     return false;
 }
 
 bool Supports(ModelFeature feature)
 {
-    return ModelSupports(CurrentTerminal.MType, feature);
+    return ModelSupports(DeviceSession().terminal.MType, feature);
 }
 
 // Real-time sending of records switched on through the second basic configuration.
 bool StartRealTimeSending(const QString &label)
 {
-    if (!GetBasicConfig2(label))
+    std::optional<TBasicConfig> block = GetBasicConfig2(label);
+    if (!block)
         return false;
-    if (BasicConfig2[4] == 1)
+    if ((*block)[4] == 1)
         return true;
-    BasicConfig2[4] = 1;
-    if (SetBasicConfig2(label))
+    (*block)[4] = 1;
+    if (SetBasicConfig2(label, *block))
         return true;
     LogMessageLine(label, "Msg13", "设置考勤机高级参数失败");
     return false;
@@ -122,7 +123,7 @@ const std::vector<BatchOperation> &BatchOperations()
         {doSyncTime,
          "SyncTime",
          "同步考勤机时间",
-         [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); },
+         [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, DeviceSession().terminal.SID); },
          {}},
         {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
         {doSetParameters,
@@ -135,11 +136,15 @@ const std::vector<BatchOperation> &BatchOperations()
          {}},
         {doSetBells, "SetRingPara", "设置打铃时间",
          [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
-         [] { return Supports(ModelFeature::AccessBellsMessages) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
+         [] {
+             return Supports(ModelFeature::AccessBellsMessages)
+                    && !DeviceSession().terminal.MType.startsWith(QLatin1String("Z4"));
+         }},
         {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
         {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
          [] {
-             return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(ModelFeature::NoMessagesNoStatusTable));
+             return !(DeviceSession().terminal.MType.startsWith(QLatin1String("UKTA"))
+                      || Supports(ModelFeature::NoMessagesNoStatusTable));
          }},
         {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
@@ -174,7 +179,7 @@ QString TerminalLabel(TDataSet &row, QChar open, QChar close)
 void ForgetTerminal()
 {
     ResetCurrentDevice();
-    CurrentTerminal.IsLinked = false;
+    DeviceSession().terminal.IsLinked = false;
 }
 
 QString EndText()
@@ -184,8 +189,8 @@ QString EndText()
 
 void PushCounters()
 {
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(2, CurrentClientNumber, QStringLiteral("1"));
+    if (DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(2, DeviceSession().clientNumber, QStringLiteral("1"));
 }
 
 // One checked terminal of a batch.
@@ -207,7 +212,7 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         step();
         return;
     }
-    if (CurrentTerminal.DeviceType != 0) {
+    if (DeviceSession().terminal.DeviceType != 0) {
         step();
         return;
     }
@@ -236,11 +241,11 @@ void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const 
         SaveDeviceCounts();
         PushCounters();
     } else if (op == doInitDevice) {
-        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), 0},
-                                               {QStringLiteral("tmpcount"), 0},
-                                               {QStringLiteral("recordcount"), 0},
-                                               {QStringLiteral("passwordcount"), 0},
-                                               {QStringLiteral("cardcount"), 0}});
+        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("usercount"), 0},
+                                                        {QStringLiteral("tmpcount"), 0},
+                                                        {QStringLiteral("recordcount"), 0},
+                                                        {QStringLiteral("passwordcount"), 0},
+                                                        {QStringLiteral("cardcount"), 0}});
         PushCounters();
         // These models restart after an initialisation; give them time before the next terminal.
         if (Supports(ModelFeature::StatusSwitchByWeekday))
@@ -276,7 +281,7 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
 void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
 {
     // A command that comes while another long operation runs (its waits handle events) starts nothing.
-    if (ClosingFlag || BusyFlag)
+    if (DeviceSession().closing || BusyFlag)
         return;
     TDeviceOperatorScope scope(op);
     const int n = CountCheckedDevices();
@@ -303,7 +308,7 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
     }
 
     // The question handled events too: an operation may have started meanwhile.
-    if (ClosingFlag || BusyFlag)
+    if (DeviceSession().closing || BusyFlag)
         return;
     const BatchOperation *b = FindBatchOperation(operation);
     const QString title = OperationTitle(b);
@@ -313,15 +318,15 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
         if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
-        CurrentClientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
+        DeviceSession().clientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
         RunOnTerminal(operation, b, title, label, values);
     }
 
     if (BusyFlag && operation == doStartRealTime)
-        RealTimeStarted = true;
+        DeviceSession().realTimeStarted = true;
     op.EndProgress(EndText());
-    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && DeviceCommEvents.refreshEmployees)
-        DeviceCommEvents.refreshEmployees();
+    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && DeviceSession().events.refreshEmployees)
+        DeviceSession().events.refreshEmployees();
     if (operation == doStartRealTime)
         op.CloseProgress();
 }
@@ -335,12 +340,13 @@ bool TerminalOperationCapable(int op)
     case toOpenDoor: return Supports(ModelFeature::RemoteDoorOpening);
     case toMessages: return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable);
     case toClearAdmins:
-        return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+        return !(Supports(ModelFeature::ClearAdminsRefused) && !DeviceSession().terminal.MType.startsWith(QLatin1String("J347")));
     case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
     case toAdminCard: return Supports(ModelFeature::AdminCard);
     case toComparePhotos: return Supports(ModelFeature::ComparisonPhotos);
     case toGprs: return Supports(ModelFeature::Gprs);
-    case toFirmware: return Supports(ModelFeature::FirmwareUpload) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
+    case toFirmware:
+        return Supports(ModelFeature::FirmwareUpload) && !(DeviceSession().terminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
     case toStatusSwitch: return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday);
     case toTemperaturePhotos: return Supports(ModelFeature::TemperaturePhotos);
     default: return true;
@@ -354,26 +360,34 @@ QString FirmwareFileFilter()
     const QString zip = QStringLiteral("Firmware file (*.zip)");
     if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return aup;
-    if (CurrentTerminal.MType.startsWith(QLatin1String("J8QEX")))
-        return CurrentTerminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
+    if (DeviceSession().terminal.MType.startsWith(QLatin1String("J8QEX")))
+        return DeviceSession().terminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
     return zip;
 }
 
-bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInterface)
+// Fills answer with what the request read.
+template <typename T> bool Answered(const std::optional<T> &read, T &answer)
+{
+    if (read)
+        answer = *read;
+    return read.has_value();
+}
+
+bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInterface, TOperationAnswer &answer)
 {
     switch (op) {
     case toNetwork:
-        if (!GetDeviceNetConfig(label))
+        if (!Answered(GetDeviceNetConfig(label), answer.netConfig))
             return false;
-        if (CurrentNetConfig[25] >= 3 && CurrentNetConfig[25] <= 7)
-            return GetDeviceWifi(label, CurrentWifiName, CurrentWifiPassword);
+        if (answer.netConfig[25] >= 3 && answer.netConfig[25] <= 7)
+            return GetDeviceWifi(label, answer.wifiName, answer.wifiPassword);
         return true;
     case toOpenDoor: return OpenDeviceDoor(label);
     case toClearAdmins: return ClearDeviceAdmins(label);
-    case toMachineNumber: return GetDeviceMachineId(label);
-    case toAdminCard: return GetDeviceAdminCard(label);
+    case toMachineNumber: return Answered(GetDeviceMachineId(label), answer.machineId);
+    case toAdminCard: return Answered(GetDeviceAdminCard(label), answer.admin);
     case toGprs:
-        if (GetDeviceGprs(CurrentGprsConfig, label))
+        if (GetDeviceGprs(answer.gprsConfig, label))
             return true;
         // The terminal answers its GPRS settings in a block whose fields this program does not know;
         // rather than show guessed fields and write them back, the operator is told why nothing opens.
@@ -386,20 +400,21 @@ bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInter
 
 } // namespace
 
-bool ConnectForOperation(int operation, OperatorInterface &op)
+std::optional<TOperationAnswer> ConnectForOperation(int operation, OperatorInterface &op)
 {
-    if (ClosingFlag || BusyFlag)
-        return false;
+    if (DeviceSession().closing || BusyFlag)
+        return std::nullopt;
     TDeviceOperatorScope scope(op);
     op.SetBusy(true);
     BusyFlag = true;
     bool result = false;
+    TOperationAnswer answer;
     TMemTable &cards = DM->MemDeviceCard;
     LoadCurrentTerminal(cards);
     const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
     if (!ConnectCurrentDevice()) {
         op.Inform(MsgBoxCaption, MessageText("Msg42", "连接不到机器"));
-    } else if (CurrentTerminal.DeviceType != 0) {
+    } else if (DeviceSession().terminal.DeviceType != 0) {
         // Not a terminal these operations talk to; it stays loaded, without a message.
     } else if (!GetBasicConfig(label)) {
         ForgetTerminal();
@@ -416,18 +431,20 @@ bool ConnectForOperation(int operation, OperatorInterface &op)
                 ForgetTerminal();
         }
     } else {
-        result = FirstRequest(operation, label, op);
+        result = FirstRequest(operation, label, op, answer);
         if (!result)
             ForgetTerminal();
     }
     BusyFlag = false;
     op.SetBusy(false);
-    return result;
+    if (!result)
+        return std::nullopt;
+    return answer;
 }
 
 void StopRealTimeMonitor()
 {
-    RealTimeStarted = false;
+    DeviceSession().realTimeStarted = false;
 }
 
 bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
@@ -435,13 +452,13 @@ bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
     // The timer ticks every second; a tick that comes late still takes the time it skipped.
     static QTime previousTick;
     const QTime previous = std::exchange(previousTick, now);
-    const auto schedule = [] { ScheduleNextDownload(DeviceCommEvents.armDownloadTimer); };
+    const auto schedule = [] { ScheduleNextDownload(DeviceSession().events.armDownloadTimer); };
     if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
-        if (DeviceCommEvents.armDownloadTimer)
-            DeviceCommEvents.armDownloadTimer(true);
+        if (DeviceSession().events.armDownloadTimer)
+            DeviceSession().events.armDownloadTimer(true);
         return false;
     }
-    if (BusyFlag || (DeviceCommEvents.realTimeMonitorRunning && DeviceCommEvents.realTimeMonitorRunning())) {
+    if (BusyFlag || (DeviceSession().events.realTimeMonitorRunning && DeviceSession().events.realTimeMonitorRunning())) {
         schedule();
         return false;
     }
@@ -460,7 +477,7 @@ bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
         op.ProgressLine(StampedLine(title + QLatin1Char(' ') + label));
         LoadCurrentTerminal(terminals);
         if (ConnectCurrentDevice()) {
-            if (CurrentTerminal.DeviceType == 0)
+            if (DeviceSession().terminal.DeviceType == 0)
                 DownloadNewRecords(label);
             ForgetTerminal();
         } else {

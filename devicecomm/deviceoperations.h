@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <optional>
 
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
@@ -62,10 +63,22 @@ struct TBatchValues
 // asks nor complains about an empty choice, and the personnel grid is not re-read.
 void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
 
+// What the first request of a terminal operation read, for the dialog that shows it: the network block
+// (and the Wi-Fi name and password of a Wi-Fi mode), the machine number, the administrator's card and
+// password, the GPRS block.
+struct TOperationAnswer
+{
+    TNetConfig netConfig{};
+    QString wifiName, wifiPassword;
+    QString machineId;
+    TAdminCard admin;
+    std::array<std::uint8_t, 128> gprsConfig{};
+};
+
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
-// model's capability, and makes the operation's first request. True leaves CurrentTerminal connected
-// for the caller's dialog, which calls ResetCurrentDevice when done.
-bool ConnectForOperation(int operation, OperatorInterface &op);
+// model's capability, and makes the operation's first request, whose answer it returns. An answer
+// leaves the terminal connected for the caller's dialog, which calls ResetCurrentDevice when done.
+std::optional<TOperationAnswer> ConnectForOperation(int operation, OperatorInterface &op);
 
 // The real-time monitor stops (the device tab's "禁用实时", also when the tab is left): the downloads
 // write their progress lines again. The terminals keep sending their records at once.

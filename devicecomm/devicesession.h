@@ -61,6 +61,9 @@ struct ExtendedInfo
     QByteArray Name, Address, TaxNumber;
 };
 
+// The terminal's network block: address, mask, MAC, gateway, port and working mode (byte 25).
+using TNetConfig = std::array<std::uint8_t, 27>;
+
 // The card and password of the terminal's administrator (empty: none set).
 struct TAdminCard
 {
@@ -113,7 +116,7 @@ struct TDeviceAnswers
     TCountInfo counts;
     TDDNS ddns;
     ExtendedInfo extInfo;
-    std::array<std::uint8_t, 27> netConfig{};
+    TNetConfig netConfig{};
     TAdminCard admin;
     QString machineIdText, messageText;
     int pictureCount = 0;
@@ -124,11 +127,9 @@ struct TDeviceAnswers
     QByteArray fingerprint, enroll; // the whole fingerprint payloads (15,380 bytes)
     QByteArray faceTemplate;        // the last face template, faceTemplateLength bytes
     int faceTemplateLength = 0;
-    QByteArray messageHeads;        // the last message-head list (the whole result payload)
+    QByteArray messageHeads; // the last message-head list (the whole result payload)
     QByteArray statusSwitch, statusSwitchWeek;
     TPhotoDialogValues photos;
-    QString wifiName, wifiPassword;
-    std::array<std::uint8_t, 128> gprsConfig{};
 };
 
 class TDeviceSession

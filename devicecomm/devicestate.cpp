@@ -22,39 +22,6 @@ TDeviceSession &DeviceSession()
     return TheSession;
 }
 
-TMachineInfo &CurrentTerminal = TheSession.terminal;
-QString &CurrentClientNumber = TheSession.clientNumber;
-STLX_HANDLE &LibraryHandle = TheSession.library;
-int &ExpectedCount = TheSession.expectedCount;
-int &ReceivedCount = TheSession.receivedCount;
-int &QueriedRecordCount = TheSession.answers.recordCount;
-std::uint32_t &WaitStartTick = TheSession.waitStartTick;
-bool &CountsRequested = TheSession.countsRequested;
-bool &RealTimeStarted = TheSession.realTimeStarted;
-bool &ClosingFlag = TheSession.closing;
-TCountInfo &CurrentCounts = TheSession.answers.counts;
-TDDNS &CurrentDdns = TheSession.answers.ddns;
-ExtendedInfo &CurrentExtInfo = TheSession.answers.extInfo;
-std::array<std::uint8_t, 27> &CurrentNetConfig = TheSession.answers.netConfig;
-QString &CurrentAdminCard = TheSession.answers.admin.card, &CurrentAdminPassword = TheSession.answers.admin.password,
-        &CurrentMachineIdText = TheSession.answers.machineIdText, &CurrentMessageText = TheSession.answers.messageText;
-int &CurrentPictureCount = TheSession.answers.pictureCount;
-std::array<std::uint8_t, 16> &BasicConfig1 = TheSession.answers.basicConfig1, &BasicConfig2 = TheSession.answers.basicConfig2;
-std::array<std::uint8_t, 6> &BasicConfig3 = TheSession.answers.basicConfig3;
-std::array<std::uint8_t, 2> &FirmwareState = TheSession.answers.firmwareState;
-QByteArray &FingerprintResult = TheSession.answers.fingerprint, &EnrollResult = TheSession.answers.enroll;
-QByteArray &FaceTemplateBuffer = TheSession.answers.faceTemplate;
-int &FaceTemplateLength = TheSession.answers.faceTemplateLength;
-std::set<int> &WaitingResultTypes = TheSession.waitingResultTypes;
-TDeviceCommEvents &DeviceCommEvents = TheSession.events;
-QString &CurrentWifiName = TheSession.answers.wifiName, &CurrentWifiPassword = TheSession.answers.wifiPassword;
-std::array<std::uint8_t, 128> &CurrentGprsConfig = TheSession.answers.gprsConfig;
-QByteArray &MessageHeads = TheSession.answers.messageHeads;
-QByteArray &StatusSwitchAnswer = TheSession.answers.statusSwitch, &StatusSwitchWeekAnswer = TheSession.answers.statusSwitchWeek;
-TPhotoDialogValues &PhotoDialogValues = TheSession.answers.photos;
-TRecordQueryInput &RecordQueryInput = TheSession.recordQuery;
-int &UnreadPersonLength = TheSession.unreadPersonLength;
-
 namespace {
 
 // Nobody to report to: lines dropped, questions answered "no", files not chosen.
@@ -110,7 +77,7 @@ std::uint32_t TickCount()
 
 bool ModelSupports(const QString &deviceType, ModelFeature feature)
 {
-    return ModelSupports(deviceType, feature, CurrentTerminal.FirmwareVersion);
+    return ModelSupports(deviceType, feature, TheSession.terminal.FirmwareVersion);
 }
 
 void LoadCurrentTerminal(TDataSet &row)
@@ -125,8 +92,8 @@ void LoadCurrentTerminal(TDataSet &row)
     t.DeviceType = row.fieldByName(QStringLiteral("devicetype")).asInteger();
     t.CommPWD = UnscrambleText(row.fieldByName(QStringLiteral("CommPWD")).asString(), TerminalPasswordKey);
     t.CommPort = row.fieldByName(QStringLiteral("CommPort")).asInteger();
-    CurrentTerminal = t;
-    CurrentClientNumber = QString::number(t.ID);
+    TheSession.terminal = t;
+    TheSession.clientNumber = QString::number(t.ID);
 }
 
 void LogProgressLine(const QString &label, const QString &text)

@@ -16,30 +16,6 @@ class TDataSet;
 // The one session every part of the program works on.
 TDeviceSession &DeviceSession();
 
-extern TMachineInfo &CurrentTerminal;
-extern QString &CurrentClientNumber;
-extern STLX_HANDLE &LibraryHandle;
-extern int &ExpectedCount;
-extern int &ReceivedCount;
-extern int &QueriedRecordCount;
-extern std::uint32_t &WaitStartTick;
-extern bool &CountsRequested;
-extern bool &RealTimeStarted;
-extern bool &ClosingFlag;
-extern TCountInfo &CurrentCounts;
-extern TDDNS &CurrentDdns;
-extern ExtendedInfo &CurrentExtInfo;
-extern std::array<std::uint8_t, 27> &CurrentNetConfig;
-extern QString &CurrentAdminCard, &CurrentAdminPassword, &CurrentMachineIdText, &CurrentMessageText;
-extern int &CurrentPictureCount;
-extern std::array<std::uint8_t, 16> &BasicConfig1, &BasicConfig2;
-extern std::array<std::uint8_t, 6> &BasicConfig3;
-extern std::array<std::uint8_t, 2> &FirmwareState;
-extern QByteArray &FingerprintResult, &EnrollResult;
-extern QByteArray &FaceTemplateBuffer;
-extern int &FaceTemplateLength;
-extern std::set<int> &WaitingResultTypes;
-
 // The operator the layer asks and informs: messages, questions, the firmware file, the progress
 // window. The entry points that take an OperatorInterface & (RunDeviceOperation, ConnectForOperation,
 // AutoReadNewRecords, the dialogs' operations) hold it in a TDeviceOperatorScope for as long as they
@@ -57,8 +33,6 @@ public:
 private:
     OperatorInterface *m_previous;
 };
-
-extern TDeviceCommEvents &DeviceCommEvents;
 
 // Milliseconds of a monotonic clock, as the wait and the dispatcher count them (wraps at 2^32).
 std::uint32_t TickCount();

@@ -25,9 +25,9 @@ namespace {
 // Ends the running wait with value, when the request waits for this result type.
 void Complete(int resultType, int value)
 {
-    if (!WaitingResultTypes.count(resultType))
+    if (!DeviceSession().waitingResultTypes.count(resultType))
         return;
-    CurrentTerminal.commRet = value;
+    DeviceSession().terminal.commRet = value;
     WakeWaitingRequest();
 }
 
@@ -38,7 +38,7 @@ void CompleteByResultCode(int resultType, const ResultPayload &p)
 
 bool IsCurrent(int devIndex)
 {
-    return devIndex == CurrentTerminal.devIndex;
+    return devIndex == DeviceSession().terminal.devIndex;
 }
 
 // The gauge as the results of this pump turn leave it; shown once per turn (ShowPendingProgress), not
@@ -88,12 +88,12 @@ void TerminalOnline(const ResultPayload &p)
             list.cancel();
     }
 
-    const bool current = machineId == CurrentTerminal.SID;
+    const bool current = machineId == DeviceSession().terminal.SID;
     if (current) {
-        CurrentTerminal.devIndex = devIdx;
-        CurrentTerminal.devFlag = devFlag;
-        CurrentTerminal.MType = devType;
-        CurrentTerminal.FirmwareVersion = version;
+        DeviceSession().terminal.devIndex = devIdx;
+        DeviceSession().terminal.devFlag = devFlag;
+        DeviceSession().terminal.MType = devType;
+        DeviceSession().terminal.FirmwareVersion = version;
         Complete(STLX_RES_DEV_ONLINE, CommSuccess);
     }
 
@@ -105,11 +105,11 @@ void TerminalOnline(const ResultPayload &p)
         columns.insert(QStringLiteral("devicememo"), devType);
     if (row->linkstatus != 1)
         columns.insert(QStringLiteral("linkstatus"), 1);
-    if (current && !CurrentTerminal.SN.isEmpty() && CurrentTerminal.SN != row->devicesn)
-        columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
+    if (current && !DeviceSession().terminal.SN.isEmpty() && DeviceSession().terminal.SN != row->devicesn)
+        columns.insert(QStringLiteral("devicesn"), DeviceSession().terminal.SN);
     WriteTerminalRow(machineId, columns);
-    if (row->linkstatus != 1 && DeviceCommEvents.pushDeviceUpdate)
-        DeviceCommEvents.pushDeviceUpdate(machineId);
+    if (row->linkstatus != 1 && DeviceSession().events.pushDeviceUpdate)
+        DeviceSession().events.pushDeviceUpdate(machineId);
 }
 
 void TerminalOffline(const ResultPayload &p)
@@ -150,8 +150,8 @@ void DownloadedRecord(int resultType, const ResultPayload &p)
         return;
     const int curIdx = p.i32(*counters);
     const int total = p.i32(*counters + 4);
-    WaitStartTick = TickCount();
-    if (!RealTimeStarted)
+    DeviceSession().waitStartTick = TickCount();
+    if (!DeviceSession().realTimeStarted)
         Gauge(curIdx, total);
     const bool tRecord = resultType == STLX_RES_TM_DLRECORD || resultType == STLX_RES_TM_DLRECORD_NEW;
     const RecordStoreOutcome outcome = tRecord ? StoreDeviceTRecord(p, RecordDownloaded) : StoreDeviceRecord(p, RecordDownloaded);
@@ -160,7 +160,7 @@ void DownloadedRecord(int resultType, const ResultPayload &p)
         return;
     }
     if (outcome != RecordStoreOutcome::NotRead)
-        ++ReceivedCount;
+        ++DeviceSession().receivedCount;
     if (curIdx == total)
         Complete(resultType, CommSuccess);
 }
@@ -171,7 +171,7 @@ void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
     CheckinDownload *download = CheckinDownload::running();
     if (!download || download->failed())
         return;
-    WaitStartTick = TickCount();
+    DeviceSession().waitStartTick = TickCount();
     if (p.resultField() == 0) {
         const RecordStoreOutcome outcome = tRecord ? StoreQueriedTRecord(p) : StoreQueriedRecord(p);
         if (outcome == RecordStoreOutcome::Failed) {
@@ -179,17 +179,17 @@ void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
             return;
         }
         if (outcome != RecordStoreOutcome::NotRead)
-            ++ReceivedCount;
+            ++DeviceSession().receivedCount;
     }
-    Gauge(ReceivedCount, ExpectedCount);
-    if (ReceivedCount == ExpectedCount)
+    Gauge(DeviceSession().receivedCount, DeviceSession().expectedCount);
+    if (DeviceSession().receivedCount == DeviceSession().expectedCount)
         Complete(resultType, CommSuccess);
 }
 
 void LogLine(const QString &line)
 {
-    if (DeviceCommEvents.logError)
-        DeviceCommEvents.logError(line);
+    if (DeviceSession().events.logError)
+        DeviceSession().events.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }
@@ -217,52 +217,52 @@ void LiveRecord(const ResultPayload &p, bool tRecord)
 
 void Counters(const ResultPayload &p)
 {
-    CurrentCounts.Usercount = p.i32(4);
-    CurrentCounts.FPCount = p.i32(8);
-    CurrentCounts.PwdCount = p.i32(12);
-    CurrentCounts.CardCount = p.i32(16);
-    CurrentCounts.RecCount = p.i32(20);
-    CurrentCounts.NewRecCount = p.i32(24);
+    DeviceSession().answers.counts.Usercount = p.i32(4);
+    DeviceSession().answers.counts.FPCount = p.i32(8);
+    DeviceSession().answers.counts.PwdCount = p.i32(12);
+    DeviceSession().answers.counts.CardCount = p.i32(16);
+    DeviceSession().answers.counts.RecCount = p.i32(20);
+    DeviceSession().answers.counts.NewRecCount = p.i32(24);
     // These models also report their counters unasked; only an asked-for answer ends a wait there.
-    if (!ModelSupports(CurrentTerminal.MType, ModelFeature::CountersOnlyWhenAsked) || CountsRequested)
+    if (!ModelSupports(DeviceSession().terminal.MType, ModelFeature::CountersOnlyWhenAsked) || DeviceSession().countsRequested)
         Complete(STLX_RES_RECORD_INFO, CommSuccess);
 }
 
 void BasicConfiguration1(const ResultPayload &p)
 {
-    BasicConfig1.fill(0);
+    DeviceSession().answers.basicConfig1.fill(0);
     const QByteArray name = p.zeroText(8, 8);
-    std::copy(name.begin(), name.end(), BasicConfig1.begin());
-    PasswordDigitBytes(p.u32(16), BasicConfig1.data() + 8);
-    BasicConfig1[11] = p.byte(20);
-    BasicConfig1[12] = p.byte(21);
-    BasicConfig1[13] = p.byte(22);
-    BasicConfig1[14] = static_cast<std::uint8_t>((p.byte(23) * 16 + p.byte(24)) % 256);
-    BasicConfig1[15] = p.byte(25);
+    std::copy(name.begin(), name.end(), DeviceSession().answers.basicConfig1.begin());
+    PasswordDigitBytes(p.u32(16), DeviceSession().answers.basicConfig1.data() + 8);
+    DeviceSession().answers.basicConfig1[11] = p.byte(20);
+    DeviceSession().answers.basicConfig1[12] = p.byte(21);
+    DeviceSession().answers.basicConfig1[13] = p.byte(22);
+    DeviceSession().answers.basicConfig1[14] = static_cast<std::uint8_t>((p.byte(23) * 16 + p.byte(24)) % 256);
+    DeviceSession().answers.basicConfig1[15] = p.byte(25);
 }
 
 void BasicConfiguration2(const ResultPayload &p)
 {
     for (int k = 0; k < 8; ++k)
-        BasicConfig2[k] = p.byte(8 + k);
+        DeviceSession().answers.basicConfig2[k] = p.byte(8 + k);
     const std::uint32_t threshold = p.u32(16);
-    BasicConfig2[8] = static_cast<std::uint8_t>(threshold >> 16);
-    BasicConfig2[9] = static_cast<std::uint8_t>(threshold >> 8);
-    BasicConfig2[10] = static_cast<std::uint8_t>(threshold);
-    BasicConfig2[11] = p.byte(20);
-    BasicConfig2[13] = p.byte(21);
-    BasicConfig2[14] = p.byte(22);
-    BasicConfig2[15] = p.byte(23);
+    DeviceSession().answers.basicConfig2[8] = static_cast<std::uint8_t>(threshold >> 16);
+    DeviceSession().answers.basicConfig2[9] = static_cast<std::uint8_t>(threshold >> 8);
+    DeviceSession().answers.basicConfig2[10] = static_cast<std::uint8_t>(threshold);
+    DeviceSession().answers.basicConfig2[11] = p.byte(20);
+    DeviceSession().answers.basicConfig2[13] = p.byte(21);
+    DeviceSession().answers.basicConfig2[14] = p.byte(22);
+    DeviceSession().answers.basicConfig2[15] = p.byte(23);
 }
 
 void BasicConfiguration3(const ResultPayload &p)
 {
-    BasicConfig3[0] = p.byte(8);
-    BasicConfig3[1] = p.byte(22);
-    BasicConfig3[2] = p.byte(13);
-    BasicConfig3[3] = p.byte(20);
-    BasicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
-    BasicConfig3[5] = p.byte(11);
+    DeviceSession().answers.basicConfig3[0] = p.byte(8);
+    DeviceSession().answers.basicConfig3[1] = p.byte(22);
+    DeviceSession().answers.basicConfig3[2] = p.byte(13);
+    DeviceSession().answers.basicConfig3[3] = p.byte(20);
+    DeviceSession().answers.basicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
+    DeviceSession().answers.basicConfig3[5] = p.byte(11);
 }
 
 // Card number or password of the administrator: all FF is none, otherwise the four bytes as one
@@ -275,8 +275,8 @@ QString AdminValue(const ResultPayload &p, int offset)
 
 void StoreMessageText(const ResultPayload &p)
 {
-    if ((CurrentTerminal.devFlag & 0xF00) == 0x100) {
-        CurrentMessageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
+    if ((DeviceSession().terminal.devFlag & 0xF00) == 0x100) {
+        DeviceSession().answers.messageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
         return;
     }
     QString text;
@@ -286,22 +286,22 @@ void StoreMessageText(const ResultPayload &p)
             break;
         text += QChar(c);
     }
-    CurrentMessageText = text;
+    DeviceSession().answers.messageText = text;
 }
 
 void ExtendedInformation(const ResultPayload &p)
 {
-    CurrentExtInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
-    CurrentExtInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
-    CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
+    DeviceSession().answers.extInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
+    DeviceSession().answers.extInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
+    DeviceSession().answers.extInfo.TaxNumber = p.zeroText(158, 15);
 }
 
 void FaceTemplate(const ResultPayload &p)
 {
     // The announced length never reaches past what the payload carries.
     const int length = std::clamp(p.i32(16), 0, std::max(0, p.length() - 20));
-    FaceTemplateLength = length;
-    FaceTemplateBuffer = p.bytes(20, length);
+    DeviceSession().answers.faceTemplateLength = length;
+    DeviceSession().answers.faceTemplate = p.bytes(20, length);
 }
 
 void PictureFile(const ResultPayload &p)
@@ -320,12 +320,12 @@ void PictureFile(const ResultPayload &p)
 // One picture head (result 92) into the photo dialog's table; the last one ends the wait.
 void PictureHead(int resultType, const ResultPayload &p)
 {
-    WaitStartTick = TickCount();
+    DeviceSession().waitStartTick = TickCount();
     if (p.resultField() != 0) {
         Complete(resultType, CommFailure);
         return;
     }
-    TPhotoDialogValues &d = PhotoDialogValues;
+    TPhotoDialogValues &d = DeviceSession().answers.photos;
     d.gPB_1 = p.i32(8);
     TPhotoHead head;
     head.id = d.nextId++;
@@ -343,7 +343,7 @@ void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
 {
     const int curIdx = p.i32(4);
     const int total = p.i32(8);
-    WaitStartTick = TickCount();
+    DeviceSession().waitStartTick = TickCount();
     if (!(scheduling ? StoreDeviceSchedulingPerson(p) : StoreDevicePerson(p))) {
         Complete(resultType, CommFailure);
         return;
@@ -431,15 +431,15 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_DEV_ONLINE: TerminalOnline(p); return;
     case STLX_RES_DEV_OFFLINE: TerminalOffline(p); return;
     case STLX_RES_CONNECT_FAIL:
-        if (CurrentTerminal.devIndex == 0)
+        if (DeviceSession().terminal.devIndex == 0)
             Complete(resultType, CommFailure);
         return;
     case STLX_RES_LIVE_SEND_ATTENDANCE: LiveRecord(p, false); return;
     case STLX_RES_TM_LIVE_SEND_ATTENDANCE: LiveRecord(p, true); return;
     case STLX_RES_DLFINGERPRT:
-    case STLX_RES_ULFINGERPRT: FingerprintResult = p.bytes(0, 15380); break;
-    case STLX_RES_ADD_FINGERPRINT_ONLINE: EnrollResult = p.bytes(0, 15380); break;
-    case STLX_RES_MSGGETALLHEAD_UTF16: MessageHeads = p.bytes(0, 564); break;
+    case STLX_RES_ULFINGERPRT: DeviceSession().answers.fingerprint = p.bytes(0, 15380); break;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE: DeviceSession().answers.enroll = p.bytes(0, 15380); break;
+    case STLX_RES_MSGGETALLHEAD_UTF16: DeviceSession().answers.messageHeads = p.bytes(0, 564); break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
         if (p.resultField() == 0)
             DeviceOperator().Inform(QStringLiteral("System"),
@@ -460,7 +460,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_TM_DLRECORD_NEW: DownloadedRecord(resultType, p); return;
     case STLX_RES_GET_RECORD_NUMBER:
         if (ok)
-            QueriedRecordCount = p.i32(8);
+            DeviceSession().answers.recordCount = p.i32(8);
         Complete(resultType, ok ? CommSuccess : CommFailure);
         return;
     case STLX_RES_GET_RECORD_BY_TIME: QueriedRecord(resultType, p, false); return;
@@ -473,7 +473,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_ULFINGERPRT:
     case STLX_RES_ADD_FINGERPRINT_ONLINE: CompleteByResultCode(resultType, p); return;
     case STLX_RES_UPLOADFILE:
-        WaitStartTick = TickCount();
+        DeviceSession().waitStartTick = TickCount();
         if (!ok) {
             Complete(resultType, CommFailure);
             return;
@@ -504,7 +504,7 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_GET_SN:
         if (ok)
-            CurrentTerminal.SN = FixedText(p, 8, 16);
+            DeviceSession().terminal.SN = FixedText(p, 8, 16);
         break;
     case STLX_RES_GET_BASIC_CFG:
         if (ok)
@@ -524,28 +524,29 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_GETNETCFG:
         for (int k = 0; ok && k < 27; ++k)
-            CurrentNetConfig[k] = p.byte(8 + k);
+            DeviceSession().answers.netConfig[k] = p.byte(8 + k);
         break;
     case STLX_RES_GET_URL:
         if (ok) {
-            CurrentDdns.dns = QStringLiteral("%1.%2.%3.%4").arg(p.byte(8)).arg(p.byte(9)).arg(p.byte(10)).arg(p.byte(11));
-            CurrentDdns.serverurl = FixedText(p, 12, 100);
+            DeviceSession().answers.ddns.dns =
+                QStringLiteral("%1.%2.%3.%4").arg(p.byte(8)).arg(p.byte(9)).arg(p.byte(10)).arg(p.byte(11));
+            DeviceSession().answers.ddns.serverurl = FixedText(p, 12, 100);
         }
         break;
     case STLX_RES_GET_MACHINE_ID:
         if (ok)
-            CurrentMachineIdText = QString::number(p.u32(8));
+            DeviceSession().answers.machineIdText = QString::number(p.u32(8));
         break;
     case STLX_RES_GET_ADMIN_NUM_PWD:
         if (ok) {
-            CurrentAdminCard = AdminValue(p, 8);
-            CurrentAdminPassword = AdminValue(p, 12);
+            DeviceSession().answers.admin.card = AdminValue(p, 8);
+            DeviceSession().answers.admin.password = AdminValue(p, 12);
         }
         break;
     case STLX_RES_UPLOADFILE_STATUS:
         if (ok) {
-            FirmwareState[0] = p.byte(8);
-            FirmwareState[1] = p.byte(12);
+            DeviceSession().answers.firmwareState[0] = p.byte(8);
+            DeviceSession().answers.firmwareState[1] = p.byte(12);
         }
         break;
     case STLX_RES_MSGGETALLHEAD_UTF16:
@@ -554,15 +555,15 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     case STLX_RES_GET_STATUS_SWITCH:
         if (ok)
-            StatusSwitchAnswer = p.bytes(0, p.length());
+            DeviceSession().answers.statusSwitch = p.bytes(0, p.length());
         break;
     case STLX_RES_GET_STATUS_SWITCH_EXT:
         if (ok)
-            StatusSwitchWeekAnswer = p.bytes(0, p.length());
+            DeviceSession().answers.statusSwitchWeek = p.bytes(0, p.length());
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)
-            CurrentPictureCount = p.i32(8);
+            DeviceSession().answers.pictureCount = p.i32(8);
         break;
     case STLX_RES_PICTURE_GET_BY_TIME:
         if (ok)

@@ -80,9 +80,9 @@ void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int w
                 row[5] = QString::number(machineId);
             }
         } else {
-            row[5] = QString::number(CurrentTerminal.ID);
-            row[6] = QString::number(CurrentTerminal.SID);
-            row[7] = CurrentTerminal.Name;
+            row[5] = QString::number(DeviceSession().terminal.ID);
+            row[6] = QString::number(DeviceSession().terminal.SID);
+            row[7] = DeviceSession().terminal.Name;
         }
         row[10] = QString::number(workType);
         row[11] = QString::number(attFlag);

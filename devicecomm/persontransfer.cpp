@@ -47,11 +47,11 @@ bool StartsWithAny(const QString &text, std::initializer_list<const char *> pref
 
 bool FaceVariant()
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0;
+    return (DeviceSession().terminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0;
 }
 int PersonFamily()
 {
-    return static_cast<int>(CurrentTerminal.devFlag & 0xFF);
+    return static_cast<int>(DeviceSession().terminal.devFlag & 0xFF);
 }
 
 void PutId(std::uint8_t *out, qint64 id)
@@ -112,7 +112,7 @@ QString TerminalDateText(const ResultPayload &p, int offset)
 // One person of a list into TDM.MemUser; a second row with the same id is refused there and dropped.
 void StorePerson(const ResultPayload &p, const PersonLayout &f, bool wideName, bool withDates)
 {
-    ++ReceivedCount;
+    ++DeviceSession().receivedCount;
     const qint64 id = static_cast<qint64>(p.bigEndian(IdOffset, 5));
     const QString name = wideName ? BigEndianName(p, f.name) : QString::fromLatin1(p.zeroText(f.name, 10));
 
@@ -125,7 +125,7 @@ void StorePerson(const ResultPayload &p, const PersonLayout &f, bool wideName, b
     const QString card = cardId == 0xFFFFFFFFu ? QString() : QString::number(cardId);
 
     int mode = p.byte(f.mode);
-    if (StartsWithAny(CurrentTerminal.MType, {"B3", "L7"}))
+    if (StartsWithAny(DeviceSession().terminal.MType, {"B3", "L7"}))
         mode = mode == 3 ? 1 : 0;
     if (RemappedModeTerminal())
         mode = ProgramMode(mode);
@@ -173,7 +173,7 @@ std::optional<int> PowerFlag(qint64 id)
     TQuery q(DM);
     q.setSql(QStringLiteral("select PowerFlag from UserPower where Userid=:u and ClientNumber=:c"));
     q.setParam(QStringLiteral("u"), QString::number(id));
-    q.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("c"), DeviceSession().clientNumber.toInt());
     if (!q.open() || q.isEmpty())
         return std::nullopt;
     return q.fieldByName(QStringLiteral("PowerFlag")).asInteger();
@@ -238,7 +238,7 @@ bool LogTemplateDownloadFailure(qint64 id, int n)
 // Every template of one employee to the terminal; false (and the line) at the first one refused.
 bool UploadTemplates(qint64 id)
 {
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly))
         return true; // card-only terminals hold no templates
     for (int n = 1; n <= TemplatesPerPerson(); ++n)
         if (!UploadUserTemplate(n, id)) {
@@ -275,18 +275,18 @@ TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
 
 bool SchedulingTerminal()
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0;
+    return (DeviceSession().terminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0;
 }
 
 bool RemappedModeTerminal()
 {
-    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser)
-           || StartsWithAny(CurrentTerminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
+    return ModelSupports(DeviceSession().terminal.MType, ModelFeature::TenTemplatesPerUser)
+           || StartsWithAny(DeviceSession().terminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
 }
 
 int TerminalFingerNumber(int n)
 {
-    const QString &m = CurrentTerminal.MType;
+    const QString &m = DeviceSession().terminal.MType;
     if (StartsWithAny(m, {"MIRU", "D1", "YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return 11;
     if (m.startsWith(QLatin1String("UKTA")) && (n == 1 || n == 2))
@@ -296,16 +296,16 @@ int TerminalFingerNumber(int n)
 
 int TemplateFingerId(int n)
 {
-    if (StartsWithAny(CurrentTerminal.MType, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+    if (StartsWithAny(DeviceSession().terminal.MType, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return 13;
     return TerminalFingerNumber(n) - 1;
 }
 
 int TemplatesPerPerson()
 {
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::OneTemplatePerUser))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::OneTemplatePerUser))
         return 1;
-    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser) ? 10 : 2;
+    return ModelSupports(DeviceSession().terminal.MType, ModelFeature::TenTemplatesPerUser) ? 10 : 2;
 }
 
 bool TemplateUploadSize(const QString &m, int size, int &send)
@@ -365,13 +365,13 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     rec[f.group] = static_cast<char>(person.powerflag & 0xFF);
 
     int m = person.userFlag.toInt();
-    if (StartsWithAny(CurrentTerminal.MType, {"B3", "L7"}) && m != 0)
+    if (StartsWithAny(DeviceSession().terminal.MType, {"B3", "L7"}) && m != 0)
         m = person.card.isEmpty() ? 2 : person.hasTemplate ? 3 : 1;
     else if (RemappedModeTerminal())
         m = m >= 1 && m <= 5 ? RemappedModes[m - 1] : 6;
     else if (m > 4)
         m = 0;
-    if (!scheduling && CurrentTerminal.MType == QLatin1String("UKTA5803"))
+    if (!scheduling && DeviceSession().terminal.MType == QLatin1String("UKTA5803"))
         m = 240;
     rec[f.mode] = static_cast<char>(m & 0xFF);
 
@@ -390,7 +390,6 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     return rec;
 }
 
-
 namespace {
 // The library posts the ordinary record with two further raw values behind the 300 declared bytes.
 constexpr int PostedPersonSize = PersonRecordSize + 8;
@@ -400,7 +399,7 @@ bool ReadablePerson(const ResultPayload &record, std::initializer_list<int> size
     for (int size : sizes)
         if (record.length() == size)
             return true;
-    UnreadPersonLength = record.length();
+    DeviceSession().unreadPersonLength = record.length();
     return false;
 }
 } // namespace
@@ -425,52 +424,58 @@ bool WritePersonRecords(const QByteArray &records, int count)
 {
     if (SchedulingTerminal())
         return RunRequest({STLX_RES_ULEMPLOYEE_SCHEDULING}, [&] {
-            return Stlx_ModifyPersonInfoEx(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count);
+            return Stlx_ModifyPersonInfoEx(DeviceSession().library, DeviceSession().terminal.devIndex, records.constData(),
+                                           count);
         });
-    return RunRequest({STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE},
-                      [&] { return Stlx_ModifyPersonInfo(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count); });
+    return RunRequest({STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE}, [&] {
+        return Stlx_ModifyPersonInfo(DeviceSession().library, DeviceSession().terminal.devIndex, records.constData(), count);
+    });
 }
 
 bool BackupDeviceUsers(const QString &label, int withTemplates)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(label);
+    if (!counts)
         return false;
-    if (CurrentCounts.Usercount == 0) {
+    if (counts->Usercount == 0) {
         LogMessageLine(label, "Msg49", "没有人员");
         return true;
     }
-    SetProgressGauge(0, CurrentCounts.Usercount);
-    ExpectedCount = CurrentCounts.Usercount;
-    ReceivedCount = 0;
-    UnreadPersonLength = 0;
+    SetProgressGauge(0, counts->Usercount);
+    DeviceSession().expectedCount = counts->Usercount;
+    DeviceSession().receivedCount = 0;
+    DeviceSession().unreadPersonLength = 0;
     bool listed;
     if (SchedulingTerminal()) {
         // From employee id 1 on, as many as the terminal counts (the count's high bit).
         STLX_EMPLOYEE_KEY_STRU key{{0, 0, 0, 0, 1}, 0xFF};
-        listed = RunRequest({STLX_RES_DLEMPLOYEE_SCHEDULING},
-                            [&] { return Stlx_GetPersonInfoEx(LibraryHandle, CurrentTerminal.devIndex, &key); });
+        listed = RunRequest({STLX_RES_DLEMPLOYEE_SCHEDULING}, [&] {
+            return Stlx_GetPersonInfoEx(DeviceSession().library, DeviceSession().terminal.devIndex, &key);
+        });
     } else {
-        listed = RunRequest({STLX_RES_DLEMPLOYEE}, [] { return Stlx_ListPersonInfo(LibraryHandle, CurrentTerminal.devIndex); });
+        listed = RunRequest({STLX_RES_DLEMPLOYEE},
+                            [] { return Stlx_ListPersonInfo(DeviceSession().library, DeviceSession().terminal.devIndex); });
     }
     if (!listed) {
-        if (UnreadPersonLength != 0) {
+        if (DeviceSession().unreadPersonLength != 0) {
             // Persons with 28-byte keys (version-4 terminals) or 7-byte card numbers: reading them as the
             // ordinary record would invent employees, so none is stored.
             DM->MemUser.close();
             DM->MemUser.open();
             LogProgressLine(
                 label, FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
-                                  {QString::number(UnreadPersonLength)}));
+                                  {QString::number(DeviceSession().unreadPersonLength)}));
         }
         LogMessageLine(label, "Msg17", "备份人员失败");
         return false;
     }
-    LogProgressLine(label, FormatText(MessageText("Msg18", "备份人员资料完成，记录总数：%d ，读取成功：%d "),
-                                      {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
+    LogProgressLine(label,
+                    FormatText(MessageText("Msg18", "备份人员资料完成，记录总数：%d ，读取成功：%d "),
+                               {QString::number(DeviceSession().expectedCount), QString::number(DeviceSession().receivedCount)}));
     TMemTable &users = DM->MemUser;
     SetProgressGauge(0, users.recordCount());
     LogMessageLine(label, "Msg19", "将人员写入到数据库，并判断是否备份人员指纹...");
-    const bool templates = withTemplates == 1 && !ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly);
+    const bool templates = withTemplates == 1 && !ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly);
     int position = 0;
     for (users.first(); !users.eof(); users.next()) {
         if (Stopped())
@@ -524,11 +529,11 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
         }
 
         const QVariantMap power{
-            {QStringLiteral("u"), id}, {QStringLiteral("c"), CurrentClientNumber.toInt()}, {QStringLiteral("p"), group}};
+            {QStringLiteral("u"), id}, {QStringLiteral("c"), DeviceSession().clientNumber.toInt()}, {QStringLiteral("p"), group}};
         TQuery right(DM);
         right.setSql(QStringLiteral("select Userid from UserPower where Userid=:u and ClientNumber=:c"));
         right.setParam(QStringLiteral("u"), id);
-        right.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+        right.setParam(QStringLiteral("c"), DeviceSession().clientNumber.toInt());
         if (right.open() && !right.isEmpty())
             Exec(QStringLiteral("update UserPower set PowerFlag=:p where Userid=:u and ClientNumber=:c"), power);
         else
@@ -557,7 +562,7 @@ bool RestoreDeviceUsers(const QString &label, int withTemplates)
     TQuery q(DM);
     q.setSql(QStringLiteral("Select * from V_UserClient where clientnumber=:clientnumber order by ")
              + NumericIdOrder(DM->kind(), QStringLiteral("Userid")));
-    q.setParam(QStringLiteral("clientnumber"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("clientnumber"), DeviceSession().clientNumber.toInt());
     if (!q.open() || q.isEmpty()) {
         LogPlainLine(label + MessageText("Msg101", " 数据库中没有该机器的人员，无法恢复！"));
         return true;
@@ -617,9 +622,10 @@ bool UploadUsers(const QString &label, int withTemplates)
 bool DeleteDevicePerson(qint64 id)
 {
     const STLX_EMPLOYEE_KEY_STRU key = Key(id, BackupAllTemplates);
-    RunRequest({STLX_RES_DEL_EMPLOYEE}, [&] { return Stlx_DeletePersonInfo(LibraryHandle, CurrentTerminal.devIndex, &key); });
+    RunRequest({STLX_RES_DEL_EMPLOYEE},
+               [&] { return Stlx_DeletePersonInfo(DeviceSession().library, DeviceSession().terminal.devIndex, &key); });
     // A refusal is an answer too: the terminal does not know him.
-    return CurrentTerminal.commRet != CommPending;
+    return DeviceSession().terminal.commRet != CommPending;
 }
 
 bool DeleteUsersFromDevice(const QString &label)
@@ -629,7 +635,7 @@ bool DeleteUsersFromDevice(const QString &label)
             LogPlainLine(QString::number(id) + MessageText("Msg26", "删除失败"));
         else
             Exec(QStringLiteral("Delete from UserPower where Userid=:u and ClientNumber=:c"),
-                 {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), CurrentClientNumber.toInt()}});
+                 {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), DeviceSession().clientNumber.toInt()}});
         return true;
     });
     if (!done)
@@ -658,22 +664,24 @@ int DownloadUserTemplate(int n, qint64 id)
     const bool face = FaceVariant();
     if (face) {
         const STLX_EMPLOYEE_KEY_STRU key = Key(id, static_cast<std::uint8_t>(f));
-        RunRequest({STLX_RES_DL_PORTRAIT_MODULE},
-                   [&] { return Stlx_DownloadFacePictureModule(LibraryHandle, CurrentTerminal.devIndex, &key); });
+        RunRequest({STLX_RES_DL_PORTRAIT_MODULE}, [&] {
+            return Stlx_DownloadFacePictureModule(DeviceSession().library, DeviceSession().terminal.devIndex, &key);
+        });
     } else {
         std::uint8_t idBytes[5];
         PutId(idBytes, id);
-        RunRequest({STLX_RES_DLFINGERPRT},
-                   [&] { return Stlx_DownloadFingerPrint(LibraryHandle, CurrentTerminal.devIndex, idBytes, f); });
+        RunRequest({STLX_RES_DLFINGERPRT}, [&] {
+            return Stlx_DownloadFingerPrint(DeviceSession().library, DeviceSession().terminal.devIndex, idBytes, f);
+        });
     }
-    if (CurrentTerminal.commRet == CommPending)
+    if (DeviceSession().terminal.commRet == CommPending)
         return 0;
     QByteArray templ;
-    if (CurrentTerminal.commRet == CommSuccess) {
+    if (DeviceSession().terminal.commRet == CommSuccess) {
         if (face) {
-            templ = FaceTemplateBuffer.left(FaceTemplateLength);
+            templ = DeviceSession().answers.faceTemplate.left(DeviceSession().answers.faceTemplateLength);
         } else {
-            const ResultPayload r(FingerprintResult.constData(), FingerprintResult.size());
+            const ResultPayload r(DeviceSession().answers.fingerprint.constData(), DeviceSession().answers.fingerprint.size());
             templ = r.bytes(20, std::clamp(r.i32(16), 0, std::max(0, r.length() - 20)));
         }
     }
@@ -710,37 +718,45 @@ bool UploadUserTemplate(int n, qint64 id)
     if (FaceVariant()) {
         const STLX_EMPLOYEE_KEY_STRU k = Key(id, static_cast<std::uint8_t>(f));
         return RunRequest({STLX_RES_UPLOAD_PORTRAIT_MODULE}, [&] {
-            return Stlx_UploadFacePictureModule(LibraryHandle, CurrentTerminal.devIndex, &k,
+            return Stlx_UploadFacePictureModule(DeviceSession().library, DeviceSession().terminal.devIndex, &k,
                                                 reinterpret_cast<const std::uint8_t *>(templ.constData()), templ.size());
         });
     }
     int send = 0;
-    if (!TemplateUploadSize(CurrentTerminal.MType, templ.size(), send))
+    if (!TemplateUploadSize(DeviceSession().terminal.MType, templ.size(), send))
         return false;
     templ.truncate(send);
     std::uint8_t idBytes[5];
     PutId(idBytes, id);
     return RunRequest({STLX_RES_ULFINGERPRT}, [&] {
-        return Stlx_UploadFingerPrint(LibraryHandle, CurrentTerminal.devIndex, idBytes, f,
+        return Stlx_UploadFingerPrint(DeviceSession().library, DeviceSession().terminal.devIndex, idBytes, f,
                                       reinterpret_cast<const std::uint8_t *>(templ.constData()), send);
     });
 }
 
-int EnrollOnline(int finger, qint64 id)
+std::optional<TOnlineEnrolment> EnrollOnline(int finger, qint64 id)
 {
     const STLX_EMPLOYEE_KEY_STRU key = Key(id, static_cast<std::uint8_t>(finger));
+    TDeviceAnswers &answers = DeviceSession().answers;
     if (FaceVariant()) {
         const bool ok = RunRequest(
             {STLX_RES_PORTRAIT_MODULE_ONLINE},
-            [&] { return STlx_AddFingerprintOnline_FacePicture(LibraryHandle, CurrentTerminal.devIndex, &key); },
+            [&] {
+                return STlx_AddFingerprintOnline_FacePicture(DeviceSession().library, DeviceSession().terminal.devIndex, &key);
+            },
             EnrollTimeoutMs);
-        return ok && FaceTemplateLength != 0 ? 0 : 1;
+        if (!ok || answers.faceTemplateLength == 0)
+            return std::nullopt;
+        return TOnlineEnrolment{answers.enroll, answers.faceTemplate.left(answers.faceTemplateLength)};
     }
     const bool ok = RunRequest(
         {STLX_RES_ADD_FINGERPRINT_ONLINE},
-        [&] { return STlx_AddFingerprintOnline(LibraryHandle, CurrentTerminal.devIndex, &key); }, EnrollTimeoutMs);
-    const ResultPayload r(EnrollResult.constData(), EnrollResult.size());
-    return ok && r.i32(16) != 0 ? 0 : 1;
+        [&] { return STlx_AddFingerprintOnline(DeviceSession().library, DeviceSession().terminal.devIndex, &key); },
+        EnrollTimeoutMs);
+    const ResultPayload r(answers.enroll.constData(), answers.enroll.size());
+    if (!ok || r.i32(16) == 0)
+        return std::nullopt;
+    return TOnlineEnrolment{answers.enroll, answers.faceTemplate.left(answers.faceTemplateLength)};
 }
 
 bool UploadAccessSettings(const QString &label)

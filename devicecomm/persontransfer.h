@@ -59,7 +59,6 @@ QByteArray BuildPersonRecord(const TPersonInput &person);
 // length.
 bool StoreDevicePerson(const ResultPayload &record);
 bool StoreDeviceSchedulingPerson(const ResultPayload &record);
-extern int &UnreadPersonLength;
 
 bool BackupDeviceUsers(const QString &label, int withTemplates);
 bool RestoreDeviceUsers(const QString &label, int withTemplates);
@@ -71,6 +70,12 @@ bool DownloadUserTemplates(const QString &label);
 // 0 no answer, 1 stored, 6 the terminal answered without a template.
 int DownloadUserTemplate(int n, qint64 id);
 bool UploadUserTemplate(int n, qint64 id);
-// 0 when a template arrived (in EnrollResult or FaceTemplateBuffer), 1 otherwise.
-int EnrollOnline(int finger, qint64 id);
+// What an online enrolment brought: the whole fingerprint payload (15,380 bytes) or the face template.
+struct TOnlineEnrolment
+{
+    QByteArray fingerprintPayload;
+    QByteArray faceTemplate;
+};
+// The enrolment, when a template arrived.
+std::optional<TOnlineEnrolment> EnrollOnline(int finger, qint64 id);
 bool UploadAccessSettings(const QString &label);

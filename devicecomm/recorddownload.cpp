@@ -14,13 +14,13 @@
 
 #include <cstring>
 
-
 namespace {
 
 void LogTotals(const QString &label)
 {
-    LogProgressLine(label, FormatText(MessageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
-                                      {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
+    LogProgressLine(label,
+                    FormatText(MessageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
+                               {QString::number(DeviceSession().expectedCount), QString::number(DeviceSession().receivedCount)}));
 }
 
 void ResetGauge(int maximum)
@@ -30,7 +30,7 @@ void ResetGauge(int maximum)
 
 bool TRecordTerminal()
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
+    return (DeviceSession().terminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
 }
 
 // How one download ended: whether the terminal delivered it, and whether its rows are committed.
@@ -48,8 +48,8 @@ struct DownloadEnd
 // The T-record terminals answer with their own result type; a wait takes only the one it asked for.
 DownloadEnd RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
 {
-    ExpectedCount = expected;
-    ReceivedCount = 0;
+    DeviceSession().expectedCount = expected;
+    DeviceSession().receivedCount = 0;
     CheckinDownload download;
     DownloadEnd end;
     end.answered = !download.failed() && RunRequest({tRecords ? tResultType : resultType}, call);
@@ -58,7 +58,7 @@ DownloadEnd RunDownload(int expected, bool tRecords, int resultType, int tResult
     if (!end.stored) {
         end.answered = false;
         end.error = download.error();
-        ReceivedCount = 0; // none of them is in the database
+        DeviceSession().receivedCount = 0; // none of them is in the database
     }
     return end;
 }
@@ -69,12 +69,12 @@ DownloadEnd DownloadRecords(int expected, bool newOnly)
     const bool tRecords = TRecordTerminal();
     if (newOnly)
         return RunDownload(expected, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [tRecords] {
-            return tRecords ? Stlx_TM_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex)
-                            : Stlx_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex);
+            return tRecords ? Stlx_TM_DownloadAllNewRecords(DeviceSession().library, DeviceSession().terminal.devIndex)
+                            : Stlx_DownloadAllNewRecords(DeviceSession().library, DeviceSession().terminal.devIndex);
         });
     return RunDownload(expected, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [tRecords] {
-        return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
-                        : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
+        return tRecords ? Stlx_TM_DownloadAllRecords(DeviceSession().library, DeviceSession().terminal.devIndex)
+                        : Stlx_DownloadAllRecords(DeviceSession().library, DeviceSession().terminal.devIndex);
     });
 }
 
@@ -118,75 +118,79 @@ STLX_RECORD_QUERY_STRU BuildRecordQuery(const TRecordQueryInput &input)
 
 bool DownloadNewRecords(const QString &label)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(label);
+    if (!counts)
         return false;
-    if (CurrentCounts.NewRecCount == 0) {
-        if (!RealTimeStarted)
+    if (counts->NewRecCount == 0) {
+        if (!DeviceSession().realTimeStarted)
             LogMessageLine(label, "Msg47", "没有新记录");
         return true;
     }
-    if (!RealTimeStarted)
-        ResetGauge(CurrentCounts.NewRecCount);
-    const DownloadEnd end = DownloadRecords(CurrentCounts.NewRecCount, true);
+    if (!DeviceSession().realTimeStarted)
+        ResetGauge(counts->NewRecCount);
+    const DownloadEnd end = DownloadRecords(counts->NewRecCount, true);
     if (!end.answered) {
-        LogDownloadFailure(label, end, RealTimeStarted);
+        LogDownloadFailure(label, end, DeviceSession().realTimeStarted);
         return false;
     }
-    if (!RealTimeStarted)
+    if (!DeviceSession().realTimeStarted)
         LogTotals(label);
     // Only a complete download, committed, clears the mark; otherwise the terminal offers the same
     // records again.
-    if (ReceivedCount == ExpectedCount)
-        MarkRecordsDownloaded(label, ExpectedCount);
+    if (DeviceSession().receivedCount == DeviceSession().expectedCount)
+        MarkRecordsDownloaded(label, DeviceSession().expectedCount);
     return true;
 }
 
 bool DownloadAllRecords(const QString &label)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(label);
+    if (!counts)
         return false;
-    if (CurrentCounts.RecCount == 0) {
+    if (counts->RecCount == 0) {
         LogMessageLine(label, "Msg48", "没有记录");
         return true;
     }
-    ResetGauge(CurrentCounts.RecCount);
-    const DownloadEnd end = DownloadRecords(CurrentCounts.RecCount, false);
+    ResetGauge(counts->RecCount);
+    const DownloadEnd end = DownloadRecords(counts->RecCount, false);
     if (!end.answered) {
         LogDownloadFailure(label, end, false);
         return false;
     }
     LogTotals(label);
-    if (ReceivedCount == ExpectedCount && CurrentCounts.NewRecCount != 0)
-        MarkRecordsDownloaded(label, CurrentCounts.NewRecCount);
+    if (DeviceSession().receivedCount == DeviceSession().expectedCount && counts->NewRecCount != 0)
+        MarkRecordsDownloaded(label, counts->NewRecCount);
     return true;
 }
 
-bool CountRecordsByUserAndTime(const QString &label)
+std::optional<int> CountRecordsByUserAndTime(const QString &label)
 {
-    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
-    if (RunRequest({STLX_RES_GET_RECORD_NUMBER},
-                   [&] { return Stlx_GetRecordNumByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query); }))
-        return true;
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(DeviceSession().recordQuery);
+    if (RunRequest({STLX_RES_GET_RECORD_NUMBER}, [&] {
+            return Stlx_GetRecordNumByEmployeeIdAndTime(DeviceSession().library, DeviceSession().terminal.devIndex, &query);
+        }))
+        return DeviceSession().answers.recordCount;
     LogMessageLine(label, "Msg119", "读取考勤机上的记录数信息失败");
-    return false;
+    return std::nullopt;
 }
 
 bool DownloadRecordsByUserAndTime(const QString &label)
 {
-    if (!CountRecordsByUserAndTime(label))
+    const std::optional<int> count = CountRecordsByUserAndTime(label);
+    if (!count)
         return false;
-    if (QueriedRecordCount == 0) {
+    if (*count == 0) {
         LogMessageLine(label, "Msg48", "没有记录");
         return true;
     }
-    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
-    ResetGauge(QueriedRecordCount);
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(DeviceSession().recordQuery);
+    ResetGauge(*count);
     const bool tRecords = TRecordTerminal();
-    const DownloadEnd end =
-        RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
-            return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
-                            : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
-        });
+    const DownloadEnd end = RunDownload(*count, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
+        return tRecords
+                   ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(DeviceSession().library, DeviceSession().terminal.devIndex, &query)
+                   : Stlx_DownloadRecordByEmployeeIdAndTime(DeviceSession().library, DeviceSession().terminal.devIndex, &query);
+    });
     if (!end.answered) {
         LogDownloadFailure(label, end, false);
         return false;
@@ -201,14 +205,15 @@ bool MarkRecordsDownloaded(const QString &, int count)
     del.DelType = count == 0 ? 1 : 2;
     del.Count = count;
     return RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
-                      [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
+                      [&] { return Stlx_DeleteRecordInfo(DeviceSession().library, DeviceSession().terminal.devIndex, &del); });
 }
 
 bool ClearDeviceRecords(const QString &)
 {
     STLX_DEL_RECORD_STRU del{};
-    const bool ok = RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
-                               [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
+    const bool ok = RunRequest({STLX_RES_DEL_RECORD_OR_FLAG}, [&] {
+        return Stlx_DeleteRecordInfo(DeviceSession().library, DeviceSession().terminal.devIndex, &del);
+    });
     ShowDeviceInfo(ok ? MessageText("Msg116", "清除考勤记录成功") : MessageText("Msg117", "清除考勤记录失败"), ok ? 1 : 2);
     return ok;
 }

@@ -8,8 +8,6 @@
 #include <QString>
 #include <optional>
 
-extern TRecordQueryInput &RecordQueryInput;
-
 // The 13-byte query: the id in five bytes (every employee: FF FF FF FF FF; a text that is not a number
 // counts as 0), the start at midnight of the first day and the end at midnight after the last day, in
 // terminal seconds (no bound: FF FF FF FF).
@@ -17,7 +15,8 @@ STLX_RECORD_QUERY_STRU BuildRecordQuery(const TRecordQueryInput &input);
 
 bool DownloadNewRecords(const QString &label);
 bool DownloadAllRecords(const QString &label);
-bool CountRecordsByUserAndTime(const QString &label);
+// The number of records the ribbon's query (the session's recordQuery) matches.
+std::optional<int> CountRecordsByUserAndTime(const QString &label);
 bool DownloadRecordsByUserAndTime(const QString &label);
 // Tells the terminal that count records have been taken (its new-record mark); no message.
 bool MarkRecordsDownloaded(const QString &label, int count);

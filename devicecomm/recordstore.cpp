@@ -83,8 +83,8 @@ TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
     if (found)
         f.recStatus = DM->QryRecStatus.fieldByName(QStringLiteral("RecStatus")).asInteger();
     if (terminal == TerminalOf::Current) {
-        f.sensorid = CurrentClientNumber.toLongLong();
-        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, CurrentTerminal.MType));
+        f.sensorid = DeviceSession().clientNumber.toLongLong();
+        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, DeviceSession().terminal.MType));
     } else {
         f.sensorid = found ? DM->QryRecStatus.fieldByName(QStringLiteral("Clientnumber")).asLargeInt() : machineId;
         f.splitsLongIds = SplitsLongIds(RecordModel(machineId, PusherModel(machineId)));
@@ -99,10 +99,10 @@ const TerminalFacts &CurrentFacts()
     static std::uint64_t serial = 0;
     static qint64 machineId = -1;
     const CheckinDownload *download = CheckinDownload::running();
-    if (!download || download->serial() != serial || machineId != CurrentTerminal.SID) {
-        facts = Facts(CurrentTerminal.SID, TerminalOf::Current);
+    if (!download || download->serial() != serial || machineId != DeviceSession().terminal.SID) {
+        facts = Facts(DeviceSession().terminal.SID, TerminalOf::Current);
         serial = download ? download->serial() : 0;
-        machineId = download ? CurrentTerminal.SID : -1;
+        machineId = download ? DeviceSession().terminal.SID : -1;
     }
     return facts;
 }

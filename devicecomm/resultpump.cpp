@@ -19,8 +19,8 @@ namespace {
 void ReportDispatchError(int resultType, const QString &what)
 {
     const QString line = QStringLiteral("result %1: %2").arg(resultType).arg(what);
-    if (DeviceCommEvents.logError)
-        DeviceCommEvents.logError(line);
+    if (DeviceSession().events.logError)
+        DeviceSession().events.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }
@@ -35,11 +35,11 @@ void TResultPump::stop()
 
 void TResultPump::WatchResults()
 {
-    if (m_watchedHandle == LibraryHandle)
+    if (m_watchedHandle == DeviceSession().library)
         return;
     m_results.reset();
-    m_watchedHandle = LibraryHandle;
-    const int fd = LibraryHandle ? Stlx_GetResultEvent(LibraryHandle) : -1;
+    m_watchedHandle = DeviceSession().library;
+    const int fd = DeviceSession().library ? Stlx_GetResultEvent(DeviceSession().library) : -1;
     if (fd < 0)
         return;
     m_results = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -48,7 +48,7 @@ void TResultPump::WatchResults()
 
 int TResultPump::Timer4Timer()
 {
-    if (LibraryHandle == nullptr || ClosingFlag || m_running)
+    if (DeviceSession().library == nullptr || DeviceSession().closing || m_running)
         return 0;
     m_running = true;
     Timer4.stop();
@@ -64,13 +64,15 @@ int TResultPump::Timer4Timer()
         do {
             int devIndex = 0, resultType = 0;
             char *buffer = m_buffer.data();
-            int length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_buffer.size()) - 1);
+            int length =
+                Stlx_Update(DeviceSession().library, &devIndex, &resultType, buffer, static_cast<int>(m_buffer.size()) - 1);
             if (length < 0) {
                 // The library keeps a result that does not fit at the head of its queue and says its
                 // size: take it with a buffer of that size, or every later result would wait behind it.
                 m_largeBuffer.resize(static_cast<std::size_t>(-static_cast<qint64>(length)));
                 buffer = m_largeBuffer.data();
-                length = Stlx_Update(LibraryHandle, &devIndex, &resultType, buffer, static_cast<int>(m_largeBuffer.size()));
+                length =
+                    Stlx_Update(DeviceSession().library, &devIndex, &resultType, buffer, static_cast<int>(m_largeBuffer.size()));
             }
             if (length <= 0) {
                 queueEmpty = true;
@@ -86,7 +88,7 @@ int TResultPump::Timer4Timer()
             }
             if (!m_largeBuffer.empty() && buffer == m_largeBuffer.data())
                 std::vector<char>().swap(m_largeBuffer);
-        } while (budget.elapsed() < budgetMs && LibraryHandle != nullptr && !ClosingFlag);
+        } while (budget.elapsed() < budgetMs && DeviceSession().library != nullptr && !DeviceSession().closing);
     }
     m_running = false;
     ShowPendingProgress();
@@ -94,9 +96,9 @@ int TResultPump::Timer4Timer()
     // a download is not held back by the timer; events of the window are still handled in between.
     // While a request waits for its answer the queue is looked at every millisecond, so that a
     // conversation of several requests does not wait a whole interval for each answer.
-    if (LibraryHandle != nullptr)
-        Timer4.start(!queueEmpty ? 0 : WaitingResultTypes.empty() ? IntervalMs : WaitingIntervalMs);
-    if (m_results && m_watchedHandle == LibraryHandle)
+    if (DeviceSession().library != nullptr)
+        Timer4.start(!queueEmpty ? 0 : DeviceSession().waitingResultTypes.empty() ? IntervalMs : WaitingIntervalMs);
+    if (m_results && m_watchedHandle == DeviceSession().library)
         m_results->setEnabled(true);
     return dispatched;
 }

@@ -16,12 +16,12 @@ TScheduledDownload::TScheduledDownload(OperatorInterface &op, std::function<bool
         if (!closing || !closing())
             AutoReadNewRecords(op);
     });
-    DeviceCommEvents.armDownloadTimer = [this](bool on) { arm(on); };
+    DeviceSession().events.armDownloadTimer = [this](bool on) { arm(on); };
 }
 
 TScheduledDownload::~TScheduledDownload()
 {
-    DeviceCommEvents.armDownloadTimer = nullptr;
+    DeviceSession().events.armDownloadTimer = nullptr;
 }
 
 void TScheduledDownload::scheduleNext()

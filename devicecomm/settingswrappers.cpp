@@ -19,7 +19,6 @@
 #include <QStringList>
 #include <cstring>
 
-
 namespace {
 
 constexpr std::uint32_t InitTimeoutMs = 20000;
@@ -182,27 +181,35 @@ std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &text
     return b;
 }
 
-bool SetDeviceAdminCard(const QString &)
+bool SetDeviceAdminCard(const QString &, const TAdminCard &admin)
 {
-    const auto block = AdminCardBlock(CurrentAdminCard, CurrentAdminPassword);
-    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD},
-                      [&] { return Stlx_SetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex, block.data(), 13); });
+    const auto block = AdminCardBlock(admin.card, admin.password);
+    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD}, [&] {
+        return Stlx_SetAdminCardnumberPassword(DeviceSession().library, DeviceSession().terminal.devIndex, block.data(), 13);
+    });
 }
 
-bool GetDeviceAdminCard(const QString &)
+std::optional<TAdminCard> GetDeviceAdminCard(const QString &)
 {
-    return RunRequest({STLX_RES_GET_ADMIN_NUM_PWD},
-                      [] { return Stlx_GetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest({STLX_RES_GET_ADMIN_NUM_PWD},
+                    [] { return Stlx_GetAdminCardnumberPassword(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return std::nullopt;
+    return DeviceSession().answers.admin;
 }
 
 bool RestartDevice(const QString &)
 {
-    return RunRequest({STLX_RES_REBOOT}, [] { return Stlx_RebootDevice(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest({STLX_RES_REBOOT},
+                      [] { return Stlx_RebootDevice(DeviceSession().library, DeviceSession().terminal.devIndex); });
 }
 
-bool QueryFirmwareStatus(const QString &)
+std::optional<std::array<std::uint8_t, 2>> QueryFirmwareStatus(const QString &)
 {
-    return RunRequest({STLX_RES_UPLOADFILE_STATUS}, [] { return Stlx_UpdateDevStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    DeviceSession().answers.firmwareState = {0, 0};
+    if (!RunRequest({STLX_RES_UPLOADFILE_STATUS},
+                    [] { return Stlx_UpdateDevStatus(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return std::nullopt;
+    return DeviceSession().answers.firmwareState;
 }
 
 bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs)
@@ -228,7 +235,7 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     const bool sent = RunRequest(
         {STLX_RES_UPLOADFILE},
         [&] {
-            return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
+            return Stlx_UploadFile(DeviceSession().library, DeviceSession().terminal.devIndex, 0, name.constData(),
                                    reinterpret_cast<const std::uint8_t *>(data.constData()), size);
         },
         60000);
@@ -242,12 +249,11 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     DelayWithMessages(500);
     const std::uint32_t start = TickCount();
     bool done = false, failed = true;
-    FirmwareState = {0, 0};
-    while (QueryFirmwareStatus(label)) {
+    while (const auto state = QueryFirmwareStatus(label)) {
         ProcessMessages();
-        if (FirmwareState[0] == 1) {
+        if ((*state)[0] == 1) {
             done = true;
-            failed = FirmwareState[1] == 1;
+            failed = (*state)[1] == 1;
             break;
         }
         if (!BusyFlag || TickCount() - start >= pollDeadlineMs)
@@ -291,8 +297,8 @@ bool SyncDeviceTime(const QString &label, qint64 machineId)
     const QDate d = t.date();
     const QTime tm = t.time();
     const bool ok = RunRequest({STLX_RES_SETTIME}, [&] {
-        return Stlx_SetTime(LibraryHandle, CurrentTerminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(),
-                            tm.second());
+        return Stlx_SetTime(DeviceSession().library, DeviceSession().terminal.devIndex, d.year(), d.month(), d.day(), tm.hour(),
+                            tm.minute(), tm.second());
     });
     if (ok)
         LogMessageLine(label, "Msg2", "同步时间成功");
@@ -304,7 +310,8 @@ bool SyncDeviceTime(const QString &label, qint64 machineId)
 bool InitializeDevice(const QString &label)
 {
     const bool ok = RunRequest(
-        {STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(LibraryHandle, CurrentTerminal.devIndex); }, InitTimeoutMs);
+        {STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(DeviceSession().library, DeviceSession().terminal.devIndex); },
+        InitTimeoutMs);
     if (ok)
         LogMessageLine(label, "Msg4", "初始化成功");
     else
@@ -315,7 +322,8 @@ bool InitializeDevice(const QString &label)
 bool SetDeviceBell(const QString &, int number, const QString &time, int weekdays)
 {
     return RunRequest({STLX_RES_SET_BELL_INFO}, [&] {
-        return Stlx_SetBellInfo(LibraryHandle, CurrentTerminal.devIndex, number, TimePart(time, 0), TimePart(time, 3), weekdays);
+        return Stlx_SetBellInfo(DeviceSession().library, DeviceSession().terminal.devIndex, number, TimePart(time, 0),
+                                TimePart(time, 3), weekdays);
     });
 }
 
@@ -351,9 +359,9 @@ bool UploadStatusList(const QString &label)
         for (q.first(); !q.eof(); q.next())
             texts[static_cast<std::size_t>(q.fieldByName(QStringLiteral("Statusid")).asInteger())] =
                 q.fieldByName(QStringLiteral("StatusText")).asString();
-    const auto block = StatusListBlock(texts, CurrentTerminal.IsUnicode);
+    const auto block = StatusListBlock(texts, DeviceSession().terminal.IsUnicode);
     const bool ok = RunRequest({STLX_RES_SET_USER_ATTENDANCE_STATUS}, [&] {
-        return Stlx_SetUserAttendanceStatusInfo(LibraryHandle, CurrentTerminal.devIndex, block.data());
+        return Stlx_SetUserAttendanceStatusInfo(DeviceSession().library, DeviceSession().terminal.devIndex, block.data());
     });
     if (ok)
         LogMessageLine(label, "Msg171", "设置终端状态列表成功");
@@ -365,53 +373,58 @@ bool UploadStatusList(const QString &label)
 bool SetAccessPeriod(const QString &, const TAccessPeriod &period)
 {
     const auto block = AccessPeriodBlock(period);
-    return RunRequest({STLX_RES_SET_PERIOD_TIME},
-                      [&] { return Stlx_SetPeriodTime(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_PERIOD_TIME}, [&] {
+        return Stlx_SetPeriodTime(DeviceSession().library, DeviceSession().terminal.devIndex, block.data());
+    });
 }
 
 bool SetAccessGroup(const QString &, const TAccessGroup &group)
 {
     const auto block = AccessGroupBlock(group);
     return RunRequest({STLX_RES_SET_TEAM_INFO},
-                      [&] { return Stlx_SetTeamInfo(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+                      [&] { return Stlx_SetTeamInfo(DeviceSession().library, DeviceSession().terminal.devIndex, block.data()); });
 }
 
-bool GetDeviceServiceUrl(const QString &)
+std::optional<TDDNS> GetDeviceServiceUrl(const QString &)
 {
-    if (RunRequest({STLX_RES_GET_URL}, [] { return Stlx_GetServiceURL(LibraryHandle, CurrentTerminal.devIndex); }))
-        return true;
+    if (RunRequest({STLX_RES_GET_URL},
+                   [] { return Stlx_GetServiceURL(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return DeviceSession().answers.ddns;
     ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
-    return false;
+    return std::nullopt;
 }
 
-bool SetDeviceServiceUrl(const QString &)
+bool SetDeviceServiceUrl(const QString &, const TDDNS &ddns)
 {
     std::array<std::uint8_t, 104> block{};
-    if (!ServiceUrlBlock(CurrentDdns.dns, CurrentDdns.serverurl, block))
+    if (!ServiceUrlBlock(ddns.dns, ddns.serverurl, block))
         return false;
-    return RunRequest({STLX_RES_SET_URL},
-                      [&] { return Stlx_SetServiceURL(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_URL}, [&] {
+        return Stlx_SetServiceURL(DeviceSession().library, DeviceSession().terminal.devIndex, block.data());
+    });
 }
 
-bool GetDeviceNetConfig(const QString &)
+std::optional<TNetConfig> GetDeviceNetConfig(const QString &)
 {
-    if (RunRequest({STLX_RES_GETNETCFG}, [] { return Stlx_GetNetConfig(LibraryHandle, CurrentTerminal.devIndex); }))
-        return true;
+    if (RunRequest({STLX_RES_GETNETCFG},
+                   [] { return Stlx_GetNetConfig(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return DeviceSession().answers.netConfig;
     ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
-    return false;
+    return std::nullopt;
 }
 
-bool SetDeviceNetConfig(const QString &, const std::array<std::uint8_t, 27> &config)
+bool SetDeviceNetConfig(const QString &, const TNetConfig &config)
 {
     STLX_NETCFG_STRU block;
     std::memcpy(block.Bytes, config.data(), 27);
-    return RunRequest({STLX_RES_SETNETCFG}, [&] { return Stlx_SetNetConfig(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest({STLX_RES_SETNETCFG},
+                      [&] { return Stlx_SetNetConfig(DeviceSession().library, DeviceSession().terminal.devIndex, &block); });
 }
 
 bool OpenDeviceDoor(const QString &label)
 {
     if (!RunRequest({STLX_RES_FORCED_UNLOCK},
-                    [] { return STlx_ForcedUnlock(LibraryHandle, CurrentTerminal.devIndex, nullptr); })) {
+                    [] { return STlx_ForcedUnlock(DeviceSession().library, DeviceSession().terminal.devIndex, nullptr); })) {
         ShowDeviceInfo(MessageText("Msg5", "软件开门失败"), 2);
         return false;
     }
@@ -422,107 +435,126 @@ bool OpenDeviceDoor(const QString &label)
 bool ClearDeviceAdmins(const QString &)
 {
     if (RunRequest({STLX_RES_CLEAR_ADMINISTRAT_FLAG},
-                   [] { return Stlx_ClearAdministratFlag(LibraryHandle, CurrentTerminal.devIndex); }))
+                   [] { return Stlx_ClearAdministratFlag(DeviceSession().library, DeviceSession().terminal.devIndex); }))
         return true;
     ShowDeviceInfo(MessageText("Msg163", "清除管理员失败"), 2);
     return false;
 }
 
-bool GetDeviceMachineId(const QString &)
+std::optional<QString> GetDeviceMachineId(const QString &)
 {
-    return RunRequest({STLX_RES_GET_MACHINE_ID}, [] { return Stlx_GetMachineId(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest({STLX_RES_GET_MACHINE_ID},
+                    [] { return Stlx_GetMachineId(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return std::nullopt;
+    return DeviceSession().answers.machineIdText;
 }
 
 bool SetDeviceMachineId(const QString &, std::uint32_t newMachineId)
 {
-    return RunRequest({STLX_RES_SET_MACHINE_ID},
-                      [&] { return Stlx_SetMachineId(LibraryHandle, CurrentTerminal.devIndex, newMachineId); });
+    return RunRequest({STLX_RES_SET_MACHINE_ID}, [&] {
+        return Stlx_SetMachineId(DeviceSession().library, DeviceSession().terminal.devIndex, newMachineId);
+    });
 }
 
 bool AddDeviceMessage(const QString &, const TFrmMessageValues &message)
 {
-    const QByteArray block = MessageBlock(message, CurrentTerminal.devFlag);
+    const QByteArray block = MessageBlock(message, DeviceSession().terminal.devFlag);
     return RunRequest({STLX_RES_MSGADDNEW_UTF16}, [&] {
-        return Stlx_MsgAddNew(LibraryHandle, CurrentTerminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
-                              block.size());
+        return Stlx_MsgAddNew(DeviceSession().library, DeviceSession().terminal.devIndex,
+                              reinterpret_cast<const std::uint8_t *>(block.constData()), block.size());
     });
 }
 
 bool ReadMessageHeads(const QString &)
 {
-    return RunRequest({STLX_RES_MSGGETALLHEAD_UTF16}, [] { return Stlx_MsgGetAllHead(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest({STLX_RES_MSGGETALLHEAD_UTF16},
+                      [] { return Stlx_MsgGetAllHead(DeviceSession().library, DeviceSession().terminal.devIndex); });
 }
 
 bool DeleteDeviceMessage(const QString &, int index)
 {
     return RunRequest({STLX_RES_MSGDELBYIDX},
-                      [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+                      [&] { return Stlx_MsgDelByIdx(DeviceSession().library, DeviceSession().terminal.devIndex, index & 0xFF); });
 }
 
-bool ReadDeviceMessage(const QString &, int index)
+std::optional<QString> ReadDeviceMessage(const QString &, int index)
 {
-    return RunRequest({STLX_RES_MSGGETBYIDX_UTF16},
-                      [&] { return Stlx_MsgGetByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+    if (!RunRequest({STLX_RES_MSGGETBYIDX_UTF16},
+                    [&] { return Stlx_MsgGetByIdx(DeviceSession().library, DeviceSession().terminal.devIndex, index & 0xFF); }))
+        return std::nullopt;
+    return DeviceSession().answers.messageText;
 }
 
-bool GetDevicePictureCount(const QString &)
+std::optional<int> GetDevicePictureCount(const QString &)
 {
-    return RunRequest({STLX_RES_PICTURE_GET_NUMBER},
-                      [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest({STLX_RES_PICTURE_GET_NUMBER},
+                    [] { return Stlx_GetPictureNumber(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+        return std::nullopt;
+    return DeviceSession().answers.pictureCount;
 }
 
-bool GetDevicePictureHeads(const QString &)
+bool GetDevicePictureHeads(const QString &, TPhotoDialogValues &heads)
 {
-    return RunRequest({STLX_RES_PICTURE_GET_ALL_HEAD},
-                      [] { return Stlx_GetPictureAllHeadInfo(LibraryHandle, CurrentTerminal.devIndex); });
+    TPhotoDialogValues &arriving = DeviceSession().answers.photos;
+    arriving = TPhotoDialogValues();
+    const bool ok = RunRequest({STLX_RES_PICTURE_GET_ALL_HEAD}, [] {
+        return Stlx_GetPictureAllHeadInfo(DeviceSession().library, DeviceSession().terminal.devIndex);
+    });
+    heads = std::exchange(arriving, TPhotoDialogValues());
+    return ok;
 }
 
 bool GetDevicePicture(const QString &key)
 {
     const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
-    return RunRequest({STLX_RES_PICTURE_GET_BY_TIME},
-                      [&] { return Stlx_GetPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+    return RunRequest({STLX_RES_PICTURE_GET_BY_TIME}, [&] {
+        return Stlx_GetPictureByEmployeeIdAndTime(DeviceSession().library, DeviceSession().terminal.devIndex, &k);
+    });
 }
 
 bool DeleteDevicePicture(const QString &key)
 {
     const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
-    return RunRequest({STLX_RES_PICTURE_DEL_BY_TIME},
-                      [&] { return Stlx_DelPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+    return RunRequest({STLX_RES_PICTURE_DEL_BY_TIME}, [&] {
+        return Stlx_DelPictureByEmployeeIdAndTime(DeviceSession().library, DeviceSession().terminal.devIndex, &k);
+    });
 }
 
 bool ReadStatusSwitch(const QString &, TFrmSetStatusValues &values)
 {
     const int slot = values.C_sn + 1;
     if (!RunRequest({STLX_RES_GET_STATUS_SWITCH},
-                    [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); }))
+                    [&] { return Stlx_GetStatusSwitch(DeviceSession().library, DeviceSession().terminal.devIndex, slot); }))
         return false;
-    ReadStatusSwitchAnswer(StatusSwitchAnswer, values);
+    ReadStatusSwitchAnswer(DeviceSession().answers.statusSwitch, values);
     return true;
 }
 
 bool ReadStatusSwitchWeek(const QString &, TFrmSetStatus2Values &values)
 {
     const int weekday = values.C_sn;
-    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT},
-                    [&] { return Stlx_GetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, weekday); }))
+    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT}, [&] {
+            return Stlx_GetStatusSwitch_EXT(DeviceSession().library, DeviceSession().terminal.devIndex, weekday);
+        }))
         return false;
-    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, values);
+    ReadStatusSwitchWeekAnswer(DeviceSession().answers.statusSwitchWeek, values);
     return true;
 }
 
 bool WriteStatusSwitch(const QString &, const TFrmSetStatusValues &values)
 {
     const auto block = StatusSwitchBlock(values);
-    return RunRequest({STLX_RES_SET_STATUS_SWITCH},
-                      [&] { return Stlx_SetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_STATUS_SWITCH}, [&] {
+        return Stlx_SetStatusSwitch(DeviceSession().library, DeviceSession().terminal.devIndex, block.data());
+    });
 }
 
 bool WriteStatusSwitchWeek(const QString &, const TFrmSetStatus2Values &values)
 {
     const auto block = StatusSwitchWeekBlock(values);
-    return RunRequest({STLX_RES_SET_STATUS_SWITCH_EXT},
-                      [&] { return Stlx_SetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest({STLX_RES_SET_STATUS_SWITCH_EXT}, [&] {
+        return Stlx_SetStatusSwitch_EXT(DeviceSession().library, DeviceSession().terminal.devIndex, block.data());
+    });
 }
 
 namespace {
@@ -577,7 +609,7 @@ bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &)
 
 void AddMessageHead()
 {
-    const ResultPayload p(MessageHeads.constData(), MessageHeads.size());
+    const ResultPayload p(DeviceSession().answers.messageHeads.constData(), DeviceSession().answers.messageHeads.size());
     TMemTable &messages = DM->MemMessage;
     if (!messages.isOpen())
         messages.open();

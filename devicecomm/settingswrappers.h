@@ -12,6 +12,7 @@
 #include <QTime>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "devicecomm/devicesession.h"
 #include "devicelib/vantrel_sdk.h"
@@ -55,8 +56,6 @@ struct TFrmMessageValues
     QString E_Text;
 };
 
-extern TPhotoDialogValues &PhotoDialogValues;
-
 // One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
 // Sunday end.
 struct TAccessPeriod
@@ -74,20 +73,15 @@ struct TAccessGroup
 // How long the terminal may take to install a firmware file before the update counts as failed.
 inline constexpr std::uint32_t FirmwarePollDeadlineMs = 10 * 60 * 1000;
 
-// The last message-head list as the terminal sent it (the whole result payload).
-extern QByteArray &MessageHeads;
-// Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
+// Appends the heads of the last message-head list (session answers.messageHeads) to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
 // (id FF FF FF FF FF) skipped.
 void AddMessageHead();
 
-// The Wi-Fi name and password and the GPRS block of the network dialogs.
-extern QString &CurrentWifiName, &CurrentWifiPassword;
-extern std::array<std::uint8_t, 128> &CurrentGprsConfig;
-
-bool SetDeviceAdminCard(const QString &label);
-bool GetDeviceAdminCard(const QString &label);
+bool SetDeviceAdminCard(const QString &label, const TAdminCard &admin);
+std::optional<TAdminCard> GetDeviceAdminCard(const QString &label);
 bool RestartDevice(const QString &label);
-bool QueryFirmwareStatus(const QString &label);
+// The firmware state: byte 0 is 1 once the terminal has handled the file, byte 1 is then 1 on failure.
+std::optional<std::array<std::uint8_t, 2>> QueryFirmwareStatus(const QString &label);
 // Sends a firmware file, polls the terminal until it has handled it (at most pollDeadlineMs, and only
 // while BusyFlag is set), then restarts it. A file that cannot be read is reported in a box and
 // nothing is sent.
@@ -100,20 +94,24 @@ bool UploadBellTimes(const QString &label, const TFrmSetRingValues &bells);
 bool UploadStatusList(const QString &label);
 bool SetAccessPeriod(const QString &label, const TAccessPeriod &period);
 bool SetAccessGroup(const QString &label, const TAccessGroup &group);
-bool GetDeviceServiceUrl(const QString &label);
-bool SetDeviceServiceUrl(const QString &label);
-bool GetDeviceNetConfig(const QString &label);
-bool SetDeviceNetConfig(const QString &label, const std::array<std::uint8_t, 27> &config);
+std::optional<TDDNS> GetDeviceServiceUrl(const QString &label);
+// False, and nothing sent, when the DNS text has fewer than four parts.
+bool SetDeviceServiceUrl(const QString &label, const TDDNS &ddns);
+std::optional<TNetConfig> GetDeviceNetConfig(const QString &label);
+bool SetDeviceNetConfig(const QString &label, const TNetConfig &config);
 bool OpenDeviceDoor(const QString &label);
 bool ClearDeviceAdmins(const QString &label);
-bool GetDeviceMachineId(const QString &label);
+// The machine number as decimal text.
+std::optional<QString> GetDeviceMachineId(const QString &label);
 bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
 bool AddDeviceMessage(const QString &label, const TFrmMessageValues &message);
 bool ReadMessageHeads(const QString &label);
 bool DeleteDeviceMessage(const QString &label, int index);
-bool ReadDeviceMessage(const QString &label, int index);
-bool GetDevicePictureCount(const QString &label);
-bool GetDevicePictureHeads(const QString &label);
+// The text of the message in slot index.
+std::optional<QString> ReadDeviceMessage(const QString &label, int index);
+std::optional<int> GetDevicePictureCount(const QString &label);
+// The heads of the terminal's pictures into heads (also those that came before a failure).
+bool GetDevicePictureHeads(const QString &label, TPhotoDialogValues &heads);
 // A picture by the 18 hex digits of its key (employee id and time).
 bool GetDevicePicture(const QString &key);
 bool DeleteDevicePicture(const QString &key);
@@ -144,8 +142,6 @@ std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &v
 // The terminal's status-switch answers (the whole result payloads) into the dialogs' values.
 void ReadStatusSwitchAnswer(const QByteArray &payload, TFrmSetStatusValues &values);
 void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values &values);
-// The last status-switch answers as the terminal sent them.
-extern QByteArray &StatusSwitchAnswer, &StatusSwitchWeekAnswer;
 // The status list of the states 0-7 with their texts; the list ends at the first state without a
 // name of its own (empty, or its number as text).
 std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);

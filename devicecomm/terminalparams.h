@@ -3,8 +3,17 @@
 // printing terminals, read into the mirrors of devicestate.h, shown through the plain values of the
 // terminal-parameter dialog and written back from them. Every wrapper takes the terminal's label for
 // its progress lines and returns whether the terminal answered with success.
+#include "devicecomm/devicesession.h"
+
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The basic-configuration blocks as the program keeps them (16, 16 and 6 bytes).
+using TBasicConfig = std::array<std::uint8_t, 16>;
+using TBasicConfig3 = std::array<std::uint8_t, 6>;
 
 // What the terminal-parameter dialog shows, by its controls' names. Editors hold their texts (digits
 // only; empty = "not set"), combo boxes their item index (-1 = no selection). The dialog gets them from
@@ -21,16 +30,19 @@ struct TFrmSetValues
     // Whether the values were read from a terminal that answered. Values shown after a failed read
     // would be another terminal's, so they are never written.
     bool loaded = false;
+    // The second block as it was read: the bytes no control shows go back as the terminal sent them.
+    TBasicConfig block2{};
 };
 
-bool GetBasicConfig(const QString &label);
-bool GetBasicConfig2(const QString &label);
-bool GetBasicConfig3(const QString &label);
-bool SetBasicConfig(const QString &label);
-bool SetBasicConfig2(const QString &label);
-bool SetBasicConfig3(const QString &label);
-bool GetDeviceExtInfo(const QString &label);
-bool SetDeviceExtInfo(const QString &label);
+// Each read returns the block; a failure gets the "Msg46" progress line.
+std::optional<TBasicConfig> GetBasicConfig(const QString &label);
+std::optional<TBasicConfig> GetBasicConfig2(const QString &label);
+std::optional<TBasicConfig3> GetBasicConfig3(const QString &label);
+bool SetBasicConfig(const QString &label, const TBasicConfig &block);
+bool SetBasicConfig2(const QString &label, const TBasicConfig &block);
+bool SetBasicConfig3(const QString &label, const TBasicConfig3 &block);
+std::optional<ExtendedInfo> GetDeviceExtInfo(const QString &label);
+bool SetDeviceExtInfo(const QString &label, const ExtendedInfo &info);
 
 // Reads the blocks of the current terminal into the values. False (and the values marked not loaded)
 // when block 1 or 2 did not arrive.

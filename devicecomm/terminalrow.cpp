@@ -40,8 +40,8 @@ void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
     if (!row || row->linkstatus == linkstatus)
         return;
     WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
-    if (DeviceCommEvents.pushDeviceUpdate)
-        DeviceCommEvents.pushDeviceUpdate(machineId);
+    if (DeviceSession().events.pushDeviceUpdate)
+        DeviceSession().events.pushDeviceUpdate(machineId);
 }
 
 std::optional<int> NextClientNumber(TDM &dm)

@@ -145,7 +145,7 @@ QString TDeviceTab::TabText(const char *section, const char *key, const char *de
     return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-void TDeviceTab::setDialogOpener(int terminalOperation, std::function<void()> open)
+void TDeviceTab::setDialogOpener(int terminalOperation, std::function<void(const TOperationAnswer &)> open)
 {
     m_openers.insert(terminalOperation, std::move(open));
 }
@@ -351,9 +351,9 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
         return false;
     }
     if (found.value() == doReadRecordsByUser) {
-        RecordQueryInput.employeeId = m_filter.employeeId;
-        RecordQueryInput.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
-        RecordQueryInput.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
+        DeviceSession().recordQuery.employeeId = m_filter.employeeId;
+        DeviceSession().recordQuery.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
+        DeviceSession().recordQuery.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
     }
     ::RunDeviceOperation(found.value(), m_op);
     if (found.value() == doBackupUsersWithTemplates) {
@@ -383,14 +383,15 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     if (door && setItemEnabled)
         setItemEnabled(item, false);
 
-    const bool ok = ConnectForOperation(command->operation, m_op);
+    const std::optional<TOperationAnswer> answer = ConnectForOperation(command->operation, m_op);
+    const bool ok = answer.has_value();
     if (ok) {
         if (command->busyWhileOpen)
             BusyFlag = true;
         if (command->hasDialog) {
             const auto opener = m_openers.value(command->operation);
             if (opener)
-                opener();
+                opener(*answer);
             else
                 qCInfo(lcDeviceTab) << "no dialog for" << item;
         }
@@ -398,7 +399,7 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     // However the command went: the terminal forgotten, nothing busy, the ribbon and panels enabled.
     ResetCurrentDevice();
     BusyFlag = false;
-    CurrentTerminal.IsLinked = false;
+    DeviceSession().terminal.IsLinked = false;
     m_op.SetBusy(false);
     if (door && setItemEnabled)
         setItemEnabled(item, true);

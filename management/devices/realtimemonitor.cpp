@@ -35,9 +35,9 @@ TRealTimeMonitor::TRealTimeMonitor(OperatorInterface &op) : m_op(op)
 
 bool TRealTimeMonitor::Start()
 {
-    RealTimeStarted = false;
+    DeviceSession().realTimeStarted = false;
     RunDeviceOperation(doStartRealTime, m_op);
-    if (!RealTimeStarted)
+    if (!DeviceSession().realTimeStarted)
         return false;
 
     TQuery &users = DM->QrySearchUser;

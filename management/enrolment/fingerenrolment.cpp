@@ -238,10 +238,12 @@ bool FingerprintEnrolment::devfinger(int finger, const QString &userId, const QS
         say(Msg("Msg94", "请按手指..."), InfoColour::Blue);
 
         step = 5;
-        if (EnrollOnline(finger, id) != 0) {
+        const std::optional<TOnlineEnrolment> enrolment = EnrollOnline(finger, id);
+        if (!enrolment) {
             say(QStringLiteral("Error"), InfoColour::Red);
         } else {
-            const ResultPayload result(EnrollResult.constData(), static_cast<int>(EnrollResult.size()));
+            const QByteArray &payload = enrolment->fingerprintPayload;
+            const ResultPayload result(payload.constData(), static_cast<int>(payload.size()));
             const int f = finger - 1;
             const QByteArray firstPress = result.bytes(EnrolTemplateOffset, TEnrolledTemplates::StoredPressBytes);
             const QByteArray secondPress =
@@ -273,7 +275,7 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
     TQuery q(DM);
     q.setSql(QStringLiteral("select * from V_UserClient where Userid=:u and ClientNumber=:c"));
     q.setParam(QStringLiteral("u"), QString::number(id));
-    q.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("c"), DeviceSession().clientNumber.toInt());
     if (!q.open() || q.isEmpty())
         return false; // no right on this terminal: he stays off it
     const TPersonInput p = PersonInputFromRow(q, id);
@@ -281,7 +283,7 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
         m_view.AppendLog(QString::number(id) + MessageText("Msg121", " 上传人员资料失败"));
         return false;
     }
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly))
         return true;
     for (int n = 1; n <= TemplatesPerPerson(); ++n)
         if (!UploadUserTemplate(n, id)) {

@@ -16,12 +16,11 @@ QString AttPicFolder()
 TComparePhotos::TComparePhotos(OperatorInterface &op, const QString &label, QObject *parent)
     : QObject(parent), m_op(op), m_label(label)
 {
-    PhotoDialogValues = TPhotoDialogValues();
 }
 
 void TComparePhotos::setGauge(int position, int maximum)
 {
-    PhotoDialogValues.gPB_1 = position;
+    m_photos.gPB_1 = position;
     m_gaugeMaximum = maximum;
     emit gaugeChanged(position, maximum);
 }
@@ -51,13 +50,13 @@ QString TComparePhotos::PhotoPath(const TPhotoHead &row) const
 
 void TComparePhotos::ReadInfo()
 {
-    PhotoDialogValues.kbmtbl1.clear();
+    m_photos.kbmtbl1.clear();
     emit rowsChanged();
-    if (GetDevicePictureCount(m_label) && CurrentPictureCount != 0) {
-        setGauge(0, CurrentPictureCount);
-        PhotoDialogValues.nextId = 1;
-        GetDevicePictureHeads(m_label);
-        emit gaugeChanged(PhotoDialogValues.gPB_1, m_gaugeMaximum);
+    const std::optional<int> count = GetDevicePictureCount(m_label);
+    if (count && *count != 0) {
+        setGauge(0, *count);
+        GetDevicePictureHeads(m_label, m_photos);
+        emit gaugeChanged(m_photos.gPB_1, m_gaugeMaximum);
     }
     emit rowsChanged();
 }
@@ -87,7 +86,7 @@ void TComparePhotos::DeleteSelected(int currentRow)
     if (!DeleteDevicePicture(row.g_filename))
         return;
     QFile::remove(PhotoPath(row));
-    PhotoDialogValues.kbmtbl1.removeAt(currentRow);
+    m_photos.kbmtbl1.removeAt(currentRow);
     emit rowsChanged();
 }
 
@@ -100,7 +99,7 @@ void TComparePhotos::DeleteAll(const QString &caption, const QString &question)
     // The photos of this list only: AttPic also holds other terminals' and the other dialog's photos.
     for (const TPhotoHead &row : rows())
         QFile::remove(PhotoPath(row));
-    PhotoDialogValues.kbmtbl1.clear();
+    m_photos.kbmtbl1.clear();
     emit rowsChanged();
 }
 

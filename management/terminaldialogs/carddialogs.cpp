@@ -61,11 +61,11 @@ bool TMachineNumberDialog::Ok()
         return false;
     }
     // The terminal answers to its new number from now on; the database follows it.
-    const qint64 oldMachineId = CurrentTerminal.SID;
+    const qint64 oldMachineId = DeviceSession().terminal.SID;
     TQuery update(DM);
     update.setSql(QStringLiteral("update FingerClient set ClientID=:sid where ClientNumber=:n"));
     update.setParam(QStringLiteral("sid"), machineId);
-    update.setParam(QStringLiteral("n"), CurrentTerminal.ID);
+    update.setParam(QStringLiteral("n"), DeviceSession().terminal.ID);
     if (!update.execSql())
         qCWarning(lcCardDialogs) << "the new machine number was not stored:" << update.lastError();
     TMemTable &list = DM->MemDeviceList;
@@ -75,7 +75,7 @@ bool TMachineNumberDialog::Ok()
     }
     // The device list names the terminal by its machine number when the next command loads it.
     TMemTable &cards = DM->MemDeviceCard;
-    if (cards.isOpen() && cards.locate(QStringLiteral("clientnumber"), {CurrentTerminal.ID})) {
+    if (cards.isOpen() && cards.locate(QStringLiteral("clientnumber"), {DeviceSession().terminal.ID})) {
         cards.setValue(QStringLiteral("clientid"), machineId);
         cards.post();
     }
@@ -97,10 +97,8 @@ bool TAdminCardDialog::Ok()
                                                  QString::fromUtf8("卡号必须是 0 到 4294967294 之间的数字！")));
         return false;
     }
-    CurrentAdminCard = edt1;
-    CurrentAdminPassword = edt2;
     TDeviceOperatorScope scope(m_op);
-    if (!SetDeviceAdminCard(m_label)) {
+    if (!SetDeviceAdminCard(m_label, {edt1, edt2})) {
         SettingFailed(m_op);
         return false;
     }
@@ -145,9 +143,9 @@ TGprsDialog::TGprsDialog(OperatorInterface &op, QString label) : m_op(op), m_lab
 {
 }
 
-void TGprsDialog::Fill()
+void TGprsDialog::Fill(const std::array<std::uint8_t, 128> &block)
 {
-    form = GprsFormFromBlock(CurrentGprsConfig);
+    form = GprsFormFromBlock(block);
 }
 
 bool TGprsDialog::Ok()
@@ -158,6 +156,5 @@ bool TGprsDialog::Ok()
         SettingFailed(m_op);
         return false;
     }
-    CurrentGprsConfig = block;
     return true;
 }

@@ -98,7 +98,8 @@ bool TMessageDialog::Read()
     Step(0, ids.size());
     for (int k = 0; k < ids.size(); ++k) {
         ProcessMessages();
-        if (ReadDeviceMessage(m_label, ids[k]) && messages.locate(QStringLiteral("Message_id"), {ids[k]})) {
+        const std::optional<QString> text = ReadDeviceMessage(m_label, ids[k]);
+        if (text && messages.locate(QStringLiteral("Message_id"), {ids[k]})) {
             QString name, dept;
             const QString code = messages.fieldByName(QStringLiteral("Ucode")).asString();
             if (code != QLatin1String("0")) {
@@ -111,7 +112,7 @@ bool TMessageDialog::Read()
                     dept = q.fieldByName(QStringLiteral("DeptName")).asString();
                 }
             }
-            messages.setValue(QStringLiteral("Message_Text"), CurrentMessageText);
+            messages.setValue(QStringLiteral("Message_Text"), *text);
             messages.setValue(QStringLiteral("Uname"), name);
             messages.setValue(QStringLiteral("Udept"), dept);
             messages.post();

@@ -42,9 +42,9 @@ void TParameterDialog::Open()
     initialiseAllowed = HasPower(10, 2);
     values = TFrmSetValues();
     okAllowed = false;
-    if (CurrentTerminal.DeviceType != 0)
+    if (DeviceSession().terminal.DeviceType != 0)
         return;
-    const QString &model = CurrentTerminal.MType;
+    const QString &model = DeviceSession().terminal.MType;
     ringItemsReplaced = StartsWithAny(model, {"YU38", "YI71", "J8TE", "KVX36"});
     TDeviceOperatorScope scope(m_op);
     // After a failed read the values are none of this terminal's, so there is nothing to write.
@@ -135,15 +135,15 @@ bool TParameterDialog::Initialise()
     TQuery q(DM);
     q.setSql(QStringLiteral("update FingerClient set usercount=0, tmpcount=0, recordcount=0, passwordcount=0, cardcount=0 "
                             "where Clientid=:id"));
-    q.setParam(QStringLiteral("id"), CurrentTerminal.SID);
+    q.setParam(QStringLiteral("id"), DeviceSession().terminal.SID);
     if (!q.execSql())
         qCWarning(lcTerminalParameters) << "the counters of the initialised terminal were not cleared:" << q.lastError();
     if (DM->QryDeviceList.isOpen())
         DM->QryDeviceList.refresh();
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
+    if (DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(2, QString::number(DeviceSession().terminal.ID), QStringLiteral("1"));
     // These terminals restart their menus after initialising and take no request for a while.
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::StatusSwitchByWeekday))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::StatusSwitchByWeekday))
         for (int k = 0; k < 50; ++k)
             DelayWithMessages(50);
     return true;

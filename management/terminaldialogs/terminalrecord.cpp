@@ -29,8 +29,8 @@ void Requery(TQuery &q)
 
 void Push(int kind, const QString &number)
 {
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(kind, number, QStringLiteral("1"));
+    if (DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(kind, number, QStringLiteral("1"));
 }
 
 void ReopenRecordStates()

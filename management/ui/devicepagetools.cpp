@@ -47,8 +47,8 @@ void TDevicePage::BuildSearchAndDiskTools()
 
     m_udisk = std::make_unique<TUDiskBar>(*context().op, ConfiguredRemovableDrives(ini), context().ribbonItem);
 
-    m_tab->setDialogOpener(toComparePhotos, [this] { OpenComparePhotos(); });
-    m_tab->setDialogOpener(toTemperaturePhotos, [this] { OpenTemperaturePhotos(); });
+    m_tab->setDialogOpener(toComparePhotos, [this](const TOperationAnswer &) { OpenComparePhotos(); });
+    m_tab->setDialogOpener(toTemperaturePhotos, [this](const TOperationAnswer &) { OpenTemperaturePhotos(); });
 }
 
 void TDevicePage::AddSearchAndDiskHandlers(QHash<QString, std::function<void()>> &handlers)
@@ -111,7 +111,7 @@ void TDevicePage::AddFoundTerminal(const TFoundTerminal &, const TNewTerminalFro
 void TDevicePage::OpenComparePhotos()
 {
     Tfrmphotomang dialog(*context().op, CurrentTerminalLabel(), window());
-    dialog.deviceid = CurrentTerminal.SID;
+    dialog.deviceid = DeviceSession().terminal.SID;
     dialog.exec();
 }
 
@@ -119,6 +119,6 @@ void TDevicePage::OpenTemperaturePhotos()
 {
     UsbFrameExchange exchange;
     TFrmphotomang2 dialog(*context().op, exchange, AttPicFolder(), window());
-    dialog.logic.deviceid = CurrentTerminal.SID;
+    dialog.logic.deviceid = DeviceSession().terminal.SID;
     dialog.exec();
 }

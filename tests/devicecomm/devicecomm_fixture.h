@@ -28,13 +28,13 @@ protected:
     {
         DbTest::SetUp();
         OpenFreshDatabase();
-        CurrentTerminal = TMachineInfo();
-        CurrentClientNumber.clear();
-        CurrentCounts = TCountInfo();
-        ExpectedCount = ReceivedCount = QueriedRecordCount = 0;
-        RealTimeStarted = false;
-        ClosingFlag = false;
-        DeviceCommEvents = TDeviceCommEvents();
+        DeviceSession().terminal = TMachineInfo();
+        DeviceSession().clientNumber.clear();
+        DeviceSession().answers.counts = TCountInfo();
+        DeviceSession().expectedCount = DeviceSession().receivedCount = DeviceSession().answers.recordCount = 0;
+        DeviceSession().realTimeStarted = false;
+        DeviceSession().closing = false;
+        DeviceSession().events = TDeviceCommEvents();
         operatorScope.emplace(op);
         BaseSet.NET_RespTimeout = 2;
     }
@@ -42,20 +42,20 @@ protected:
     {
         pump.reset();
         sim.Stop();
-        if (LibraryHandle)
-            Stlx_Stop(LibraryHandle);
-        LibraryHandle = nullptr;
+        if (DeviceSession().library)
+            Stlx_Stop(DeviceSession().library);
+        DeviceSession().library = nullptr;
         operatorScope.reset();
-        DeviceCommEvents = TDeviceCommEvents();
+        DeviceSession().events = TDeviceCommEvents();
         DbTest::TearDown();
     }
 
     // The library in server mode on a free loopback port, the simulator and the pump running.
     void StartLibrary(int pumpBuffer = TResultPump::BufferSize)
     {
-        LibraryHandle = Stlx_Start_With_Param(0, 0);
-        ASSERT_NE(LibraryHandle, nullptr);
-        port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(LibraryHandle));
+        DeviceSession().library = Stlx_Start_With_Param(0, 0);
+        ASSERT_NE(DeviceSession().library, nullptr);
+        port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(DeviceSession().library));
         sim.Start();
         pump = std::make_unique<TResultPump>(nullptr, pumpBuffer);
         pump->start();

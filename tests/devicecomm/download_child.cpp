@@ -26,8 +26,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 2;
     }
-    LibraryHandle = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+    DeviceSession().library = Stlx_Start_With_Param(0, 0);
+    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
     TResultPump pump;
     pump.start();
     BaseSet.NET_RespTimeout = 5;
@@ -46,6 +46,6 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     const bool ok = DownloadNewRecords(QStringLiteral("1(T1)"));
     pump.stop();
-    Stlx_Stop(LibraryHandle);
-    return ok && ReceivedCount == ExpectedCount ? 0 : 1;
+    Stlx_Stop(DeviceSession().library);
+    return ok && DeviceSession().receivedCount == DeviceSession().expectedCount ? 0 : 1;
 }

@@ -71,7 +71,7 @@ protected:
         DeviceCommTest::SetUp();
         StartLibrary();
         // As the program starts the library: no automatic download, the library clears no mark.
-        Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+        Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
     }
     sim::Terminal &Connected(sim::TerminalState state)
     {
@@ -148,8 +148,8 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
     sim::Terminal &t = Connected(s);
 
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_EQ(ExpectedCount, 32);
-    EXPECT_EQ(ReceivedCount, 32); // the duplicate and the dropped ids are counted too
+    EXPECT_EQ(DeviceSession().expectedCount, 32);
+    EXPECT_EQ(DeviceSession().receivedCount, 32); // the duplicate and the dropped ids are counted too
     EXPECT_EQ(Rows(), 1 + 29);
     EXPECT_EQ(Rows("Userid='1003'"), 1);
     EXPECT_EQ(Rows("Userid in ('0','4294967295','900','901')"), 0);
@@ -201,7 +201,7 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
     });
     EXPECT_FALSE(DownloadNewRecords("1(T1)"));
     EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
-    EXPECT_EQ(ReceivedCount, 25);
+    EXPECT_EQ(DeviceSession().receivedCount, 25);
     EXPECT_EQ(Rows(), 25); // what came is kept
     sim.Locked([&] {
         EXPECT_TRUE(MarkFrames(t).empty());
@@ -214,7 +214,7 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
     LoadTerminal(1);
     ASSERT_TRUE(ConnectCurrentDevice());
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_EQ(ReceivedCount, 30);
+    EXPECT_EQ(DeviceSession().receivedCount, 30);
     EXPECT_EQ(Rows(), 30); // nothing lost, nothing twice
     EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 30);
     sim.Locked([&] {
@@ -252,7 +252,7 @@ TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
         ok = DownloadNewRecords("1(T1)");
     }
     ASSERT_TRUE(ok);
-    EXPECT_EQ(ReceivedCount, count);
+    EXPECT_EQ(DeviceSession().receivedCount, count);
     EXPECT_EQ(Rows(), count);
     // Held at the bound: the page that reached it and the one on its way.
     EXPECT_LE(watch.ahead, static_cast<int>(kHoldResults) + 2 * 25);
@@ -284,22 +284,22 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
     s.newRecords = 5;
     sim::Terminal &t = Connected(s);
 
-    RecordQueryInput = {"4711", QDate(2024, 3, 1), QDate(2024, 3, 1)};
+    DeviceSession().recordQuery = {"4711", QDate(2024, 3, 1), QDate(2024, 3, 1)};
     ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_EQ(QueriedRecordCount, 16); // 08:30 to 23:30
-    EXPECT_EQ(ReceivedCount, 16);
+    EXPECT_EQ(DeviceSession().answers.recordCount, 16); // 08:30 to 23:30
+    EXPECT_EQ(DeviceSession().receivedCount, 16);
     EXPECT_EQ(Rows("Userid='4711'"), 16);
 
     // Records of a query keep their id as sent; the mark is not touched.
-    RecordQueryInput = {"1044736", QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    DeviceSession().recordQuery = {"1044736", QDate(2024, 3, 1), QDate(2024, 3, 2)};
     ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_EQ(QueriedRecordCount, 1);
+    EXPECT_EQ(DeviceSession().answers.recordCount, 1);
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
-    RecordQueryInput = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    DeviceSession().recordQuery = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
     ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
     EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有记录")));
     sim.Locked([&] { EXPECT_TRUE(MarkFrames(t).empty()); });
-    RecordQueryInput = {};
+    DeviceSession().recordQuery = {};
 }
 
 TEST_P(DownloadTest, ClearingTheTerminalsRecords)
@@ -363,7 +363,7 @@ TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
 
     // The same records downloaded again are all duplicates.
     ASSERT_TRUE(DownloadAllRecords("1(T1)"));
-    EXPECT_EQ(ReceivedCount, n);
+    EXPECT_EQ(DeviceSession().receivedCount, n);
     EXPECT_EQ(Rows(), n);
 }
 
@@ -376,7 +376,7 @@ TEST_P(DownloadTest, APushedRecordOfAVersion4TerminalStoresNothing)
     s.flagByte = 0x41; // version-4 ids
     s.protocolByte = 2;
     sim::Terminal &t = Connected(s);
-    ASSERT_NE(CurrentTerminal.devFlag & DEV_TYPE_VER_4_NEWID, 0u);
+    ASSERT_NE(DeviceSession().terminal.devFlag & DEV_TYPE_VER_4_NEWID, 0u);
     sim::Bytes record(37, 0);
     record[0] = 0x31; // an id key "1234" ...
     record[1] = 0x32;
@@ -409,14 +409,14 @@ TEST_P(DownloadTest, PushedLongIdsFollowThePushingTerminalsModel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pusher);
         Exec("delete from Checkinout");
-        CurrentTerminal = TMachineInfo();
+        DeviceSession().terminal = TMachineInfo();
         if (c.current) {
             sim::TerminalState cur = TerminalWithRecords(8020 + static_cast<std::uint32_t>(number), 0, 0, 0);
             cur.model = c.current;
             DialledTerminal(number, cur);
             LoadTerminal(number);
             ASSERT_TRUE(ConnectCurrentDevice());
-            ASSERT_EQ(CurrentTerminal.MType, c.current);
+            ASSERT_EQ(DeviceSession().terminal.MType, c.current);
         }
         ++number;
         sim::Terminal &p = DialsIn(number, 8030 + static_cast<std::uint32_t>(number), c.pusher);
@@ -442,7 +442,7 @@ TEST_P(DownloadTest, APushedLongIdFollowsTheModelTheTerminalLastReported)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pusher);
         Exec("delete from Checkinout");
-        CurrentTerminal = TMachineInfo();
+        DeviceSession().terminal = TMachineInfo();
         const std::uint32_t machineId = 8050 + static_cast<std::uint32_t>(number);
         sim::Terminal &p = DialsIn(number++, machineId, c.pusher);
         EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=:id", {{"id", machineId}}).toString(), c.pusher);
@@ -527,7 +527,7 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
 
         AcceptWrites(kind(), exec);
         ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-        EXPECT_EQ(ReceivedCount, 120);
+        EXPECT_EQ(DeviceSession().receivedCount, 120);
         EXPECT_EQ(Rows(), 130);
         EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 130);
         sim.Locked([&] {

@@ -470,7 +470,7 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][4], 1);
     EXPECT_TRUE(Bodies(on, 0x33).empty());
-    EXPECT_TRUE(RealTimeStarted);
+    EXPECT_TRUE(DeviceSession().realTimeStarted);
     EXPECT_EQ(op.closed, 1);
 
     // While the monitor runs the downloads write no progress lines; once it stops they do again.
@@ -480,7 +480,7 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
     EXPECT_TRUE(op.lines.isEmpty());
     StopRealTimeMonitor();
-    EXPECT_FALSE(RealTimeStarted);
+    EXPECT_FALSE(DeviceSession().realTimeStarted);
     ASSERT_TRUE(DownloadNewRecords("1(T1)"));
     EXPECT_TRUE(HasLine("1(T1)没有新记录"));
 }
@@ -497,8 +497,8 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
 
     Select(1);
     ASSERT_TRUE(ConnectForOperation(toMachineNumber, op));
-    EXPECT_EQ(CurrentMachineIdText, "8901");
-    EXPECT_GT(CurrentTerminal.devIndex, 0); // stays connected for the dialog
+    EXPECT_EQ(DeviceSession().answers.machineIdText, "8901");
+    EXPECT_GT(DeviceSession().terminal.devIndex, 0); // stays connected for the dialog
     EXPECT_FALSE(BusyFlag);
     ResetCurrentDevice();
 
@@ -556,7 +556,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Bodies(t, 0x10).empty());
-    EXPECT_EQ(CurrentTerminal.devIndex, 0);
+    EXPECT_EQ(DeviceSession().terminal.devIndex, 0);
 }
 
 TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
@@ -566,9 +566,9 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
         state.records.push_back(sim::MakeRecord(500 + k, 762480000 + k));
     state.newRecords = 3;
     DialledTerminal(1, state);
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
     std::vector<bool> arms;
-    DeviceCommEvents.armDownloadTimer = [&](bool on) { arms.push_back(on); };
+    DeviceSession().events.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
     BaseSet.NextDownloadTime = "09:00";
     BusyFlag = true; // another operation runs at that second: this time is skipped
@@ -603,26 +603,19 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     for (std::size_t k = 0; k < net.size(); ++k)
         net[k] = static_cast<std::uint8_t>(k + 1);
     ASSERT_TRUE(SetDeviceNetConfig(label, net));
-    CurrentNetConfig = {};
-    ASSERT_TRUE(GetDeviceNetConfig(label));
-    EXPECT_EQ(CurrentNetConfig, net);
+    EXPECT_EQ(GetDeviceNetConfig(label), std::optional<TNetConfig>(net));
 
     // The server address and its DNS, written and read back; a DNS text of three parts sends nothing.
-    CurrentDdns.dns = "10.0.1.9";
-    CurrentDdns.serverurl = "att.example.com";
-    ASSERT_TRUE(SetDeviceServiceUrl(label));
-    CurrentDdns = TDDNS();
-    ASSERT_TRUE(GetDeviceServiceUrl(label));
-    EXPECT_EQ(CurrentDdns.dns, "10.0.1.9");
-    EXPECT_EQ(CurrentDdns.serverurl, "att.example.com");
-    CurrentDdns.dns = "10.0.1";
-    EXPECT_FALSE(SetDeviceServiceUrl(label));
+    ASSERT_TRUE(SetDeviceServiceUrl(label, {"att.example.com", "10.0.1.9"}));
+    const std::optional<TDDNS> ddns = GetDeviceServiceUrl(label);
+    ASSERT_TRUE(ddns);
+    EXPECT_EQ(ddns->dns, "10.0.1.9");
+    EXPECT_EQ(ddns->serverurl, "att.example.com");
+    EXPECT_FALSE(SetDeviceServiceUrl(label, {"att.example.com", "10.0.1"}));
     EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
 
     // The management cards go as their block.
-    CurrentAdminCard = "16";
-    CurrentAdminPassword = "0";
-    ASSERT_TRUE(SetDeviceAdminCard(label));
+    ASSERT_TRUE(SetDeviceAdminCard(label, {"16", "0"}));
     const auto cards = Bodies(t, 0x1D);
     ASSERT_EQ(cards.size(), 1u);
     const auto block = AdminCardBlock("16", "0");
@@ -630,22 +623,21 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
 
     // The machine number as the terminal reports it, then a new one that it takes. The library knows
     // the terminal by its old number until it connects again, so this comes last but one.
-    ASSERT_TRUE(GetDeviceMachineId(label));
-    EXPECT_EQ(CurrentMachineIdText, "9201");
+    EXPECT_EQ(GetDeviceMachineId(label), std::optional<QString>("9201"));
 
     // A message: added, listed, read, deleted; a second delete finds nothing.
     const TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), "Hi"};
     ASSERT_TRUE(AddDeviceMessage(label, message));
     const auto added = Bodies(t, 0x57);
     ASSERT_EQ(added.size(), 1u);
-    const QByteArray sent = MessageBlock(message, CurrentTerminal.devFlag);
+    const QByteArray sent = MessageBlock(message, DeviceSession().terminal.devFlag);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()),
               sent);
     DM->MemMessage.close();
     DM->MemMessage.open();
     ASSERT_TRUE(ReadMessageHeads(label));
     EXPECT_EQ(Bodies(t, 0x58).size(), 1u);
-    ASSERT_TRUE(ReadDeviceMessage(label, 1));
+    EXPECT_EQ(ReadDeviceMessage(label, 1), std::optional<QString>("Hi"));
     EXPECT_EQ(Bodies(t, 0x56).size(), 1u);
     ASSERT_TRUE(DeleteDeviceMessage(label, 1));
     EXPECT_TRUE(sim.Locked([&] { return t.state.blocks.messages.empty(); }));
@@ -727,11 +719,11 @@ class DialogAnswersTest : public DeviceCommTest
 protected:
     void Dispatch(const sim::Bytes &payload, int type)
     {
-        CurrentTerminal.devIndex = 3;
-        WaitingResultTypes = {type};
-        CurrentTerminal.commRet = CommPending;
+        DeviceSession().terminal.devIndex = 3;
+        DeviceSession().waitingResultTypes = {type};
+        DeviceSession().terminal.commRet = CommPending;
         DispatchDeviceEvent(3, ResultPayload(payload.data(), static_cast<int>(payload.size())), type);
-        WaitingResultTypes.clear();
+        DeviceSession().waitingResultTypes.clear();
     }
 };
 
@@ -748,7 +740,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     DM->MemMessage.close();
     DM->MemMessage.open();
     Dispatch(heads, STLX_RES_MSGGETALLHEAD_UTF16);
-    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);
     ASSERT_EQ(DM->MemMessage.recordCount(), 2);
     ASSERT_TRUE(DM->MemMessage.locate("Message_id", {2}));
     EXPECT_EQ(DM->MemMessage.fieldByName("Ucode").asString(), "0");
@@ -766,7 +758,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     TFrmSetStatus2Values weekValues;
     weekValues.DateTimePicker[2] = QTime(7, 7);
     Dispatch(week, STLX_RES_GET_STATUS_SWITCH_EXT);
-    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, weekValues);
+    ReadStatusSwitchWeekAnswer(DeviceSession().answers.statusSwitchWeek, weekValues);
     EXPECT_EQ(weekValues.DateTimePicker[0], QTime(8, 0));
     EXPECT_EQ(weekValues.DateTimePicker[1], QTime(9, 30));
     EXPECT_EQ(weekValues.C_Status[0], 2);
@@ -775,7 +767,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     EXPECT_EQ(weekValues.C_Status[1], -1);
 
     // Picture heads go to the photo dialog's table; the last one ends the wait.
-    PhotoDialogValues = TPhotoDialogValues();
+    DeviceSession().answers.photos = TPhotoDialogValues();
     for (int k = 1; k <= 2; ++k) {
         sim::Bytes head(28, 0);
         head[8] = static_cast<std::uint8_t>(k);
@@ -783,26 +775,26 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
         const sim::Bytes keyBytes{0, 0, 1, 0xE2, 0x40, 0, 0, 0x01, static_cast<std::uint8_t>(k)};
         std::copy(keyBytes.begin(), keyBytes.end(), head.begin() + 16);
         Dispatch(head, STLX_RES_PICTURE_GET_ALL_HEAD);
-        EXPECT_EQ(CurrentTerminal.commRet, k == 2 ? CommSuccess : CommPending);
+        EXPECT_EQ(DeviceSession().terminal.commRet, k == 2 ? CommSuccess : CommPending);
     }
-    ASSERT_EQ(PhotoDialogValues.kbmtbl1.size(), 2);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001"
-                                                       "02");
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
-    EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
+    ASSERT_EQ(DeviceSession().answers.photos.kbmtbl1.size(), 2);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].id, 2);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_usercode, 123456);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_filename, "000001E240000001"
+                                                                    "02");
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
+    EXPECT_EQ(DeviceSession().answers.photos.gPB_1, 2);
 
     // The third block: byte 4 comes from the answer (block byte 13).
     sim::Bytes third(24, 0);
     third[8] = 1;
     third[21] = 1;
     third[22] = 2;
-    BasicConfig3 = {};
+    DeviceSession().answers.basicConfig3 = {};
     Dispatch(third, STLX_RES_GET_BASIC_CFG3);
-    EXPECT_EQ(BasicConfig3[0], 1);
-    EXPECT_EQ(BasicConfig3[1], 2);
-    EXPECT_EQ(BasicConfig3[4], 1);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[0], 1);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[1], 2);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[4], 1);
 }
 
 STLX_BOTH_KINDS(DialogAnswersTest);

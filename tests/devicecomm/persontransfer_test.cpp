@@ -60,7 +60,7 @@ protected:
     }
     void Dispatch(const QByteArray &payload, int type)
     {
-        DispatchDeviceEvent(CurrentTerminal.devIndex, ResultPayload(payload.constData(), payload.size()), type);
+        DispatchDeviceEvent(DeviceSession().terminal.devIndex, ResultPayload(payload.constData(), payload.size()), type);
     }
     QString UserField(const QString &id, const QString &field)
     {
@@ -72,8 +72,8 @@ protected:
 
 TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
 {
-    CurrentTerminal.MType = "VA418";
-    CurrentTerminal.devFlag = 2;
+    DeviceSession().terminal.MType = "VA418";
+    DeviceSession().terminal.devFlag = 2;
     TPersonInput p;
     p.id = 1099511627775; // the largest id five bytes carry
     p.password = "0012";
@@ -117,7 +117,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
         {"UKTA5803", "2", "", false, 240},
     };
     for (const ModeCase &c : modes) {
-        CurrentTerminal.MType = c.model;
+        DeviceSession().terminal.MType = c.model;
         p.userFlag = c.userFlag;
         p.card = c.card;
         p.hasTemplate = c.hasTemplate;
@@ -125,8 +125,8 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     }
 
     // Scheduling terminals: the short record with UTF-16 names and the access dates.
-    CurrentTerminal.MType = "J8QEX";
-    CurrentTerminal.devFlag = DEV_TYPE_FLAG_SCHEDULING | 2;
+    DeviceSession().terminal.MType = "J8QEX";
+    DeviceSession().terminal.devFlag = DEV_TYPE_FLAG_SCHEDULING | 2;
     p.name = QString::fromUtf8("李雷");
     p.accessFrom = QDate(2000, 1, 3);
     p.accessTo = QDate(2024, 5, 31);
@@ -145,21 +145,21 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
 
 TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
 {
-    CurrentTerminal.devIndex = 7;
-    CurrentTerminal.MType = "J8QEX";
-    CurrentTerminal.devFlag = 4; // names as UTF-16; administrator groups from Rserved2
-    WaitingResultTypes = {STLX_RES_DLEMPLOYEE};
-    CurrentTerminal.commRet = CommPending;
+    DeviceSession().terminal.devIndex = 7;
+    DeviceSession().terminal.MType = "J8QEX";
+    DeviceSession().terminal.devFlag = 4; // names as UTF-16; administrator groups from Rserved2
+    DeviceSession().waitingResultTypes = {STLX_RES_DLEMPLOYEE};
+    DeviceSession().terminal.commRet = CommPending;
 
     QByteArray first = ListedPerson(1234567, 1, 3, 1234, 6, 0xFFFFFFFF, 0xC0, 17);
     first[33] = 0;
     first[34] = 'B';
     Dispatch(first, STLX_RES_DLEMPLOYEE);
     Dispatch(ListedPerson(1234567, 2, 3, 99, 2, 42, 0x10, 5), STLX_RES_DLEMPLOYEE); // the same id again
-    EXPECT_EQ(CurrentTerminal.commRet, CommPending);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommPending);
     Dispatch(ListedPerson(55, 3, 3, 0xFFFFF, 2, 42, 0xC5, 5), STLX_RES_DLEMPLOYEE);
-    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
-    EXPECT_EQ(ReceivedCount, 3);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);
+    EXPECT_EQ(DeviceSession().receivedCount, 3);
 
     EXPECT_EQ(DM->MemUser.recordCount(), 2);
     EXPECT_EQ(UserField("1234567", "Uname"), "B");
@@ -174,7 +174,7 @@ TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
     // Scheduling terminals send their access dates.
     DM->MemUser.close();
     DM->MemUser.open();
-    WaitingResultTypes = {STLX_RES_DLEMPLOYEE_SCHEDULING};
+    DeviceSession().waitingResultTypes = {STLX_RES_DLEMPLOYEE_SCHEDULING};
     QByteArray s = ListedPerson(9, 1, 1, 0xFFFFF, 0, 0xFFFFFFFF, 0x50, 0, SchedulingRecordSize);
     sim::PutBe(reinterpret_cast<std::uint8_t *>(s.data()) + 63, 86400, 4);
     std::memset(s.data() + 67, 0xFF, 4);
@@ -183,7 +183,7 @@ TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
     EXPECT_EQ(UserField("9", "accessto"), "");
     EXPECT_EQ(UserField("9", "UAuth"), "1");
     EXPECT_EQ(UserField("9", "Uadmingroup"), "0");
-    WaitingResultTypes.clear();
+    DeviceSession().waitingResultTypes.clear();
 }
 
 TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
@@ -195,7 +195,7 @@ TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
     } fingerCases[] = {{"J8QEX", 1, 1, 0},    {"J8QEX", 2, 2, 1},    {"MIRU2Y", 1, 11, 10}, {"YU38A", 1, 11, 13},
                        {"UKTA58", 1, 12, 11}, {"UKTA58", 2, 13, 12}, {"UKTA58", 3, 3, 2}};
     for (const Case &c : fingerCases) {
-        CurrentTerminal.MType = c.model;
+        DeviceSession().terminal.MType = c.model;
         EXPECT_EQ(TerminalFingerNumber(c.n), c.finger) << c.model;
         EXPECT_EQ(TemplateFingerId(c.n), c.fingerId) << c.model;
     }

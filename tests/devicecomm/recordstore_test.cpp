@@ -58,10 +58,10 @@ protected:
         OpenFreshDatabase();
         Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5001,3,'Door',0)");
         Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5002,4,'Gate',2)");
-        CurrentTerminal = TMachineInfo();
-        CurrentTerminal.SID = 5001;
-        CurrentTerminal.MType = "B82"; // a model without long-id support (features 14 and 22)
-        CurrentClientNumber = "3";
+        DeviceSession().terminal = TMachineInfo();
+        DeviceSession().terminal.SID = 5001;
+        DeviceSession().terminal.MType = "B82"; // a model without long-id support (features 14 and 22)
+        DeviceSession().clientNumber = "3";
     }
     QVariant Col(const QString &column, const QString &userid)
     {
@@ -113,7 +113,7 @@ TEST_P(RecordStoreTest, DownloadedRecordsAreConverted)
 
 TEST_P(RecordStoreTest, LongIdsStayOnModelsThatCarryThem)
 {
-    CurrentTerminal.MType = "J8QEX"; // feature 14
+    DeviceSession().terminal.MType = "J8QEX"; // feature 14
     StoreDeviceRecord(View(Payload(28, 5, Record(0xFF100, T0, 1, 0, 0x123))), RecordDownloaded);
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
     EXPECT_EQ(Col("AttFlag", "1044736").toInt(), 1);

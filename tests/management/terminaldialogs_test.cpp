@@ -374,14 +374,16 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
         net[k] = static_cast<std::uint8_t>(k + 1);
     net[25] = 0;
     ASSERT_TRUE(SetDeviceNetConfig("1(T1)", net));
-    ASSERT_TRUE(GetDeviceNetConfig("1(T1)"));
+    const std::optional<TNetConfig> read = GetDeviceNetConfig("1(T1)");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, net);
     sim.Locked([&] {
         t.received.clear();
         return 0;
     });
 
     TNetworkDialog dialog(op, "1(T1)");
-    dialog.Fill();
+    dialog.Fill(*read);
     EXPECT_EQ(dialog.Edit1, "1.2.3.4");
     EXPECT_EQ(dialog.Edit4, "09-0A-0B-0C-0D-0E");
     EXPECT_EQ(dialog.MacPrefixText(), "09-0A-0B-");
@@ -430,7 +432,7 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     // A server address the terminal refuses fails the save; the network block is not sent.
     Refuse(t, 0x0B);
     TNetworkDialog url(op, "1(T1)");
-    url.Fill();
+    url.Fill(*read);
     url.chk1 = url.chk2 = true;
     url.edt1 = "att.example.com";
     url.edt2 = "10.0.0.1";

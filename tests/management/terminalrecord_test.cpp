@@ -22,7 +22,7 @@ protected:
         LoginUser.ID = 3;
         LoginUser.Name = "ADMIN";
         LoginUser.Power.fill(-1);
-        DeviceCommEvents.pushCardDeviceChange = [this](int kind, const QString &number, const QString &checked) {
+        DeviceSession().events.pushCardDeviceChange = [this](int kind, const QString &number, const QString &checked) {
             pushed << QString("%1 %2 %3").arg(kind).arg(number, checked);
         };
         DM->MemDeviceCard.open();
@@ -134,10 +134,10 @@ TEST_P(TerminalRecordTest, AddingConnectsAtOnceAndKeepsOneOperatorRow)
     ASSERT_TRUE(editor.Save());
     EXPECT_TRUE(showed);
     EXPECT_EQ(Count("select count(*) from OpClient where OPid=3 and ClientNumber=20"), 1);
-    EXPECT_EQ(CurrentTerminal.ID, 20);
-    EXPECT_EQ(CurrentTerminal.SID, 9401);
-    EXPECT_EQ(CurrentTerminal.CommPWD, "secret");
-    EXPECT_TRUE(CurrentTerminal.IsLinked);
+    EXPECT_EQ(DeviceSession().terminal.ID, 20);
+    EXPECT_EQ(DeviceSession().terminal.SID, 9401);
+    EXPECT_EQ(DeviceSession().terminal.CommPWD, "secret");
+    EXPECT_TRUE(DeviceSession().terminal.IsLinked);
     EXPECT_EQ(pushed, QStringList({"1 20 1", "2 20 1"}));
 }
 

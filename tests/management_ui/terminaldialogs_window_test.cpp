@@ -208,7 +208,7 @@ TEST_P(TerminalWindowsTest, Screenshot)
     TFrmSetStatus status(op, "9521(T1)");
     TFrmSetStatus2 status2(op, "9521(T1)");
     TFrmNetinfo network(op, "1(T1)");
-    network.Fill();
+    network.Fill(TNetConfig{}, {}, {});
     TfrmChSid machine(op, "1(T1)");
     TfrmChCard cards(op, "1(T1)");
     Tfrmgprs gprs(op, "1(T1)");
