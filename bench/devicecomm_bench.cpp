@@ -153,13 +153,13 @@ struct Road
         row.setParam(QStringLiteral("n"), number);
         if (!row.open() || row.isEmpty())
             return false;
-        LoadCurrentTerminal(row);
-        return ConnectCurrentDevice();
+        LoadCurrentTerminal(DeviceSession(), row);
+        return ConnectCurrentDevice(DeviceSession());
     }
 
     stlx::sim::SimHost sim;
     std::vector<stlx::sim::Terminal *> terminals;
-    TResultPump pump;
+    TResultPump pump{DeviceSession()};
 };
 
 int Scalar(TDM &dm, const QString &sql)
@@ -197,7 +197,7 @@ int RoadChild(const QString &connection, const QString &folder, int count, std::
         before = MemoryKb("VmRSS:");
         QElapsedTimer clock;
         clock.start();
-        ok = DownloadNewRecords(QStringLiteral("1(Bench)"));
+        ok = DownloadNewRecords(DeviceSession(), QStringLiteral("1(Bench)"));
         seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         ok = ok && DeviceSession().receivedCount == count
              && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
@@ -483,7 +483,8 @@ std::vector<double> OneRecord(const QString &folder, int runs)
                 });
                 QElapsedTimer clock;
                 clock.start();
-                const bool ok = DownloadNewRecords(QStringLiteral("1(Bench)")) && DeviceSession().receivedCount == 1
+                const bool ok = DownloadNewRecords(DeviceSession(), QStringLiteral("1(Bench)"))
+                                && DeviceSession().receivedCount == 1
                                 && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
                 if (ok)
                     times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);

@@ -16,162 +16,157 @@ namespace {
 constexpr std::uint32_t ConnectTimeoutMs = 3000;
 
 // The block the library sends to authenticate: user "admin" and the terminal's password.
-std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock()
+std::optional<STLX_AUTH_STRU> CurrentAuthenticationBlock(TDeviceSession &s)
 {
-    return AuthenticationBlock(QStringLiteral("admin"), DeviceSession().terminal.CommPWD);
+    return AuthenticationBlock(QStringLiteral("admin"), s.terminal.CommPWD);
 }
 
-void SetUnicodeFlag()
+void SetUnicodeFlag(TDeviceSession &s)
 {
-    DeviceSession().terminal.IsUnicode = !(ModelSupports(DeviceSession().terminal.MType, ModelFeature::BellCodedZeroThree)
-                                           || ModelSupports(DeviceSession().terminal.MType, ModelFeature::NoUtf16Texts));
+    s.terminal.IsUnicode = !(ModelSupports(s.terminal.MType, ModelFeature::BellCodedZeroThree)
+                             || ModelSupports(s.terminal.MType, ModelFeature::NoUtf16Texts));
 }
 
 // Takes the connection of a terminal the library already reported online; false when it did not.
-bool TakeOnlineTerminal()
+bool TakeOnlineTerminal(TDeviceSession &s)
 {
     TMemTable &list = DM->MemDeviceList;
-    if (!list.isOpen() || !list.locate(QStringLiteral("devID"), {DeviceSession().terminal.SID}))
+    if (!list.isOpen() || !list.locate(QStringLiteral("devID"), {s.terminal.SID}))
         return false;
-    DeviceSession().terminal.devIndex = list.fieldByName(QStringLiteral("devIndex")).asInteger();
-    DeviceSession().terminal.devFlag = static_cast<std::uint32_t>(list.fieldByName(QStringLiteral("devFlag")).asLargeInt());
-    DeviceSession().terminal.MType = list.fieldByName(QStringLiteral("devType")).asString();
-    DeviceSession().terminal.FirmwareVersion = list.fieldByName(QStringLiteral("version")).asString();
-    SetUnicodeFlag();
-    DeviceSession().terminal.commRet = CommPending;
-    DeviceSession().terminal.IsLinked = true;
+    s.terminal.devIndex = list.fieldByName(QStringLiteral("devIndex")).asInteger();
+    s.terminal.devFlag = static_cast<std::uint32_t>(list.fieldByName(QStringLiteral("devFlag")).asLargeInt());
+    s.terminal.MType = list.fieldByName(QStringLiteral("devType")).asString();
+    s.terminal.FirmwareVersion = list.fieldByName(QStringLiteral("version")).asString();
+    SetUnicodeFlag(s);
+    s.terminal.commRet = CommPending;
+    s.terminal.IsLinked = true;
     return true;
 }
 
-void ConnectedAndAnswering()
+void ConnectedAndAnswering(TDeviceSession &s)
 {
-    SaveDeviceCounts();
-    if (DeviceSession().events.deviceTabActive && DeviceSession().events.deviceTabActive()
-        && DeviceSession().events.pushCardDeviceChange)
-        DeviceSession().events.pushCardDeviceChange(2, QString::number(DeviceSession().terminal.ID), QStringLiteral("1"));
+    SaveDeviceCounts(s);
+    if (s.events.deviceTabActive && s.events.deviceTabActive() && s.events.pushCardDeviceChange)
+        s.events.pushCardDeviceChange(2, QString::number(s.terminal.ID), QStringLiteral("1"));
 }
 
 } // namespace
 
-bool ConnectCurrentDevice()
+bool ConnectCurrentDevice(TDeviceSession &s)
 {
-    DeviceSession().terminal.SN.clear();
-    if (DeviceSession().terminal.Mode == 4) {
-        if (!TakeOnlineTerminal()) {
-            SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
+    s.terminal.SN.clear();
+    if (s.terminal.Mode == 4) {
+        if (!TakeOnlineTerminal(s)) {
+            SetTerminalLinkStatus(s, s.terminal.SID, 0);
             return false;
         }
-        if (AuthenticateDevice())
-            ConnectedAndAnswering();
+        if (AuthenticateDevice(s))
+            ConnectedAndAnswering(s);
         return true;
     }
-    if (DeviceSession().terminal.Mode != 1)
+    if (s.terminal.Mode != 1)
         return false;
 
-    if (TakeOnlineTerminal()) {
-        if (AuthenticateDevice()) {
-            ConnectedAndAnswering();
+    if (TakeOnlineTerminal(s)) {
+        if (AuthenticateDevice(s)) {
+            ConnectedAndAnswering(s);
             return true;
         }
         // The connection the list remembers does not answer: dial the terminal afresh.
-        if (DM->MemDeviceList.locate(QStringLiteral("devID"), {DeviceSession().terminal.SID}))
+        if (DM->MemDeviceList.locate(QStringLiteral("devID"), {s.terminal.SID}))
             DM->MemDeviceList.deleteRecord();
-        DeviceSession().terminal.devIndex = 0;
+        s.terminal.devIndex = 0;
     }
 
-    const auto block = DeviceSession().terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock();
-    Stlx_Set_Connect_Authentication(DeviceSession().library, block ? &*block : nullptr);
-    const QByteArray address = TerminalAddressBlock(DeviceSession().terminal.Text);
+    const auto block = s.terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock(s);
+    Stlx_Set_Connect_Authentication(s.library, block ? &*block : nullptr);
+    const QByteArray address = TerminalAddressBlock(s.terminal.Text);
     if (address.isEmpty()) {
-        SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
+        SetTerminalLinkStatus(s, s.terminal.SID, 0);
         return false;
     }
-    const int port = TerminalConnectPort(DeviceSession().terminal.CommPort);
+    const int port = TerminalConnectPort(s.terminal.CommPort);
     const bool online = RunRequest(
-        {STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL},
-        [&] { return STlx_ClientConnect(DeviceSession().library, address.constData(), port); }, ConnectTimeoutMs);
+        s, {STLX_RES_DEV_ONLINE, STLX_RES_CONNECT_FAIL}, [&] { return STlx_ClientConnect(s.library, address.constData(), port); },
+        ConnectTimeoutMs);
     if (online) {
-        SetUnicodeFlag();
-        DeviceSession().terminal.IsLinked = true;
-        if (AuthenticateDevice()) {
-            ConnectedAndAnswering();
+        SetUnicodeFlag(s);
+        s.terminal.IsLinked = true;
+        if (AuthenticateDevice(s)) {
+            ConnectedAndAnswering(s);
             return true;
         }
     }
-    SetTerminalLinkStatus(DeviceSession().terminal.SID, 0);
+    SetTerminalLinkStatus(s, s.terminal.SID, 0);
     return false;
 }
 
-bool AuthenticateDevice()
+bool AuthenticateDevice(TDeviceSession &s)
 {
-    if (const auto block = DeviceSession().terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock()) {
-        if (RunRequest({STLX_RES_CONNECTION_AUTHENTICATION}, [&] {
-                return Stlx_ConnectionAuthentication(DeviceSession().library, DeviceSession().terminal.devIndex, &*block);
-            }))
+    if (const auto block = s.terminal.CommPWD.isEmpty() ? std::nullopt : CurrentAuthenticationBlock(s)) {
+        if (RunRequest(s, {STLX_RES_CONNECTION_AUTHENTICATION},
+                       [&] { return Stlx_ConnectionAuthentication(s.library, s.terminal.devIndex, &*block); }))
             return true;
     }
     // The counters are asked for here, so their answer proves the terminal answers also on the models
     // that send counters unasked (where only an asked-for answer ends a wait).
-    DeviceSession().countsRequested = true;
-    const bool answered = RunRequest({STLX_RES_RECORD_INFO}, [] {
-        return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex);
-    });
-    DeviceSession().countsRequested = false;
+    s.countsRequested = true;
+    const bool answered =
+        RunRequest(s, {STLX_RES_RECORD_INFO}, [&] { return Stlx_GetRecordInfoStatus(s.library, s.terminal.devIndex); });
+    s.countsRequested = false;
     return answered;
 }
 
-void ResetCurrentDevice()
+void ResetCurrentDevice(TDeviceSession &s)
 {
-    if (DeviceSession().terminal.Mode == 1 || DeviceSession().terminal.Mode == 4) {
-        DeviceSession().terminal.SID = -1;
-        DeviceSession().terminal.devIndex = 0;
+    if (s.terminal.Mode == 1 || s.terminal.Mode == 4) {
+        s.terminal.SID = -1;
+        s.terminal.devIndex = 0;
     }
 }
 
-void SaveDeviceCounts()
+void SaveDeviceCounts(TDeviceSession &s)
 {
-    const auto row = ReadTerminalRow(DeviceSession().terminal.SID);
+    const auto row = ReadTerminalRow(s.terminal.SID);
     if (!row)
         return;
-    if (row->devicememo != DeviceSession().terminal.MType) {
-        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("devicememo"), DeviceSession().terminal.MType}});
-        if (DeviceSession().events.pushDeviceUpdate)
-            DeviceSession().events.pushDeviceUpdate(DeviceSession().terminal.SID);
+    if (row->devicememo != s.terminal.MType) {
+        WriteTerminalRow(s.terminal.SID, {{QStringLiteral("devicememo"), s.terminal.MType}});
+        if (s.events.pushDeviceUpdate)
+            s.events.pushDeviceUpdate(s.terminal.SID);
     }
-    if (row->devicesn.isEmpty() && GetDeviceSerial(DeviceSession().terminal.Name))
-        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("devicesn"), DeviceSession().terminal.SN}});
-    ReadDeviceCounts(DeviceSession().terminal.Name);
+    if (row->devicesn.isEmpty() && GetDeviceSerial(s, s.terminal.Name))
+        WriteTerminalRow(s.terminal.SID, {{QStringLiteral("devicesn"), s.terminal.SN}});
+    ReadDeviceCounts(s, s.terminal.Name);
 }
 
-std::optional<TCountInfo> ReadDeviceCounts(const QString &label)
+std::optional<TCountInfo> ReadDeviceCounts(TDeviceSession &s, const QString &label)
 {
-    DeviceSession().countsRequested = true;
-    const bool ok = RunRequest({STLX_RES_RECORD_INFO}, [] {
-        return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex);
-    });
-    DeviceSession().countsRequested = false;
+    s.countsRequested = true;
+    const bool ok =
+        RunRequest(s, {STLX_RES_RECORD_INFO}, [&] { return Stlx_GetRecordInfoStatus(s.library, s.terminal.devIndex); });
+    s.countsRequested = false;
     if (!ok) {
-        if (!DeviceSession().realTimeStarted)
-            LogProgressLine(label, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg119"),
-                                                 QString::fromUtf8("读取考勤机上的记录数信息失败")));
+        if (!s.realTimeStarted)
+            LogProgressLine(s, label,
+                            TranslateText(QStringLiteral("Message"), QStringLiteral("Msg119"),
+                                          QString::fromUtf8("读取考勤机上的记录数信息失败")));
         return std::nullopt;
     }
-    const TCountInfo counts = DeviceSession().answers.counts;
+    const TCountInfo counts = s.answers.counts;
     // Card-only terminals count cards where the others count fingerprints.
-    const int templates =
-        ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly) ? counts.CardCount : counts.FPCount;
-    WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("usercount"), counts.Usercount},
-                                                    {QStringLiteral("tmpcount"), templates},
-                                                    {QStringLiteral("recordcount"), counts.RecCount},
-                                                    {QStringLiteral("passwordcount"), counts.PwdCount},
-                                                    {QStringLiteral("cardcount"), counts.CardCount}});
+    const int templates = ModelSupports(s.terminal.MType, ModelFeature::CardOnly) ? counts.CardCount : counts.FPCount;
+    WriteTerminalRow(s.terminal.SID, {{QStringLiteral("usercount"), counts.Usercount},
+                                      {QStringLiteral("tmpcount"), templates},
+                                      {QStringLiteral("recordcount"), counts.RecCount},
+                                      {QStringLiteral("passwordcount"), counts.PwdCount},
+                                      {QStringLiteral("cardcount"), counts.CardCount}});
     return counts;
 }
 
-bool GetDeviceSerial(const QString &)
+bool GetDeviceSerial(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_GET_SN},
-                      [] { return Stlx_GetSNConfig(DeviceSession().library, DeviceSession().terminal.devIndex); });
+    return RunRequest(s, {STLX_RES_GET_SN}, [&] { return Stlx_GetSNConfig(s.library, s.terminal.devIndex); });
 }
 
 int CountCheckedDevices()

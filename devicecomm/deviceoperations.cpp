@@ -31,46 +31,47 @@ QString Resource(const char *key, const char *defaultText)
     return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-bool MTypeStartsWithAny(std::initializer_list<const char *> prefixes)
+bool MTypeStartsWithAny(TDeviceSession &s, std::initializer_list<const char *> prefixes)
 {
     for (const char *p : prefixes)
-        if (DeviceSession().terminal.MType.startsWith(QLatin1String(p)))
+        if (s.terminal.MType.startsWith(QLatin1String(p)))
             return true;
     return false;
 }
 
-bool MTypeContainsAny(std::initializer_list<const char *> parts)
+bool MTypeContainsAny(TDeviceSession &s, std::initializer_list<const char *> parts)
 {
     for (const char *p : parts)
-        if (DeviceSession().terminal.MType.contains(QLatin1String(p)))
+        if (s.terminal.MType.contains(QLatin1String(p)))
             return true;
     return false;
 }
 
-bool Supports(ModelFeature feature)
+bool Supports(TDeviceSession &s, ModelFeature feature)
 {
-    return ModelSupports(DeviceSession().terminal.MType, feature);
+    return ModelSupports(s.terminal.MType, feature);
 }
 
 // Real-time sending of records switched on through the second basic configuration.
-bool StartRealTimeSending(const QString &label)
+bool StartRealTimeSending(TDeviceSession &s, const QString &label)
 {
-    std::optional<TBasicConfig> block = GetBasicConfig2(label);
+    std::optional<TBasicConfig> block = GetBasicConfig2(s, label);
     if (!block)
         return false;
     if ((*block)[4] == 1)
         return true;
     (*block)[4] = 1;
-    if (SetBasicConfig2(label, *block))
+    if (SetBasicConfig2(s, label, *block))
         return true;
-    LogMessageLine(label, "Msg13", "设置考勤机高级参数失败");
+    LogMessageLine(s, label, "Msg13", "设置考勤机高级参数失败");
     return false;
 }
 
 // A routine of the batch that takes no dialog values.
-template <bool (*Routine)(const QString &)> bool Plain(const QString &label, const TBatchValues &)
+template <bool (*Routine)(TDeviceSession &, const QString &)>
+bool Plain(TDeviceSession &s, const QString &label, const TBatchValues &)
 {
-    return Routine(label);
+    return Routine(s, label);
 }
 
 struct BatchOperation
@@ -78,8 +79,8 @@ struct BatchOperation
     int op;
     const char *titleKey;
     const char *titleDefault;
-    std::function<bool(const QString &label, const TBatchValues &values)> routine;
-    std::function<bool()> capable; // empty: every model
+    std::function<bool(TDeviceSession &s, const QString &label, const TBatchValues &values)> routine;
+    std::function<bool(TDeviceSession &s)> capable; // empty: every model
 };
 
 const std::vector<BatchOperation> &BatchOperations()
@@ -88,63 +89,63 @@ const std::vector<BatchOperation> &BatchOperations()
         {doBackupUsers,
          "BackupUser",
          "备份人员信息",
-         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return BackupDeviceUsers(s, label, 0); },
          {}},
         {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
         {doUploadUsers,
          "UploadUser",
          "上传人员资料",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 0); },
          {}},
         {doUploadUsersWithTemplates,
          "UploadFP",
          "上传人员及指纹",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 1); },
          {}},
         {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
         {doBackupUsersWithTemplates,
          "BackupUser",
          "备份人员信息",
-         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return BackupDeviceUsers(s, label, 1); },
          {}},
         {doRestoreUsers,
          "RestoreUser",
          "恢复人员信息",
-         [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return RestoreDeviceUsers(s, label, 1); },
          {}},
         {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
-         [] {
-             return Supports(ModelFeature::AccessBellsMessages) || MTypeContainsAny({"J8LUMA", "KO-E6"});
+         [](TDeviceSession &s) {
+             return Supports(s, ModelFeature::AccessBellsMessages) || MTypeContainsAny(s, {"J8LUMA", "KO-E6"});
          }},
         {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
         {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
         {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>,
-         [] { return Supports(ModelFeature::FirmwareUpload); }},
+         [](TDeviceSession &s) { return Supports(s, ModelFeature::FirmwareUpload); }},
         {doSyncTime,
          "SyncTime",
          "同步考勤机时间",
-         [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, DeviceSession().terminal.SID); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return SyncDeviceTime(s, label, s.terminal.SID); },
          {}},
         {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
         {doSetParameters,
          "SetDevicePara",
          "设置考勤机参数",
-         [](const QString &label, const TBatchValues &values) {
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
              TFrmSetValues parameters = values.parameters;
-             return WriteDeviceParameters(label, parameters);
+             return WriteDeviceParameters(s, label, parameters);
          },
          {}},
         {doSetBells, "SetRingPara", "设置打铃时间",
-         [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
-         [] {
-             return Supports(ModelFeature::AccessBellsMessages)
-                    && !DeviceSession().terminal.MType.startsWith(QLatin1String("Z4"));
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return UploadBellTimes(s, label, values.bells);
+         },
+         [](TDeviceSession &s) {
+             return Supports(s, ModelFeature::AccessBellsMessages) && !s.terminal.MType.startsWith(QLatin1String("Z4"));
          }},
         {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
         {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
-         [] {
-             return !(DeviceSession().terminal.MType.startsWith(QLatin1String("UKTA"))
-                      || Supports(ModelFeature::NoMessagesNoStatusTable));
+         [](TDeviceSession &s) {
+             return !(s.terminal.MType.startsWith(QLatin1String("UKTA")) || Supports(s, ModelFeature::NoMessagesNoStatusTable));
          }},
         {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
@@ -176,10 +177,10 @@ QString TerminalLabel(TDataSet &row, QChar open, QChar close)
            + row.fieldByName(QStringLiteral("clientname")).asString() + close;
 }
 
-void ForgetTerminal()
+void ForgetTerminal(TDeviceSession &s)
 {
-    ResetCurrentDevice();
-    DeviceSession().terminal.IsLinked = false;
+    ResetCurrentDevice(s);
+    s.terminal.IsLinked = false;
 }
 
 QString EndText()
@@ -187,74 +188,75 @@ QString EndText()
     return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止");
 }
 
-void PushCounters()
+void PushCounters(TDeviceSession &s)
 {
-    if (DeviceSession().events.pushCardDeviceChange)
-        DeviceSession().events.pushCardDeviceChange(2, DeviceSession().clientNumber, QStringLiteral("1"));
+    if (s.events.pushCardDeviceChange)
+        s.events.pushCardDeviceChange(2, s.clientNumber, QStringLiteral("1"));
 }
 
 // One checked terminal of a batch.
-void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label, const TBatchValues &values)
+void RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QString &title, const QString &label,
+                   const TBatchValues &values)
 {
     const bool gaugeSteps = op >= 30;
     auto step = [&] {
         if (gaugeSteps)
-            StepProgressGauge();
+            StepProgressGauge(s);
     };
-    DeviceOperator().ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+    DeviceOperator(s).ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
     DM->MemUser.close();
     DM->MemUser.open();
-    LoadCurrentTerminal(DM->MemDeviceCard);
+    LoadCurrentTerminal(s, DM->MemDeviceCard);
     if (op < 30)
-        LogPlainLine(StampedLine(title + QLatin1Char(' ') + label));
-    if (!ConnectCurrentDevice()) {
-        LogMessageLine(label, "Msg42", "连接不到机器");
+        LogPlainLine(s, StampedLine(title + QLatin1Char(' ') + label));
+    if (!ConnectCurrentDevice(s)) {
+        LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
         return;
     }
-    if (DeviceSession().terminal.DeviceType != 0) {
+    if (s.terminal.DeviceType != 0) {
         step();
         return;
     }
-    if (!GetBasicConfig(label)) {
-        LogMessageLine(label, "Msg42", "连接不到机器");
+    if (!GetBasicConfig(s, label)) {
+        LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    if (op == doDownloadTemplates && Supports(ModelFeature::CardOnly)) {
+    if (op == doDownloadTemplates && Supports(s, ModelFeature::CardOnly)) {
         // Card-only terminals hold no templates: passed over without a line.
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    if (b && b->capable && !b->capable()) {
-        LogMessageLine(label, "Msg99", "该机型无此功能");
+    if (b && b->capable && !b->capable(s)) {
+        LogMessageLine(s, label, "Msg99", "该机型无此功能");
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    const bool ok = b ? b->routine(label, values) : true;
+    const bool ok = b ? b->routine(s, label, values) : true;
     if (b && ok && op != doReadRecordsByUser)
         WriteOperatorLog(LoginUser.ID, title + QLatin1Char(' ') + label);
     if (op >= 1 && op <= 9) {
-        SaveDeviceCounts();
-        PushCounters();
+        SaveDeviceCounts(s);
+        PushCounters(s);
     } else if (op == doInitDevice) {
-        WriteTerminalRow(DeviceSession().terminal.SID, {{QStringLiteral("usercount"), 0},
-                                                        {QStringLiteral("tmpcount"), 0},
-                                                        {QStringLiteral("recordcount"), 0},
-                                                        {QStringLiteral("passwordcount"), 0},
-                                                        {QStringLiteral("cardcount"), 0}});
-        PushCounters();
+        WriteTerminalRow(s.terminal.SID, {{QStringLiteral("usercount"), 0},
+                                          {QStringLiteral("tmpcount"), 0},
+                                          {QStringLiteral("recordcount"), 0},
+                                          {QStringLiteral("passwordcount"), 0},
+                                          {QStringLiteral("cardcount"), 0}});
+        PushCounters(s);
         // These models restart after an initialisation; give them time before the next terminal.
-        if (Supports(ModelFeature::StatusSwitchByWeekday))
+        if (Supports(s, ModelFeature::StatusSwitchByWeekday))
             for (int k = 0; k < 50; ++k) {
                 ProcessMessages();
                 DelayWithMessages(50);
             }
     }
-    ForgetTerminal();
+    ForgetTerminal(s);
     step();
 }
 
@@ -278,12 +280,12 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
     return list;
 }
 
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
+void RunDeviceOperation(TDeviceSession &s, int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
 {
     // A command that comes while another long operation runs (its waits handle events) starts nothing.
-    if (DeviceSession().closing || BusyFlag)
+    if (s.closing || BusyFlag)
         return;
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(s, op);
     const int n = CountCheckedDevices();
     if (n == 0) {
         if (!confirmed)
@@ -308,7 +310,7 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
     }
 
     // The question handled events too: an operation may have started meanwhile.
-    if (DeviceSession().closing || BusyFlag)
+    if (s.closing || BusyFlag)
         return;
     const BatchOperation *b = FindBatchOperation(operation);
     const QString title = OperationTitle(b);
@@ -318,15 +320,15 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
         if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
-        DeviceSession().clientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
-        RunOnTerminal(operation, b, title, label, values);
+        s.clientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
+        RunOnTerminal(s, operation, b, title, label, values);
     }
 
     if (BusyFlag && operation == doStartRealTime)
-        DeviceSession().realTimeStarted = true;
+        s.realTimeStarted = true;
     op.EndProgress(EndText());
-    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && DeviceSession().events.refreshEmployees)
-        DeviceSession().events.refreshEmployees();
+    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && s.events.refreshEmployees)
+        s.events.refreshEmployees();
     if (operation == doStartRealTime)
         op.CloseProgress();
 }
@@ -334,34 +336,34 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
 namespace {
 
 // The condition of a single operation on the loaded terminal's model.
-bool TerminalOperationCapable(int op)
+bool TerminalOperationCapable(TDeviceSession &s, int op)
 {
     switch (op) {
-    case toOpenDoor: return Supports(ModelFeature::RemoteDoorOpening);
-    case toMessages: return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable);
+    case toOpenDoor: return Supports(s, ModelFeature::RemoteDoorOpening);
+    case toMessages: return Supports(s, ModelFeature::AccessBellsMessages) && !Supports(s, ModelFeature::NoMessagesNoStatusTable);
     case toClearAdmins:
-        return !(Supports(ModelFeature::ClearAdminsRefused) && !DeviceSession().terminal.MType.startsWith(QLatin1String("J347")));
-    case toMachineNumber: return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
-    case toAdminCard: return Supports(ModelFeature::AdminCard);
-    case toComparePhotos: return Supports(ModelFeature::ComparisonPhotos);
-    case toGprs: return Supports(ModelFeature::Gprs);
+        return !(Supports(s, ModelFeature::ClearAdminsRefused) && !s.terminal.MType.startsWith(QLatin1String("J347")));
+    case toMachineNumber: return !MTypeStartsWithAny(s, {"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
+    case toAdminCard: return Supports(s, ModelFeature::AdminCard);
+    case toComparePhotos: return Supports(s, ModelFeature::ComparisonPhotos);
+    case toGprs: return Supports(s, ModelFeature::Gprs);
     case toFirmware:
-        return Supports(ModelFeature::FirmwareUpload) && !(DeviceSession().terminal.Mode == 3 && MTypeContainsAny({"RU19E"}));
-    case toStatusSwitch: return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday);
-    case toTemperaturePhotos: return Supports(ModelFeature::TemperaturePhotos);
+        return Supports(s, ModelFeature::FirmwareUpload) && !(s.terminal.Mode == 3 && MTypeContainsAny(s, {"RU19E"}));
+    case toStatusSwitch: return Supports(s, ModelFeature::StatusSwitchBySlot) || Supports(s, ModelFeature::StatusSwitchByWeekday);
+    case toTemperaturePhotos: return Supports(s, ModelFeature::TemperaturePhotos);
     default: return true;
     }
 }
 
 // The firmware files each model takes.
-QString FirmwareFileFilter()
+QString FirmwareFileFilter(TDeviceSession &s)
 {
     const QString aup = QStringLiteral("Firmware file (*.aup)");
     const QString zip = QStringLiteral("Firmware file (*.zip)");
-    if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+    if (MTypeStartsWithAny(s, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return aup;
-    if (DeviceSession().terminal.MType.startsWith(QLatin1String("J8QEX")))
-        return DeviceSession().terminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
+    if (s.terminal.MType.startsWith(QLatin1String("J8QEX")))
+        return s.terminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
     return zip;
 }
 
@@ -373,19 +375,19 @@ template <typename T> bool Answered(const std::optional<T> &read, T &answer)
     return read.has_value();
 }
 
-bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInterface, TOperationAnswer &answer)
+bool FirstRequest(TDeviceSession &s, int op, const QString &label, OperatorInterface &operatorInterface, TOperationAnswer &answer)
 {
     switch (op) {
     case toNetwork:
-        if (!Answered(GetDeviceNetConfig(label), answer.netConfig))
+        if (!Answered(GetDeviceNetConfig(s, label), answer.netConfig))
             return false;
         if (answer.netConfig[25] >= 3 && answer.netConfig[25] <= 7)
             return GetDeviceWifi(label, answer.wifiName, answer.wifiPassword);
         return true;
-    case toOpenDoor: return OpenDeviceDoor(label);
-    case toClearAdmins: return ClearDeviceAdmins(label);
-    case toMachineNumber: return Answered(GetDeviceMachineId(label), answer.machineId);
-    case toAdminCard: return Answered(GetDeviceAdminCard(label), answer.admin);
+    case toOpenDoor: return OpenDeviceDoor(s, label);
+    case toClearAdmins: return ClearDeviceAdmins(s, label);
+    case toMachineNumber: return Answered(GetDeviceMachineId(s, label), answer.machineId);
+    case toAdminCard: return Answered(GetDeviceAdminCard(s, label), answer.admin);
     case toGprs:
         if (GetDeviceGprs(answer.gprsConfig, label))
             return true;
@@ -400,40 +402,40 @@ bool FirstRequest(int op, const QString &label, OperatorInterface &operatorInter
 
 } // namespace
 
-std::optional<TOperationAnswer> ConnectForOperation(int operation, OperatorInterface &op)
+std::optional<TOperationAnswer> ConnectForOperation(TDeviceSession &s, int operation, OperatorInterface &op)
 {
-    if (DeviceSession().closing || BusyFlag)
+    if (s.closing || BusyFlag)
         return std::nullopt;
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(s, op);
     op.SetBusy(true);
     BusyFlag = true;
     bool result = false;
     TOperationAnswer answer;
     TMemTable &cards = DM->MemDeviceCard;
-    LoadCurrentTerminal(cards);
+    LoadCurrentTerminal(s, cards);
     const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
-    if (!ConnectCurrentDevice()) {
+    if (!ConnectCurrentDevice(s)) {
         op.Inform(MsgBoxCaption, MessageText("Msg42", "连接不到机器"));
-    } else if (DeviceSession().terminal.DeviceType != 0) {
+    } else if (s.terminal.DeviceType != 0) {
         // Not a terminal these operations talk to; it stays loaded, without a message.
-    } else if (!GetBasicConfig(label)) {
-        ForgetTerminal();
-    } else if (!TerminalOperationCapable(operation)) {
-        ForgetTerminal();
+    } else if (!GetBasicConfig(s, label)) {
+        ForgetTerminal(s);
+    } else if (!TerminalOperationCapable(s, operation)) {
+        ForgetTerminal(s);
         op.Inform(MsgBoxCaption, label + MessageText("Msg99", "该机型无此功能"));
     } else if (operation == toFirmware) {
-        const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(), AppDir());
+        const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(s), AppDir());
         if (file.isEmpty()) {
-            ForgetTerminal();
+            ForgetTerminal(s);
         } else {
-            result = UploadFirmware(label, file);
+            result = UploadFirmware(s, label, file);
             if (!result)
-                ForgetTerminal();
+                ForgetTerminal(s);
         }
     } else {
-        result = FirstRequest(operation, label, op, answer);
+        result = FirstRequest(s, operation, label, op, answer);
         if (!result)
-            ForgetTerminal();
+            ForgetTerminal(s);
     }
     BusyFlag = false;
     op.SetBusy(false);
@@ -442,23 +444,23 @@ std::optional<TOperationAnswer> ConnectForOperation(int operation, OperatorInter
     return answer;
 }
 
-void StopRealTimeMonitor()
+void StopRealTimeMonitor(TDeviceSession &s)
 {
-    DeviceSession().realTimeStarted = false;
+    s.realTimeStarted = false;
 }
 
-bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
+bool AutoReadNewRecords(TDeviceSession &s, OperatorInterface &op, const QTime &now)
 {
     // The timer ticks every second; a tick that comes late still takes the time it skipped.
     static QTime previousTick;
     const QTime previous = std::exchange(previousTick, now);
-    const auto schedule = [] { ScheduleNextDownload(DeviceSession().events.armDownloadTimer); };
+    const auto schedule = [&] { ScheduleNextDownload(s.events.armDownloadTimer); };
     if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
-        if (DeviceSession().events.armDownloadTimer)
-            DeviceSession().events.armDownloadTimer(true);
+        if (s.events.armDownloadTimer)
+            s.events.armDownloadTimer(true);
         return false;
     }
-    if (BusyFlag || (DeviceSession().events.realTimeMonitorRunning && DeviceSession().events.realTimeMonitorRunning())) {
+    if (BusyFlag || (s.events.realTimeMonitorRunning && s.events.realTimeMonitorRunning())) {
         schedule();
         return false;
     }
@@ -468,24 +470,24 @@ bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
         schedule();
         return false;
     }
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(s, op);
     const QString title = Resource("ReadNewRecord", "读取新记录");
     op.BeginProgress(title, 0);
     for (terminals.first(); !terminals.eof() && op.KeepGoing(); terminals.next()) {
         const QString label = TerminalLabel(terminals, QLatin1Char('['), QLatin1Char(']'));
         op.ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
         op.ProgressLine(StampedLine(title + QLatin1Char(' ') + label));
-        LoadCurrentTerminal(terminals);
-        if (ConnectCurrentDevice()) {
-            if (DeviceSession().terminal.DeviceType == 0)
-                DownloadNewRecords(label);
-            ForgetTerminal();
+        LoadCurrentTerminal(s, terminals);
+        if (ConnectCurrentDevice(s)) {
+            if (s.terminal.DeviceType == 0)
+                DownloadNewRecords(s, label);
+            ForgetTerminal(s);
         } else {
-            LogMessageLine(label, "Msg42", "连接不到机器");
+            LogMessageLine(s, label, "Msg42", "连接不到机器");
         }
     }
     if (BusyFlag)
-        ExportRecordsToText();
+        ExportRecordsToText(s);
     op.ProgressLabel(EndText());
     DelayWithMessages(100);
     op.EndProgress();

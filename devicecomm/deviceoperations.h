@@ -10,6 +10,8 @@
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 
+class TDeviceSession;
+
 class OperatorInterface;
 
 enum DeviceOperation : int {
@@ -61,7 +63,8 @@ struct TBatchValues
 // starts while another long operation runs (BusyFlag) or the program is closing. confirmed: the
 // operator has already agreed (a dialog started the operation on his behalf), so the layer neither
 // asks nor complains about an empty choice, and the personnel grid is not re-read.
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
+void RunDeviceOperation(TDeviceSession &session, int operation, OperatorInterface &op, bool confirmed = false,
+                        const TBatchValues &values = {});
 
 // What the first request of a terminal operation read, for the dialog that shows it: the network block
 // (and the Wi-Fi name and password of a Wi-Fi mode), the machine number, the administrator's card and
@@ -78,16 +81,16 @@ struct TOperationAnswer
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
 // model's capability, and makes the operation's first request, whose answer it returns. An answer
 // leaves the terminal connected for the caller's dialog, which calls ResetCurrentDevice when done.
-std::optional<TOperationAnswer> ConnectForOperation(int operation, OperatorInterface &op);
+std::optional<TOperationAnswer> ConnectForOperation(TDeviceSession &session, int operation, OperatorInterface &op);
 
 // The real-time monitor stops (the device tab's "禁用实时", also when the tab is left): the downloads
 // write their progress lines again. The terminals keep sending their records at once.
-void StopRealTimeMonitor();
+void StopRealTimeMonitor(TDeviceSession &session);
 
 // The handler of the scheduled-download timer: downloads the new records of every terminal at the
 // scheduled time, exports them and arms the next time, in the operator's progress window, which it
 // closes at the end. Always false.
-bool AutoReadNewRecords(OperatorInterface &op, const QTime &now = QTime::currentTime());
+bool AutoReadNewRecords(TDeviceSession &session, OperatorInterface &op, const QTime &now = QTime::currentTime());
 
 // The list of the confirmation question: at most ten labels, in as many columns as the number of
 // checked terminals asks for.

@@ -1,9 +1,9 @@
 #pragma once
 // One conversation with the terminals: the terminal being worked on, the library handle, the operator
 // it reports to, the counters of the running transfer, the wait of the running request and the buffers
-// the dispatcher copies answers into. Its owner (the main window, a test, a tool) makes one and hands
-// it by reference to the wrappers and the operations, as a context handle is passed through a C
-// library; the result pump dispatches into the session it was made for. Used on the main thread only.
+// the dispatcher copies answers into. It is handed by reference to the wrappers and the operations, as
+// a context handle is passed through a C library; the result pump dispatches into the session it was
+// made for. Used on the main thread only.
 #include "devicelib/vantrel_sdk.h"
 
 #include <QByteArray>

@@ -51,18 +51,19 @@ TNoOperator NoOperator;
 
 } // namespace
 
-OperatorInterface &DeviceOperator()
+OperatorInterface &DeviceOperator(TDeviceSession &s)
 {
-    return TheSession.scopedOperator ? *TheSession.scopedOperator : NoOperator;
+    return s.scopedOperator ? *s.scopedOperator : NoOperator;
 }
 
-TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(TheSession.scopedOperator, &op))
+TDeviceOperatorScope::TDeviceOperatorScope(TDeviceSession &session, OperatorInterface &op)
+    : m_session(session), m_previous(std::exchange(session.scopedOperator, &op))
 {
 }
 
 TDeviceOperatorScope::~TDeviceOperatorScope()
 {
-    TheSession.scopedOperator = m_previous;
+    m_session.scopedOperator = m_previous;
 }
 
 std::uint32_t TickCount()
@@ -80,7 +81,7 @@ bool ModelSupports(const QString &deviceType, ModelFeature feature)
     return ModelSupports(deviceType, feature, TheSession.terminal.FirmwareVersion);
 }
 
-void LoadCurrentTerminal(TDataSet &row)
+void LoadCurrentTerminal(TDeviceSession &s, TDataSet &row)
 {
     TMachineInfo t;
     t.ID = row.fieldByName(QStringLiteral("clientnumber")).asInteger();
@@ -92,28 +93,28 @@ void LoadCurrentTerminal(TDataSet &row)
     t.DeviceType = row.fieldByName(QStringLiteral("devicetype")).asInteger();
     t.CommPWD = UnscrambleText(row.fieldByName(QStringLiteral("CommPWD")).asString(), TerminalPasswordKey);
     t.CommPort = row.fieldByName(QStringLiteral("CommPort")).asInteger();
-    TheSession.terminal = t;
-    TheSession.clientNumber = QString::number(t.ID);
+    s.terminal = t;
+    s.clientNumber = QString::number(t.ID);
 }
 
-void LogProgressLine(const QString &label, const QString &text)
+void LogProgressLine(TDeviceSession &s, const QString &label, const QString &text)
 {
-    DeviceOperator().ProgressLine(StampedLine(label + text));
+    DeviceOperator(s).ProgressLine(StampedLine(label + text));
 }
 
-void LogPlainLine(const QString &text)
+void LogPlainLine(TDeviceSession &s, const QString &text)
 {
-    DeviceOperator().ProgressLine(text);
+    DeviceOperator(s).ProgressLine(text);
 }
 
-void SetProgressGauge(int position, int maximum)
+void SetProgressGauge(TDeviceSession &s, int position, int maximum)
 {
-    DeviceOperator().SetProgress(position, maximum);
+    DeviceOperator(s).SetProgress(position, maximum);
 }
 
-void StepProgressGauge()
+void StepProgressGauge(TDeviceSession &s)
 {
-    DeviceOperator().StepProgress();
+    DeviceOperator(s).StepProgress();
 }
 
 QString MessageText(const char *key, const char *defaultText)
@@ -121,15 +122,15 @@ QString MessageText(const char *key, const char *defaultText)
     return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-void LogMessageLine(const QString &label, const char *key, const char *defaultText)
+void LogMessageLine(TDeviceSession &s, const QString &label, const char *key, const char *defaultText)
 {
-    LogProgressLine(label, MessageText(key, defaultText));
+    LogProgressLine(s, label, MessageText(key, defaultText));
 }
 
-void ShowDeviceInfo(const QString &text, int icon)
+void ShowDeviceInfo(TDeviceSession &s, const QString &text, int icon)
 {
-    DeviceOperator().Inform(MsgBoxCaption, text,
-                            icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
+    DeviceOperator(s).Inform(MsgBoxCaption, text,
+                             icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
 }
 
 QString RibbonCaption(const QString &item)

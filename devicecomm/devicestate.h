@@ -1,6 +1,7 @@
 #pragma once
-// The conversation with the terminals as the rest of the layer still reaches it: names for the parts of
-// the one device session, the operator scope, and the helpers that log and inform.
+// The program's one device session, the operator scope, and the helpers that log and inform through a
+// session's operator. Every function of this layer gets the session it works on passed in; the windows
+// and the frame still reach the program's one instance through DeviceSession().
 #include "devicecomm/devicesession.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@
 class OperatorInterface;
 class TDataSet;
 
-// The one session every part of the program works on.
+// The program's one session (the windows' and the frame's; a test arranges it as it needs).
 TDeviceSession &DeviceSession();
 
 // The operator the layer asks and informs: messages, questions, the firmware file, the progress
@@ -21,40 +22,41 @@ TDeviceSession &DeviceSession();
 // AutoReadNewRecords, the dialogs' operations) hold it in a TDeviceOperatorScope for as long as they
 // run, and the answers that arrive meanwhile report to it too. Outside every scope the layer reports
 // to nobody: its lines are dropped and its questions answered "no".
-OperatorInterface &DeviceOperator();
+OperatorInterface &DeviceOperator(TDeviceSession &session);
 class TDeviceOperatorScope
 {
 public:
-    explicit TDeviceOperatorScope(OperatorInterface &op);
+    TDeviceOperatorScope(TDeviceSession &session, OperatorInterface &op);
     ~TDeviceOperatorScope();
     TDeviceOperatorScope(const TDeviceOperatorScope &) = delete;
     TDeviceOperatorScope &operator=(const TDeviceOperatorScope &) = delete;
 
 private:
+    TDeviceSession &m_session;
     OperatorInterface *m_previous;
 };
 
 // Milliseconds of a monotonic clock, as the wait and the dispatcher count them (wraps at 2^32).
 std::uint32_t TickCount();
 
-// Loads CurrentTerminal and CurrentClientNumber from a terminal row (the device list's or a
+// Loads the session's terminal and client number from a terminal row (the device list's or a
 // FingerClient row): clientid, clientnumber, clientname, linkmode, ipaddress, devicetype, CommPWD
 // (stored scrambled), CommPort. The connection fields start empty, IsLinked false.
-void LoadCurrentTerminal(TDataSet &row);
+void LoadCurrentTerminal(TDeviceSession &session, TDataSet &row);
 
 // The progress line "[hh:mm:ss]" + label + text in the operator's progress log.
-void LogProgressLine(const QString &label, const QString &text);
+void LogProgressLine(TDeviceSession &session, const QString &label, const QString &text);
 // A ribbon button's caption from the language file.
 QString RibbonCaption(const QString &item);
 
 // A line of the progress log without the stamp, and the gauge.
-void LogPlainLine(const QString &text);
-void SetProgressGauge(int position, int maximum);
-void StepProgressGauge();
+void LogPlainLine(TDeviceSession &session, const QString &text);
+void SetProgressGauge(TDeviceSession &session, int position, int maximum);
+void StepProgressGauge(TDeviceSession &session);
 
 // The text of section "Message" by key, with the default given at this use (UTF-8).
 QString MessageText(const char *key, const char *defaultText);
 // The stamped progress line of a message text.
-void LogMessageLine(const QString &label, const char *key, const char *defaultText);
+void LogMessageLine(TDeviceSession &session, const QString &label, const char *key, const char *defaultText);
 // The information box with MsgBoxCaption (icon 1 information, 2 failure).
-void ShowDeviceInfo(const QString &text, int icon);
+void ShowDeviceInfo(TDeviceSession &session, const QString &text, int icon);

@@ -18,11 +18,12 @@ constexpr std::uint8_t NotSet = 0xFF;
 
 // One block read by the dispatcher into the session's answers; a failure gets the "Msg46" line.
 template <typename Block>
-std::optional<Block> ReadBlock(const QString &label, int resultType, int (*exportFn)(STLX_HANDLE, int), const Block &answer)
+std::optional<Block> ReadBlock(TDeviceSession &s, const QString &label, int resultType, int (*exportFn)(STLX_HANDLE, int),
+                               const Block &answer)
 {
-    if (RunRequest({resultType}, [&] { return exportFn(DeviceSession().library, DeviceSession().terminal.devIndex); }))
+    if (RunRequest(s, {resultType}, [&] { return exportFn(s.library, s.terminal.devIndex); }))
         return answer;
-    LogMessageLine(label, "Msg46", "获取终端参数失败");
+    LogMessageLine(s, label, "Msg46", "获取终端参数失败");
     return std::nullopt;
 }
 
@@ -54,9 +55,9 @@ void PutBigEndianUtf16(std::uint8_t *out, const QString &text, int maxChars)
     }
 }
 
-bool D9Model()
+bool D9Model(TDeviceSession &s)
 {
-    return DeviceSession().terminal.MType.startsWith(QStringLiteral("D9"));
+    return s.terminal.MType.startsWith(QStringLiteral("D9"));
 }
 
 } // namespace
@@ -93,24 +94,24 @@ QString PasswordBytesText(const std::uint8_t bytes[3])
     return digits.right(n).rightJustified(n, QLatin1Char('0'));
 }
 
-std::optional<TBasicConfig> GetBasicConfig(const QString &label)
+std::optional<TBasicConfig> GetBasicConfig(TDeviceSession &s, const QString &label)
 {
-    return ReadBlock(label, STLX_RES_GET_BASIC_CFG, Stlx_GetBasicConfigInfo, DeviceSession().answers.basicConfig1);
+    return ReadBlock(s, label, STLX_RES_GET_BASIC_CFG, Stlx_GetBasicConfigInfo, s.answers.basicConfig1);
 }
-std::optional<TBasicConfig> GetBasicConfig2(const QString &label)
+std::optional<TBasicConfig> GetBasicConfig2(TDeviceSession &s, const QString &label)
 {
-    return ReadBlock(label, STLX_RES_GET_BASIC_CFG2, Stlx_GetBasicConfigInfo2, DeviceSession().answers.basicConfig2);
+    return ReadBlock(s, label, STLX_RES_GET_BASIC_CFG2, Stlx_GetBasicConfigInfo2, s.answers.basicConfig2);
 }
-std::optional<TBasicConfig3> GetBasicConfig3(const QString &label)
+std::optional<TBasicConfig3> GetBasicConfig3(TDeviceSession &s, const QString &label)
 {
-    return ReadBlock(label, STLX_RES_GET_BASIC_CFG3, Stlx_GetBasicConfigInfo3, DeviceSession().answers.basicConfig3);
+    return ReadBlock(s, label, STLX_RES_GET_BASIC_CFG3, Stlx_GetBasicConfigInfo3, s.answers.basicConfig3);
 }
-std::optional<ExtendedInfo> GetDeviceExtInfo(const QString &label)
+std::optional<ExtendedInfo> GetDeviceExtInfo(TDeviceSession &s, const QString &label)
 {
-    return ReadBlock(label, STLX_RES_GET_DEV_EXT_INFO, Stlx_GetDevExtInfo, DeviceSession().answers.extInfo);
+    return ReadBlock(s, label, STLX_RES_GET_DEV_EXT_INFO, Stlx_GetDevExtInfo, s.answers.extInfo);
 }
 
-bool SetBasicConfig(const QString &, const TBasicConfig &b1)
+bool SetBasicConfig(TDeviceSession &s, const QString &, const TBasicConfig &b1)
 {
     STLX_BASIC_CFG_STRU block;
     std::memset(&block, NotSet, sizeof block);
@@ -122,12 +123,11 @@ bool SetBasicConfig(const QString &, const TBasicConfig &b1)
     block.DateFormat = b1[14] >> 4;
     block.TimeFormat = b1[14] & 0x0F;
     block.Setting12 = 0;
-    return RunRequest({STLX_RES_SET_BASIC_CFG}, [&] {
-        return Stlx_SetBasicConfigInfo(DeviceSession().library, DeviceSession().terminal.devIndex, &block);
-    });
+    return RunRequest(s, {STLX_RES_SET_BASIC_CFG},
+                      [&] { return Stlx_SetBasicConfigInfo(s.library, s.terminal.devIndex, &block); });
 }
 
-bool SetBasicConfig2(const QString &, const TBasicConfig &b2)
+bool SetBasicConfig2(TDeviceSession &s, const QString &, const TBasicConfig &b2)
 {
     STLX_BASIC_CFG2_STRU block;
     std::memcpy(block.Settings, b2.data(), 8);
@@ -136,12 +136,11 @@ bool SetBasicConfig2(const QString &, const TBasicConfig &b2)
     block.Settings2[1] = b2[13];
     block.Settings2[2] = b2[14];
     block.Settings2[3] = b2[15];
-    return RunRequest({STLX_RES_SET_BASIC_CFG2}, [&] {
-        return Stlx_SetBasicConfigInfo2(DeviceSession().library, DeviceSession().terminal.devIndex, &block);
-    });
+    return RunRequest(s, {STLX_RES_SET_BASIC_CFG2},
+                      [&] { return Stlx_SetBasicConfigInfo2(s.library, s.terminal.devIndex, &block); });
 }
 
-bool SetBasicConfig3(const QString &, const TBasicConfig3 &b3)
+bool SetBasicConfig3(TDeviceSession &s, const QString &, const TBasicConfig3 &b3)
 {
     STLX_BASIC_CFG3_STRU block;
     std::memset(&block, NotSet, sizeof block);
@@ -152,27 +151,25 @@ bool SetBasicConfig3(const QString &, const TBasicConfig3 &b3)
     block.Bytes[12] = b3[3];
     block.Bytes[13] = b3[4];
     block.Bytes[14] = b3[1];
-    return RunRequest({STLX_RES_SET_BASIC_CFG3}, [&] {
-        return Stlx_SetBasicConfigInfo3(DeviceSession().library, DeviceSession().terminal.devIndex, &block);
-    });
+    return RunRequest(s, {STLX_RES_SET_BASIC_CFG3},
+                      [&] { return Stlx_SetBasicConfigInfo3(s.library, s.terminal.devIndex, &block); });
 }
 
-bool SetDeviceExtInfo(const QString &, const ExtendedInfo &info)
+bool SetDeviceExtInfo(TDeviceSession &s, const QString &, const ExtendedInfo &info)
 {
     STLX_DEV_EXT_INFO_STRU block{};
     PutBigEndianUtf16(block.CompanyName, AnsiToWide(info.Name.left(25)), 25);
     PutBigEndianUtf16(block.Address, AnsiToWide(info.Address.left(50)), 50);
     const QByteArray tax = info.TaxNumber.left(15);
     std::memcpy(block.TaxNumber, tax.constData(), static_cast<std::size_t>(tax.size()));
-    return RunRequest({STLX_RES_SET_DEV_EXT_INFO},
-                      [&] { return Stlx_SetDevExtInfo(DeviceSession().library, DeviceSession().terminal.devIndex, &block); });
+    return RunRequest(s, {STLX_RES_SET_DEV_EXT_INFO}, [&] { return Stlx_SetDevExtInfo(s.library, s.terminal.devIndex, &block); });
 }
 
-bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
+bool ReadDeviceParameters(TDeviceSession &s, const QString &label, TFrmSetValues &f)
 {
     // Both blocks are asked whatever the first gave, as the dialog shows what it can.
-    const std::optional<TBasicConfig> read1 = GetBasicConfig(label);
-    const std::optional<TBasicConfig> read2 = GetBasicConfig2(label);
+    const std::optional<TBasicConfig> read1 = GetBasicConfig(s, label);
+    const std::optional<TBasicConfig> read2 = GetBasicConfig2(s, label);
     f.loaded = read1 && read2;
     if (!f.loaded)
         return false;
@@ -191,7 +188,7 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
     f.E_Workcode = b2[3] < 2 ? b2[3] : 0;
     f.E_RealTime = b2[4];
     f.E_Update = b2[5];
-    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::BellCodedZeroThree))
+    if (ModelSupports(s.terminal.MType, ModelFeature::BellCodedZeroThree))
         f.E_Ring = b2[6] == 3 ? 0 : 1; // these models code "bell off" as 3
     else
         f.E_Ring = b2[6];
@@ -203,8 +200,8 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
         f.E_Record = QString::number(b2[8] * 65536 + b2[9] * 256 + b2[10]);
     f.E_Space = ByteText(b2[11]);
 
-    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::ExtendedInformation)) {
-        if (const std::optional<ExtendedInfo> info = GetDeviceExtInfo(label)) {
+    if (ModelSupports(s.terminal.MType, ModelFeature::ExtendedInformation)) {
+        if (const std::optional<ExtendedInfo> info = GetDeviceExtInfo(s, label)) {
             f.grp1Enabled = true;
             f.edt1 = AnsiToWide(info->Name);
             f.edt2 = AnsiToWide(info->Address);
@@ -223,7 +220,7 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
     // A third block that did not arrive keeps its controls disabled, so it is never written back
     // with another terminal's values.
     const std::optional<TBasicConfig3> read3 =
-        ModelSupports(DeviceSession().terminal.MType, ModelFeature::NoThirdConfigBlock) ? std::nullopt : GetBasicConfig3(label);
+        ModelSupports(s.terminal.MType, ModelFeature::NoThirdConfigBlock) ? std::nullopt : GetBasicConfig3(s, label);
     if (read3) {
         const TBasicConfig3 &b3 = *read3;
         f.cbb1Enabled = f.cbb2Enabled = f.cbb4Enabled = true;
@@ -232,16 +229,16 @@ bool ReadDeviceParameters(const QString &label, TFrmSetValues &f)
         f.cbb4 = b3[3];
         f.cbb5 = b3[5];
         f.cbb6 = b3[4];
-        if (D9Model())
+        if (D9Model(s))
             f.cbb3 = b3[2] <= 1 ? b3[2] : -1; // two entries: Input, Output
     }
     return true;
 }
 
-bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
+bool WriteDeviceParameters(TDeviceSession &s, const QString &label, TFrmSetValues &f)
 {
     if (!f.loaded) {
-        ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+        ShowDeviceInfo(s, MessageText("Msg13", "设置考勤机高级参数失败"), 2);
         return false;
     }
     TBasicConfig b1{};
@@ -255,8 +252,8 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
         f.E_TTFormat = 1;
     b1[14] = static_cast<std::uint8_t>(f.E_DTFormat * 16 + f.E_TTFormat);
     b1[15] = NotSet;
-    if (!SetBasicConfig(label, b1)) {
-        ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+    if (!SetBasicConfig(s, label, b1)) {
+        ShowDeviceInfo(s, MessageText("Msg13", "设置考勤机高级参数失败"), 2);
         return false;
     }
 
@@ -267,7 +264,7 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
     b2[3] = static_cast<std::uint8_t>(f.E_Workcode);
     b2[4] = static_cast<std::uint8_t>(f.E_RealTime);
     b2[5] = static_cast<std::uint8_t>(f.E_Update);
-    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::BellCodedZeroThree)) {
+    if (ModelSupports(s.terminal.MType, ModelFeature::BellCodedZeroThree)) {
         b2[6] = f.E_Ring == 0 ? 3 : 0;
     } else {
         // The terminals skip the value 2: the third entry is sent as 3 (no selection, 255, wraps to 0).
@@ -288,8 +285,8 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
         b2[10] = static_cast<std::uint8_t>(v);
     }
     b2[11] = EditorByte(f.E_Space, 250);
-    if (!SetBasicConfig2(label, b2)) {
-        ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+    if (!SetBasicConfig2(s, label, b2)) {
+        ShowDeviceInfo(s, MessageText("Msg13", "设置考勤机高级参数失败"), 2);
         return false;
     }
 
@@ -298,8 +295,8 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
     if (f.grp1Enabled) {
         const ExtendedInfo info{CodePageEncode(f.edt1, FontSet.CodePage), CodePageEncode(f.edt2, FontSet.CodePage),
                                 CodePageEncode(f.edt3, FontSet.CodePage)};
-        if (!SetDeviceExtInfo(label, info)) {
-            ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+        if (!SetDeviceExtInfo(s, label, info)) {
+            ShowDeviceInfo(s, MessageText("Msg13", "设置考勤机高级参数失败"), 2);
             return false;
         }
     }
@@ -310,14 +307,14 @@ bool WriteDeviceParameters(const QString &label, TFrmSetValues &f)
         b3[3] = static_cast<std::uint8_t>(f.cbb4);
         b3[5] = static_cast<std::uint8_t>(f.cbb5);
         b3[4] = static_cast<std::uint8_t>(f.cbb6);
-        b3[2] = D9Model() && f.cbb3 >= 0 ? static_cast<std::uint8_t>(f.cbb3) : NotSet;
-        if (!SetBasicConfig3(label, b3)) {
-            ShowDeviceInfo(MessageText("Msg13", "设置考勤机高级参数失败"), 2);
+        b3[2] = D9Model(s) && f.cbb3 >= 0 ? static_cast<std::uint8_t>(f.cbb3) : NotSet;
+        if (!SetBasicConfig3(s, label, b3)) {
+            ShowDeviceInfo(s, MessageText("Msg13", "设置考勤机高级参数失败"), 2);
             return false;
         }
     }
     WriteParameterInfo(f);
-    ShowDeviceInfo(MessageText("Msg14", "设置考勤机参数成功"), 1);
+    ShowDeviceInfo(s, MessageText("Msg14", "设置考勤机参数成功"), 1);
     return true;
 }
 

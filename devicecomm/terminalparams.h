@@ -1,6 +1,6 @@
 #pragma once
 // The terminal's working parameters: the three basic-configuration blocks and the company data of
-// printing terminals, read into the mirrors of devicestate.h, shown through the plain values of the
+// printing terminals, returned by the reads, shown through the plain values of the
 // terminal-parameter dialog and written back from them. Every wrapper takes the terminal's label for
 // its progress lines and returns whether the terminal answered with success.
 #include "devicecomm/devicesession.h"
@@ -35,23 +35,23 @@ struct TFrmSetValues
 };
 
 // Each read returns the block; a failure gets the "Msg46" progress line.
-std::optional<TBasicConfig> GetBasicConfig(const QString &label);
-std::optional<TBasicConfig> GetBasicConfig2(const QString &label);
-std::optional<TBasicConfig3> GetBasicConfig3(const QString &label);
-bool SetBasicConfig(const QString &label, const TBasicConfig &block);
-bool SetBasicConfig2(const QString &label, const TBasicConfig &block);
-bool SetBasicConfig3(const QString &label, const TBasicConfig3 &block);
-std::optional<ExtendedInfo> GetDeviceExtInfo(const QString &label);
-bool SetDeviceExtInfo(const QString &label, const ExtendedInfo &info);
+std::optional<TBasicConfig> GetBasicConfig(TDeviceSession &session, const QString &label);
+std::optional<TBasicConfig> GetBasicConfig2(TDeviceSession &session, const QString &label);
+std::optional<TBasicConfig3> GetBasicConfig3(TDeviceSession &session, const QString &label);
+bool SetBasicConfig(TDeviceSession &session, const QString &label, const TBasicConfig &block);
+bool SetBasicConfig2(TDeviceSession &session, const QString &label, const TBasicConfig &block);
+bool SetBasicConfig3(TDeviceSession &session, const QString &label, const TBasicConfig3 &block);
+std::optional<ExtendedInfo> GetDeviceExtInfo(TDeviceSession &session, const QString &label);
+bool SetDeviceExtInfo(TDeviceSession &session, const QString &label, const ExtendedInfo &info);
 
 // Reads the blocks of the current terminal into the values. False (and the values marked not loaded)
 // when block 1 or 2 did not arrive.
-bool ReadDeviceParameters(const QString &label, TFrmSetValues &values);
+bool ReadDeviceParameters(TDeviceSession &session, const QString &label, TFrmSetValues &values);
 // Builds the blocks from the values with their clamps (formats without a selection become 1 in the
 // values too), sends them and saves the values to MachineInfo.dat; boxes "Msg13" (any block or the
 // company texts refused) / "Msg14". Throws
 // std::invalid_argument for an editor text that is no number.
-bool WriteDeviceParameters(const QString &label, TFrmSetValues &values);
+bool WriteDeviceParameters(TDeviceSession &session, const QString &label, TFrmSetValues &values);
 
 // A text of the system code page as UTF-16.
 QString AnsiToWide(const QByteArray &text);

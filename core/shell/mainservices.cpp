@@ -24,7 +24,8 @@ std::optional<TerminalCall> TerminalCallFor(int linkMode, const QString &name, c
     return call;
 }
 
-TMainServices::TMainServices(TDM &dm, QObject *parent) : QObject(parent), m_dm(dm), m_pump(std::make_unique<TResultPump>())
+TMainServices::TMainServices(TDM &dm, QObject *parent)
+    : QObject(parent), m_dm(dm), m_pump(std::make_unique<TResultPump>(DeviceSession()))
 {
 }
 

@@ -389,7 +389,7 @@ void TFrmMain::BuildStatusBarAndTray()
     Timer1->start();
     Timer1Timer();
     m_scheduledDownload = new TScheduledDownload(
-        m_operator, [] { return DeviceSession().closing; }, this);
+        DeviceSession(), m_operator, [] { return DeviceSession().closing; }, this);
     Timer3 = m_scheduledDownload->timer();
 
     pm1 = new QMenu(this);

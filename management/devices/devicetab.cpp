@@ -355,7 +355,7 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
         DeviceSession().recordQuery.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
         DeviceSession().recordQuery.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
     }
-    ::RunDeviceOperation(found.value(), m_op);
+    ::RunDeviceOperation(DeviceSession(), found.value(), m_op);
     if (found.value() == doBackupUsersWithTemplates) {
         Requery(DM->QryFingerView);
         Requery(DM->QryMachine);
@@ -383,7 +383,7 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     if (door && setItemEnabled)
         setItemEnabled(item, false);
 
-    const std::optional<TOperationAnswer> answer = ConnectForOperation(command->operation, m_op);
+    const std::optional<TOperationAnswer> answer = ConnectForOperation(DeviceSession(), command->operation, m_op);
     const bool ok = answer.has_value();
     if (ok) {
         if (command->busyWhileOpen)
@@ -397,7 +397,7 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
         }
     }
     // However the command went: the terminal forgotten, nothing busy, the ribbon and panels enabled.
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     BusyFlag = false;
     DeviceSession().terminal.IsLinked = false;
     m_op.SetBusy(false);
@@ -423,7 +423,7 @@ bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void(
         showSelectionDialog();
     if (!SelectDeviceConfirmed)
         return false;
-    ::RunDeviceOperation(operation, m_op);
+    ::RunDeviceOperation(DeviceSession(), operation, m_op);
     return true;
 }
 
@@ -452,5 +452,5 @@ void TDeviceTab::RunDeviceOperation(int operation)
             RunBatchCommand(command.key());
             return;
         }
-    ::RunDeviceOperation(operation, m_op);
+    ::RunDeviceOperation(DeviceSession(), operation, m_op);
 }

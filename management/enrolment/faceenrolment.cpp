@@ -62,7 +62,7 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
         const qint64 id = userId.toLongLong(&numeric);
         if (numeric && LoadEntryTerminal(terminalEntry, &type)) {
             step = 3;
-            if (!ConnectCurrentDevice()) {
+            if (!ConnectCurrentDevice(DeviceSession())) {
                 view.AppendLog(QStringLiteral("Error"));
             } else {
                 view.AppendLog(MessageText("Msg258", "请登记人脸..."));
@@ -71,7 +71,7 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
                     type = DeviceSession().terminal.MType;
                 const int kind = type.startsWith(QLatin1String("UKTA")) ? 11 : 10;
                 QString line = QStringLiteral("Error");
-                if (const std::optional<TOnlineEnrolment> enrolment = EnrollOnline(kind, id)) {
+                if (const std::optional<TOnlineEnrolment> enrolment = EnrollOnline(DeviceSession(), kind, id)) {
                     QByteArray templ;
                     if (DeviceSession().terminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) {
                         templ = enrolment->faceTemplate;
@@ -88,7 +88,7 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
                     line = MessageText("Msg95", "登记成功!");
                 }
                 view.AppendLog(line);
-                ResetCurrentDevice();
+                ResetCurrentDevice(DeviceSession());
             }
         }
     } catch (const std::exception &e) {

@@ -52,10 +52,10 @@ void TComparePhotos::ReadInfo()
 {
     m_photos.kbmtbl1.clear();
     emit rowsChanged();
-    const std::optional<int> count = GetDevicePictureCount(m_label);
+    const std::optional<int> count = GetDevicePictureCount(DeviceSession(), m_label);
     if (count && *count != 0) {
         setGauge(0, *count);
-        GetDevicePictureHeads(m_label, m_photos);
+        GetDevicePictureHeads(DeviceSession(), m_label, m_photos);
         emit gaugeChanged(m_photos.gPB_1, m_gaugeMaximum);
     }
     emit rowsChanged();
@@ -72,7 +72,7 @@ void TComparePhotos::ReadSelected(const QList<int> &selectedRows)
         ProcessMessages();
         if (r < 0 || r >= rows().size())
             continue;
-        GetDevicePicture(rows()[r].g_filename);
+        GetDevicePicture(DeviceSession(), rows()[r].g_filename);
         setGauge(position, m_gaugeMaximum);
     }
     emit rowsChanged(); // the Saved column
@@ -83,7 +83,7 @@ void TComparePhotos::DeleteSelected(int currentRow)
     if (currentRow < 0 || currentRow >= rows().size())
         return;
     const TPhotoHead row = rows()[currentRow];
-    if (!DeleteDevicePicture(row.g_filename))
+    if (!DeleteDevicePicture(DeviceSession(), row.g_filename))
         return;
     QFile::remove(PhotoPath(row));
     m_photos.kbmtbl1.removeAt(currentRow);
@@ -94,7 +94,7 @@ void TComparePhotos::DeleteAll(const QString &caption, const QString &question)
 {
     if (!m_op.AskSure(caption, question).confirmed)
         return;
-    if (!DeleteDevicePicture(DeleteAllComparePhotosKey))
+    if (!DeleteDevicePicture(DeviceSession(), DeleteAllComparePhotosKey))
         return;
     // The photos of this list only: AttPic also holds other terminals' and the other dialog's photos.
     for (const TPhotoHead &row : rows())

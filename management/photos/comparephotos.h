@@ -1,7 +1,7 @@
 #pragma once
 // The comparison photos of a connected terminal ("比对图像管理") without a window, over the picture
 // commands of the device layer (devicecomm/settingswrappers.h): the list of photo heads, which the
-// result dispatcher fills into PhotoDialogValues while the heads arrive, the download into AttPic
+// result dispatcher fills into the session while the heads arrive and hands over at the end, the download into AttPic
 // (the dispatcher writes AttPic/<key>.jpg), and the deletes. The opener has connected the terminal
 // (ConnectForOperation with toComparePhotos) and resets it when the dialog closes.
 #include "core/operatorinterface.h"

@@ -55,8 +55,8 @@ bool TMachineNumberDialog::Ok()
         m_op.Inform(MsgBoxCaption, MessageText("Msg86", "机器编号或机器序号已经存在！"));
         return false;
     }
-    TDeviceOperatorScope scope(m_op);
-    if (!SetDeviceMachineId(m_label, static_cast<std::uint32_t>(machineId))) {
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!SetDeviceMachineId(DeviceSession(), m_label, static_cast<std::uint32_t>(machineId))) {
         SettingFailed(m_op);
         return false;
     }
@@ -97,8 +97,8 @@ bool TAdminCardDialog::Ok()
                                                  QString::fromUtf8("卡号必须是 0 到 4294967294 之间的数字！")));
         return false;
     }
-    TDeviceOperatorScope scope(m_op);
-    if (!SetDeviceAdminCard(m_label, {edt1, edt2})) {
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!SetDeviceAdminCard(DeviceSession(), m_label, {edt1, edt2})) {
         SettingFailed(m_op);
         return false;
     }
@@ -151,7 +151,7 @@ void TGprsDialog::Fill(const std::array<std::uint8_t, 128> &block)
 bool TGprsDialog::Ok()
 {
     const std::array<std::uint8_t, 128> block = GprsBlock(form);
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     if (!SetDeviceGprs(block, m_label)) {
         SettingFailed(m_op);
         return false;

@@ -77,8 +77,8 @@ void TNetworkDialog::ModeChanged(int mode)
         CB5 = false;
         chk1 = chk2 = true;
         enabled = false;
-        TDeviceOperatorScope scope(m_op);
-        if (const auto ddns = GetDeviceServiceUrl(m_label)) {
+        TDeviceOperatorScope scope(DeviceSession(), m_op);
+        if (const auto ddns = GetDeviceServiceUrl(DeviceSession(), m_label)) {
             m_ddns = *ddns;
             edt1 = ddns->serverurl;
             edt2 = ddns->dns;
@@ -87,7 +87,7 @@ void TNetworkDialog::ModeChanged(int mode)
     } else if (mode >= 3 && mode <= 5) {
         enabled = false;
         QString name, password;
-        TDeviceOperatorScope scope(m_op);
+        TDeviceOperatorScope scope(DeviceSession(), m_op);
         const bool read = GetDeviceWifi(m_label, name, password);
         enabled = true;
         if (read) {
@@ -118,7 +118,7 @@ bool TNetworkDialog::RefuseField(const char *key, const char *text, Field field)
 bool TNetworkDialog::Save()
 {
     focus = Field::None;
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     if (WifiMode(CB6_Flag) && (E_Name != m_wifiName || E_pwd != m_wifiPassword))
         SetDeviceWifi(m_label, E_Name, E_pwd);
     if (!(CB1 || CB2 || CB3 || CB4 || CB5 || CB6 || CB7 || chk1 || chk2))
@@ -180,10 +180,10 @@ bool TNetworkDialog::Save()
         if (chk2)
             m_ddns.dns = edt2;
         // A refused server address is a failed save: the terminal does not have what was asked.
-        if (!SetDeviceServiceUrl(m_label, m_ddns))
+        if (!SetDeviceServiceUrl(DeviceSession(), m_label, m_ddns))
             return failed();
     }
-    if (!SetDeviceNetConfig(m_label, config))
+    if (!SetDeviceNetConfig(DeviceSession(), m_label, config))
         return failed();
     m_config = config;
     if (DeviceSession().terminal.Mode != 2) {
@@ -207,12 +207,12 @@ TUnitInfoDialog::TUnitInfoDialog(OperatorInterface &op, QString label) : m_op(op
 bool TUnitInfoDialog::Get()
 {
     info = TUnitInfo();
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     const auto failed = [&] {
         m_op.Inform(MsgBoxCaption, MessageText("Msg139", "获取终端信息失败！"), InfoPicture::Failure);
         return false;
     };
-    const std::optional<TCountInfo> counts = ReadDeviceCounts(m_label);
+    const std::optional<TCountInfo> counts = ReadDeviceCounts(DeviceSession(), m_label);
     if (!counts)
         return failed();
     const TCountInfo &c = *counts;
@@ -225,10 +225,10 @@ bool TUnitInfoDialog::Get()
     info.Edit[6] = DeviceSession().terminal.FirmwareVersion;
     info.L_mtype = DeviceSession().terminal.MType;
     info.picture = ModelPicturePath(DeviceSession().terminal.MType);
-    if (DeviceSession().terminal.SN.isEmpty() && !GetDeviceSerial(m_label))
+    if (DeviceSession().terminal.SN.isEmpty() && !GetDeviceSerial(DeviceSession(), m_label))
         return failed();
     info.Edit[7] = DeviceSession().terminal.SN;
-    const std::optional<TNetConfig> net = GetDeviceNetConfig(m_label);
+    const std::optional<TNetConfig> net = GetDeviceNetConfig(DeviceSession(), m_label);
     if (!net)
         return failed();
     info.Edit[8] = Dotted(*net, 0);

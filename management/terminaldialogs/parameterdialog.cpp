@@ -46,9 +46,9 @@ void TParameterDialog::Open()
         return;
     const QString &model = DeviceSession().terminal.MType;
     ringItemsReplaced = StartsWithAny(model, {"YU38", "YI71", "J8TE", "KVX36"});
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     // After a failed read the values are none of this terminal's, so there is nothing to write.
-    okAllowed = ReadDeviceParameters(m_label, values);
+    okAllowed = ReadDeviceParameters(DeviceSession(), m_label, values);
     if (ModelSupports(model, ModelFeature::TenTemplatesPerUser) && !model.contains(QLatin1String("J8TE"))) {
         values.EdtMagnetic.clear();
         magneticEnabled = false;
@@ -106,9 +106,9 @@ bool TParameterDialog::Write()
 {
     if (!okAllowed)
         return false;
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     try {
-        return WriteDeviceParameters(m_label, values);
+        return WriteDeviceParameters(DeviceSession(), m_label, values);
     } catch (const std::invalid_argument &e) {
         // The editors take digits only; a text that still is no number is refused as a failed write.
         qCWarning(lcTerminalParameters) << "parameter text refused:" << e.what();
@@ -121,16 +121,16 @@ bool TParameterDialog::ClearRecords()
 {
     if (!m_op.Confirm(SureBoxCaption, MessageText("Msg0", "确定要继续吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
-    return ClearDeviceRecords(m_label);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    return ClearDeviceRecords(DeviceSession(), m_label);
 }
 
 bool TParameterDialog::Initialise()
 {
     if (!m_op.Confirm(SureBoxCaption, MessageText("Msg0", "确定要继续吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
-    if (!InitializeDevice(m_label))
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!InitializeDevice(DeviceSession(), m_label))
         return false;
     TQuery q(DM);
     q.setSql(QStringLiteral("update FingerClient set usercount=0, tmpcount=0, recordcount=0, passwordcount=0, cardcount=0 "
@@ -266,6 +266,6 @@ bool TBellDialog::Ok(const QList<int> &selected)
     TBatchValues batch;
     batch.bells.rows = rows;
     batch.bells.RingTimes = RingTimes;
-    RunDeviceOperation(doSetBells, m_op, false, batch);
+    RunDeviceOperation(DeviceSession(), doSetBells, m_op, false, batch);
     return true;
 }

@@ -265,8 +265,8 @@ bool TTerminalEditor::Add(int number, int machineId)
     row.setSql(QStringLiteral("select * from FingerClient where ClientNumber=:n"));
     row.setParam(QStringLiteral("n"), number);
     if (row.open() && !row.isEmpty()) {
-        LoadCurrentTerminal(row);
-        if (ConnectCurrentDevice())
+        LoadCurrentTerminal(DeviceSession(), row);
+        if (ConnectCurrentDevice(DeviceSession()))
             Push(2, record.E_ID);
     }
     ReopenRecordStates();

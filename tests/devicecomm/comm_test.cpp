@@ -59,7 +59,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     LoadTerminal(1);
     EXPECT_EQ(DeviceSession().terminal.CommPWD, "1234");
 
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_TRUE(DeviceSession().terminal.IsLinked);
     EXPECT_GT(DeviceSession().terminal.devIndex, 0);
     EXPECT_EQ(DeviceSession().terminal.MType, "J8QEX");
@@ -87,7 +87,7 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_TRUE(PumpUntil([&] { return Scalar("select linkstatus from FingerClient where Clientid=7001").toInt() == 0; }));
     EXPECT_FALSE(DM->MemDeviceList.locate("devID", {7001}));
 
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     EXPECT_EQ(DeviceSession().terminal.SID, -1);
     EXPECT_EQ(DeviceSession().terminal.devIndex, 0);
 }
@@ -97,7 +97,7 @@ TEST_P(CommTest, ACardTerminalCountsCardsAsTemplates)
     StartLibrary();
     DialledTerminal(1, Terminal(7002, "IG361"));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7002").toInt(), 2);
 }
 
@@ -109,7 +109,7 @@ TEST_P(CommTest, ATerminalThatDialsInIsTakenFromTheList)
     ASSERT_TRUE(PumpUntil([] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.locate("devID", {7003}); }));
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7003").toInt(), 1);
     LoadTerminal(2);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_EQ(DeviceSession().terminal.devIndex, DM->MemDeviceList.fieldByName("devIndex").asInteger());
     EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
 
@@ -117,7 +117,7 @@ TEST_P(CommTest, ATerminalThatDialsInIsTakenFromTheList)
     AddTerminalRow(3, 7004, 4);
     Exec("update FingerClient set linkstatus=1 where Clientid=7004");
     LoadTerminal(3);
-    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_FALSE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7004").toInt(), 0);
 }
 
@@ -128,7 +128,7 @@ TEST_P(CommTest, AnUnreachableTerminalFailsFast)
     Exec("update FingerClient set linkstatus=1 where Clientid=7005");
     LoadTerminal(4);
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_FALSE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_LT(TickCount() - start, 3000u); // ended by the connect failure, not the time-out
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7005").toInt(), 0);
 }
@@ -138,27 +138,28 @@ TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
     StartLibrary();
     DialledTerminal(1, Terminal(7006));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     DeviceSession().answers.counts = TCountInfo();
     // The counters answer arrives and is taken, but it is not the answer this request waits for.
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_CONNECTION_AUTHENTICATION},
+        DeviceSession(), {STLX_RES_CONNECTION_AUTHENTICATION},
         [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex); }, 500));
     EXPECT_EQ(DeviceSession().terminal.commRet, CommPending);
     EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
     // A request started by an event during a wait ends on its own answer and leaves the outer one waiting.
     bool inner = false;
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_CONNECTION_AUTHENTICATION},
+        DeviceSession(), {STLX_RES_CONNECTION_AUTHENTICATION},
         [&] {
-            QTimer::singleShot(0, [&] { inner = ReadDeviceCounts("1(T1)").has_value(); });
+            QTimer::singleShot(0, [&] { inner = ReadDeviceCounts(DeviceSession(), "1(T1)").has_value(); });
             return 1;
         },
         800));
     EXPECT_TRUE(inner);
     // A command the library refuses fails at once.
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, 2048); }));
+    EXPECT_FALSE(RunRequest(DeviceSession(), {STLX_RES_RECORD_INFO},
+                            [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, 2048); }));
     EXPECT_LT(TickCount() - start, 1000u);
 }
 
@@ -169,17 +170,17 @@ TEST_P(CommTest, ModelsThatSendCountersUnaskedConnectOnAnAskedAnswer)
     StartLibrary();
     DialledTerminal(1, Terminal(7007, "Z8")); // feature 38, no communication password
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_TRUE(DeviceSession().terminal.IsLinked);
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7007").toInt(), 1);
     EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7007").toInt(), 3);
-    EXPECT_TRUE(AuthenticateDevice());
-    EXPECT_TRUE(ReadDeviceCounts("1(T1)"));
+    EXPECT_TRUE(AuthenticateDevice(DeviceSession()));
+    EXPECT_TRUE(ReadDeviceCounts(DeviceSession(), "1(T1)"));
 
     // A counter answer nobody asked for updates the counters but ends no wait.
     DeviceSession().answers.counts = TCountInfo();
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_RECORD_INFO},
+        DeviceSession(), {STLX_RES_RECORD_INFO},
         [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex); }, 500));
     EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
 }

@@ -35,7 +35,7 @@ protected:
         DeviceSession().realTimeStarted = false;
         DeviceSession().closing = false;
         DeviceSession().events = TDeviceCommEvents();
-        operatorScope.emplace(op);
+        operatorScope.emplace(DeviceSession(), op);
         BaseSet.NET_RespTimeout = 2;
     }
     void TearDown() override
@@ -57,11 +57,11 @@ protected:
         ASSERT_NE(DeviceSession().library, nullptr);
         port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(DeviceSession().library));
         sim.Start();
-        pump = std::make_unique<TResultPump>(nullptr, pumpBuffer);
+        pump = std::make_unique<TResultPump>(DeviceSession(), nullptr, pumpBuffer);
         pump->start();
     }
 
-    // A FingerClient row, then CurrentTerminal loaded from it the way the operations load it.
+    // A FingerClient row, then the session's terminal loaded from it the way the operations load it.
     void AddTerminalRow(int clientNumber, std::uint32_t machineId, int linkMode, int commPort = 0,
                         const QString &scrambledPassword = {}, int recStatus = 0)
     {
@@ -82,7 +82,7 @@ protected:
         q.setParam("n", clientNumber);
         ASSERT_TRUE(q.open());
         ASSERT_FALSE(q.isEmpty());
-        LoadCurrentTerminal(q);
+        LoadCurrentTerminal(DeviceSession(), q);
     }
 
     // A terminal that waits for the library to dial it (link mode 1), with its FingerClient row.
@@ -121,7 +121,7 @@ protected:
         stlx::sim::Terminal &t = ListedTerminal(clientNumber, std::move(state));
         EXPECT_TRUE(DM->MemDeviceCard.locate("clientnumber", {clientNumber}));
         LoadTerminal(clientNumber);
-        EXPECT_TRUE(ConnectCurrentDevice());
+        EXPECT_TRUE(ConnectCurrentDevice(DeviceSession()));
         return t;
     }
 

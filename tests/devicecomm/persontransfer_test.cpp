@@ -60,7 +60,8 @@ protected:
     }
     void Dispatch(const QByteArray &payload, int type)
     {
-        DispatchDeviceEvent(DeviceSession().terminal.devIndex, ResultPayload(payload.constData(), payload.size()), type);
+        DispatchDeviceEvent(DeviceSession(), DeviceSession().terminal.devIndex,
+                            ResultPayload(payload.constData(), payload.size()), type);
     }
     QString UserField(const QString &id, const QString &field)
     {
@@ -82,7 +83,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     p.powerflag = 0x103;
     p.administrator = true;
     p.adminGroup = "5";
-    QByteArray rec = BuildPersonRecord(p);
+    QByteArray rec = BuildPersonRecord(DeviceSession(), p);
     ASSERT_EQ(rec.size(), PersonRecordSize);
     EXPECT_EQ(rec.mid(12, 5), QByteArray(5, '\xFF'));
     EXPECT_EQ(U32(rec, 20), 12u);
@@ -97,7 +98,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     p.password.clear();
     p.card = "4294967297"; // the low 32 bits
     p.administrator = false;
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     EXPECT_EQ(U32(rec, 20), 0xFFFFFFu);
     EXPECT_EQ(At(rec, 17), 0);
     EXPECT_EQ(U32(rec, 28), 1u);
@@ -121,7 +122,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
         p.userFlag = c.userFlag;
         p.card = c.card;
         p.hasTemplate = c.hasTemplate;
-        EXPECT_EQ(At(BuildPersonRecord(p), 99), c.mode) << c.model << " " << c.userFlag.toStdString();
+        EXPECT_EQ(At(BuildPersonRecord(DeviceSession(), p), 99), c.mode) << c.model << " " << c.userFlag.toStdString();
     }
 
     // Scheduling terminals: the short record with UTF-16 names and the access dates.
@@ -130,7 +131,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     p.name = QString::fromUtf8("李雷");
     p.accessFrom = QDate(2000, 1, 3);
     p.accessTo = QDate(2024, 5, 31);
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     ASSERT_EQ(rec.size(), SchedulingRecordSize);
     EXPECT_EQ(At(rec, 33), 0x67);
     EXPECT_EQ(At(rec, 34), 0x4E);
@@ -138,7 +139,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     EXPECT_EQ(Be32(rec, 67), static_cast<std::uint32_t>((QDate(2000, 1, 2).daysTo(QDate(2024, 6, 1))) * 86400 - 10));
     p.accessFrom.reset();
     p.accessTo.reset();
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     EXPECT_EQ(Be32(rec, 63), 0u);
     EXPECT_EQ(Be32(rec, 67), 0u);
 }
@@ -196,8 +197,8 @@ TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
                        {"UKTA58", 1, 12, 11}, {"UKTA58", 2, 13, 12}, {"UKTA58", 3, 3, 2}};
     for (const Case &c : fingerCases) {
         DeviceSession().terminal.MType = c.model;
-        EXPECT_EQ(TerminalFingerNumber(c.n), c.finger) << c.model;
-        EXPECT_EQ(TemplateFingerId(c.n), c.fingerId) << c.model;
+        EXPECT_EQ(TerminalFingerNumber(DeviceSession(), c.n), c.finger) << c.model;
+        EXPECT_EQ(TemplateFingerId(DeviceSession(), c.n), c.fingerId) << c.model;
     }
     struct Size
     {
@@ -225,7 +226,7 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
     sim::Terminal &t = sim.AddListening(termPort, st);
     AddTerminalRow(1, 9301, 1, termPort);
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     for (int id : {1, 2, 25, 26}) {
         Exec("insert into AccessTime(AccessTimeid,MonBeginTime,MonEndTime,SunEndTime) values(:id,'08:30:00','17:45','23:59')",
              {{"id", id}});
@@ -235,7 +236,7 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
              "values(:id,1,2,259,0)",
              {{"id", id}});
     BusyFlag = true;
-    EXPECT_TRUE(UploadAccessSettings("1(T1)"));
+    EXPECT_TRUE(UploadAccessSettings(DeviceSession(), "1(T1)"));
     BusyFlag = false;
     const auto periods = Bodies(t, 0x51);
     ASSERT_EQ(periods.size(), 2u); // 25 ends the pass
@@ -304,7 +305,7 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',1,:t)", {{"t", a1}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('102',0,:t)", {{"t", b0}});
 
-    RunDeviceOperation(doUploadUsersWithTemplates, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsersWithTemplates, op, true);
     ASSERT_TRUE(op.lines.join("\n").contains("上传人员和指纹完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 3u);
     EXPECT_EQ(sim.Locked([&] { return t.state.people.templates.size(); }), 3u);
@@ -333,7 +334,7 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("update Userinfo set Name='Anna', Pwd='', UserCode='', Cardnum='1' where Userid='101'");
     SelectedEmployees.clear();
     op.lines.clear();
-    RunDeviceOperation(doBackupUsersWithTemplates, op, true);
+    RunDeviceOperation(DeviceSession(), doBackupUsersWithTemplates, op, true);
     ASSERT_TRUE(op.lines.join("\n").contains("备份人员完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Anna"); // the database's name stays
@@ -358,12 +359,12 @@ TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim
     sim::Terminal &t = Terminal(1, 9402);
     Employee("201", "Cy", "", "", 1, 0);
     Employee("202", "Di", "", "", 1, 0);
-    RunDeviceOperation(doUploadUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsers, op, true);
     sim.Locked([&] {
         t.state.people.persons.erase(t.state.people.persons.begin());
         return 0;
     });
-    RunDeviceOperation(doDeleteUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doDeleteUsers, op, true);
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
     EXPECT_TRUE(sim.Locked([&] { return t.state.people.persons.empty(); }));
     EXPECT_TRUE(op.lines.join("\n").contains("从设备删除人员完成"));
@@ -378,7 +379,7 @@ TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',0,:t)", {{"t", Template(4)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('302',0,:t)", {{"t", Template(5).left(300)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',1,:t)", {{"t", QByteArray()}});
-    RunDeviceOperation(doRestoreUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doRestoreUsers, op, true);
     const QString log = op.lines.join("\n");
     EXPECT_TRUE(log.contains("302 上传指纹 1 失败")) << log.toStdString();
     EXPECT_FALSE(log.contains("恢复人员完成"));
@@ -408,7 +409,7 @@ TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
     }
     ListedTerminal(1, st);
     Employee("101", "Ann", "4242", "0012", 3, 5);
-    RunDeviceOperation(doBackupUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doBackupUsers, op, true);
 
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");

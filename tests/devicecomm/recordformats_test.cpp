@@ -149,7 +149,7 @@ TEST(AnswerCodings, AdminCardAndPassword)
     DeviceSession().terminal.devIndex = 5;
     DeviceSession().waitingResultTypes = {STLX_RES_GET_ADMIN_NUM_PWD};
     const std::uint8_t payload[24] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0xFF, 0xFF, 0xFF, 0xFF};
-    DispatchDeviceEvent(5, ResultPayload(payload, 24), STLX_RES_GET_ADMIN_NUM_PWD);
+    DispatchDeviceEvent(DeviceSession(), 5, ResultPayload(payload, 24), STLX_RES_GET_ADMIN_NUM_PWD);
     EXPECT_EQ(DeviceSession().answers.admin.card, "16");
     EXPECT_EQ(DeviceSession().answers.admin.password, "");
     EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);

@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
         DeviceCommTest::TearDown();
     }
@@ -160,7 +160,7 @@ TEST_P(TerminalRecordTest, AMachineNumberChangesOnlyAfterTheTerminalTookIt)
     AddTerminalRow(2, 9412, 1);
     ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {1}));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
 
     TMachineNumberDialog dialog(op, "1(T1)");
     for (const char *used : {"9411", "9412"}) { // its own and another terminal's
@@ -198,7 +198,7 @@ TEST_P(TerminalRecordTest, ManagementCardsAreCheckedThenSent)
 {
     sim::Terminal &t = ListedTerminal(1, State(9421));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     TAdminCardDialog dialog(op, "1(T1)");
     EXPECT_FALSE(dialog.Ok()); // both empty: nothing happens
     dialog.edt1 = "4294967295";

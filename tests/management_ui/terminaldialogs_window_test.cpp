@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
         TryLogin = false;
         DeviceCommTest::TearDown();
@@ -165,7 +165,7 @@ TEST_P(TerminalWindowsTest, BellsAddedInTheWindowAreKeptAtOkAndSent)
 TEST_P(TerminalWindowsTest, TheDeviceTabOpensTheDialogs)
 {
     ConnectedListedTerminal(1, State(9511));
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     TDeviceTab tab(op, nullptr);
     QWidget owner;
     InstallTerminalDialogs(tab, op, &owner);
