@@ -24,14 +24,15 @@ std::optional<TerminalCall> TerminalCallFor(int linkMode, const QString &name, c
     return call;
 }
 
-TMainServices::TMainServices(TDM &dm, QObject *parent) : QObject(parent), m_dm(dm), m_pump(std::make_unique<TResultPump>())
+TMainServices::TMainServices(TDM &dm, QObject *parent)
+    : QObject(parent), m_dm(dm), m_pump(std::make_unique<TResultPump>(DeviceSession()))
 {
 }
 
 TMainServices::~TMainServices()
 {
-    if (!m_stopped && LibraryHandle)
-        Stlx_Stop(std::exchange(LibraryHandle, nullptr));
+    if (!m_stopped && DeviceSession().library)
+        Stlx_Stop(std::exchange(DeviceSession().library, nullptr));
 }
 
 Tupdate *TMainServices::startUpdateCheck(const QString &appDir)
@@ -57,14 +58,14 @@ void TMainServices::markTerminalsOffline()
 
 void TMainServices::configureLibrary(bool enableLog)
 {
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, enableLog ? 1 : 0);
+    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, enableLog ? 1 : 0);
     TQuery query(&m_dm);
     query.setSql(QStringLiteral("select * from fingerclient where commpwd<>''"));
     if (query.open() && !query.isEmpty()) {
         query.first();
         const QString password = UnscrambleText(query.fieldByName(QStringLiteral("CommPWD")).asString(), TerminalPasswordKey);
         if (const auto auth = AuthenticationBlock(QStringLiteral("admin"), password))
-            Stlx_Set_Connect_Authentication(LibraryHandle, &*auth);
+            Stlx_Set_Connect_Authentication(DeviceSession().library, &*auth);
         else
             qCWarning(lcStartup) << "terminal password longer than 12 characters: no authentication set";
     }
@@ -77,8 +78,8 @@ void TMainServices::startDeviceLibrary(int port, bool enableLog)
     if (!m_dm.MemDeviceList.isOpen())
         m_dm.MemDeviceList.open();
     m_pump->start();
-    LibraryHandle = Stlx_Start_With_Param(0, port);
-    if (!LibraryHandle) {
+    DeviceSession().library = Stlx_Start_With_Param(0, port);
+    if (!DeviceSession().library) {
         qCWarning(lcStartup) << "device library did not start on port" << port;
         return;
     }
@@ -94,12 +95,12 @@ bool TMainServices::changeDeviceLibraryPort(int port, bool enableLog)
         return false;
     }
     // Nobody may reach the old manager while it is torn down; its undelivered results go with it.
-    if (STLX_HANDLE old = std::exchange(LibraryHandle, nullptr))
+    if (STLX_HANDLE old = std::exchange(DeviceSession().library, nullptr))
         Stlx_Stop(old);
     m_dm.MemDeviceList.close();
     markTerminalsOffline();
     m_dm.MemDeviceList.open();
-    LibraryHandle = fresh;
+    DeviceSession().library = fresh;
     configureLibrary(enableLog);
     connectTerminals({});
     qCInfo(lcStartup) << "device library moved to port" << port;
@@ -118,8 +119,8 @@ void TMainServices::connectTerminals(const std::function<void(const std::optiona
                                           devices.fieldByName(QStringLiteral("CommPort")).asInteger());
         if (row)
             row(call);
-        if (call && LibraryHandle)
-            STlx_ClientConnect(LibraryHandle, call->address.constData(), call->port);
+        if (call && DeviceSession().library)
+            STlx_ClientConnect(DeviceSession().library, call->address.constData(), call->port);
     }
 }
 
@@ -139,7 +140,7 @@ void TMainServices::saveMainState(const TMainStateValues &values)
 
     // The library returns from its stop only after its threads have left their loops, so nothing it
     // queued can reach the pump afterwards.
-    if (STLX_HANDLE handle = std::exchange(LibraryHandle, nullptr))
+    if (STLX_HANDLE handle = std::exchange(DeviceSession().library, nullptr))
         Stlx_Stop(handle);
     m_dm.MemDeviceList.close();
     m_pump->stop();

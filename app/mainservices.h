@@ -47,7 +47,7 @@ public:
     Tupdate *startUpdateCheck(const QString &appDir);
 
     // Marks every terminal offline, switches the result pump on, starts the library listening on the
-    // port (LibraryHandle), configures it and hands it the password of the first terminal that has
+    // port (the device session's library handle), configures it and hands it the password of the first terminal that has
     // one. A library that cannot start leaves the handle 0 and says nothing: every later call is then
     // refused.
     void startDeviceLibrary(int port, bool enableLog);

@@ -119,8 +119,8 @@ struct Road
 {
     Road(std::vector<stlx::sim::TerminalState> states, TDM &dm, bool rowsExist = false)
     {
-        LibraryHandle = Stlx_Start_With_Param(0, 0);
-        Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+        DeviceSession().library = Stlx_Start_With_Param(0, 0);
+        Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
         int number = 0;
         for (auto &state : states) {
             std::uint16_t port = 0;
@@ -143,8 +143,8 @@ struct Road
     {
         pump.stop();
         sim.Stop();
-        Stlx_Stop(LibraryHandle);
-        LibraryHandle = nullptr;
+        Stlx_Stop(DeviceSession().library);
+        DeviceSession().library = nullptr;
     }
     bool Connect(TDM &dm, int number)
     {
@@ -153,13 +153,13 @@ struct Road
         row.setParam(QStringLiteral("n"), number);
         if (!row.open() || row.isEmpty())
             return false;
-        LoadCurrentTerminal(row);
-        return ConnectCurrentDevice();
+        LoadCurrentTerminal(DeviceSession(), row);
+        return ConnectCurrentDevice(DeviceSession());
     }
 
     stlx::sim::SimHost sim;
     std::vector<stlx::sim::Terminal *> terminals;
-    TResultPump pump;
+    TResultPump pump{DeviceSession()};
 };
 
 int Scalar(TDM &dm, const QString &sql)
@@ -197,9 +197,10 @@ int RoadChild(const QString &connection, const QString &folder, int count, std::
         before = MemoryKb("VmRSS:");
         QElapsedTimer clock;
         clock.start();
-        ok = DownloadNewRecords(QStringLiteral("1(Bench)"));
+        ok = DownloadNewRecords(DeviceSession(), QStringLiteral("1(Bench)"));
         seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        ok = ok && ReceivedCount == count && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
+        ok = ok && DeviceSession().receivedCount == count
+             && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
     }
     const long peak = MemoryKb("VmHWM:");
     const int stored = Scalar(dm, QStringLiteral("select count(*) from Checkinout where Sensorid>=0"));
@@ -482,7 +483,8 @@ std::vector<double> OneRecord(const QString &folder, int runs)
                 });
                 QElapsedTimer clock;
                 clock.start();
-                const bool ok = DownloadNewRecords(QStringLiteral("1(Bench)")) && ReceivedCount == 1
+                const bool ok = DownloadNewRecords(DeviceSession(), QStringLiteral("1(Bench)"))
+                                && DeviceSession().receivedCount == 1
                                 && road.sim.Locked([&] { return road.terminals[0]->state.newRecords == 0; });
                 if (ok)
                     times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);

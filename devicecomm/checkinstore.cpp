@@ -236,7 +236,7 @@ CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
 
 } // namespace
 
-CheckinBatch::CheckinBatch()
+CheckinBatch::CheckinBatch(std::function<void(const QString &)> logError) : m_logError(std::move(logError))
 {
     ++S.batchDepth;
 }
@@ -251,14 +251,14 @@ CheckinBatch::~CheckinBatch()
             // The rows of this turn were pushed records: their terminals still hold them as new
             // records, and the next download brings them.
             S.lastError = error;
-            if (DeviceCommEvents.logError)
-                DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+            if (m_logError)
+                m_logError(QStringLiteral("pushed check-ins not stored: ") + error);
         }
     }
     ReleaseStatementsWhenIdle();
 }
 
-CheckinDownload::CheckinDownload()
+CheckinDownload::CheckinDownload(const std::function<void(const QString &)> &logError)
 {
     if (S.download) {
         m_outermost = false;
@@ -269,8 +269,8 @@ CheckinDownload::CheckinDownload()
     m_serial = ++S.downloads;
     QString error;
     // Rows a pump turn stored just before are complete: they are committed first.
-    if (S.owner == Owner::Batch && !Commit(&error) && DeviceCommEvents.logError)
-        DeviceCommEvents.logError(QStringLiteral("pushed check-ins not stored: ") + error);
+    if (S.owner == Owner::Batch && !Commit(&error) && logError)
+        logError(QStringLiteral("pushed check-ins not stored: ") + error);
     if (DM->kind() == DbKind::SQLite)
         Exec(SqliteCacheSize);
     if (!Begin(Owner::Download, &error))

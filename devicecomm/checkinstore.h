@@ -2,6 +2,7 @@
 #include "core/db/dbkind.h"
 
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <optional>
 
@@ -54,10 +55,14 @@ QString CheckTimeTextExpression(DbKind kind);
 class CheckinBatch
 {
 public:
-    CheckinBatch();
+    // logError: where a commit the database refused is reported (may be empty).
+    explicit CheckinBatch(std::function<void(const QString &)> logError = {});
     ~CheckinBatch();
     CheckinBatch(const CheckinBatch &) = delete;
     CheckinBatch &operator=(const CheckinBatch &) = delete;
+
+private:
+    std::function<void(const QString &)> m_logError;
 };
 
 // One download from a terminal: its records go into one transaction, committed once the download has
@@ -68,7 +73,9 @@ public:
 class CheckinDownload
 {
 public:
-    CheckinDownload();
+    // logError: where the pushed check-ins it commits before it begins are reported when the database
+    // refuses them (may be empty).
+    explicit CheckinDownload(const std::function<void(const QString &)> &logError = {});
     ~CheckinDownload();
     CheckinDownload(const CheckinDownload &) = delete;
     CheckinDownload &operator=(const CheckinDownload &) = delete;

@@ -8,34 +8,29 @@
 #include <QTimer>
 #include <utility>
 
-namespace {
-// The event loop of the 10 ms step the innermost wait sleeps in.
-QEventLoop *WaitStep = nullptr;
-} // namespace
-
-void WaitCommResult(std::uint32_t timeoutMs)
+void WaitCommResult(TDeviceSession &s, std::uint32_t timeoutMs)
 {
-    WaitStartTick = TickCount();
-    QEventLoop *outer = WaitStep;
-    while (CurrentTerminal.commRet == CommPending) {
+    s.waitStartTick = TickCount();
+    QEventLoop *outer = s.waitStep;
+    while (s.terminal.commRet == CommPending) {
         ProcessMessages();
-        if (CurrentTerminal.commRet != CommPending)
+        if (s.terminal.commRet != CommPending)
             break;
         // A step of 10 ms that handles events while it lasts; the answer ends it at once.
         QEventLoop step;
-        WaitStep = &step;
+        s.waitStep = &step;
         QTimer::singleShot(10, Qt::PreciseTimer, &step, &QEventLoop::quit);
         step.exec(QEventLoop::AllEvents);
-        WaitStep = outer;
-        if (static_cast<std::uint32_t>(TickCount() - WaitStartTick) >= timeoutMs)
+        s.waitStep = outer;
+        if (static_cast<std::uint32_t>(TickCount() - s.waitStartTick) >= timeoutMs)
             break;
     }
 }
 
-void WakeWaitingRequest()
+void WakeWaitingRequest(TDeviceSession &s)
 {
-    if (WaitStep)
-        WaitStep->quit();
+    if (s.waitStep)
+        s.waitStep->quit();
 }
 
 std::uint32_t RequestTimeoutMs()
@@ -43,16 +38,17 @@ std::uint32_t RequestTimeoutMs()
     return BaseSet.NET_RespTimeout * 1000u;
 }
 
-bool RunRequest(std::initializer_list<int> resultTypes, const std::function<int()> &call, std::uint32_t timeoutMs)
+bool RunRequest(TDeviceSession &s, std::initializer_list<int> resultTypes, const std::function<int()> &call,
+                std::uint32_t timeoutMs)
 {
     // Events handled during a wait may start a request of their own; the outer one waits on after it.
-    const std::set<int> outer = std::exchange(WaitingResultTypes, std::set<int>(resultTypes));
-    const int outerRet = std::exchange(CurrentTerminal.commRet, CommPending);
+    const std::set<int> outer = std::exchange(s.waitingResultTypes, std::set<int>(resultTypes));
+    const int outerRet = std::exchange(s.terminal.commRet, CommPending);
     if (call() >= 0)
-        WaitCommResult(timeoutMs);
-    const bool ok = CurrentTerminal.commRet == CommSuccess;
-    WaitingResultTypes = outer;
+        WaitCommResult(s, timeoutMs);
+    const bool ok = s.terminal.commRet == CommSuccess;
+    s.waitingResultTypes = outer;
     if (!outer.empty())
-        CurrentTerminal.commRet = outerRet;
+        s.terminal.commRet = outerRet;
     return ok;
 }

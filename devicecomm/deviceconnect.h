@@ -1,20 +1,23 @@
 #pragma once
-// Connecting, authenticating and counting the terminal being worked on (CurrentTerminal).
-#include <QString>
+// Connecting, authenticating and counting the terminal being worked on (the session's terminal).
+#include "devicecomm/devicesession.h"
 
-// Makes sure CurrentTerminal (loaded, with its password in clear) is connected and answers. Link
+#include <QString>
+#include <optional>
+
+// Makes sure the session's terminal (loaded, with its password in clear) is connected and answers. Link
 // mode 1: the program dials it (3 s); link mode 4: it must have dialled the program already.
-bool ConnectCurrentDevice();
+bool ConnectCurrentDevice(TDeviceSession &session);
 // Proves that the connected terminal answers: the connection authentication when it has a password,
 // otherwise (or when that is not confirmed) a counter request.
-bool AuthenticateDevice();
+bool AuthenticateDevice(TDeviceSession &session);
 // Forgets the connection of the current terminal (link modes 1 and 4).
-void ResetCurrentDevice();
+void ResetCurrentDevice(TDeviceSession &session);
 // Model designation, serial number and counters of the current terminal into its FingerClient row.
-void SaveDeviceCounts();
-// Asks the counters into CurrentCounts and the FingerClient row; logs its failure with label.
-bool ReadDeviceCounts(const QString &label);
-// Reads the terminal's serial number into CurrentTerminal.SN.
-bool GetDeviceSerial(const QString &label);
+void SaveDeviceCounts(TDeviceSession &session);
+// Asks the counters, writes them to the FingerClient row and returns them; logs a failure with label.
+std::optional<TCountInfo> ReadDeviceCounts(TDeviceSession &session, const QString &label);
+// Reads the terminal's serial number into the session's terminal.SN.
+bool GetDeviceSerial(TDeviceSession &session, const QString &label);
 // The rows of the device list that are checked, handling events once per row.
 int CountCheckedDevices();

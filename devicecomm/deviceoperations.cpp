@@ -30,45 +30,47 @@ QString Resource(const char *key, const char *defaultText)
     return TranslateText(QStringLiteral("Resource"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-bool MTypeStartsWithAny(std::initializer_list<const char *> prefixes)
+bool MTypeStartsWithAny(TDeviceSession &s, std::initializer_list<const char *> prefixes)
 {
     for (const char *p : prefixes)
-        if (CurrentTerminal.MType.startsWith(QLatin1String(p)))
+        if (s.terminal.MType.startsWith(QLatin1String(p)))
             return true;
     return false;
 }
 
-bool MTypeContainsAny(std::initializer_list<const char *> parts)
+bool MTypeContainsAny(TDeviceSession &s, std::initializer_list<const char *> parts)
 {
     for (const char *p : parts)
-        if (CurrentTerminal.MType.contains(QLatin1String(p)))
+        if (s.terminal.MType.contains(QLatin1String(p)))
             return true;
     return false;
 }
 
-bool Supports(ModelFeature feature)
+bool Supports(TDeviceSession &s, ModelFeature feature)
 {
-    return ModelSupports(CurrentTerminal.MType, feature);
+    return ModelSupports(s.terminal.MType, feature);
 }
 
 // Real-time sending of records switched on through the second basic configuration.
-bool StartRealTimeSending(const QString &label)
+bool StartRealTimeSending(TDeviceSession &s, const QString &label)
 {
-    if (!GetBasicConfig2(label))
+    std::optional<TBasicConfig> block = GetBasicConfig2(s, label);
+    if (!block)
         return false;
-    if (BasicConfig2[4] == 1)
+    if ((*block)[4] == 1)
         return true;
-    BasicConfig2[4] = 1;
-    if (SetBasicConfig2(label))
+    (*block)[4] = 1;
+    if (SetBasicConfig2(s, label, *block))
         return true;
-    LogMessageLine(label, "Msg13", "设置考勤机高级参数失败");
+    LogMessageLine(s, label, "Msg13", "设置考勤机高级参数失败");
     return false;
 }
 
 // A routine of the batch that takes no dialog values.
-template <bool (*Routine)(const QString &)> bool Plain(const QString &label, const TBatchValues &)
+template <bool (*Routine)(TDeviceSession &, const QString &)>
+bool Plain(TDeviceSession &s, const QString &label, const TBatchValues &)
 {
-    return Routine(label);
+    return Routine(s, label);
 }
 
 struct BatchOperation
@@ -76,8 +78,8 @@ struct BatchOperation
     int op;
     const char *titleKey;
     const char *titleDefault;
-    std::function<bool(const QString &label, const TBatchValues &values)> routine;
-    std::function<bool()> capable; // empty: every model
+    std::function<bool(TDeviceSession &s, const QString &label, const TBatchValues &values)> routine;
+    std::function<bool(TDeviceSession &s)> capable; // empty: every model
 };
 
 const std::vector<BatchOperation> &BatchOperations()
@@ -86,59 +88,63 @@ const std::vector<BatchOperation> &BatchOperations()
         {doBackupUsers,
          "BackupUser",
          "备份人员信息",
-         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return BackupDeviceUsers(s, label, 0); },
          {}},
         {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
         {doUploadUsers,
          "UploadUser",
          "上传人员资料",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 0); },
          {}},
         {doUploadUsersWithTemplates,
          "UploadFP",
          "上传人员及指纹",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 1); },
          {}},
         {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
         {doBackupUsersWithTemplates,
          "BackupUser",
          "备份人员信息",
-         [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return BackupDeviceUsers(s, label, 1); },
          {}},
         {doRestoreUsers,
          "RestoreUser",
          "恢复人员信息",
-         [](const QString &label, const TBatchValues &) { return RestoreDeviceUsers(label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return RestoreDeviceUsers(s, label, 1); },
          {}},
         {doUpdateAccess, "UpdateAccessPower", "更新门禁设置到终端", Plain<UploadAccessSettings>,
-         [] {
-             return Supports(ModelFeature::AccessBellsMessages) || MTypeContainsAny({"J8LUMA", "KO-E6"});
+         [](TDeviceSession &s) {
+             return Supports(s, ModelFeature::AccessBellsMessages) || MTypeContainsAny(s, {"J8LUMA", "KO-E6"});
          }},
         {doReadNewRecords, "ReadNewRecord", "读取新记录", Plain<DownloadNewRecords>, {}},
         {doReadAllRecords, "ReadRecord", "读取全部记录", Plain<DownloadAllRecords>, {}},
         {doReadRecordsByUser, "ReadRecord", "读取记录", Plain<DownloadRecordsByUserAndTime>,
-         [] { return Supports(ModelFeature::FirmwareUpload); }},
+         [](TDeviceSession &s) { return Supports(s, ModelFeature::FirmwareUpload); }},
         {doSyncTime,
          "SyncTime",
          "同步考勤机时间",
-         [](const QString &label, const TBatchValues &) { return SyncDeviceTime(label, CurrentTerminal.SID); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return SyncDeviceTime(s, label, s.terminal.SID); },
          {}},
         {doInitDevice, "InitDevice", "初始化考勤机", Plain<InitializeDevice>, {}},
         {doSetParameters,
          "SetDevicePara",
          "设置考勤机参数",
-         [](const QString &label, const TBatchValues &values) {
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
              TFrmSetValues parameters = values.parameters;
-             return WriteDeviceParameters(label, parameters);
+             return WriteDeviceParameters(s, label, parameters);
          },
          {}},
         {doSetBells, "SetRingPara", "设置打铃时间",
-         [](const QString &label, const TBatchValues &values) { return UploadBellTimes(label, values.bells); },
-         [] { return Supports(ModelFeature::AccessBellsMessages) && !CurrentTerminal.MType.startsWith(QLatin1String("Z4")); }},
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return UploadBellTimes(s, label, values.bells);
+         },
+         [](TDeviceSession &s) {
+             return Supports(s, ModelFeature::AccessBellsMessages) && !s.terminal.MType.startsWith(QLatin1String("Z4"));
+         }},
         {doClearRecords, "ClearRecord", "清除考勤记录", Plain<ClearDeviceRecords>, {}},
         {doUpdateStatus, "UpdateStatus", "更新考勤状态", Plain<UploadStatusList>,
-         [] {
-             return !(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) || Supports(ModelFeature::NoMessagesNoStatusTable));
+         [](TDeviceSession &s) {
+             return !(s.terminal.MType.startsWith(QLatin1String("UKTA")) || Supports(s, ModelFeature::NoMessagesNoStatusTable));
          }},
         {doStartRealTime, nullptr, nullptr, Plain<StartRealTimeSending>, {}},
     };
@@ -170,10 +176,10 @@ QString TerminalLabel(TDataSet &row, QChar open, QChar close)
            + row.fieldByName(QStringLiteral("clientname")).asString() + close;
 }
 
-void ForgetTerminal()
+void ForgetTerminal(TDeviceSession &s)
 {
-    ResetCurrentDevice();
-    CurrentTerminal.IsLinked = false;
+    ResetCurrentDevice(s);
+    s.terminal.IsLinked = false;
 }
 
 QString EndText()
@@ -181,74 +187,75 @@ QString EndText()
     return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止");
 }
 
-void PushCounters()
+void PushCounters(TDeviceSession &s)
 {
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(2, CurrentClientNumber, QStringLiteral("1"));
+    if (s.events.pushCardDeviceChange)
+        s.events.pushCardDeviceChange(2, s.clientNumber, QStringLiteral("1"));
 }
 
 // One checked terminal of a batch.
-void RunOnTerminal(int op, const BatchOperation *b, const QString &title, const QString &label, const TBatchValues &values)
+void RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QString &title, const QString &label,
+                   const TBatchValues &values)
 {
     const bool gaugeSteps = op >= 30;
     auto step = [&] {
         if (gaugeSteps)
-            StepProgressGauge();
+            StepProgressGauge(s);
     };
-    DeviceOperator().ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
+    DeviceOperator(s).ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
     DM->MemUser.close();
     DM->MemUser.open();
-    LoadCurrentTerminal(DM->MemDeviceCard);
+    LoadCurrentTerminal(s, DM->MemDeviceCard);
     if (op < 30)
-        LogPlainLine(StampedLine(title + QLatin1Char(' ') + label));
-    if (!ConnectCurrentDevice()) {
-        LogMessageLine(label, "Msg42", "连接不到机器");
+        LogPlainLine(s, StampedLine(title + QLatin1Char(' ') + label));
+    if (!ConnectCurrentDevice(s)) {
+        LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
         return;
     }
-    if (CurrentTerminal.DeviceType != 0) {
+    if (s.terminal.DeviceType != 0) {
         step();
         return;
     }
-    if (!GetBasicConfig(label)) {
-        LogMessageLine(label, "Msg42", "连接不到机器");
+    if (!GetBasicConfig(s, label)) {
+        LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    if (op == doDownloadTemplates && Supports(ModelFeature::CardOnly)) {
+    if (op == doDownloadTemplates && Supports(s, ModelFeature::CardOnly)) {
         // Card-only terminals hold no templates: passed over without a line.
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    if (b && b->capable && !b->capable()) {
-        LogMessageLine(label, "Msg99", "该机型无此功能");
+    if (b && b->capable && !b->capable(s)) {
+        LogMessageLine(s, label, "Msg99", "该机型无此功能");
         step();
-        ForgetTerminal();
+        ForgetTerminal(s);
         return;
     }
-    const bool ok = b ? b->routine(label, values) : true;
+    const bool ok = b ? b->routine(s, label, values) : true;
     if (b && ok && op != doReadRecordsByUser)
         WriteOperatorLog(LoginUser.ID, title + QLatin1Char(' ') + label);
     if (op >= 1 && op <= 9) {
-        SaveDeviceCounts();
-        PushCounters();
+        SaveDeviceCounts(s);
+        PushCounters(s);
     } else if (op == doInitDevice) {
-        WriteTerminalRow(CurrentTerminal.SID, {{QStringLiteral("usercount"), 0},
-                                               {QStringLiteral("tmpcount"), 0},
-                                               {QStringLiteral("recordcount"), 0},
-                                               {QStringLiteral("passwordcount"), 0},
-                                               {QStringLiteral("cardcount"), 0}});
-        PushCounters();
+        WriteTerminalRow(s.terminal.SID, {{QStringLiteral("usercount"), 0},
+                                          {QStringLiteral("tmpcount"), 0},
+                                          {QStringLiteral("recordcount"), 0},
+                                          {QStringLiteral("passwordcount"), 0},
+                                          {QStringLiteral("cardcount"), 0}});
+        PushCounters(s);
         // These models restart after an initialisation; give them time before the next terminal.
-        if (Supports(ModelFeature::StatusSwitchByWeekday))
+        if (Supports(s, ModelFeature::StatusSwitchByWeekday))
             for (int k = 0; k < 50; ++k) {
                 ProcessMessages();
                 DelayWithMessages(50);
             }
     }
-    ForgetTerminal();
+    ForgetTerminal(s);
     step();
 }
 
@@ -272,12 +279,12 @@ QString CheckedTerminalList(const QStringList &labels, int checkedCount)
     return list;
 }
 
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
+void RunDeviceOperation(TDeviceSession &s, int operation, OperatorInterface &op, bool confirmed, const TBatchValues &values)
 {
     // A command that comes while another long operation runs (its waits handle events) starts nothing.
-    if (ClosingFlag || BusyFlag)
+    if (s.closing || BusyFlag)
         return;
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(s, op);
     const int n = CountCheckedDevices();
     if (n == 0) {
         if (!confirmed)
@@ -302,7 +309,7 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
     }
 
     // The question handled events too: an operation may have started meanwhile.
-    if (ClosingFlag || BusyFlag)
+    if (s.closing || BusyFlag)
         return;
     const BatchOperation *b = FindBatchOperation(operation);
     const QString title = OperationTitle(b);
@@ -312,15 +319,15 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
         if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
-        CurrentClientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
-        RunOnTerminal(operation, b, title, label, values);
+        s.clientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
+        RunOnTerminal(s, operation, b, title, label, values);
     }
 
     if (BusyFlag && operation == doStartRealTime)
-        RealTimeStarted = true;
+        s.realTimeStarted = true;
     op.EndProgress(EndText());
-    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && DeviceCommEvents.refreshEmployees)
-        DeviceCommEvents.refreshEmployees();
+    if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && s.events.refreshEmployees)
+        s.events.refreshEmployees();
     if (operation == doStartRealTime)
         op.CloseProgress();
 }
@@ -328,29 +335,37 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
 namespace {
 
 // The firmware files each model takes.
-QString FirmwareFileFilter()
+QString FirmwareFileFilter(TDeviceSession &s)
 {
     const QString aup = QStringLiteral("Firmware file (*.aup)");
     const QString zip = QStringLiteral("Firmware file (*.zip)");
-    if (MTypeStartsWithAny({"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+    if (MTypeStartsWithAny(s, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return aup;
-    if (CurrentTerminal.MType.startsWith(QLatin1String("J8QEX")))
-        return CurrentTerminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
+    if (s.terminal.MType.startsWith(QLatin1String("J8QEX")))
+        return s.terminal.FirmwareVersion.mid(3, 2) == QLatin1String("A4") ? aup : zip;
     return zip;
 }
 
-bool RequestNetwork(const QString &label, OperatorInterface &)
+// Fills answer with what the request read.
+template <typename T> bool Answered(const std::optional<T> &read, T &answer)
 {
-    if (!GetDeviceNetConfig(label))
+    if (read)
+        answer = *read;
+    return read.has_value();
+}
+
+bool RequestNetwork(TDeviceSession &s, const QString &label, OperatorInterface &, TOperationAnswer &answer)
+{
+    if (!Answered(GetDeviceNetConfig(s, label), answer.netConfig))
         return false;
-    if (CurrentNetConfig[25] >= 3 && CurrentNetConfig[25] <= 7)
-        return GetDeviceWifi(label, CurrentWifiName, CurrentWifiPassword);
+    if (answer.netConfig[25] >= 3 && answer.netConfig[25] <= 7)
+        return GetDeviceWifi(label, answer.wifiName, answer.wifiPassword);
     return true;
 }
 
-bool RequestGprs(const QString &label, OperatorInterface &operatorInterface)
+bool RequestGprs(TDeviceSession &, const QString &label, OperatorInterface &operatorInterface, TOperationAnswer &answer)
 {
-    if (GetDeviceGprs(CurrentGprsConfig, label))
+    if (GetDeviceGprs(answer.gprsConfig, label))
         return true;
     // The terminal answers its GPRS settings in a block whose fields this program does not know;
     // rather than show guessed fields and write them back, the operator is told why nothing opens.
@@ -359,10 +374,10 @@ bool RequestGprs(const QString &label, OperatorInterface &operatorInterface)
     return false;
 }
 
-bool RequestFirmware(const QString &label, OperatorInterface &op)
+bool RequestFirmware(TDeviceSession &s, const QString &label, OperatorInterface &op, TOperationAnswer &)
 {
-    const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(), AppDir());
-    return !file.isEmpty() && UploadFirmware(label, file);
+    const QString file = op.ChooseOpenFile(QString(), FirmwareFileFilter(s), AppDir());
+    return !file.isEmpty() && UploadFirmware(s, label, file);
 }
 
 } // namespace
@@ -393,8 +408,8 @@ const std::vector<TTerminalCommand> &TerminalCommands()
          .operation = toOpenDoor,
          .menuCaption = "软件开门",
          .rightOf = "S_OpenDoor",
-         .capable = [] { return Supports(ModelFeature::RemoteDoorOpening); },
-         .request = [](const QString &label, Op &) { return OpenDeviceDoor(label); },
+         .capable = [](TDeviceSession &s) { return Supports(s, ModelFeature::RemoteDoorOpening); },
+         .request = [](TDeviceSession &s, const QString &label, Op &, TOperationAnswer &) { return OpenDeviceDoor(s, label); },
          .itemOffWhileRunning = true,
          .done = {"Msg6", "软件开门成功"}},
         {.item = "S_Message",
@@ -402,17 +417,19 @@ const std::vector<TTerminalCommand> &TerminalCommands()
          .menuCaption = "消息管理",
          .rightOf = "S_Message",
          .capable =
-             [] { return Supports(ModelFeature::AccessBellsMessages) && !Supports(ModelFeature::NoMessagesNoStatusTable); },
+             [](TDeviceSession &s) {
+                 return Supports(s, ModelFeature::AccessBellsMessages) && !Supports(s, ModelFeature::NoMessagesNoStatusTable);
+             },
          .hasDialog = true},
         {.item = "S_ClearMG",
          .operation = toClearAdmins,
          .menuCaption = "清除管理员",
          .rightOf = "S_ClearMG",
          .capable =
-             [] {
-                 return !(Supports(ModelFeature::ClearAdminsRefused) && !CurrentTerminal.MType.startsWith(QLatin1String("J347")));
+             [](TDeviceSession &s) {
+                 return !(Supports(s, ModelFeature::ClearAdminsRefused) && !s.terminal.MType.startsWith(QLatin1String("J347")));
              },
-         .request = [](const QString &label, Op &) { return ClearDeviceAdmins(label); },
+         .request = [](TDeviceSession &s, const QString &label, Op &, TOperationAnswer &) { return ClearDeviceAdmins(s, label); },
          .confirm = {"Msg162", "确定要清除设备上的管理员吗？"},
          .done = {"Msg164", "清除管理员成功"}},
         // The menu's further commands have no rights bit of their own: they go with the network settings.
@@ -421,29 +438,31 @@ const std::vector<TTerminalCommand> &TerminalCommands()
          .menuCaption = "设置机器号",
          .rightOf = "S_Setlan",
          .capable =
-             [] {
-                 return !MTypeStartsWithAny({"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
+             [](TDeviceSession &s) {
+                 return !MTypeStartsWithAny(s, {"B3", "D2", "L7", "D6O", "DYO", "J8LUMA", "KO-E6"});
              },
-         .request = [](const QString &label, Op &) { return GetDeviceMachineId(label); },
+         .request = [](TDeviceSession &s, const QString &label, Op &,
+                       TOperationAnswer &answer) { return Answered(GetDeviceMachineId(s, label), answer.machineId); },
          .hasDialog = true},
         {.item = "dxbrbtn2",
          .operation = toAdminCard,
          .menuCaption = "设置管理卡",
          .rightOf = "S_Setlan",
-         .capable = [] { return Supports(ModelFeature::AdminCard); },
-         .request = [](const QString &label, Op &) { return GetDeviceAdminCard(label); },
+         .capable = [](TDeviceSession &s) { return Supports(s, ModelFeature::AdminCard); },
+         .request = [](TDeviceSession &s, const QString &label, Op &,
+                       TOperationAnswer &answer) { return Answered(GetDeviceAdminCard(s, label), answer.admin); },
          .hasDialog = true},
         {.item = "dxbrlrgbtn1",
          .operation = toComparePhotos,
          .menuCaption = "比对图像管理",
          .rightOf = "S_Setlan",
-         .capable = [] { return Supports(ModelFeature::ComparisonPhotos); },
+         .capable = [](TDeviceSession &s) { return Supports(s, ModelFeature::ComparisonPhotos); },
          .hasDialog = true},
         {.item = "dxbrbtn4",
          .operation = toGprs,
          .menuCaption = "GPRS 设置",
          .rightOf = "S_Setlan",
-         .capable = [] { return Supports(ModelFeature::Gprs); },
+         .capable = [](TDeviceSession &s) { return Supports(s, ModelFeature::Gprs); },
          .request = RequestGprs,
          .hasDialog = true},
         {.item = "S_updatever",
@@ -451,19 +470,24 @@ const std::vector<TTerminalCommand> &TerminalCommands()
          .menuCaption = "Update Firmware",
          .rightOf = "S_Setlan",
          .capable =
-             [] { return Supports(ModelFeature::FirmwareUpload) && !(CurrentTerminal.Mode == 3 && MTypeContainsAny({"RU19E"})); },
+             [](TDeviceSession &s) {
+                 return Supports(s, ModelFeature::FirmwareUpload) && !(s.terminal.Mode == 3 && MTypeContainsAny(s, {"RU19E"}));
+             },
          .request = RequestFirmware},
         {.item = "S_switchstatus",
          .operation = toStatusSwitch,
          .menuCaption = "T&A Status Auto Switch Settings",
          .rightOf = "S_Setlan",
-         .capable = [] { return Supports(ModelFeature::StatusSwitchBySlot) || Supports(ModelFeature::StatusSwitchByWeekday); },
+         .capable =
+             [](TDeviceSession &s) {
+                 return Supports(s, ModelFeature::StatusSwitchBySlot) || Supports(s, ModelFeature::StatusSwitchByWeekday);
+             },
          .hasDialog = true},
         {.item = "S_tempRecord",
          .operation = toTemperaturePhotos,
          .menuCaption = "测温记录管理",
          .rightOf = "S_Setlan",
-         .capable = [] { return Supports(ModelFeature::TemperaturePhotos); },
+         .capable = [](TDeviceSession &s) { return Supports(s, ModelFeature::TemperaturePhotos); },
          .hasDialog = true},
         // The ribbon's parameter command, the same as the menu's.
         {.item = "S_Set", .operation = toParameters, .rightOf = "S_Set", .hasDialog = true, .busyWhileOpen = true},
@@ -491,54 +515,57 @@ const TTerminalCommand *CommandOfOperation(int operation)
 
 } // namespace
 
-bool ConnectForOperation(int operation, OperatorInterface &op)
+std::optional<TOperationAnswer> ConnectForOperation(TDeviceSession &s, int operation, OperatorInterface &op)
 {
-    if (ClosingFlag || BusyFlag)
-        return false;
-    TDeviceOperatorScope scope(op);
+    if (s.closing || BusyFlag)
+        return std::nullopt;
+    TDeviceOperatorScope scope(s, op);
     op.SetBusy(true);
     BusyFlag = true;
     bool result = false;
+    TOperationAnswer answer;
     TMemTable &cards = DM->MemDeviceCard;
-    LoadCurrentTerminal(cards);
+    LoadCurrentTerminal(s, cards);
     const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
     const TTerminalCommand *command = CommandOfOperation(operation);
-    if (!ConnectCurrentDevice()) {
+    if (!ConnectCurrentDevice(s)) {
         op.Inform(MsgBoxCaption, MessageText("Msg42", "连接不到机器"));
-    } else if (CurrentTerminal.DeviceType != 0) {
+    } else if (s.terminal.DeviceType != 0) {
         // Not a terminal these operations talk to; it stays loaded, without a message.
-    } else if (!GetBasicConfig(label)) {
-        ForgetTerminal();
-    } else if (command && command->capable && !command->capable()) {
-        ForgetTerminal();
+    } else if (!GetBasicConfig(s, label)) {
+        ForgetTerminal(s);
+    } else if (command && command->capable && !command->capable(s)) {
+        ForgetTerminal(s);
         op.Inform(MsgBoxCaption, label + MessageText("Msg99", "该机型无此功能"));
     } else {
-        result = !command || !command->request || command->request(label, op);
+        result = !command || !command->request || command->request(s, label, op, answer);
         if (!result)
-            ForgetTerminal();
+            ForgetTerminal(s);
     }
     BusyFlag = false;
     op.SetBusy(false);
-    return result;
+    if (!result)
+        return std::nullopt;
+    return answer;
 }
 
-void StopRealTimeMonitor()
+void StopRealTimeMonitor(TDeviceSession &s)
 {
-    RealTimeStarted = false;
+    s.realTimeStarted = false;
 }
 
-bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
+bool AutoReadNewRecords(TDeviceSession &s, OperatorInterface &op, const QTime &now)
 {
     // The timer ticks every second; a tick that comes late still takes the time it skipped.
     static QTime previousTick;
     const QTime previous = std::exchange(previousTick, now);
-    const auto schedule = [] { ScheduleNextDownload(DeviceCommEvents.armDownloadTimer); };
+    const auto schedule = [&] { ScheduleNextDownload(s.events.armDownloadTimer); };
     if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
-        if (DeviceCommEvents.armDownloadTimer)
-            DeviceCommEvents.armDownloadTimer(true);
+        if (s.events.armDownloadTimer)
+            s.events.armDownloadTimer(true);
         return false;
     }
-    if (BusyFlag || (DeviceCommEvents.realTimeMonitorRunning && DeviceCommEvents.realTimeMonitorRunning())) {
+    if (BusyFlag || (s.events.realTimeMonitorRunning && s.events.realTimeMonitorRunning())) {
         schedule();
         return false;
     }
@@ -548,24 +575,24 @@ bool AutoReadNewRecords(OperatorInterface &op, const QTime &now)
         schedule();
         return false;
     }
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(s, op);
     const QString title = Resource("ReadNewRecord", "读取新记录");
     op.BeginProgress(title, 0);
     for (terminals.first(); !terminals.eof() && op.KeepGoing(); terminals.next()) {
         const QString label = TerminalLabel(terminals, QLatin1Char('['), QLatin1Char(']'));
         op.ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
         op.ProgressLine(StampedLine(title + QLatin1Char(' ') + label));
-        LoadCurrentTerminal(terminals);
-        if (ConnectCurrentDevice()) {
-            if (CurrentTerminal.DeviceType == 0)
-                DownloadNewRecords(label);
-            ForgetTerminal();
+        LoadCurrentTerminal(s, terminals);
+        if (ConnectCurrentDevice(s)) {
+            if (s.terminal.DeviceType == 0)
+                DownloadNewRecords(s, label);
+            ForgetTerminal(s);
         } else {
-            LogMessageLine(label, "Msg42", "连接不到机器");
+            LogMessageLine(s, label, "Msg42", "连接不到机器");
         }
     }
     if (BusyFlag)
-        ExportRecordsToText();
+        ExportRecordsToText(s);
     op.ProgressLabel(EndText());
     DelayWithMessages(100);
     op.EndProgress();

@@ -5,10 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <optional>
 #include <vector>
 
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
+
+class TDeviceSession;
 
 class OperatorInterface;
 
@@ -59,6 +62,7 @@ struct TMessageText
 // The single-terminal commands, one row each: everything the program knows of a command is said in
 // its row, and the device tab, its menu, the rights check and ConnectForOperation read it from here.
 // A dialog that follows is plugged in by the windows (TDeviceTab::setDialogOpener).
+struct TOperationAnswer;
 struct TTerminalCommand
 {
     const char *item = nullptr; // the menu's (or the ribbon's) item that starts it
@@ -70,10 +74,10 @@ struct TTerminalCommand
     // it goes with where the rights words name no bit for it.
     const char *rightOf = nullptr;
     // The condition on the loaded terminal's model (the feature it needs); null: every model.
-    bool (*capable)() = nullptr;
-    // The first request once the terminal answers (what it reads waits in the device state for the
-    // dialog); false leaves the terminal. Null: none.
-    bool (*request)(const QString &label, OperatorInterface &op) = nullptr;
+    bool (*capable)(TDeviceSession &s) = nullptr;
+    // The first request once the terminal answers; what it reads goes into the answer for the dialog.
+    // False leaves the terminal. Null: none.
+    bool (*request)(TDeviceSession &s, const QString &label, OperatorInterface &op, TOperationAnswer &answer) = nullptr;
     bool hasDialog = false;           // a dialog follows a successful first step
     bool busyWhileOpen = false;       // the dialog keeps BusyFlag set, so the monitor poll and scheduled download wait
     bool itemOffWhileRunning = false; // its item is disabled while the command runs (a door opens once)
@@ -95,22 +99,35 @@ struct TBatchValues
 // starts while another long operation runs (BusyFlag) or the program is closing. confirmed: the
 // operator has already agreed (a dialog started the operation on his behalf), so the layer neither
 // asks nor complains about an empty choice, and the personnel grid is not re-read.
-void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed = false, const TBatchValues &values = {});
+void RunDeviceOperation(TDeviceSession &session, int operation, OperatorInterface &op, bool confirmed = false,
+                        const TBatchValues &values = {});
+
+// What the first request of a terminal operation read, for the dialog that shows it: the network block
+// (and the Wi-Fi name and password of a Wi-Fi mode), the machine number, the administrator's card and
+// password, the GPRS block.
+struct TOperationAnswer
+{
+    TNetConfig netConfig{};
+    QString wifiName, wifiPassword;
+    QString machineId;
+    TAdminCard admin;
+    std::array<std::uint8_t, 128> gprsConfig{};
+};
 
 // Loads and connects the selected terminal of the device list, checks that it answers and has the
 // model's capability, and makes the operation's first request (the command's row in
-// TerminalCommands). True leaves CurrentTerminal connected
-// for the caller's dialog, which calls ResetCurrentDevice when done.
-bool ConnectForOperation(int operation, OperatorInterface &op);
+// TerminalCommands), whose answer it returns. An answer leaves the terminal connected for the caller's
+// dialog, which calls ResetCurrentDevice when done.
+std::optional<TOperationAnswer> ConnectForOperation(TDeviceSession &session, int operation, OperatorInterface &op);
 
 // The real-time monitor stops (the device tab's "禁用实时", also when the tab is left): the downloads
 // write their progress lines again. The terminals keep sending their records at once.
-void StopRealTimeMonitor();
+void StopRealTimeMonitor(TDeviceSession &session);
 
 // The handler of the scheduled-download timer: downloads the new records of every terminal at the
 // scheduled time, exports them and arms the next time, in the operator's progress window, which it
 // closes at the end. Always false.
-bool AutoReadNewRecords(OperatorInterface &op, const QTime &now = QTime::currentTime());
+bool AutoReadNewRecords(TDeviceSession &session, OperatorInterface &op, const QTime &now = QTime::currentTime());
 
 // The list of the confirmation question: at most ten labels, in as many columns as the number of
 // checked terminals asks for.

@@ -7,34 +7,20 @@
 #include "core/progress.h"
 #include "core/scrambler.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/recorddownload.h"
+#include "devicecomm/settingswrappers.h"
 
 #include <QElapsedTimer>
 #include <utility>
 
-TMachineInfo CurrentTerminal;
-QString CurrentClientNumber;
-STLX_HANDLE LibraryHandle = nullptr;
-int ExpectedCount = 0;
-int ReceivedCount = 0;
-int QueriedRecordCount = 0;
-std::uint32_t WaitStartTick = 0;
-bool CountsRequested = false;
-bool RealTimeStarted = false;
-bool ClosingFlag = false;
-TCountInfo CurrentCounts;
-TDDNS CurrentDdns;
-ExtendedInfo CurrentExtInfo;
-std::array<std::uint8_t, 27> CurrentNetConfig{};
-QString CurrentAdminCard, CurrentAdminPassword, CurrentMachineIdText, CurrentMessageText;
-int CurrentPictureCount = 0;
-std::array<std::uint8_t, 16> BasicConfig1{}, BasicConfig2{};
-std::array<std::uint8_t, 6> BasicConfig3{};
-std::array<std::uint8_t, 2> FirmwareState{};
-QByteArray FingerprintResult, EnrollResult;
-QByteArray FaceTemplateBuffer;
-int FaceTemplateLength = 0;
-std::set<int> WaitingResultTypes;
-TDeviceCommEvents DeviceCommEvents;
+namespace {
+TDeviceSession TheSession;
+} // namespace
+
+TDeviceSession &DeviceSession()
+{
+    return TheSession;
+}
 
 namespace {
 
@@ -62,22 +48,22 @@ public:
 };
 
 TNoOperator NoOperator;
-OperatorInterface *ScopedOperator = nullptr;
 
 } // namespace
 
-OperatorInterface &DeviceOperator()
+OperatorInterface &DeviceOperator(TDeviceSession &s)
 {
-    return ScopedOperator ? *ScopedOperator : NoOperator;
+    return s.scopedOperator ? *s.scopedOperator : NoOperator;
 }
 
-TDeviceOperatorScope::TDeviceOperatorScope(OperatorInterface &op) : m_previous(std::exchange(ScopedOperator, &op))
+TDeviceOperatorScope::TDeviceOperatorScope(TDeviceSession &session, OperatorInterface &op)
+    : m_session(session), m_previous(std::exchange(session.scopedOperator, &op))
 {
 }
 
 TDeviceOperatorScope::~TDeviceOperatorScope()
 {
-    ScopedOperator = m_previous;
+    m_session.scopedOperator = m_previous;
 }
 
 std::uint32_t TickCount()
@@ -92,10 +78,10 @@ std::uint32_t TickCount()
 
 bool ModelSupports(const QString &deviceType, ModelFeature feature)
 {
-    return ModelSupports(deviceType, feature, CurrentTerminal.FirmwareVersion);
+    return ModelSupports(deviceType, feature, TheSession.terminal.FirmwareVersion);
 }
 
-void LoadCurrentTerminal(TDataSet &row)
+void LoadCurrentTerminal(TDeviceSession &s, TDataSet &row)
 {
     TMachineInfo t;
     t.ID = row.fieldByName(QStringLiteral("clientnumber")).asInteger();
@@ -107,28 +93,28 @@ void LoadCurrentTerminal(TDataSet &row)
     t.DeviceType = row.fieldByName(QStringLiteral("devicetype")).asInteger();
     t.CommPWD = UnscrambleText(row.fieldByName(QStringLiteral("CommPWD")).asString(), TerminalPasswordKey);
     t.CommPort = row.fieldByName(QStringLiteral("CommPort")).asInteger();
-    CurrentTerminal = t;
-    CurrentClientNumber = QString::number(t.ID);
+    s.terminal = t;
+    s.clientNumber = QString::number(t.ID);
 }
 
-void LogProgressLine(const QString &label, const QString &text)
+void LogProgressLine(TDeviceSession &s, const QString &label, const QString &text)
 {
-    DeviceOperator().ProgressLine(StampedLine(label + text));
+    DeviceOperator(s).ProgressLine(StampedLine(label + text));
 }
 
-void LogPlainLine(const QString &text)
+void LogPlainLine(TDeviceSession &s, const QString &text)
 {
-    DeviceOperator().ProgressLine(text);
+    DeviceOperator(s).ProgressLine(text);
 }
 
-void SetProgressGauge(int position, int maximum)
+void SetProgressGauge(TDeviceSession &s, int position, int maximum)
 {
-    DeviceOperator().SetProgress(position, maximum);
+    DeviceOperator(s).SetProgress(position, maximum);
 }
 
-void StepProgressGauge()
+void StepProgressGauge(TDeviceSession &s)
 {
-    DeviceOperator().StepProgress();
+    DeviceOperator(s).StepProgress();
 }
 
 QString MessageText(const char *key, const char *defaultText)
@@ -136,15 +122,15 @@ QString MessageText(const char *key, const char *defaultText)
     return TranslateText(QStringLiteral("Message"), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-void LogMessageLine(const QString &label, const char *key, const char *defaultText)
+void LogMessageLine(TDeviceSession &s, const QString &label, const char *key, const char *defaultText)
 {
-    LogProgressLine(label, MessageText(key, defaultText));
+    LogProgressLine(s, label, MessageText(key, defaultText));
 }
 
-void ShowDeviceInfo(const QString &text, int icon)
+void ShowDeviceInfo(TDeviceSession &s, const QString &text, int icon)
 {
-    DeviceOperator().Inform(MsgBoxCaption, text,
-                            icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
+    DeviceOperator(s).Inform(MsgBoxCaption, text,
+                             icon == int(InfoPicture::Failure) ? InfoPicture::Failure : InfoPicture::Information);
 }
 
 QString RibbonCaption(const QString &item)

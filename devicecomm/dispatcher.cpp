@@ -23,35 +23,29 @@
 namespace {
 
 // Ends the running wait with value, when the request waits for this result type.
-void Complete(int resultType, int value)
+void Complete(TDeviceSession &s, int resultType, int value)
 {
-    if (!WaitingResultTypes.count(resultType))
+    if (!s.waitingResultTypes.count(resultType))
         return;
-    CurrentTerminal.commRet = value;
-    WakeWaitingRequest();
+    s.terminal.commRet = value;
+    WakeWaitingRequest(s);
 }
 
-void CompleteByResultCode(int resultType, const ResultPayload &p)
+void CompleteByResultCode(TDeviceSession &s, int resultType, const ResultPayload &p)
 {
-    Complete(resultType, p.resultField() == 0 ? CommSuccess : CommFailure);
+    Complete(s, resultType, p.resultField() == 0 ? CommSuccess : CommFailure);
 }
 
-bool IsCurrent(int devIndex)
+bool IsCurrent(TDeviceSession &s, int devIndex)
 {
-    return devIndex == CurrentTerminal.devIndex;
+    return devIndex == s.terminal.devIndex;
 }
 
 // The gauge as the results of this pump turn leave it; shown once per turn (ShowPendingProgress), not
 // once per record.
-struct PendingGauge
+void Gauge(TDeviceSession &s, int position, int maximum)
 {
-    bool set = false;
-    int position = 0, maximum = 0;
-} Pending;
-
-void Gauge(int position, int maximum)
-{
-    Pending = {true, position, maximum};
+    s.pendingGauge = {true, position, maximum};
 }
 
 QString FixedText(const ResultPayload &p, int offset, int size)
@@ -72,7 +66,7 @@ QString BigEndianUtf16(const ResultPayload &p, int offset, int chars)
     return text;
 }
 
-void TerminalOnline(const ResultPayload &p)
+void TerminalOnline(TDeviceSession &s, const ResultPayload &p)
 {
     const int devIdx = p.i32(0);
     const qint64 machineId = p.u32(4);
@@ -94,13 +88,13 @@ void TerminalOnline(const ResultPayload &p)
             list.cancel();
     }
 
-    const bool current = machineId == CurrentTerminal.SID;
+    const bool current = machineId == s.terminal.SID;
     if (current) {
-        CurrentTerminal.devIndex = devIdx;
-        CurrentTerminal.devFlag = devFlag;
-        CurrentTerminal.MType = devType;
-        CurrentTerminal.FirmwareVersion = version;
-        Complete(STLX_RES_DEV_ONLINE, CommSuccess);
+        s.terminal.devIndex = devIdx;
+        s.terminal.devFlag = devFlag;
+        s.terminal.MType = devType;
+        s.terminal.FirmwareVersion = version;
+        Complete(s, STLX_RES_DEV_ONLINE, CommSuccess);
     }
 
     const auto row = ReadTerminalRow(machineId);
@@ -111,19 +105,19 @@ void TerminalOnline(const ResultPayload &p)
         columns.insert(QStringLiteral("devicememo"), devType);
     if (row->linkstatus != 1)
         columns.insert(QStringLiteral("linkstatus"), 1);
-    if (current && !CurrentTerminal.SN.isEmpty() && CurrentTerminal.SN != row->devicesn)
-        columns.insert(QStringLiteral("devicesn"), CurrentTerminal.SN);
+    if (current && !s.terminal.SN.isEmpty() && s.terminal.SN != row->devicesn)
+        columns.insert(QStringLiteral("devicesn"), s.terminal.SN);
     WriteTerminalRow(machineId, columns);
-    if (row->linkstatus != 1 && DeviceCommEvents.pushDeviceUpdate)
-        DeviceCommEvents.pushDeviceUpdate(machineId);
+    if (row->linkstatus != 1 && s.events.pushDeviceUpdate)
+        s.events.pushDeviceUpdate(machineId);
 }
 
-void TerminalOffline(const ResultPayload &p)
+void TerminalOffline(TDeviceSession &s, const ResultPayload &p)
 {
     TMemTable &list = DM->MemDeviceList;
     if (list.isOpen() && list.locate(QStringLiteral("devIndex"), {p.i32(0)}))
         list.deleteRecord();
-    SetTerminalLinkStatus(p.u32(4), 0);
+    SetTerminalLinkStatus(s, p.u32(4), 0);
 }
 
 // Where the running number and the total stand in a downloaded record's payload, by its length: the
@@ -148,7 +142,7 @@ std::optional<int> DownloadCounterOffset(int resultType, int length)
 // read is not counted, so such a download never clears the new-record mark. A record the database
 // refuses ends the download at once. Records of no running download (what comes after a download
 // ended early) are dropped: the terminal keeps offering them.
-void DownloadedRecord(int resultType, const ResultPayload &p)
+void DownloadedRecord(TDeviceSession &s, int resultType, const ResultPayload &p)
 {
     CheckinDownload *download = CheckinDownload::running();
     const std::optional<int> counters = DownloadCounterOffset(resultType, p.length());
@@ -156,119 +150,120 @@ void DownloadedRecord(int resultType, const ResultPayload &p)
         return;
     const int curIdx = p.i32(*counters);
     const int total = p.i32(*counters + 4);
-    WaitStartTick = TickCount();
-    if (!RealTimeStarted)
-        Gauge(curIdx, total);
+    s.waitStartTick = TickCount();
+    if (!s.realTimeStarted)
+        Gauge(s, curIdx, total);
     const bool tRecord = resultType == STLX_RES_TM_DLRECORD || resultType == STLX_RES_TM_DLRECORD_NEW;
-    const RecordStoreOutcome outcome = tRecord ? StoreDeviceTRecord(p, RecordDownloaded) : StoreDeviceRecord(p, RecordDownloaded);
+    const RecordStoreOutcome outcome =
+        tRecord ? StoreDeviceTRecord(s, p, RecordDownloaded) : StoreDeviceRecord(s, p, RecordDownloaded);
     if (outcome == RecordStoreOutcome::Failed) {
-        Complete(resultType, CommFailure);
+        Complete(s, resultType, CommFailure);
         return;
     }
     if (outcome != RecordStoreOutcome::NotRead)
-        ++ReceivedCount;
+        ++s.receivedCount;
     if (curIdx == total)
-        Complete(resultType, CommSuccess);
+        Complete(s, resultType, CommSuccess);
 }
 
 // One record of a download by employee and time (results 69, 154), into the running download.
-void QueriedRecord(int resultType, const ResultPayload &p, bool tRecord)
+void QueriedRecord(TDeviceSession &s, int resultType, const ResultPayload &p, bool tRecord)
 {
     CheckinDownload *download = CheckinDownload::running();
     if (!download || download->failed())
         return;
-    WaitStartTick = TickCount();
+    s.waitStartTick = TickCount();
     if (p.resultField() == 0) {
-        const RecordStoreOutcome outcome = tRecord ? StoreQueriedTRecord(p) : StoreQueriedRecord(p);
+        const RecordStoreOutcome outcome = tRecord ? StoreQueriedTRecord(s, p) : StoreQueriedRecord(s, p);
         if (outcome == RecordStoreOutcome::Failed) {
-            Complete(resultType, CommFailure);
+            Complete(s, resultType, CommFailure);
             return;
         }
         if (outcome != RecordStoreOutcome::NotRead)
-            ++ReceivedCount;
+            ++s.receivedCount;
     }
-    Gauge(ReceivedCount, ExpectedCount);
-    if (ReceivedCount == ExpectedCount)
-        Complete(resultType, CommSuccess);
+    Gauge(s, s.receivedCount, s.expectedCount);
+    if (s.receivedCount == s.expectedCount)
+        Complete(s, resultType, CommSuccess);
 }
 
-void LogLine(const QString &line)
+void LogLine(TDeviceSession &s, const QString &line)
 {
-    if (DeviceCommEvents.logError)
-        DeviceCommEvents.logError(line);
+    if (s.events.logError)
+        s.events.logError(line);
     else
         qWarning("%s", qPrintable(line));
 }
 
-void LiveRecord(const ResultPayload &p, bool tRecord)
+void LiveRecord(TDeviceSession &s, const ResultPayload &p, bool tRecord)
 {
     if (p.resultField() != 0)
         return;
     // A pushed record must never disturb the request being worked on.
     try {
-        const RecordStoreOutcome outcome = tRecord ? StoreLiveTRecord(p, RecordPushed) : StoreLiveRecord(p, RecordPushed);
+        const RecordStoreOutcome outcome = tRecord ? StoreLiveTRecord(s, p, RecordPushed) : StoreLiveRecord(s, p, RecordPushed);
         if (outcome == RecordStoreOutcome::NotRead)
-            LogLine(QStringLiteral("terminal %1 pushed a record of a form that is not stored (%2 bytes); it is downloaded "
-                                   "with the terminal's records")
-                        .arg(p.u32(0))
-                        .arg(p.length()));
+            LogLine(s, QStringLiteral("terminal %1 pushed a record of a form that is not stored (%2 bytes); it is downloaded "
+                                      "with the terminal's records")
+                           .arg(p.u32(0))
+                           .arg(p.length()));
         else if (outcome == RecordStoreOutcome::Failed)
-            LogLine(QStringLiteral("a check-in pushed by terminal %1 was not stored: %2; it is downloaded with the "
-                                   "terminal's records")
-                        .arg(p.u32(0))
-                        .arg(LastCheckinStoreError()));
+            LogLine(s, QStringLiteral("a check-in pushed by terminal %1 was not stored: %2; it is downloaded with the "
+                                      "terminal's records")
+                           .arg(p.u32(0))
+                           .arg(LastCheckinStoreError()));
     } catch (...) {
     }
 }
 
-void Counters(const ResultPayload &p)
+void Counters(TDeviceSession &s, const ResultPayload &p)
 {
-    CurrentCounts.Usercount = p.i32(4);
-    CurrentCounts.FPCount = p.i32(8);
-    CurrentCounts.PwdCount = p.i32(12);
-    CurrentCounts.CardCount = p.i32(16);
-    CurrentCounts.RecCount = p.i32(20);
-    CurrentCounts.NewRecCount = p.i32(24);
+    s.answers.counts.Usercount = p.i32(4);
+    s.answers.counts.FPCount = p.i32(8);
+    s.answers.counts.PwdCount = p.i32(12);
+    s.answers.counts.CardCount = p.i32(16);
+    s.answers.counts.RecCount = p.i32(20);
+    s.answers.counts.NewRecCount = p.i32(24);
     // These models also report their counters unasked; only an asked-for answer ends a wait there.
-    if (!ModelSupports(CurrentTerminal.MType, ModelFeature::CountersOnlyWhenAsked) || CountsRequested)
-        Complete(STLX_RES_RECORD_INFO, CommSuccess);
+    if (!ModelSupports(s.terminal.MType, ModelFeature::CountersOnlyWhenAsked) || s.countsRequested)
+        Complete(s, STLX_RES_RECORD_INFO, CommSuccess);
 }
 
-void BasicConfiguration1(const ResultPayload &p)
+void BasicConfiguration1(TDeviceSession &s, const ResultPayload &p)
 {
-    BasicConfig1.fill(0);
+    s.answers.basicConfig1.fill(0);
     const QByteArray name = p.zeroText(8, 8);
-    std::copy(name.begin(), name.end(), BasicConfig1.begin());
-    PasswordDigitBytes(p.u32(16), BasicConfig1.data() + 8);
-    BasicConfig1[11] = p.byte(20);
-    BasicConfig1[12] = p.byte(21);
-    BasicConfig1[13] = p.byte(22);
-    BasicConfig1[14] = static_cast<std::uint8_t>((p.byte(23) * 16 + p.byte(24)) % 256);
-    BasicConfig1[15] = p.byte(25);
+    std::copy(name.begin(), name.end(), s.answers.basicConfig1.begin());
+    PasswordDigitBytes(p.u32(16), s.answers.basicConfig1.data() + 8);
+    s.answers.basicConfig1[11] = p.byte(20);
+    s.answers.basicConfig1[12] = p.byte(21);
+    s.answers.basicConfig1[13] = p.byte(22);
+    s.answers.basicConfig1[14] = static_cast<std::uint8_t>((p.byte(23) * 16 + p.byte(24)) % 256);
+    s.answers.basicConfig1[15] = p.byte(25);
 }
 
-void BasicConfiguration2(const ResultPayload &p)
+void BasicConfiguration2(TDeviceSession &s, const ResultPayload &p)
 {
     for (int k = 0; k < 8; ++k)
-        BasicConfig2[k] = p.byte(8 + k);
+        s.answers.basicConfig2[k] = p.byte(8 + k);
     const std::uint32_t threshold = p.u32(16);
-    BasicConfig2[8] = static_cast<std::uint8_t>(threshold >> 16);
-    BasicConfig2[9] = static_cast<std::uint8_t>(threshold >> 8);
-    BasicConfig2[10] = static_cast<std::uint8_t>(threshold);
-    BasicConfig2[11] = p.byte(20);
-    BasicConfig2[13] = p.byte(21);
-    BasicConfig2[14] = p.byte(22);
-    BasicConfig2[15] = p.byte(23);
+    s.answers.basicConfig2[8] = static_cast<std::uint8_t>(threshold >> 16);
+    s.answers.basicConfig2[9] = static_cast<std::uint8_t>(threshold >> 8);
+    s.answers.basicConfig2[10] = static_cast<std::uint8_t>(threshold);
+    s.answers.basicConfig2[11] = p.byte(20);
+    s.answers.basicConfig2[13] = p.byte(21);
+    s.answers.basicConfig2[14] = p.byte(22);
+    s.answers.basicConfig2[15] = p.byte(23);
 }
 
-void BasicConfiguration3(const ResultPayload &p)
+void BasicConfiguration3(TDeviceSession &s, const ResultPayload &p)
 {
-    BasicConfig3[0] = p.byte(8);
-    BasicConfig3[1] = p.byte(22);
-    BasicConfig3[2] = p.byte(13);
-    BasicConfig3[3] = p.byte(20);
-    BasicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
-    BasicConfig3[5] = p.byte(11);
+    s.answers.basicConfig3[0] = p.byte(8);
+    s.answers.basicConfig3[1] = p.byte(22);
+    s.answers.basicConfig3[2] = p.byte(13);
+    s.answers.basicConfig3[3] = p.byte(20);
+    s.answers.basicConfig3[4] = p.byte(21); // sent as block byte 13, so it comes back there
+    s.answers.basicConfig3[5] = p.byte(11);
 }
 
 // Card number or password of the administrator: all FF is none, otherwise the four bytes as one
@@ -279,10 +274,10 @@ QString AdminValue(const ResultPayload &p, int offset)
     return value == 0xFFFFFFFFu ? QString() : QString::number(value);
 }
 
-void StoreMessageText(const ResultPayload &p)
+void StoreMessageText(TDeviceSession &s, const ResultPayload &p)
 {
-    if ((CurrentTerminal.devFlag & 0xF00) == 0x100) {
-        CurrentMessageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
+    if ((s.terminal.devFlag & 0xF00) == 0x100) {
+        s.answers.messageText = CodePageDecode(p.zeroText(23, 48), FontSet.CodePage);
         return;
     }
     QString text;
@@ -292,22 +287,22 @@ void StoreMessageText(const ResultPayload &p)
             break;
         text += QChar(c);
     }
-    CurrentMessageText = text;
+    s.answers.messageText = text;
 }
 
-void ExtendedInformation(const ResultPayload &p)
+void ExtendedInformation(TDeviceSession &s, const ResultPayload &p)
 {
-    CurrentExtInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
-    CurrentExtInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
-    CurrentExtInfo.TaxNumber = p.zeroText(158, 15);
+    s.answers.extInfo.Name = CodePageEncode(BigEndianUtf16(p, 8, 25), FontSet.CodePage);
+    s.answers.extInfo.Address = CodePageEncode(BigEndianUtf16(p, 58, 50), FontSet.CodePage);
+    s.answers.extInfo.TaxNumber = p.zeroText(158, 15);
 }
 
-void FaceTemplate(const ResultPayload &p)
+void FaceTemplate(TDeviceSession &s, const ResultPayload &p)
 {
     // The announced length never reaches past what the payload carries.
     const int length = std::clamp(p.i32(16), 0, std::max(0, p.length() - 20));
-    FaceTemplateLength = length;
-    FaceTemplateBuffer = p.bytes(20, length);
+    s.answers.faceTemplateLength = length;
+    s.answers.faceTemplate = p.bytes(20, length);
 }
 
 void PictureFile(const ResultPayload &p)
@@ -324,14 +319,14 @@ void PictureFile(const ResultPayload &p)
 }
 
 // One picture head (result 92) into the photo dialog's table; the last one ends the wait.
-void PictureHead(int resultType, const ResultPayload &p)
+void PictureHead(TDeviceSession &s, int resultType, const ResultPayload &p)
 {
-    WaitStartTick = TickCount();
+    s.waitStartTick = TickCount();
     if (p.resultField() != 0) {
-        Complete(resultType, CommFailure);
+        Complete(s, resultType, CommFailure);
         return;
     }
-    TPhotoDialogValues &d = PhotoDialogValues;
+    TPhotoDialogValues &d = s.answers.photos;
     d.gPB_1 = p.i32(8);
     TPhotoHead head;
     head.id = d.nextId++;
@@ -340,23 +335,23 @@ void PictureHead(int resultType, const ResultPayload &p)
     head.g_filename = PictureKey(p, 16);
     d.kbmtbl1.append(head);
     if (p.i32(8) == p.i32(12))
-        Complete(resultType, CommSuccess);
+        Complete(s, resultType, CommSuccess);
 }
 
 // One person of a list (results 9, 164): stored, and the last one ends the wait. A person of a layout
 // the stores do not read ends the list as failed.
-void ListedPerson(int resultType, const ResultPayload &p, bool scheduling)
+void ListedPerson(TDeviceSession &s, int resultType, const ResultPayload &p, bool scheduling)
 {
     const int curIdx = p.i32(4);
     const int total = p.i32(8);
-    WaitStartTick = TickCount();
-    if (!(scheduling ? StoreDeviceSchedulingPerson(p) : StoreDevicePerson(p))) {
-        Complete(resultType, CommFailure);
+    s.waitStartTick = TickCount();
+    if (!(scheduling ? StoreDeviceSchedulingPerson(s, p) : StoreDevicePerson(s, p))) {
+        Complete(s, resultType, CommFailure);
         return;
     }
-    Gauge(curIdx, total);
+    Gauge(s, curIdx, total);
     if (curIdx == total)
-        Complete(resultType, CommSuccess);
+        Complete(s, resultType, CommSuccess);
 }
 
 // Result types that end a wait by their result code alone.
@@ -422,39 +417,40 @@ QString PictureKey(const ResultPayload &payload, int offset)
     return QString::fromLatin1(payload.bytes(offset, 9).toHex().toUpper());
 }
 
-void ShowPendingProgress()
+void ShowPendingProgress(TDeviceSession &s)
 {
-    if (!Pending.set)
+    TDeviceSession::PendingGauge &pending = s.pendingGauge;
+    if (!pending.set)
         return;
-    Pending.set = false;
-    DeviceOperator().SetProgress(Pending.position, Pending.maximum);
+    pending.set = false;
+    DeviceOperator(s).SetProgress(pending.position, pending.maximum);
 }
 
-void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
+void DispatchDeviceEvent(TDeviceSession &s, int devIndex, const ResultPayload &p, int resultType)
 {
     switch (resultType) {
-    case STLX_RES_DEV_ONLINE: TerminalOnline(p); return;
-    case STLX_RES_DEV_OFFLINE: TerminalOffline(p); return;
+    case STLX_RES_DEV_ONLINE: TerminalOnline(s, p); return;
+    case STLX_RES_DEV_OFFLINE: TerminalOffline(s, p); return;
     case STLX_RES_CONNECT_FAIL:
-        if (CurrentTerminal.devIndex == 0)
-            Complete(resultType, CommFailure);
+        if (s.terminal.devIndex == 0)
+            Complete(s, resultType, CommFailure);
         return;
-    case STLX_RES_LIVE_SEND_ATTENDANCE: LiveRecord(p, false); return;
-    case STLX_RES_TM_LIVE_SEND_ATTENDANCE: LiveRecord(p, true); return;
+    case STLX_RES_LIVE_SEND_ATTENDANCE: LiveRecord(s, p, false); return;
+    case STLX_RES_TM_LIVE_SEND_ATTENDANCE: LiveRecord(s, p, true); return;
     case STLX_RES_DLFINGERPRT:
-    case STLX_RES_ULFINGERPRT: FingerprintResult = p.bytes(0, 15380); break;
-    case STLX_RES_ADD_FINGERPRINT_ONLINE: EnrollResult = p.bytes(0, 15380); break;
-    case STLX_RES_MSGGETALLHEAD_UTF16: MessageHeads = p.bytes(0, 564); break;
+    case STLX_RES_ULFINGERPRT: s.answers.fingerprint = p.bytes(0, 15380); break;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE: s.answers.enroll = p.bytes(0, 15380); break;
+    case STLX_RES_MSGGETALLHEAD_UTF16: s.answers.messageHeads = p.bytes(0, 564); break;
     case STLX_RES_UDP_SET_DEV_CONFIG:
         if (p.resultField() == 0)
-            DeviceOperator().Inform(QStringLiteral("System"),
-                                    TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
-                                                  QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")),
-                                    InfoPicture::Failure);
+            DeviceOperator(s).Inform(QStringLiteral("System"),
+                                     TranslateText(QStringLiteral("Message"), QStringLiteral("Msg249"),
+                                                   QString::fromUtf8("设置完成，请重新搜索设备，进行确认。")),
+                                     InfoPicture::Failure);
         return;
     default: break;
     }
-    if (!IsCurrent(devIndex))
+    if (!IsCurrent(s, devIndex))
         return;
 
     const bool ok = p.resultField() == 0;
@@ -462,36 +458,36 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_DLRECORD:
     case STLX_RES_DLRECORD_NEW:
     case STLX_RES_TM_DLRECORD:
-    case STLX_RES_TM_DLRECORD_NEW: DownloadedRecord(resultType, p); return;
+    case STLX_RES_TM_DLRECORD_NEW: DownloadedRecord(s, resultType, p); return;
     case STLX_RES_GET_RECORD_NUMBER:
         if (ok)
-            QueriedRecordCount = p.i32(8);
-        Complete(resultType, ok ? CommSuccess : CommFailure);
+            s.answers.recordCount = p.i32(8);
+        Complete(s, resultType, ok ? CommSuccess : CommFailure);
         return;
-    case STLX_RES_GET_RECORD_BY_TIME: QueriedRecord(resultType, p, false); return;
-    case STLX_RES_TM_DLRECORD_BY_TIME: QueriedRecord(resultType, p, true); return;
-    case STLX_RES_RECORD_INFO: Counters(p); return;
-    case STLX_RES_DLEMPLOYEE: ListedPerson(resultType, p, false); return;
-    case STLX_RES_PICTURE_GET_ALL_HEAD: PictureHead(resultType, p); return;
-    case STLX_RES_DLEMPLOYEE_SCHEDULING: ListedPerson(resultType, p, true); return;
+    case STLX_RES_GET_RECORD_BY_TIME: QueriedRecord(s, resultType, p, false); return;
+    case STLX_RES_TM_DLRECORD_BY_TIME: QueriedRecord(s, resultType, p, true); return;
+    case STLX_RES_RECORD_INFO: Counters(s, p); return;
+    case STLX_RES_DLEMPLOYEE: ListedPerson(s, resultType, p, false); return;
+    case STLX_RES_PICTURE_GET_ALL_HEAD: PictureHead(s, resultType, p); return;
+    case STLX_RES_DLEMPLOYEE_SCHEDULING: ListedPerson(s, resultType, p, true); return;
     case STLX_RES_DLFINGERPRT:
     case STLX_RES_ULFINGERPRT:
-    case STLX_RES_ADD_FINGERPRINT_ONLINE: CompleteByResultCode(resultType, p); return;
+    case STLX_RES_ADD_FINGERPRINT_ONLINE: CompleteByResultCode(s, resultType, p); return;
     case STLX_RES_UPLOADFILE:
-        WaitStartTick = TickCount();
+        s.waitStartTick = TickCount();
         if (!ok) {
-            Complete(resultType, CommFailure);
+            Complete(s, resultType, CommFailure);
             return;
         }
-        Gauge(p.i32(12), p.i32(8));
+        Gauge(s, p.i32(12), p.i32(8));
         if (p.i32(12) == p.i32(8))
-            Complete(resultType, CommSuccess);
+            Complete(s, resultType, CommSuccess);
         return;
     default: break;
     }
 
     if (AnsweredByResultCode(resultType)) {
-        CompleteByResultCode(resultType, p);
+        CompleteByResultCode(s, resultType, p);
         return;
     }
     // The remaining answers carry data only when the terminal did what was asked. Every other type
@@ -501,73 +497,73 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
     case STLX_RES_DL_PORTRAIT_MODULE:
     case STLX_RES_PORTRAIT_MODULE_ONLINE:
         if (ok)
-            FaceTemplate(p);
+            FaceTemplate(s, p);
         break;
     case STLX_RES_MSGGETBYIDX_UTF16:
         if (ok)
-            StoreMessageText(p);
+            StoreMessageText(s, p);
         break;
     case STLX_RES_GET_SN:
         if (ok)
-            CurrentTerminal.SN = FixedText(p, 8, 16);
+            s.terminal.SN = FixedText(p, 8, 16);
         break;
     case STLX_RES_GET_BASIC_CFG:
         if (ok)
-            BasicConfiguration1(p);
+            BasicConfiguration1(s, p);
         break;
     case STLX_RES_GET_BASIC_CFG2:
         if (ok)
-            BasicConfiguration2(p);
+            BasicConfiguration2(s, p);
         break;
     case STLX_RES_GET_BASIC_CFG3:
         if (ok)
-            BasicConfiguration3(p);
+            BasicConfiguration3(s, p);
         break;
     case STLX_RES_GET_DEV_EXT_INFO:
         if (ok)
-            ExtendedInformation(p);
+            ExtendedInformation(s, p);
         break;
     case STLX_RES_GETNETCFG:
         for (int k = 0; ok && k < 27; ++k)
-            CurrentNetConfig[k] = p.byte(8 + k);
+            s.answers.netConfig[k] = p.byte(8 + k);
         break;
     case STLX_RES_GET_URL:
         if (ok) {
-            CurrentDdns.dns = QStringLiteral("%1.%2.%3.%4").arg(p.byte(8)).arg(p.byte(9)).arg(p.byte(10)).arg(p.byte(11));
-            CurrentDdns.serverurl = FixedText(p, 12, 100);
+            s.answers.ddns.dns = QStringLiteral("%1.%2.%3.%4").arg(p.byte(8)).arg(p.byte(9)).arg(p.byte(10)).arg(p.byte(11));
+            s.answers.ddns.serverurl = FixedText(p, 12, 100);
         }
         break;
     case STLX_RES_GET_MACHINE_ID:
         if (ok)
-            CurrentMachineIdText = QString::number(p.u32(8));
+            s.answers.machineIdText = QString::number(p.u32(8));
         break;
     case STLX_RES_GET_ADMIN_NUM_PWD:
         if (ok) {
-            CurrentAdminCard = AdminValue(p, 8);
-            CurrentAdminPassword = AdminValue(p, 12);
+            s.answers.admin.card = AdminValue(p, 8);
+            s.answers.admin.password = AdminValue(p, 12);
         }
         break;
     case STLX_RES_UPLOADFILE_STATUS:
         if (ok) {
-            FirmwareState[0] = p.byte(8);
-            FirmwareState[1] = p.byte(12);
+            s.answers.firmwareState[0] = p.byte(8);
+            s.answers.firmwareState[1] = p.byte(12);
         }
         break;
     case STLX_RES_MSGGETALLHEAD_UTF16:
         if (ok)
-            AddMessageHead();
+            AddMessageHead(s);
         break;
     case STLX_RES_GET_STATUS_SWITCH:
         if (ok)
-            StatusSwitchAnswer = p.bytes(0, p.length());
+            s.answers.statusSwitch = p.bytes(0, p.length());
         break;
     case STLX_RES_GET_STATUS_SWITCH_EXT:
         if (ok)
-            StatusSwitchWeekAnswer = p.bytes(0, p.length());
+            s.answers.statusSwitchWeek = p.bytes(0, p.length());
         break;
     case STLX_RES_PICTURE_GET_NUMBER:
         if (ok)
-            CurrentPictureCount = p.i32(8);
+            s.answers.pictureCount = p.i32(8);
         break;
     case STLX_RES_PICTURE_GET_BY_TIME:
         if (ok)
@@ -575,5 +571,5 @@ void DispatchDeviceEvent(int devIndex, const ResultPayload &p, int resultType)
         break;
     default: return;
     }
-    Complete(resultType, ok ? CommSuccess : CommFailure);
+    Complete(s, resultType, ok ? CommSuccess : CommFailure);
 }

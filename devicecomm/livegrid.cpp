@@ -42,8 +42,9 @@ TLiveGrid::TLiveGrid()
     rows.createDataSet();
 }
 
-void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag,
-                                  bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask)
+void TLiveGrid::ShowMonitorRecord(const TMachineInfo &current, const QString &checkTime, int checkType, int workType,
+                                  qint64 userId, int attFlag, bool openDoorFlag, int mode, qint64 machineId, int temperatureX10,
+                                  int whyNoOpen, int mask)
 {
     if (startEnabled && startEnabled() && mode != 2)
         return;
@@ -91,9 +92,9 @@ void TLiveGrid::ShowMonitorRecord(const QString &checkTime, int checkType, int w
                 row[5] = QString::number(machineId);
             }
         } else {
-            row[5] = QString::number(CurrentTerminal.ID);
-            row[6] = QString::number(CurrentTerminal.SID);
-            row[7] = CurrentTerminal.Name;
+            row[5] = QString::number(current.ID);
+            row[6] = QString::number(current.SID);
+            row[7] = current.Name;
         }
         row[10] = QString::number(workType);
         row[11] = QString::number(attFlag);

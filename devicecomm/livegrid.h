@@ -2,6 +2,7 @@
 // The rows of the real-time monitor's live grid and its employee panel, kept as plain data: the
 // monitor's poll adds one record at a time, the window shows what is here.
 #include "core/db/query.h"
+#include "devicecomm/devicesession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,8 +35,9 @@ public:
     // Whether the monitor's start button is enabled (the monitor is off).
     std::function<bool()> startEnabled;
 
-    // One record of the monitor's poll (mode 2) or of the current terminal (any other mode). A record
-    // that cannot be shown is left out; the grid stays consistent.
-    void ShowMonitorRecord(const QString &checkTime, int checkType, int workType, qint64 userId, int attFlag, bool openDoorFlag,
-                           int mode, qint64 machineId, int temperatureX10, int whyNoOpen, int mask);
+    // One record of the monitor's poll (mode 2) or of the terminal worked on, current (any other mode).
+    // A record that cannot be shown is left out; the grid stays consistent.
+    void ShowMonitorRecord(const TMachineInfo &current, const QString &checkTime, int checkType, int workType, qint64 userId,
+                           int attFlag, bool openDoorFlag, int mode, qint64 machineId, int temperatureX10, int whyNoOpen,
+                           int mask);
 };

@@ -47,5 +47,5 @@ enum class ModelFeature : int {
 // Whether a terminal model (its type text as the library reports it) has a feature. FirmwareR53980
 // also looks at the terminal's firmware version; a number outside the table is never supported.
 bool ModelSupports(const QString &deviceType, ModelFeature feature, const QString &firmwareVersion);
-// The same for the terminal being worked on: FirmwareR53980 reads CurrentTerminal's firmware version.
+// The same for the terminal being worked on: FirmwareR53980 reads the firmware version of the one device session's terminal.
 bool ModelSupports(const QString &deviceType, ModelFeature feature);

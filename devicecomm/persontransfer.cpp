@@ -45,13 +45,13 @@ bool StartsWithAny(const QString &text, std::initializer_list<const char *> pref
     return false;
 }
 
-bool FaceVariant()
+bool FaceVariant(TDeviceSession &s)
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0;
+    return (s.terminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) != 0;
 }
-int PersonFamily()
+int PersonFamily(TDeviceSession &s)
 {
-    return static_cast<int>(CurrentTerminal.devFlag & 0xFF);
+    return static_cast<int>(s.terminal.devFlag & 0xFF);
 }
 
 void PutId(std::uint8_t *out, qint64 id)
@@ -110,9 +110,9 @@ QString TerminalDateText(const ResultPayload &p, int offset)
 }
 
 // One person of a list into TDM.MemUser; a second row with the same id is refused there and dropped.
-void StorePerson(const ResultPayload &p, const PersonLayout &f, bool wideName, bool withDates)
+void StorePerson(TDeviceSession &s, const ResultPayload &p, const PersonLayout &f, bool wideName, bool withDates)
 {
-    ++ReceivedCount;
+    ++s.receivedCount;
     const qint64 id = static_cast<qint64>(p.bigEndian(IdOffset, 5));
     const QString name = wideName ? BigEndianName(p, f.name) : QString::fromLatin1(p.zeroText(f.name, 10));
 
@@ -125,15 +125,15 @@ void StorePerson(const ResultPayload &p, const PersonLayout &f, bool wideName, b
     const QString card = cardId == 0xFFFFFFFFu ? QString() : QString::number(cardId);
 
     int mode = p.byte(f.mode);
-    if (StartsWithAny(CurrentTerminal.MType, {"B3", "L7"}))
+    if (StartsWithAny(s.terminal.MType, {"B3", "L7"}))
         mode = mode == 3 ? 1 : 0;
-    if (RemappedModeTerminal())
+    if (RemappedModeTerminal(s))
         mode = ProgramMode(mode);
 
     int auth = 1, adminGroup = 0;
     if (p.byte(f.special) >= 0xC0) {
         auth = 3;
-        adminGroup = PersonFamily() == 4 ? p.byte(f.reserved2) : 0;
+        adminGroup = PersonFamily(s) == 4 ? p.byte(f.reserved2) : 0;
         if (adminGroup < 1 || adminGroup > 16)
             adminGroup = 1;
     }
@@ -168,12 +168,12 @@ bool Stopped()
 }
 
 // The employee's access group on the current terminal; nothing when he has no right on it.
-std::optional<int> PowerFlag(qint64 id)
+std::optional<int> PowerFlag(TDeviceSession &s, qint64 id)
 {
     TQuery q(DM);
     q.setSql(QStringLiteral("select PowerFlag from UserPower where Userid=:u and ClientNumber=:c"));
     q.setParam(QStringLiteral("u"), QString::number(id));
-    q.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("c"), s.clientNumber.toInt());
     if (!q.open() || q.isEmpty())
         return std::nullopt;
     return q.fieldByName(QStringLiteral("PowerFlag")).asInteger();
@@ -211,38 +211,39 @@ QVariant DateValue(const QString &text)
 
 // Walks the selected employees that have a right on the current terminal (the others only move the
 // gauge), honouring Stop before each. False when stopped or when `each` gives false.
-bool ForEachSelectedEmployee(const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
+bool ForEachSelectedEmployee(TDeviceSession &s,
+                             const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
 {
     const int total = SelectedEmployees.size();
-    SetProgressGauge(0, total);
+    SetProgressGauge(s, 0, total);
     int position = 0;
     for (const TSelectedEmployee &e : SelectedEmployees) {
         if (Stopped())
             return false;
         ProcessMessages();
         const qint64 id = e.uid64.toLongLong();
-        const auto power = id >= 0 && id <= LargestWireId ? PowerFlag(id) : std::nullopt;
+        const auto power = id >= 0 && id <= LargestWireId ? PowerFlag(s, id) : std::nullopt;
         if (power && !each(e, id, *power))
             return false;
-        SetProgressGauge(++position, total);
+        SetProgressGauge(s, ++position, total);
     }
     return true;
 }
 
-bool LogTemplateDownloadFailure(qint64 id, int n)
+bool LogTemplateDownloadFailure(TDeviceSession &s, qint64 id, int n)
 {
-    LogPlainLine(QString::number(id) + FormatText(MessageText("Msg20", "下载指纹 %d 失败"), {QString::number(n)}));
+    LogPlainLine(s, QString::number(id) + FormatText(MessageText("Msg20", "下载指纹 %d 失败"), {QString::number(n)}));
     return false;
 }
 
 // Every template of one employee to the terminal; false (and the line) at the first one refused.
-bool UploadTemplates(qint64 id)
+bool UploadTemplates(TDeviceSession &s, qint64 id)
 {
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
+    if (ModelSupports(s.terminal.MType, ModelFeature::CardOnly))
         return true; // card-only terminals hold no templates
-    for (int n = 1; n <= TemplatesPerPerson(); ++n)
-        if (!UploadUserTemplate(n, id)) {
-            LogPlainLine(QString::number(id) + FormatText(MessageText("Msg35", " 上传指纹 %d 失败"), {QString::number(n)}));
+    for (int n = 1; n <= TemplatesPerPerson(s); ++n)
+        if (!UploadUserTemplate(s, n, id)) {
+            LogPlainLine(s, QString::number(id) + FormatText(MessageText("Msg35", " 上传指纹 %d 失败"), {QString::number(n)}));
             return false;
         }
     return true;
@@ -250,7 +251,7 @@ bool UploadTemplates(qint64 id)
 
 } // namespace
 
-TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
+TPersonInput PersonInputFromRow(TDeviceSession &s, TQuery &row, qint64 id)
 {
     TPersonInput p;
     p.id = id;
@@ -262,7 +263,7 @@ TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
     p.adminGroup = row.fieldByName(QStringLiteral("admingroupid")).asString();
     p.administrator = row.fieldByName(QStringLiteral("MgFlag")).asInteger() == 3;
     p.hasTemplate = HasStoredTemplate(id);
-    if (SchedulingTerminal()) {
+    if (SchedulingTerminal(s)) {
         const QDateTime from = row.fieldByName(QStringLiteral("accessfrom")).asDateTime();
         const QDateTime to = row.fieldByName(QStringLiteral("accessto")).asDateTime();
         if (from.isValid())
@@ -273,20 +274,20 @@ TPersonInput PersonInputFromRow(TQuery &row, qint64 id)
     return p;
 }
 
-bool SchedulingTerminal()
+bool SchedulingTerminal(TDeviceSession &s)
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0;
+    return (s.terminal.devFlag & DEV_TYPE_FLAG_SCHEDULING) != 0;
 }
 
-bool RemappedModeTerminal()
+bool RemappedModeTerminal(TDeviceSession &s)
 {
-    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser)
-           || StartsWithAny(CurrentTerminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
+    return ModelSupports(s.terminal.MType, ModelFeature::TenTemplatesPerUser)
+           || StartsWithAny(s.terminal.MType, {"MIRU", "YUMOR", "YU38", "YI71", "SUXO", "D1", "Z6", "D2KORA"});
 }
 
-int TerminalFingerNumber(int n)
+int TerminalFingerNumber(TDeviceSession &s, int n)
 {
-    const QString &m = CurrentTerminal.MType;
+    const QString &m = s.terminal.MType;
     if (StartsWithAny(m, {"MIRU", "D1", "YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return 11;
     if (m.startsWith(QLatin1String("UKTA")) && (n == 1 || n == 2))
@@ -294,18 +295,18 @@ int TerminalFingerNumber(int n)
     return n;
 }
 
-int TemplateFingerId(int n)
+int TemplateFingerId(TDeviceSession &s, int n)
 {
-    if (StartsWithAny(CurrentTerminal.MType, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
+    if (StartsWithAny(s.terminal.MType, {"YUMOR", "YU38", "YI71", "SUXO", "Z6"}))
         return 13;
-    return TerminalFingerNumber(n) - 1;
+    return TerminalFingerNumber(s, n) - 1;
 }
 
-int TemplatesPerPerson()
+int TemplatesPerPerson(TDeviceSession &s)
 {
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::OneTemplatePerUser))
+    if (ModelSupports(s.terminal.MType, ModelFeature::OneTemplatePerUser))
         return 1;
-    return ModelSupports(CurrentTerminal.MType, ModelFeature::TenTemplatesPerUser) ? 10 : 2;
+    return ModelSupports(s.terminal.MType, ModelFeature::TenTemplatesPerUser) ? 10 : 2;
 }
 
 bool TemplateUploadSize(const QString &m, int size, int &send)
@@ -339,9 +340,9 @@ bool TemplateUploadSize(const QString &m, int size, int &send)
     return exactly(338);
 }
 
-QByteArray BuildPersonRecord(const TPersonInput &person)
+QByteArray BuildPersonRecord(TDeviceSession &s, const TPersonInput &person)
 {
-    const bool scheduling = SchedulingTerminal();
+    const bool scheduling = SchedulingTerminal(s);
     const PersonLayout &f = scheduling ? Scheduling : Ordinary;
     QByteArray rec(scheduling ? SchedulingRecordSize : PersonRecordSize, '\0');
     PutId(reinterpret_cast<std::uint8_t *>(rec.data()) + IdOffset, person.id);
@@ -353,7 +354,7 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     }
     PutU32(rec, CardOffset, person.card.isEmpty() ? 0xFFFFFFFFu : static_cast<std::uint32_t>(person.card.toLongLong()));
     const QString name = person.name.left(10);
-    if (scheduling || PersonFamily() == 4) {
+    if (scheduling || PersonFamily(s) == 4) {
         for (int k = 0; k < name.size(); ++k) {
             rec[f.name + 2 * k] = static_cast<char>(name.at(k).unicode() >> 8);
             rec[f.name + 2 * k + 1] = static_cast<char>(name.at(k).unicode());
@@ -365,13 +366,13 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     rec[f.group] = static_cast<char>(person.powerflag & 0xFF);
 
     int m = person.userFlag.toInt();
-    if (StartsWithAny(CurrentTerminal.MType, {"B3", "L7"}) && m != 0)
+    if (StartsWithAny(s.terminal.MType, {"B3", "L7"}) && m != 0)
         m = person.card.isEmpty() ? 2 : person.hasTemplate ? 3 : 1;
-    else if (RemappedModeTerminal())
+    else if (RemappedModeTerminal(s))
         m = m >= 1 && m <= 5 ? RemappedModes[m - 1] : 6;
     else if (m > 4)
         m = 0;
-    if (!scheduling && CurrentTerminal.MType == QLatin1String("UKTA5803"))
+    if (!scheduling && s.terminal.MType == QLatin1String("UKTA5803"))
         m = 240;
     rec[f.mode] = static_cast<char>(m & 0xFF);
 
@@ -390,88 +391,88 @@ QByteArray BuildPersonRecord(const TPersonInput &person)
     return rec;
 }
 
-int UnreadPersonLength = 0;
-
 namespace {
 // The library posts the ordinary record with two further raw values behind the 300 declared bytes.
 constexpr int PostedPersonSize = PersonRecordSize + 8;
 
-bool ReadablePerson(const ResultPayload &record, std::initializer_list<int> sizes)
+bool ReadablePerson(TDeviceSession &s, const ResultPayload &record, std::initializer_list<int> sizes)
 {
     for (int size : sizes)
         if (record.length() == size)
             return true;
-    UnreadPersonLength = record.length();
+    s.unreadPersonLength = record.length();
     return false;
 }
 } // namespace
 
-bool StoreDevicePerson(const ResultPayload &record)
+bool StoreDevicePerson(TDeviceSession &s, const ResultPayload &record)
 {
-    if (!ReadablePerson(record, {PersonRecordSize, PostedPersonSize}))
+    if (!ReadablePerson(s, record, {PersonRecordSize, PostedPersonSize}))
         return false;
-    StorePerson(record, Ordinary, PersonFamily() == 4, false);
+    StorePerson(s, record, Ordinary, PersonFamily(s) == 4, false);
     return true;
 }
 
-bool StoreDeviceSchedulingPerson(const ResultPayload &record)
+bool StoreDeviceSchedulingPerson(TDeviceSession &s, const ResultPayload &record)
 {
-    if (!ReadablePerson(record, {SchedulingRecordSize}))
+    if (!ReadablePerson(s, record, {SchedulingRecordSize}))
         return false;
-    StorePerson(record, Scheduling, true, true);
+    StorePerson(s, record, Scheduling, true, true);
     return true;
 }
 
-bool WritePersonRecords(const QByteArray &records, int count)
+bool WritePersonRecords(TDeviceSession &s, const QByteArray &records, int count)
 {
-    if (SchedulingTerminal())
-        return RunRequest({STLX_RES_ULEMPLOYEE_SCHEDULING}, [&] {
-            return Stlx_ModifyPersonInfoEx(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count);
-        });
-    return RunRequest({STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE},
-                      [&] { return Stlx_ModifyPersonInfo(LibraryHandle, CurrentTerminal.devIndex, records.constData(), count); });
+    if (SchedulingTerminal(s))
+        return RunRequest(s, {STLX_RES_ULEMPLOYEE_SCHEDULING},
+                          [&] { return Stlx_ModifyPersonInfoEx(s.library, s.terminal.devIndex, records.constData(), count); });
+    return RunRequest(s, {STLX_RES_ULEMPLOYEE, STLX_RES_ULEMPLOYEE2, STLX_RES_ULEMPLOYEE2_UNICODE},
+                      [&] { return Stlx_ModifyPersonInfo(s.library, s.terminal.devIndex, records.constData(), count); });
 }
 
-bool BackupDeviceUsers(const QString &label, int withTemplates)
+bool BackupDeviceUsers(TDeviceSession &s, const QString &label, int withTemplates)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(s, label);
+    if (!counts)
         return false;
-    if (CurrentCounts.Usercount == 0) {
-        LogMessageLine(label, "Msg49", "没有人员");
+    if (counts->Usercount == 0) {
+        LogMessageLine(s, label, "Msg49", "没有人员");
         return true;
     }
-    SetProgressGauge(0, CurrentCounts.Usercount);
-    ExpectedCount = CurrentCounts.Usercount;
-    ReceivedCount = 0;
-    UnreadPersonLength = 0;
+    SetProgressGauge(s, 0, counts->Usercount);
+    s.expectedCount = counts->Usercount;
+    s.receivedCount = 0;
+    s.unreadPersonLength = 0;
     bool listed;
-    if (SchedulingTerminal()) {
+    if (SchedulingTerminal(s)) {
         // From employee id 1 on, as many as the terminal counts (the count's high bit).
         STLX_EMPLOYEE_KEY_STRU key{{0, 0, 0, 0, 1}, 0xFF};
-        listed = RunRequest({STLX_RES_DLEMPLOYEE_SCHEDULING},
-                            [&] { return Stlx_GetPersonInfoEx(LibraryHandle, CurrentTerminal.devIndex, &key); });
+        listed = RunRequest(s, {STLX_RES_DLEMPLOYEE_SCHEDULING},
+                            [&] { return Stlx_GetPersonInfoEx(s.library, s.terminal.devIndex, &key); });
     } else {
-        listed = RunRequest({STLX_RES_DLEMPLOYEE}, [] { return Stlx_ListPersonInfo(LibraryHandle, CurrentTerminal.devIndex); });
+        listed = RunRequest(s, {STLX_RES_DLEMPLOYEE}, [&] { return Stlx_ListPersonInfo(s.library, s.terminal.devIndex); });
     }
     if (!listed) {
-        if (UnreadPersonLength != 0) {
+        if (s.unreadPersonLength != 0) {
             // Persons with 28-byte keys (version-4 terminals) or 7-byte card numbers: reading them as the
             // ordinary record would invent employees, so none is stored.
             DM->MemUser.close();
             DM->MemUser.open();
             LogProgressLine(
-                label, FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
-                                  {QString::number(UnreadPersonLength)}));
+                s, label,
+                FormatText(MessageText("PersonLayoutUnreadable", "该终端的人员记录（%d 字节）无法读取，未保存任何人员。"),
+                           {QString::number(s.unreadPersonLength)}));
         }
-        LogMessageLine(label, "Msg17", "备份人员失败");
+        LogMessageLine(s, label, "Msg17", "备份人员失败");
         return false;
     }
-    LogProgressLine(label, FormatText(MessageText("Msg18", "备份人员资料完成，记录总数：%d ，读取成功：%d "),
-                                      {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
+    LogProgressLine(s, label,
+                    FormatText(MessageText("Msg18", "备份人员资料完成，记录总数：%d ，读取成功：%d "),
+                               {QString::number(s.expectedCount), QString::number(s.receivedCount)}));
     TMemTable &users = DM->MemUser;
-    SetProgressGauge(0, users.recordCount());
-    LogMessageLine(label, "Msg19", "将人员写入到数据库，并判断是否备份人员指纹...");
-    const bool templates = withTemplates == 1 && !ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly);
+    SetProgressGauge(s, 0, users.recordCount());
+    LogMessageLine(s, label, "Msg19", "将人员写入到数据库，并判断是否备份人员指纹...");
+    const bool templates = withTemplates == 1 && !ModelSupports(s.terminal.MType, ModelFeature::CardOnly);
     int position = 0;
     for (users.first(); !users.eof(); users.next()) {
         if (Stopped())
@@ -525,11 +526,11 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
         }
 
         const QVariantMap power{
-            {QStringLiteral("u"), id}, {QStringLiteral("c"), CurrentClientNumber.toInt()}, {QStringLiteral("p"), group}};
+            {QStringLiteral("u"), id}, {QStringLiteral("c"), s.clientNumber.toInt()}, {QStringLiteral("p"), group}};
         TQuery right(DM);
         right.setSql(QStringLiteral("select Userid from UserPower where Userid=:u and ClientNumber=:c"));
         right.setParam(QStringLiteral("u"), id);
-        right.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+        right.setParam(QStringLiteral("c"), s.clientNumber.toInt());
         if (right.open() && !right.isEmpty())
             Exec(QStringLiteral("update UserPower set PowerFlag=:p where Userid=:u and ClientNumber=:c"), power);
         else
@@ -543,27 +544,27 @@ bool BackupDeviceUsers(const QString &label, int withTemplates)
             for (int n = 1; n <= 15; ++n) {
                 if (bits.size() < 17 - n || bits.at(16 - n) != QLatin1Char('1'))
                     continue;
-                if (DownloadUserTemplate(n, id.toLongLong()) == 0)
-                    return LogTemplateDownloadFailure(id.toLongLong(), n);
+                if (DownloadUserTemplate(s, n, id.toLongLong()) == 0)
+                    return LogTemplateDownloadFailure(s, id.toLongLong(), n);
             }
         }
-        SetProgressGauge(++position, users.recordCount());
+        SetProgressGauge(s, ++position, users.recordCount());
     }
-    LogMessageLine(label, "Msg22", "备份人员完成");
+    LogMessageLine(s, label, "Msg22", "备份人员完成");
     return true;
 }
 
-bool RestoreDeviceUsers(const QString &label, int withTemplates)
+bool RestoreDeviceUsers(TDeviceSession &s, const QString &label, int withTemplates)
 {
     TQuery q(DM);
     q.setSql(QStringLiteral("Select * from V_UserClient where clientnumber=:clientnumber order by ")
              + NumericIdOrder(DM->kind(), QStringLiteral("Userid")));
-    q.setParam(QStringLiteral("clientnumber"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("clientnumber"), s.clientNumber.toInt());
     if (!q.open() || q.isEmpty()) {
-        LogPlainLine(label + MessageText("Msg101", " 数据库中没有该机器的人员，无法恢复！"));
+        LogPlainLine(s, label + MessageText("Msg101", " 数据库中没有该机器的人员，无法恢复！"));
         return true;
     }
-    SetProgressGauge(0, q.recordCount());
+    SetProgressGauge(s, 0, q.recordCount());
     int position = 0;
     for (q.first(); !q.eof(); q.next()) {
         if (Stopped())
@@ -572,22 +573,22 @@ bool RestoreDeviceUsers(const QString &label, int withTemplates)
         const qint64 id = q.fieldByName(QStringLiteral("Userid")).asString().toLongLong();
         if (id < 0 || id > LargestWireId)
             continue; // five id bytes cannot carry him
-        const TPersonInput p = PersonInputFromRow(q, id);
-        if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
-            LogPlainLine(MessageText("Msg120", " 恢复人员资料失败"));
+        const TPersonInput p = PersonInputFromRow(s, q, id);
+        if (!WritePersonRecords(s, BuildPersonRecord(s, p), 1)) {
+            LogPlainLine(s, MessageText("Msg120", " 恢复人员资料失败"));
             return false;
         }
-        if (withTemplates == 1 && !UploadTemplates(p.id))
+        if (withTemplates == 1 && !UploadTemplates(s, p.id))
             return false;
-        SetProgressGauge(++position, q.recordCount());
+        SetProgressGauge(s, ++position, q.recordCount());
     }
-    LogMessageLine(label, "Msg39", "恢复人员完成");
+    LogMessageLine(s, label, "Msg39", "恢复人员完成");
     return true;
 }
 
-bool UploadUsers(const QString &label, int withTemplates)
+bool UploadUsers(TDeviceSession &s, const QString &label, int withTemplates)
 {
-    const bool done = ForEachSelectedEmployee([&](const TSelectedEmployee &e, qint64 id, int powerflag) {
+    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &e, qint64 id, int powerflag) {
         TPersonInput p;
         p.id = id;
         p.password = e.Pwd;
@@ -600,88 +601,88 @@ bool UploadUsers(const QString &label, int withTemplates)
         p.accessTo = DateOf(e.accessto);
         p.powerflag = powerflag;
         p.hasTemplate = HasStoredTemplate(id);
-        if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
-            LogPlainLine(MessageText("Msg121", " 上传人员资料失败"));
+        if (!WritePersonRecords(s, BuildPersonRecord(s, p), 1)) {
+            LogPlainLine(s, MessageText("Msg121", " 上传人员资料失败"));
             return false;
         }
-        return withTemplates != 1 || UploadTemplates(id);
+        return withTemplates != 1 || UploadTemplates(s, id);
     });
     if (!done)
         return false;
     if (withTemplates == 1)
-        LogMessageLine(label, "Msg33", "上传人员和指纹完成");
+        LogMessageLine(s, label, "Msg33", "上传人员和指纹完成");
     else
-        LogMessageLine(label, "Msg34", "上传人员资料完成");
+        LogMessageLine(s, label, "Msg34", "上传人员资料完成");
     return true;
 }
 
-bool DeleteDevicePerson(qint64 id)
+bool DeleteDevicePerson(TDeviceSession &s, qint64 id)
 {
     const STLX_EMPLOYEE_KEY_STRU key = Key(id, BackupAllTemplates);
-    RunRequest({STLX_RES_DEL_EMPLOYEE}, [&] { return Stlx_DeletePersonInfo(LibraryHandle, CurrentTerminal.devIndex, &key); });
+    RunRequest(s, {STLX_RES_DEL_EMPLOYEE}, [&] { return Stlx_DeletePersonInfo(s.library, s.terminal.devIndex, &key); });
     // A refusal is an answer too: the terminal does not know him.
-    return CurrentTerminal.commRet != CommPending;
+    return s.terminal.commRet != CommPending;
 }
 
-bool DeleteUsersFromDevice(const QString &label)
+bool DeleteUsersFromDevice(TDeviceSession &s, const QString &label)
 {
-    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
-        if (!DeleteDevicePerson(id))
-            LogPlainLine(QString::number(id) + MessageText("Msg26", "删除失败"));
+    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &, qint64 id, int) {
+        if (!DeleteDevicePerson(s, id))
+            LogPlainLine(s, QString::number(id) + MessageText("Msg26", "删除失败"));
         else
             Exec(QStringLiteral("Delete from UserPower where Userid=:u and ClientNumber=:c"),
-                 {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), CurrentClientNumber.toInt()}});
+                 {{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("c"), s.clientNumber.toInt()}});
         return true;
     });
     if (!done)
         return false;
-    LogMessageLine(label, "Msg27", "从设备删除人员完成");
+    LogMessageLine(s, label, "Msg27", "从设备删除人员完成");
     return true;
 }
 
-bool DownloadUserTemplates(const QString &label)
+bool DownloadUserTemplates(TDeviceSession &s, const QString &label)
 {
-    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
-        for (int n = 1; n <= TemplatesPerPerson(); ++n)
-            if (DownloadUserTemplate(n, id) == 0)
-                return LogTemplateDownloadFailure(id, n);
+    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &, qint64 id, int) {
+        for (int n = 1; n <= TemplatesPerPerson(s); ++n)
+            if (DownloadUserTemplate(s, n, id) == 0)
+                return LogTemplateDownloadFailure(s, id, n);
         return true;
     });
     if (!done)
         return false;
-    LogMessageLine(label, "Msg25", "下载指纹完成");
+    LogMessageLine(s, label, "Msg25", "下载指纹完成");
     return true;
 }
 
-int DownloadUserTemplate(int n, qint64 id)
+int DownloadUserTemplate(TDeviceSession &s, int n, qint64 id)
 {
-    const int f = TerminalFingerNumber(n);
-    const bool face = FaceVariant();
+    const int f = TerminalFingerNumber(s, n);
+    const bool face = FaceVariant(s);
     if (face) {
         const STLX_EMPLOYEE_KEY_STRU key = Key(id, static_cast<std::uint8_t>(f));
-        RunRequest({STLX_RES_DL_PORTRAIT_MODULE},
-                   [&] { return Stlx_DownloadFacePictureModule(LibraryHandle, CurrentTerminal.devIndex, &key); });
+        RunRequest(s, {STLX_RES_DL_PORTRAIT_MODULE},
+                   [&] { return Stlx_DownloadFacePictureModule(s.library, s.terminal.devIndex, &key); });
     } else {
         std::uint8_t idBytes[5];
         PutId(idBytes, id);
-        RunRequest({STLX_RES_DLFINGERPRT},
-                   [&] { return Stlx_DownloadFingerPrint(LibraryHandle, CurrentTerminal.devIndex, idBytes, f); });
+        RunRequest(s, {STLX_RES_DLFINGERPRT},
+                   [&] { return Stlx_DownloadFingerPrint(s.library, s.terminal.devIndex, idBytes, f); });
     }
-    if (CurrentTerminal.commRet == CommPending)
+    if (s.terminal.commRet == CommPending)
         return 0;
     QByteArray templ;
-    if (CurrentTerminal.commRet == CommSuccess) {
+    if (s.terminal.commRet == CommSuccess) {
         if (face) {
-            templ = FaceTemplateBuffer.left(FaceTemplateLength);
+            templ = s.answers.faceTemplate.left(s.answers.faceTemplateLength);
         } else {
-            const ResultPayload r(FingerprintResult.constData(), FingerprintResult.size());
+            const ResultPayload r(s.answers.fingerprint.constData(), s.answers.fingerprint.size());
             templ = r.bytes(20, std::clamp(r.i32(16), 0, std::max(0, r.length() - 20)));
         }
     }
     if (templ.isEmpty())
         return 6;
     const QVariantMap key{
-        {QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(n)}, {QStringLiteral("t"), templ}};
+        {QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(s, n)}, {QStringLiteral("t"), templ}};
     TQuery q(DM);
     q.setSql(QStringLiteral("Select Userid from UserFinger where Userid=:u and Fingerid=:f"));
     q.setParam(QStringLiteral("u"), key.value(QStringLiteral("u")));
@@ -693,10 +694,10 @@ int DownloadUserTemplate(int n, qint64 id)
     return 1;
 }
 
-bool UploadUserTemplate(int n, qint64 id)
+bool UploadUserTemplate(TDeviceSession &s, int n, qint64 id)
 {
-    const int f = TerminalFingerNumber(n);
-    const QVariantMap key{{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(n)}};
+    const int f = TerminalFingerNumber(s, n);
+    const QVariantMap key{{QStringLiteral("u"), QString::number(id)}, {QStringLiteral("f"), TemplateFingerId(s, n)}};
     TQuery q(DM);
     q.setSql(QStringLiteral("Select FPTemplate from UserFinger where Userid=:u and Fingerid=:f"));
     q.setParam(QStringLiteral("u"), key.value(QStringLiteral("u")));
@@ -708,47 +709,51 @@ bool UploadUserTemplate(int n, qint64 id)
         Exec(QStringLiteral("delete from UserFinger where Userid=:u and Fingerid=:f"), key);
         return true;
     }
-    if (FaceVariant()) {
+    if (FaceVariant(s)) {
         const STLX_EMPLOYEE_KEY_STRU k = Key(id, static_cast<std::uint8_t>(f));
-        return RunRequest({STLX_RES_UPLOAD_PORTRAIT_MODULE}, [&] {
-            return Stlx_UploadFacePictureModule(LibraryHandle, CurrentTerminal.devIndex, &k,
+        return RunRequest(s, {STLX_RES_UPLOAD_PORTRAIT_MODULE}, [&] {
+            return Stlx_UploadFacePictureModule(s.library, s.terminal.devIndex, &k,
                                                 reinterpret_cast<const std::uint8_t *>(templ.constData()), templ.size());
         });
     }
     int send = 0;
-    if (!TemplateUploadSize(CurrentTerminal.MType, templ.size(), send))
+    if (!TemplateUploadSize(s.terminal.MType, templ.size(), send))
         return false;
     templ.truncate(send);
     std::uint8_t idBytes[5];
     PutId(idBytes, id);
-    return RunRequest({STLX_RES_ULFINGERPRT}, [&] {
-        return Stlx_UploadFingerPrint(LibraryHandle, CurrentTerminal.devIndex, idBytes, f,
+    return RunRequest(s, {STLX_RES_ULFINGERPRT}, [&] {
+        return Stlx_UploadFingerPrint(s.library, s.terminal.devIndex, idBytes, f,
                                       reinterpret_cast<const std::uint8_t *>(templ.constData()), send);
     });
 }
 
-int EnrollOnline(int finger, qint64 id)
+std::optional<TOnlineEnrolment> EnrollOnline(TDeviceSession &s, int finger, qint64 id)
 {
     const STLX_EMPLOYEE_KEY_STRU key = Key(id, static_cast<std::uint8_t>(finger));
-    if (FaceVariant()) {
+    TDeviceAnswers &answers = s.answers;
+    if (FaceVariant(s)) {
         const bool ok = RunRequest(
-            {STLX_RES_PORTRAIT_MODULE_ONLINE},
-            [&] { return STlx_AddFingerprintOnline_FacePicture(LibraryHandle, CurrentTerminal.devIndex, &key); },
-            EnrollTimeoutMs);
-        return ok && FaceTemplateLength != 0 ? 0 : 1;
+            s, {STLX_RES_PORTRAIT_MODULE_ONLINE},
+            [&] { return STlx_AddFingerprintOnline_FacePicture(s.library, s.terminal.devIndex, &key); }, EnrollTimeoutMs);
+        if (!ok || answers.faceTemplateLength == 0)
+            return std::nullopt;
+        return TOnlineEnrolment{answers.enroll, answers.faceTemplate.left(answers.faceTemplateLength)};
     }
     const bool ok = RunRequest(
-        {STLX_RES_ADD_FINGERPRINT_ONLINE},
-        [&] { return STlx_AddFingerprintOnline(LibraryHandle, CurrentTerminal.devIndex, &key); }, EnrollTimeoutMs);
-    const ResultPayload r(EnrollResult.constData(), EnrollResult.size());
-    return ok && r.i32(16) != 0 ? 0 : 1;
+        s, {STLX_RES_ADD_FINGERPRINT_ONLINE}, [&] { return STlx_AddFingerprintOnline(s.library, s.terminal.devIndex, &key); },
+        EnrollTimeoutMs);
+    const ResultPayload r(answers.enroll.constData(), answers.enroll.size());
+    if (!ok || r.i32(16) == 0)
+        return std::nullopt;
+    return TOnlineEnrolment{answers.enroll, answers.faceTemplate.left(answers.faceTemplateLength)};
 }
 
-bool UploadAccessSettings(const QString &label)
+bool UploadAccessSettings(TDeviceSession &s, const QString &label)
 {
-    DeviceOperator().ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessTimeProcess"),
-                                                 QString::fromUtf8("正在更新开门时间段设置，请稍等……")));
-    SetProgressGauge(0, 32);
+    DeviceOperator(s).ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessTimeProcess"),
+                                                  QString::fromUtf8("正在更新开门时间段设置，请稍等……")));
+    SetProgressGauge(s, 0, 32);
     TQuery times(DM);
     times.setSql(QStringLiteral("Select * from AccessTime order by AccessTimeid"));
     int position = 0;
@@ -766,16 +771,16 @@ bool UploadAccessSettings(const QString &label)
                 for (const char *edge : {"BeginTime", "EndTime"})
                     period.times[static_cast<std::size_t>(k++)] =
                         times.fieldByName(QLatin1String(day) + QLatin1String(edge)).asString().left(5);
-            if (!SetAccessPeriod(label, period)) {
-                LogMessageLine(label, "Msg9", "设置开门时间段失败");
+            if (!SetAccessPeriod(s, label, period)) {
+                LogMessageLine(s, label, "Msg9", "设置开门时间段失败");
                 return false;
             }
-            SetProgressGauge(++position, 32);
+            SetProgressGauge(s, ++position, 32);
         }
-    SetProgressGauge(32, 32);
-    DeviceOperator().ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessGroupProcess"),
-                                                 QString::fromUtf8("正在更新门禁组设置，请稍等……")));
-    SetProgressGauge(0, 16);
+    SetProgressGauge(s, 32, 32);
+    DeviceOperator(s).ProgressLabel(TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessGroupProcess"),
+                                                  QString::fromUtf8("正在更新门禁组设置，请稍等……")));
+    SetProgressGauge(s, 0, 16);
     TQuery groups(DM);
     groups.setSql(QStringLiteral("Select * from AccessGroup order by AccessGroupid"));
     position = 0;
@@ -793,14 +798,15 @@ bool UploadAccessSettings(const QString &label)
             for (int k = 0; k < 4; ++k)
                 group.periods[static_cast<std::size_t>(k)] =
                     groups.fieldByName(QStringLiteral("AccessTimeid%1").arg(k + 1)).asInteger() & 0xFF;
-            if (!SetAccessGroup(label, group)) {
-                LogProgressLine(label, MessageText("Msg11", "设置组失败") + QLatin1Char(' ') + QString::number(group.number));
+            if (!SetAccessGroup(s, label, group)) {
+                LogProgressLine(s, label, MessageText("Msg11", "设置组失败") + QLatin1Char(' ') + QString::number(group.number));
                 return false;
             }
-            SetProgressGauge(++position, 16);
+            SetProgressGauge(s, ++position, 16);
         }
-    SetProgressGauge(16, 16);
-    LogProgressLine(label, TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessOK"),
-                                         QString::fromUtf8("更新门禁设置完成")));
+    SetProgressGauge(s, 16, 16);
+    LogProgressLine(
+        s, label,
+        TranslateText(QStringLiteral("Resource"), QStringLiteral("UpdateAccessOK"), QString::fromUtf8("更新门禁设置完成")));
     return true;
 }

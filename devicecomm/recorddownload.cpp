@@ -14,24 +14,23 @@
 
 #include <cstring>
 
-TRecordQueryInput RecordQueryInput;
-
 namespace {
 
-void LogTotals(const QString &label)
+void LogTotals(TDeviceSession &s, const QString &label)
 {
-    LogProgressLine(label, FormatText(MessageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
-                                      {QString::number(ExpectedCount), QString::number(ReceivedCount)}));
+    LogProgressLine(s, label,
+                    FormatText(MessageText("Msg16", "读取考勤记录完成，记录总数：%d ，读取成功：%d "),
+                               {QString::number(s.expectedCount), QString::number(s.receivedCount)}));
 }
 
-void ResetGauge(int maximum)
+void ResetGauge(TDeviceSession &s, int maximum)
 {
-    SetProgressGauge(0, maximum);
+    SetProgressGauge(s, 0, maximum);
 }
 
-bool TRecordTerminal()
+bool TRecordTerminal(TDeviceSession &s)
 {
-    return (CurrentTerminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
+    return (s.terminal.devFlag & DEV_TYPE_FLAG_T_RECORD) != 0;
 }
 
 // How one download ended: whether the terminal delivered it, and whether its rows are committed.
@@ -47,50 +46,51 @@ struct DownloadEnd
 // records that came are stored and the terminal, which keeps its mark, offers them again as
 // duplicates. A record the database refuses ends the download at once and none of its rows stays.
 // The T-record terminals answer with their own result type; a wait takes only the one it asked for.
-DownloadEnd RunDownload(int expected, bool tRecords, int resultType, int tResultType, const std::function<int()> &call)
+DownloadEnd RunDownload(TDeviceSession &s, int expected, bool tRecords, int resultType, int tResultType,
+                        const std::function<int()> &call)
 {
-    ExpectedCount = expected;
-    ReceivedCount = 0;
-    CheckinDownload download;
+    s.expectedCount = expected;
+    s.receivedCount = 0;
+    CheckinDownload download(s.events.logError);
     DownloadEnd end;
-    end.answered = !download.failed() && RunRequest({tRecords ? tResultType : resultType}, call);
-    ShowPendingProgress();
+    end.answered = !download.failed() && RunRequest(s, {tRecords ? tResultType : resultType}, call);
+    ShowPendingProgress(s);
     end.stored = download.commit();
     if (!end.stored) {
         end.answered = false;
         end.error = download.error();
-        ReceivedCount = 0; // none of them is in the database
+        s.receivedCount = 0; // none of them is in the database
     }
     return end;
 }
 
 // The download of all records or of the new ones, in the terminal's record form.
-DownloadEnd DownloadRecords(int expected, bool newOnly)
+DownloadEnd DownloadRecords(TDeviceSession &s, int expected, bool newOnly)
 {
-    const bool tRecords = TRecordTerminal();
+    const bool tRecords = TRecordTerminal(s);
     if (newOnly)
-        return RunDownload(expected, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [tRecords] {
-            return tRecords ? Stlx_TM_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex)
-                            : Stlx_DownloadAllNewRecords(LibraryHandle, CurrentTerminal.devIndex);
+        return RunDownload(s, expected, tRecords, STLX_RES_DLRECORD_NEW, STLX_RES_TM_DLRECORD_NEW, [&s, tRecords] {
+            return tRecords ? Stlx_TM_DownloadAllNewRecords(s.library, s.terminal.devIndex)
+                            : Stlx_DownloadAllNewRecords(s.library, s.terminal.devIndex);
         });
-    return RunDownload(expected, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [tRecords] {
-        return tRecords ? Stlx_TM_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex)
-                        : Stlx_DownloadAllRecords(LibraryHandle, CurrentTerminal.devIndex);
+    return RunDownload(s, expected, tRecords, STLX_RES_DLRECORD, STLX_RES_TM_DLRECORD, [&s, tRecords] {
+        return tRecords ? Stlx_TM_DownloadAllRecords(s.library, s.terminal.devIndex)
+                        : Stlx_DownloadAllRecords(s.library, s.terminal.devIndex);
     });
 }
 
 // A download that failed: its line (also while the monitor runs, since nothing else tells of it), and
 // for a refused write the database's reason in the progress window, the operator log and err.log.
-void LogDownloadFailure(const QString &label, const DownloadEnd &end, bool quiet)
+void LogDownloadFailure(TDeviceSession &s, const QString &label, const DownloadEnd &end, bool quiet)
 {
     if (!quiet || !end.stored)
-        LogMessageLine(label, "Msg15", "读取考勤记录失败");
+        LogMessageLine(s, label, "Msg15", "读取考勤记录失败");
     if (end.stored)
         return;
     const QString text = FormatText(MessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {end.error})
                          + QLatin1Char(' ')
                          + MessageText("RecordDownloadUndone", "本次读取已撤销，终端仍把这些记录作为新记录保留。");
-    LogProgressLine(label, text);
+    LogProgressLine(s, label, text);
     WriteOperatorLog(LoginUser.ID, (label + QLatin1Char(' ') + text).left(250));
     WriteErrorLog(QStringLiteral("Checkinout"), label + QStringLiteral(": ") + end.error);
 }
@@ -117,100 +117,102 @@ STLX_RECORD_QUERY_STRU BuildRecordQuery(const TRecordQueryInput &input)
     return query;
 }
 
-bool DownloadNewRecords(const QString &label)
+bool DownloadNewRecords(TDeviceSession &s, const QString &label)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(s, label);
+    if (!counts)
         return false;
-    if (CurrentCounts.NewRecCount == 0) {
-        if (!RealTimeStarted)
-            LogMessageLine(label, "Msg47", "没有新记录");
+    if (counts->NewRecCount == 0) {
+        if (!s.realTimeStarted)
+            LogMessageLine(s, label, "Msg47", "没有新记录");
         return true;
     }
-    if (!RealTimeStarted)
-        ResetGauge(CurrentCounts.NewRecCount);
-    const DownloadEnd end = DownloadRecords(CurrentCounts.NewRecCount, true);
+    if (!s.realTimeStarted)
+        ResetGauge(s, counts->NewRecCount);
+    const DownloadEnd end = DownloadRecords(s, counts->NewRecCount, true);
     if (!end.answered) {
-        LogDownloadFailure(label, end, RealTimeStarted);
+        LogDownloadFailure(s, label, end, s.realTimeStarted);
         return false;
     }
-    if (!RealTimeStarted)
-        LogTotals(label);
+    if (!s.realTimeStarted)
+        LogTotals(s, label);
     // Only a complete download, committed, clears the mark; otherwise the terminal offers the same
     // records again.
-    if (ReceivedCount == ExpectedCount)
-        MarkRecordsDownloaded(label, ExpectedCount);
+    if (s.receivedCount == s.expectedCount)
+        MarkRecordsDownloaded(s, label, s.expectedCount);
     return true;
 }
 
-bool DownloadAllRecords(const QString &label)
+bool DownloadAllRecords(TDeviceSession &s, const QString &label)
 {
-    if (!ReadDeviceCounts(label))
+    const auto counts = ReadDeviceCounts(s, label);
+    if (!counts)
         return false;
-    if (CurrentCounts.RecCount == 0) {
-        LogMessageLine(label, "Msg48", "没有记录");
+    if (counts->RecCount == 0) {
+        LogMessageLine(s, label, "Msg48", "没有记录");
         return true;
     }
-    ResetGauge(CurrentCounts.RecCount);
-    const DownloadEnd end = DownloadRecords(CurrentCounts.RecCount, false);
+    ResetGauge(s, counts->RecCount);
+    const DownloadEnd end = DownloadRecords(s, counts->RecCount, false);
     if (!end.answered) {
-        LogDownloadFailure(label, end, false);
+        LogDownloadFailure(s, label, end, false);
         return false;
     }
-    LogTotals(label);
-    if (ReceivedCount == ExpectedCount && CurrentCounts.NewRecCount != 0)
-        MarkRecordsDownloaded(label, CurrentCounts.NewRecCount);
+    LogTotals(s, label);
+    if (s.receivedCount == s.expectedCount && counts->NewRecCount != 0)
+        MarkRecordsDownloaded(s, label, counts->NewRecCount);
     return true;
 }
 
-bool CountRecordsByUserAndTime(const QString &label)
+std::optional<int> CountRecordsByUserAndTime(TDeviceSession &s, const QString &label)
 {
-    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
-    if (RunRequest({STLX_RES_GET_RECORD_NUMBER},
-                   [&] { return Stlx_GetRecordNumByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query); }))
-        return true;
-    LogMessageLine(label, "Msg119", "读取考勤机上的记录数信息失败");
-    return false;
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(s.recordQuery);
+    if (RunRequest(s, {STLX_RES_GET_RECORD_NUMBER},
+                   [&] { return Stlx_GetRecordNumByEmployeeIdAndTime(s.library, s.terminal.devIndex, &query); }))
+        return s.answers.recordCount;
+    LogMessageLine(s, label, "Msg119", "读取考勤机上的记录数信息失败");
+    return std::nullopt;
 }
 
-bool DownloadRecordsByUserAndTime(const QString &label)
+bool DownloadRecordsByUserAndTime(TDeviceSession &s, const QString &label)
 {
-    if (!CountRecordsByUserAndTime(label))
+    const std::optional<int> count = CountRecordsByUserAndTime(s, label);
+    if (!count)
         return false;
-    if (QueriedRecordCount == 0) {
-        LogMessageLine(label, "Msg48", "没有记录");
+    if (*count == 0) {
+        LogMessageLine(s, label, "Msg48", "没有记录");
         return true;
     }
-    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(RecordQueryInput);
-    ResetGauge(QueriedRecordCount);
-    const bool tRecords = TRecordTerminal();
-    const DownloadEnd end =
-        RunDownload(QueriedRecordCount, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
-            return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query)
-                            : Stlx_DownloadRecordByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &query);
-        });
+    const STLX_RECORD_QUERY_STRU query = BuildRecordQuery(s.recordQuery);
+    ResetGauge(s, *count);
+    const bool tRecords = TRecordTerminal(s);
+    const DownloadEnd end = RunDownload(s, *count, tRecords, STLX_RES_GET_RECORD_BY_TIME, STLX_RES_TM_DLRECORD_BY_TIME, [&] {
+        return tRecords ? Stlx_TM_DownloadRecordByEmployeeIdAndTime(s.library, s.terminal.devIndex, &query)
+                        : Stlx_DownloadRecordByEmployeeIdAndTime(s.library, s.terminal.devIndex, &query);
+    });
     if (!end.answered) {
-        LogDownloadFailure(label, end, false);
+        LogDownloadFailure(s, label, end, false);
         return false;
     }
-    LogTotals(label);
+    LogTotals(s, label);
     return true;
 }
 
-bool MarkRecordsDownloaded(const QString &, int count)
+bool MarkRecordsDownloaded(TDeviceSession &s, const QString &, int count)
 {
     STLX_DEL_RECORD_STRU del{};
     del.DelType = count == 0 ? 1 : 2;
     del.Count = count;
-    return RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
-                      [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
+    return RunRequest(s, {STLX_RES_DEL_RECORD_OR_FLAG},
+                      [&] { return Stlx_DeleteRecordInfo(s.library, s.terminal.devIndex, &del); });
 }
 
-bool ClearDeviceRecords(const QString &)
+bool ClearDeviceRecords(TDeviceSession &s, const QString &)
 {
     STLX_DEL_RECORD_STRU del{};
-    const bool ok = RunRequest({STLX_RES_DEL_RECORD_OR_FLAG},
-                               [&] { return Stlx_DeleteRecordInfo(LibraryHandle, CurrentTerminal.devIndex, &del); });
-    ShowDeviceInfo(ok ? MessageText("Msg116", "清除考勤记录成功") : MessageText("Msg117", "清除考勤记录失败"), ok ? 1 : 2);
+    const bool ok =
+        RunRequest(s, {STLX_RES_DEL_RECORD_OR_FLAG}, [&] { return Stlx_DeleteRecordInfo(s.library, s.terminal.devIndex, &del); });
+    ShowDeviceInfo(s, ok ? MessageText("Msg116", "清除考勤记录成功") : MessageText("Msg117", "清除考勤记录失败"), ok ? 1 : 2);
     return ok;
 }
 

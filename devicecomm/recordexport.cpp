@@ -135,7 +135,7 @@ QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, cons
     return fields.join(Separator(BaseSet.SpaceCharIndex));
 }
 
-void ExportRecordsToText()
+void ExportRecordsToText(TDeviceSession &s)
 {
     if (!BaseSet.EnableExport)
         return;
@@ -152,8 +152,8 @@ void ExportRecordsToText()
         q.close();
         return;
     }
-    LogPlainLine(TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"), QString::fromUtf8("导出考勤记录")));
-    SetProgressGauge(0, q.recordCount());
+    LogPlainLine(s, TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"), QString::fromUtf8("导出考勤记录")));
+    SetProgressGauge(s, 0, q.recordCount());
     QFile file(BaseSet.ExportPath + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         q.close();
@@ -173,7 +173,7 @@ void ExportRecordsToText()
             break;
         mark.setParam(QStringLiteral("Logid"), q.fieldByName(QStringLiteral("Logid")).asLargeInt());
         mark.execSql();
-        StepProgressGauge();
+        StepProgressGauge(s);
     }
     file.close();
     q.close();

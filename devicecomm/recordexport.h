@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class TDeviceSession;
+
 // The line of one record under the export settings of BaseSet (id padding, time format, order and
 // lengths of the terminal and status fields, separator), without its line end.
 QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId, const QString &statusChar);
@@ -14,4 +16,4 @@ QString FormatDelphiDateTime(const QString &format, const QDateTime &time);
 
 // Writes every unexported record to <ExportPath><yyyyMMdd>.txt (appending) and marks each one once
 // its line is written; does nothing unless EnableExport is set.
-void ExportRecordsToText();
+void ExportRecordsToText(TDeviceSession &session);

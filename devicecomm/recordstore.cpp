@@ -76,15 +76,15 @@ QString RecordModel(qint64 machineId, const QString &known)
     return row ? row->devicememo : QString();
 }
 
-TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
+TerminalFacts Facts(TDeviceSession &s, qint64 machineId, TerminalOf terminal)
 {
     TerminalFacts f;
     const bool found = LocateTerminalRow(machineId);
     if (found)
         f.recStatus = DM->QryRecStatus.fieldByName(QStringLiteral("RecStatus")).asInteger();
     if (terminal == TerminalOf::Current) {
-        f.sensorid = CurrentClientNumber.toLongLong();
-        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, CurrentTerminal.MType));
+        f.sensorid = s.clientNumber.toLongLong();
+        f.splitsLongIds = SplitsLongIds(RecordModel(machineId, s.terminal.MType));
     } else {
         f.sensorid = found ? DM->QryRecStatus.fieldByName(QStringLiteral("Clientnumber")).asLargeInt() : machineId;
         f.splitsLongIds = SplitsLongIds(RecordModel(machineId, PusherModel(machineId)));
@@ -93,16 +93,16 @@ TerminalFacts Facts(qint64 machineId, TerminalOf terminal)
 }
 
 // The facts of the current terminal stay the same for a whole download: worked out once for it.
-const TerminalFacts &CurrentFacts()
+const TerminalFacts &CurrentFacts(TDeviceSession &s)
 {
     static TerminalFacts facts;
     static std::uint64_t serial = 0;
     static qint64 machineId = -1;
     const CheckinDownload *download = CheckinDownload::running();
-    if (!download || download->serial() != serial || machineId != CurrentTerminal.SID) {
-        facts = Facts(CurrentTerminal.SID, TerminalOf::Current);
+    if (!download || download->serial() != serial || machineId != s.terminal.SID) {
+        facts = Facts(s, s.terminal.SID, TerminalOf::Current);
         serial = download ? download->serial() : 0;
-        machineId = download ? CurrentTerminal.SID : -1;
+        machineId = download ? s.terminal.SID : -1;
     }
     return facts;
 }
@@ -126,7 +126,7 @@ RecordStoreOutcome Outcome(CheckinStoreResult r)
     }
 }
 
-RecordStoreOutcome StoreRecord(const ResultPayload &payload, const StoreRule &rule)
+RecordStoreOutcome StoreRecord(TDeviceSession &s, const ResultPayload &payload, const StoreRule &rule)
 {
     // A payload of another length is a record form these stores do not read (the 37-byte and 16-byte
     // records of other terminal families) or a cut one: nothing is read from it.
@@ -151,8 +151,8 @@ RecordStoreOutcome StoreRecord(const ResultPayload &payload, const StoreRule &ru
         row.OpenDoorFlag = (status & 0x80) != 0;
 
     const TerminalFacts pushed =
-        rule.terminal == TerminalOf::Pusher ? Facts(payload.u32(0), TerminalOf::Pusher) : TerminalFacts();
-    const TerminalFacts &facts = rule.terminal == TerminalOf::Current ? CurrentFacts() : pushed;
+        rule.terminal == TerminalOf::Pusher ? Facts(s, payload.u32(0), TerminalOf::Pusher) : TerminalFacts();
+    const TerminalFacts &facts = rule.terminal == TerminalOf::Current ? CurrentFacts(s) : pushed;
     if (facts.recStatus == 1)
         row.CheckType = 0;
     else if (facts.recStatus == 2)
@@ -197,34 +197,34 @@ QString Flag(int n, const char *defaultText)
 
 } // namespace
 
-RecordStoreOutcome StoreDeviceRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreDeviceRecord(TDeviceSession &s, const ResultPayload &payload, int)
 {
-    return StoreRecord(payload, {RecordForm::Plain14, RecordPayload, 5, TerminalOf::Current, true, true});
+    return StoreRecord(s, payload, {RecordForm::Plain14, RecordPayload, 5, TerminalOf::Current, true, true});
 }
 
-RecordStoreOutcome StoreDeviceTRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreDeviceTRecord(TDeviceSession &s, const ResultPayload &payload, int)
 {
-    return StoreRecord(payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, true, true});
+    return StoreRecord(s, payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, true, true});
 }
 
-RecordStoreOutcome StoreLiveRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreLiveRecord(TDeviceSession &s, const ResultPayload &payload, int)
 {
-    return StoreRecord(payload, {RecordForm::Plain14, LivePayload, 8, TerminalOf::Pusher, true, false});
+    return StoreRecord(s, payload, {RecordForm::Plain14, LivePayload, 8, TerminalOf::Pusher, true, false});
 }
 
-RecordStoreOutcome StoreLiveTRecord(const ResultPayload &payload, int)
+RecordStoreOutcome StoreLiveTRecord(TDeviceSession &s, const ResultPayload &payload, int)
 {
-    return StoreRecord(payload, {RecordForm::T18, LiveTPayload, 8, TerminalOf::Pusher, true, false});
+    return StoreRecord(s, payload, {RecordForm::T18, LiveTPayload, 8, TerminalOf::Pusher, true, false});
 }
 
-RecordStoreOutcome StoreQueriedRecord(const ResultPayload &payload)
+RecordStoreOutcome StoreQueriedRecord(TDeviceSession &s, const ResultPayload &payload)
 {
-    return StoreRecord(payload, {RecordForm::Plain14, QueryPayload, 8, TerminalOf::Current, false, true});
+    return StoreRecord(s, payload, {RecordForm::Plain14, QueryPayload, 8, TerminalOf::Current, false, true});
 }
 
-RecordStoreOutcome StoreQueriedTRecord(const ResultPayload &payload)
+RecordStoreOutcome StoreQueriedTRecord(TDeviceSession &s, const ResultPayload &payload)
 {
-    return StoreRecord(payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, false, true});
+    return StoreRecord(s, payload, {RecordForm::T18, TRecordPayload, 9, TerminalOf::Current, false, true});
 }
 
 QString VerifyModeFlags(int attFlag, bool liveGrid)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class TDeviceSession;
+
 // Where a record came from; it does not change what is stored.
 enum RecordSource : int { RecordDownloaded = 1, RecordPushed = 2 };
 
@@ -15,15 +17,15 @@ enum RecordSource : int { RecordDownloaded = 1, RecordPushed = 2 };
 enum class RecordStoreOutcome { Stored, Duplicate, Dropped, NotRead, Failed };
 
 // Downloads of all and of new records (results 1, 71; 150, 151): rows of the running download.
-RecordStoreOutcome StoreDeviceRecord(const ResultPayload &payload, int source);
-RecordStoreOutcome StoreDeviceTRecord(const ResultPayload &payload, int source);
+RecordStoreOutcome StoreDeviceRecord(TDeviceSession &session, const ResultPayload &payload, int source);
+RecordStoreOutcome StoreDeviceTRecord(TDeviceSession &session, const ResultPayload &payload, int source);
 // Records the terminals push on their own (results 54, 152); the pushing terminal names the row and
 // its model decides the long ids.
-RecordStoreOutcome StoreLiveRecord(const ResultPayload &payload, int source);
-RecordStoreOutcome StoreLiveTRecord(const ResultPayload &payload, int source);
+RecordStoreOutcome StoreLiveRecord(TDeviceSession &session, const ResultPayload &payload, int source);
+RecordStoreOutcome StoreLiveTRecord(TDeviceSession &session, const ResultPayload &payload, int source);
 // Records of a download by employee and time (results 69, 154): ids are kept as sent.
-RecordStoreOutcome StoreQueriedRecord(const ResultPayload &payload);
-RecordStoreOutcome StoreQueriedTRecord(const ResultPayload &payload);
+RecordStoreOutcome StoreQueriedRecord(TDeviceSession &session, const ResultPayload &payload);
+RecordStoreOutcome StoreQueriedTRecord(TDeviceSession &session, const ResultPayload &payload);
 
 // The text of a Checkinout.AttFlag value (verify codes, their sums, the finger-number form, invalid
 // record); liveGrid selects the live grid's wording, which also knows Bluetooth and the door opened by

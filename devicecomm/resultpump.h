@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class TDeviceSession;
+
 class TResultPump : public QObject
 {
     Q_OBJECT
@@ -21,8 +23,9 @@ public:
     static constexpr int BudgetMs = 15;
     static constexpr int BufferSize = 1024000;
 
-    // bufferSize: the ordinary buffer; results that do not fit are taken with one of their own size.
-    explicit TResultPump(QObject *parent = nullptr, int bufferSize = BufferSize);
+    // session: the one whose library handle it empties and into which it dispatches; it outlives the
+    // pump. bufferSize: the ordinary buffer; results that do not fit are taken with one of their own size.
+    explicit TResultPump(TDeviceSession &session, QObject *parent = nullptr, int bufferSize = BufferSize);
 
     void start() { Timer4.start(IntervalMs); }
     // Also stops watching the library's descriptor: call it before Stlx_Stop.
@@ -37,6 +40,7 @@ public:
     int budgetMs = BudgetMs;
 
 private:
+    TDeviceSession &m_session;
     std::vector<char> m_buffer;
     std::vector<char> m_largeBuffer; // for a result larger than the ordinary buffer
     bool m_running = false;

@@ -6,22 +6,23 @@
 
 #include <QTimer>
 
-TScheduledDownload::TScheduledDownload(OperatorInterface &op, std::function<bool()> closing, QObject *parent)
-    : QObject(parent), m_timer(new QTimer(this))
+TScheduledDownload::TScheduledDownload(TDeviceSession &session, OperatorInterface &op, std::function<bool()> closing,
+                                       QObject *parent)
+    : QObject(parent), m_session(session), m_timer(new QTimer(this))
 {
     m_timer->setObjectName(QStringLiteral("Timer3"));
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, [this, &op, closing = std::move(closing)] {
         m_timer->stop();
         if (!closing || !closing())
-            AutoReadNewRecords(op);
+            AutoReadNewRecords(m_session, op);
     });
-    DeviceCommEvents.armDownloadTimer = [this](bool on) { arm(on); };
+    m_session.events.armDownloadTimer = [this](bool on) { arm(on); };
 }
 
 TScheduledDownload::~TScheduledDownload()
 {
-    DeviceCommEvents.armDownloadTimer = nullptr;
+    m_session.events.armDownloadTimer = nullptr;
 }
 
 void TScheduledDownload::scheduleNext()

@@ -19,12 +19,6 @@
 #include <QStringList>
 #include <cstring>
 
-QString CurrentWifiName, CurrentWifiPassword;
-std::array<std::uint8_t, 128> CurrentGprsConfig{};
-QByteArray MessageHeads;
-QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
-TPhotoDialogValues PhotoDialogValues;
-
 namespace {
 
 constexpr std::uint32_t InitTimeoutMs = 20000;
@@ -187,30 +181,35 @@ std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &text
     return b;
 }
 
-bool SetDeviceAdminCard(const QString &)
+bool SetDeviceAdminCard(TDeviceSession &s, const QString &, const TAdminCard &admin)
 {
-    const auto block = AdminCardBlock(CurrentAdminCard, CurrentAdminPassword);
-    return RunRequest({STLX_RES_SET_ADMIN_NUM_PWD},
-                      [&] { return Stlx_SetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex, block.data(), 13); });
+    const auto block = AdminCardBlock(admin.card, admin.password);
+    return RunRequest(s, {STLX_RES_SET_ADMIN_NUM_PWD},
+                      [&] { return Stlx_SetAdminCardnumberPassword(s.library, s.terminal.devIndex, block.data(), 13); });
 }
 
-bool GetDeviceAdminCard(const QString &)
+std::optional<TAdminCard> GetDeviceAdminCard(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_GET_ADMIN_NUM_PWD},
-                      [] { return Stlx_GetAdminCardnumberPassword(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest(s, {STLX_RES_GET_ADMIN_NUM_PWD},
+                    [&] { return Stlx_GetAdminCardnumberPassword(s.library, s.terminal.devIndex); }))
+        return std::nullopt;
+    return s.answers.admin;
 }
 
-bool RestartDevice(const QString &)
+bool RestartDevice(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_REBOOT}, [] { return Stlx_RebootDevice(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest(s, {STLX_RES_REBOOT}, [&] { return Stlx_RebootDevice(s.library, s.terminal.devIndex); });
 }
 
-bool QueryFirmwareStatus(const QString &)
+std::optional<std::array<std::uint8_t, 2>> QueryFirmwareStatus(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_UPLOADFILE_STATUS}, [] { return Stlx_UpdateDevStatus(LibraryHandle, CurrentTerminal.devIndex); });
+    s.answers.firmwareState = {0, 0};
+    if (!RunRequest(s, {STLX_RES_UPLOADFILE_STATUS}, [&] { return Stlx_UpdateDevStatus(s.library, s.terminal.devIndex); }))
+        return std::nullopt;
+    return s.answers.firmwareState;
 }
 
-bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs)
+bool UploadFirmware(TDeviceSession &s, const QString &label, const QString &file, std::uint32_t pollDeadlineMs)
 {
     QFile f(file);
     QByteArray data;
@@ -218,7 +217,7 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
         data = f.readAll();
     if (data.isEmpty() || f.error() != QFileDevice::NoError) {
         // Nothing has started yet: the caller's state stays as it was.
-        ShowDeviceInfo(MessageText("Msg262", "Update failed.") + QLatin1Char(' ') + QFileInfo(file).fileName(), 2);
+        ShowDeviceInfo(s, MessageText("Msg262", "Update failed.") + QLatin1Char(' ') + QFileInfo(file).fileName(), 2);
         return false;
     }
     const int size = static_cast<int>(data.size());
@@ -226,14 +225,14 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     for (const QChar c : QFileInfo(file).fileName())
         name += static_cast<char>(c.unicode() & 0xFF);
 
-    OperatorInterface &op = DeviceOperator();
+    OperatorInterface &op = DeviceOperator(s);
     op.BeginProgress(RibbonCaption(QStringLiteral("S_updatever")), size + 1);
     op.ProgressLine(MessageText("Msg260", "Starting..."));
     auto finish = [&op](const char *key, const char *text) { op.EndProgress(MessageText(key, text)); };
     const bool sent = RunRequest(
-        {STLX_RES_UPLOADFILE},
+        s, {STLX_RES_UPLOADFILE},
         [&] {
-            return Stlx_UploadFile(LibraryHandle, CurrentTerminal.devIndex, 0, name.constData(),
+            return Stlx_UploadFile(s.library, s.terminal.devIndex, 0, name.constData(),
                                    reinterpret_cast<const std::uint8_t *>(data.constData()), size);
         },
         60000);
@@ -247,12 +246,11 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
     DelayWithMessages(500);
     const std::uint32_t start = TickCount();
     bool done = false, failed = true;
-    FirmwareState = {0, 0};
-    while (QueryFirmwareStatus(label)) {
+    while (const auto state = QueryFirmwareStatus(s, label)) {
         ProcessMessages();
-        if (FirmwareState[0] == 1) {
+        if ((*state)[0] == 1) {
             done = true;
-            failed = FirmwareState[1] == 1;
+            failed = (*state)[1] == 1;
             break;
         }
         if (!BusyFlag || TickCount() - start >= pollDeadlineMs)
@@ -263,16 +261,16 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
         finish("Msg262", "Update failed.");
         return false;
     }
-    SetProgressGauge(size + 1, size + 1);
-    LogPlainLine(MessageText("Msg264", "Reboot device..."));
-    if (RestartDevice(label))
+    SetProgressGauge(s, size + 1, size + 1);
+    LogPlainLine(s, MessageText("Msg264", "Reboot device..."));
+    if (RestartDevice(s, label))
         finish("Msg263", "Update completed.");
     else
         finish("Msg262", "Update failed.");
     return true;
 }
 
-bool SyncDeviceTime(const QString &label, qint64 machineId)
+bool SyncDeviceTime(TDeviceSession &s, const QString &label, qint64 machineId)
 {
     QDateTime t = QDateTime::currentDateTime();
     if (TimezoneIndex > 0) {
@@ -295,59 +293,58 @@ bool SyncDeviceTime(const QString &label, qint64 machineId)
     }
     const QDate d = t.date();
     const QTime tm = t.time();
-    const bool ok = RunRequest({STLX_RES_SETTIME}, [&] {
-        return Stlx_SetTime(LibraryHandle, CurrentTerminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(),
-                            tm.second());
+    const bool ok = RunRequest(s, {STLX_RES_SETTIME}, [&] {
+        return Stlx_SetTime(s.library, s.terminal.devIndex, d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second());
     });
     if (ok)
-        LogMessageLine(label, "Msg2", "同步时间成功");
+        LogMessageLine(s, label, "Msg2", "同步时间成功");
     else
-        LogMessageLine(label, "Msg1", "同步时间失败");
+        LogMessageLine(s, label, "Msg1", "同步时间失败");
     return ok;
 }
 
-bool InitializeDevice(const QString &label)
+bool InitializeDevice(TDeviceSession &s, const QString &label)
 {
     const bool ok = RunRequest(
-        {STLX_RES_INIT_SYSTEM}, [] { return Stlx_InitSystem(LibraryHandle, CurrentTerminal.devIndex); }, InitTimeoutMs);
+        s, {STLX_RES_INIT_SYSTEM}, [&] { return Stlx_InitSystem(s.library, s.terminal.devIndex); }, InitTimeoutMs);
     if (ok)
-        LogMessageLine(label, "Msg4", "初始化成功");
+        LogMessageLine(s, label, "Msg4", "初始化成功");
     else
-        LogMessageLine(label, "Msg3", "初始化失败");
+        LogMessageLine(s, label, "Msg3", "初始化失败");
     return ok;
 }
 
-bool SetDeviceBell(const QString &, int number, const QString &time, int weekdays)
+bool SetDeviceBell(TDeviceSession &s, const QString &, int number, const QString &time, int weekdays)
 {
-    return RunRequest({STLX_RES_SET_BELL_INFO}, [&] {
-        return Stlx_SetBellInfo(LibraryHandle, CurrentTerminal.devIndex, number, TimePart(time, 0), TimePart(time, 3), weekdays);
+    return RunRequest(s, {STLX_RES_SET_BELL_INFO}, [&] {
+        return Stlx_SetBellInfo(s.library, s.terminal.devIndex, number, TimePart(time, 0), TimePart(time, 3), weekdays);
     });
 }
 
-bool UploadBellTimes(const QString &label, const TFrmSetRingValues &ring)
+bool UploadBellTimes(TDeviceSession &s, const QString &label, const TFrmSetRingValues &ring)
 {
     for (int i = 0; i < 30; ++i) {
         ProcessMessages();
         bool ok;
         if (i < ring.rows.size()) {
-            ok = SetDeviceBell(label, i + 1, ring.rows[i].time, ring.rows[i].weekdays);
+            ok = SetDeviceBell(s, label, i + 1, ring.rows[i].time, ring.rows[i].weekdays);
         } else if (i >= ring.RingTimes) {
-            LogMessageLine(label, "Msg8", "设置打铃时间成功");
+            LogMessageLine(s, label, "Msg8", "设置打铃时间成功");
             return true;
         } else {
             // A bell the dialog deleted is cleared on the terminal.
-            ok = SetDeviceBell(label, i + 1, QStringLiteral("00:00"), 0);
+            ok = SetDeviceBell(s, label, i + 1, QStringLiteral("00:00"), 0);
         }
         if (!ok) {
-            LogMessageLine(label, "Msg7", "设置打铃时间失败");
+            LogMessageLine(s, label, "Msg7", "设置打铃时间失败");
             return false;
         }
     }
-    LogMessageLine(label, "Msg8", "设置打铃时间成功");
+    LogMessageLine(s, label, "Msg8", "设置打铃时间成功");
     return true;
 }
 
-bool UploadStatusList(const QString &label)
+bool UploadStatusList(TDeviceSession &s, const QString &label)
 {
     std::array<QString, 8> texts;
     TQuery q(DM);
@@ -356,178 +353,182 @@ bool UploadStatusList(const QString &label)
         for (q.first(); !q.eof(); q.next())
             texts[static_cast<std::size_t>(q.fieldByName(QStringLiteral("Statusid")).asInteger())] =
                 q.fieldByName(QStringLiteral("StatusText")).asString();
-    const auto block = StatusListBlock(texts, CurrentTerminal.IsUnicode);
-    const bool ok = RunRequest({STLX_RES_SET_USER_ATTENDANCE_STATUS}, [&] {
-        return Stlx_SetUserAttendanceStatusInfo(LibraryHandle, CurrentTerminal.devIndex, block.data());
-    });
+    const auto block = StatusListBlock(texts, s.terminal.IsUnicode);
+    const bool ok = RunRequest(s, {STLX_RES_SET_USER_ATTENDANCE_STATUS},
+                               [&] { return Stlx_SetUserAttendanceStatusInfo(s.library, s.terminal.devIndex, block.data()); });
     if (ok)
-        LogMessageLine(label, "Msg171", "设置终端状态列表成功");
+        LogMessageLine(s, label, "Msg171", "设置终端状态列表成功");
     else
-        LogMessageLine(label, "Msg170", "设置终端状态列表失败");
+        LogMessageLine(s, label, "Msg170", "设置终端状态列表失败");
     return ok;
 }
 
-bool SetAccessPeriod(const QString &, const TAccessPeriod &period)
+bool SetAccessPeriod(TDeviceSession &s, const QString &, const TAccessPeriod &period)
 {
     const auto block = AccessPeriodBlock(period);
-    return RunRequest({STLX_RES_SET_PERIOD_TIME},
-                      [&] { return Stlx_SetPeriodTime(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest(s, {STLX_RES_SET_PERIOD_TIME},
+                      [&] { return Stlx_SetPeriodTime(s.library, s.terminal.devIndex, block.data()); });
 }
 
-bool SetAccessGroup(const QString &, const TAccessGroup &group)
+bool SetAccessGroup(TDeviceSession &s, const QString &, const TAccessGroup &group)
 {
     const auto block = AccessGroupBlock(group);
-    return RunRequest({STLX_RES_SET_TEAM_INFO},
-                      [&] { return Stlx_SetTeamInfo(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest(s, {STLX_RES_SET_TEAM_INFO},
+                      [&] { return Stlx_SetTeamInfo(s.library, s.terminal.devIndex, block.data()); });
 }
 
-bool GetDeviceServiceUrl(const QString &)
+std::optional<TDDNS> GetDeviceServiceUrl(TDeviceSession &s, const QString &)
 {
-    if (RunRequest({STLX_RES_GET_URL}, [] { return Stlx_GetServiceURL(LibraryHandle, CurrentTerminal.devIndex); }))
-        return true;
-    ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
-    return false;
+    if (RunRequest(s, {STLX_RES_GET_URL}, [&] { return Stlx_GetServiceURL(s.library, s.terminal.devIndex); }))
+        return s.answers.ddns;
+    ShowDeviceInfo(s, MessageText("Msg123", "获取网络参数失败"), 2);
+    return std::nullopt;
 }
 
-bool SetDeviceServiceUrl(const QString &)
+bool SetDeviceServiceUrl(TDeviceSession &s, const QString &, const TDDNS &ddns)
 {
     std::array<std::uint8_t, 104> block{};
-    if (!ServiceUrlBlock(CurrentDdns.dns, CurrentDdns.serverurl, block))
+    if (!ServiceUrlBlock(ddns.dns, ddns.serverurl, block))
         return false;
-    return RunRequest({STLX_RES_SET_URL},
-                      [&] { return Stlx_SetServiceURL(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest(s, {STLX_RES_SET_URL}, [&] { return Stlx_SetServiceURL(s.library, s.terminal.devIndex, block.data()); });
 }
 
-bool GetDeviceNetConfig(const QString &)
+std::optional<TNetConfig> GetDeviceNetConfig(TDeviceSession &s, const QString &)
 {
-    if (RunRequest({STLX_RES_GETNETCFG}, [] { return Stlx_GetNetConfig(LibraryHandle, CurrentTerminal.devIndex); }))
-        return true;
-    ShowDeviceInfo(MessageText("Msg123", "获取网络参数失败"), 2);
-    return false;
+    if (RunRequest(s, {STLX_RES_GETNETCFG}, [&] { return Stlx_GetNetConfig(s.library, s.terminal.devIndex); }))
+        return s.answers.netConfig;
+    ShowDeviceInfo(s, MessageText("Msg123", "获取网络参数失败"), 2);
+    return std::nullopt;
 }
 
-bool SetDeviceNetConfig(const QString &, const std::array<std::uint8_t, 27> &config)
+bool SetDeviceNetConfig(TDeviceSession &s, const QString &, const TNetConfig &config)
 {
     STLX_NETCFG_STRU block;
     std::memcpy(block.Bytes, config.data(), 27);
-    return RunRequest({STLX_RES_SETNETCFG}, [&] { return Stlx_SetNetConfig(LibraryHandle, CurrentTerminal.devIndex, &block); });
+    return RunRequest(s, {STLX_RES_SETNETCFG}, [&] { return Stlx_SetNetConfig(s.library, s.terminal.devIndex, &block); });
 }
 
-bool OpenDeviceDoor(const QString &label)
+bool OpenDeviceDoor(TDeviceSession &s, const QString &label)
 {
-    if (!RunRequest({STLX_RES_FORCED_UNLOCK},
-                    [] { return STlx_ForcedUnlock(LibraryHandle, CurrentTerminal.devIndex, nullptr); })) {
-        ShowDeviceInfo(MessageText("Msg5", "软件开门失败"), 2);
+    if (!RunRequest(s, {STLX_RES_FORCED_UNLOCK}, [&] { return STlx_ForcedUnlock(s.library, s.terminal.devIndex, nullptr); })) {
+        ShowDeviceInfo(s, MessageText("Msg5", "软件开门失败"), 2);
         return false;
     }
     WriteOperatorLog(LoginUser.ID, RibbonCaption(QStringLiteral("S_OpenDoor")) + QLatin1Char(' ') + label);
     return true;
 }
 
-bool ClearDeviceAdmins(const QString &)
+bool ClearDeviceAdmins(TDeviceSession &s, const QString &)
 {
-    if (RunRequest({STLX_RES_CLEAR_ADMINISTRAT_FLAG},
-                   [] { return Stlx_ClearAdministratFlag(LibraryHandle, CurrentTerminal.devIndex); }))
+    if (RunRequest(s, {STLX_RES_CLEAR_ADMINISTRAT_FLAG},
+                   [&] { return Stlx_ClearAdministratFlag(s.library, s.terminal.devIndex); }))
         return true;
-    ShowDeviceInfo(MessageText("Msg163", "清除管理员失败"), 2);
+    ShowDeviceInfo(s, MessageText("Msg163", "清除管理员失败"), 2);
     return false;
 }
 
-bool GetDeviceMachineId(const QString &)
+std::optional<QString> GetDeviceMachineId(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_GET_MACHINE_ID}, [] { return Stlx_GetMachineId(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest(s, {STLX_RES_GET_MACHINE_ID}, [&] { return Stlx_GetMachineId(s.library, s.terminal.devIndex); }))
+        return std::nullopt;
+    return s.answers.machineIdText;
 }
 
-bool SetDeviceMachineId(const QString &, std::uint32_t newMachineId)
+bool SetDeviceMachineId(TDeviceSession &s, const QString &, std::uint32_t newMachineId)
 {
-    return RunRequest({STLX_RES_SET_MACHINE_ID},
-                      [&] { return Stlx_SetMachineId(LibraryHandle, CurrentTerminal.devIndex, newMachineId); });
+    return RunRequest(s, {STLX_RES_SET_MACHINE_ID},
+                      [&] { return Stlx_SetMachineId(s.library, s.terminal.devIndex, newMachineId); });
 }
 
-bool AddDeviceMessage(const QString &, const TFrmMessageValues &message)
+bool AddDeviceMessage(TDeviceSession &s, const QString &, const TFrmMessageValues &message)
 {
-    const QByteArray block = MessageBlock(message, CurrentTerminal.devFlag);
-    return RunRequest({STLX_RES_MSGADDNEW_UTF16}, [&] {
-        return Stlx_MsgAddNew(LibraryHandle, CurrentTerminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
+    const QByteArray block = MessageBlock(message, s.terminal.devFlag);
+    return RunRequest(s, {STLX_RES_MSGADDNEW_UTF16}, [&] {
+        return Stlx_MsgAddNew(s.library, s.terminal.devIndex, reinterpret_cast<const std::uint8_t *>(block.constData()),
                               block.size());
     });
 }
 
-bool ReadMessageHeads(const QString &)
+bool ReadMessageHeads(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_MSGGETALLHEAD_UTF16}, [] { return Stlx_MsgGetAllHead(LibraryHandle, CurrentTerminal.devIndex); });
+    return RunRequest(s, {STLX_RES_MSGGETALLHEAD_UTF16}, [&] { return Stlx_MsgGetAllHead(s.library, s.terminal.devIndex); });
 }
 
-bool DeleteDeviceMessage(const QString &, int index)
+bool DeleteDeviceMessage(TDeviceSession &s, const QString &, int index)
 {
-    return RunRequest({STLX_RES_MSGDELBYIDX},
-                      [&] { return Stlx_MsgDelByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+    return RunRequest(s, {STLX_RES_MSGDELBYIDX}, [&] { return Stlx_MsgDelByIdx(s.library, s.terminal.devIndex, index & 0xFF); });
 }
 
-bool ReadDeviceMessage(const QString &, int index)
+std::optional<QString> ReadDeviceMessage(TDeviceSession &s, const QString &, int index)
 {
-    return RunRequest({STLX_RES_MSGGETBYIDX_UTF16},
-                      [&] { return Stlx_MsgGetByIdx(LibraryHandle, CurrentTerminal.devIndex, index & 0xFF); });
+    if (!RunRequest(s, {STLX_RES_MSGGETBYIDX_UTF16},
+                    [&] { return Stlx_MsgGetByIdx(s.library, s.terminal.devIndex, index & 0xFF); }))
+        return std::nullopt;
+    return s.answers.messageText;
 }
 
-bool GetDevicePictureCount(const QString &)
+std::optional<int> GetDevicePictureCount(TDeviceSession &s, const QString &)
 {
-    return RunRequest({STLX_RES_PICTURE_GET_NUMBER},
-                      [] { return Stlx_GetPictureNumber(LibraryHandle, CurrentTerminal.devIndex); });
+    if (!RunRequest(s, {STLX_RES_PICTURE_GET_NUMBER}, [&] { return Stlx_GetPictureNumber(s.library, s.terminal.devIndex); }))
+        return std::nullopt;
+    return s.answers.pictureCount;
 }
 
-bool GetDevicePictureHeads(const QString &)
+bool GetDevicePictureHeads(TDeviceSession &s, const QString &, TPhotoDialogValues &heads)
 {
-    return RunRequest({STLX_RES_PICTURE_GET_ALL_HEAD},
-                      [] { return Stlx_GetPictureAllHeadInfo(LibraryHandle, CurrentTerminal.devIndex); });
+    TPhotoDialogValues &arriving = s.answers.photos;
+    arriving = TPhotoDialogValues();
+    const bool ok = RunRequest(s, {STLX_RES_PICTURE_GET_ALL_HEAD},
+                               [&] { return Stlx_GetPictureAllHeadInfo(s.library, s.terminal.devIndex); });
+    heads = std::exchange(arriving, TPhotoDialogValues());
+    return ok;
 }
 
-bool GetDevicePicture(const QString &key)
+bool GetDevicePicture(TDeviceSession &s, const QString &key)
 {
     const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
-    return RunRequest({STLX_RES_PICTURE_GET_BY_TIME},
-                      [&] { return Stlx_GetPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+    return RunRequest(s, {STLX_RES_PICTURE_GET_BY_TIME},
+                      [&] { return Stlx_GetPictureByEmployeeIdAndTime(s.library, s.terminal.devIndex, &k); });
 }
 
-bool DeleteDevicePicture(const QString &key)
+bool DeleteDevicePicture(TDeviceSession &s, const QString &key)
 {
     const STLX_PICTURE_KEY_STRU k = PictureKeyBytes(key);
-    return RunRequest({STLX_RES_PICTURE_DEL_BY_TIME},
-                      [&] { return Stlx_DelPictureByEmployeeIdAndTime(LibraryHandle, CurrentTerminal.devIndex, &k); });
+    return RunRequest(s, {STLX_RES_PICTURE_DEL_BY_TIME},
+                      [&] { return Stlx_DelPictureByEmployeeIdAndTime(s.library, s.terminal.devIndex, &k); });
 }
 
-bool ReadStatusSwitch(const QString &, TFrmSetStatusValues &values)
+bool ReadStatusSwitch(TDeviceSession &s, const QString &, TFrmSetStatusValues &values)
 {
     const int slot = values.C_sn + 1;
-    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH},
-                    [&] { return Stlx_GetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, slot); }))
+    if (!RunRequest(s, {STLX_RES_GET_STATUS_SWITCH}, [&] { return Stlx_GetStatusSwitch(s.library, s.terminal.devIndex, slot); }))
         return false;
-    ReadStatusSwitchAnswer(StatusSwitchAnswer, values);
+    ReadStatusSwitchAnswer(s.answers.statusSwitch, values);
     return true;
 }
 
-bool ReadStatusSwitchWeek(const QString &, TFrmSetStatus2Values &values)
+bool ReadStatusSwitchWeek(TDeviceSession &s, const QString &, TFrmSetStatus2Values &values)
 {
     const int weekday = values.C_sn;
-    if (!RunRequest({STLX_RES_GET_STATUS_SWITCH_EXT},
-                    [&] { return Stlx_GetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, weekday); }))
+    if (!RunRequest(s, {STLX_RES_GET_STATUS_SWITCH_EXT},
+                    [&] { return Stlx_GetStatusSwitch_EXT(s.library, s.terminal.devIndex, weekday); }))
         return false;
-    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, values);
+    ReadStatusSwitchWeekAnswer(s.answers.statusSwitchWeek, values);
     return true;
 }
 
-bool WriteStatusSwitch(const QString &, const TFrmSetStatusValues &values)
+bool WriteStatusSwitch(TDeviceSession &s, const QString &, const TFrmSetStatusValues &values)
 {
     const auto block = StatusSwitchBlock(values);
-    return RunRequest({STLX_RES_SET_STATUS_SWITCH},
-                      [&] { return Stlx_SetStatusSwitch(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest(s, {STLX_RES_SET_STATUS_SWITCH},
+                      [&] { return Stlx_SetStatusSwitch(s.library, s.terminal.devIndex, block.data()); });
 }
 
-bool WriteStatusSwitchWeek(const QString &, const TFrmSetStatus2Values &values)
+bool WriteStatusSwitchWeek(TDeviceSession &s, const QString &, const TFrmSetStatus2Values &values)
 {
     const auto block = StatusSwitchWeekBlock(values);
-    return RunRequest({STLX_RES_SET_STATUS_SWITCH_EXT},
-                      [&] { return Stlx_SetStatusSwitch_EXT(LibraryHandle, CurrentTerminal.devIndex, block.data()); });
+    return RunRequest(s, {STLX_RES_SET_STATUS_SWITCH_EXT},
+                      [&] { return Stlx_SetStatusSwitch_EXT(s.library, s.terminal.devIndex, block.data()); });
 }
 
 namespace {
@@ -580,9 +581,9 @@ bool SetDeviceGprs(const std::array<std::uint8_t, 128> &, const QString &)
     return false;
 }
 
-void AddMessageHead()
+void AddMessageHead(TDeviceSession &s)
 {
-    const ResultPayload p(MessageHeads.constData(), MessageHeads.size());
+    const ResultPayload p(s.answers.messageHeads.constData(), s.answers.messageHeads.size());
     TMemTable &messages = DM->MemMessage;
     if (!messages.isOpen())
         messages.open();

@@ -1,9 +1,8 @@
 #pragma once
 // One wrapper per settings, information and maintenance command of the terminal being worked on:
-// each builds its argument block from the program's state, sends it, waits and returns whether the
-// terminal accepted it. Answers land in the globals of devicestate.h or, for the terminal dialogs, in
-// the plain values below, which each dialog passes in and gets back. The label is the terminal's text
-// for progress lines.
+// each takes the session it works on, builds its argument block, sends it, waits and returns whether
+// the terminal accepted it or what the terminal answered; the terminal dialogs pass in and get back the
+// plain values below. The label is the terminal's text for progress lines.
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +11,9 @@
 #include <QTime>
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "devicecomm/devicesession.h"
 #include "devicelib/vantrel_sdk.h"
 
 // The bell dialog: one row per bell, in order, and one more than the number of bells it loaded from
@@ -54,23 +55,6 @@ struct TFrmMessageValues
     QString E_Text;
 };
 
-// The photo dialog's table of the terminal's pictures, filled by the dispatcher, and its gauge.
-struct TPhotoHead
-{
-    int id = 0;
-    qint64 g_usercode = 0;
-    QDateTime g_datetime; // the terminal's wall-clock time, carried in UTC (terminaltime.h)
-    QString g_filename;   // the 18-hex-digit picture key
-    bool g_saved = false;
-};
-struct TPhotoDialogValues
-{
-    QList<TPhotoHead> kbmtbl1;
-    int nextId = 1;
-    int gPB_1 = 0;
-};
-extern TPhotoDialogValues PhotoDialogValues;
-
 // One door-access time period: number and the fourteen "HH:MM" texts Monday begin, Monday end ...
 // Sunday end.
 struct TAccessPeriod
@@ -88,55 +72,55 @@ struct TAccessGroup
 // How long the terminal may take to install a firmware file before the update counts as failed.
 inline constexpr std::uint32_t FirmwarePollDeadlineMs = 10 * 60 * 1000;
 
-// The last message-head list as the terminal sent it (the whole result payload).
-extern QByteArray MessageHeads;
-// Appends the heads of MessageHeads to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
+// Appends the heads of the last message-head list (session answers.messageHeads) to TDM.MemMessage: fifty 11-byte heads from byte 12, empty slots
 // (id FF FF FF FF FF) skipped.
-void AddMessageHead();
+void AddMessageHead(TDeviceSession &session);
 
-// The Wi-Fi name and password and the GPRS block of the network dialogs.
-extern QString CurrentWifiName, CurrentWifiPassword;
-extern std::array<std::uint8_t, 128> CurrentGprsConfig;
-
-bool SetDeviceAdminCard(const QString &label);
-bool GetDeviceAdminCard(const QString &label);
-bool RestartDevice(const QString &label);
-bool QueryFirmwareStatus(const QString &label);
+bool SetDeviceAdminCard(TDeviceSession &session, const QString &label, const TAdminCard &admin);
+std::optional<TAdminCard> GetDeviceAdminCard(TDeviceSession &session, const QString &label);
+bool RestartDevice(TDeviceSession &session, const QString &label);
+// The firmware state: byte 0 is 1 once the terminal has handled the file, byte 1 is then 1 on failure.
+std::optional<std::array<std::uint8_t, 2>> QueryFirmwareStatus(TDeviceSession &session, const QString &label);
 // Sends a firmware file, polls the terminal until it has handled it (at most pollDeadlineMs, and only
 // while BusyFlag is set), then restarts it. A file that cannot be read is reported in a box and
 // nothing is sent.
-bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pollDeadlineMs = FirmwarePollDeadlineMs);
-bool SyncDeviceTime(const QString &label, qint64 machineId);
-bool InitializeDevice(const QString &label);
-bool SetDeviceBell(const QString &label, int number, const QString &time, int weekdays);
+bool UploadFirmware(TDeviceSession &session, const QString &label, const QString &file,
+                    std::uint32_t pollDeadlineMs = FirmwarePollDeadlineMs);
+bool SyncDeviceTime(TDeviceSession &session, const QString &label, qint64 machineId);
+bool InitializeDevice(TDeviceSession &session, const QString &label);
+bool SetDeviceBell(TDeviceSession &session, const QString &label, int number, const QString &time, int weekdays);
 // Writes the dialog's bells, then clears the ones it deleted (up to RingTimes).
-bool UploadBellTimes(const QString &label, const TFrmSetRingValues &bells);
-bool UploadStatusList(const QString &label);
-bool SetAccessPeriod(const QString &label, const TAccessPeriod &period);
-bool SetAccessGroup(const QString &label, const TAccessGroup &group);
-bool GetDeviceServiceUrl(const QString &label);
-bool SetDeviceServiceUrl(const QString &label);
-bool GetDeviceNetConfig(const QString &label);
-bool SetDeviceNetConfig(const QString &label, const std::array<std::uint8_t, 27> &config);
-bool OpenDeviceDoor(const QString &label);
-bool ClearDeviceAdmins(const QString &label);
-bool GetDeviceMachineId(const QString &label);
-bool SetDeviceMachineId(const QString &label, std::uint32_t newMachineId);
-bool AddDeviceMessage(const QString &label, const TFrmMessageValues &message);
-bool ReadMessageHeads(const QString &label);
-bool DeleteDeviceMessage(const QString &label, int index);
-bool ReadDeviceMessage(const QString &label, int index);
-bool GetDevicePictureCount(const QString &label);
-bool GetDevicePictureHeads(const QString &label);
+bool UploadBellTimes(TDeviceSession &session, const QString &label, const TFrmSetRingValues &bells);
+bool UploadStatusList(TDeviceSession &session, const QString &label);
+bool SetAccessPeriod(TDeviceSession &session, const QString &label, const TAccessPeriod &period);
+bool SetAccessGroup(TDeviceSession &session, const QString &label, const TAccessGroup &group);
+std::optional<TDDNS> GetDeviceServiceUrl(TDeviceSession &session, const QString &label);
+// False, and nothing sent, when the DNS text has fewer than four parts.
+bool SetDeviceServiceUrl(TDeviceSession &session, const QString &label, const TDDNS &ddns);
+std::optional<TNetConfig> GetDeviceNetConfig(TDeviceSession &session, const QString &label);
+bool SetDeviceNetConfig(TDeviceSession &session, const QString &label, const TNetConfig &config);
+bool OpenDeviceDoor(TDeviceSession &session, const QString &label);
+bool ClearDeviceAdmins(TDeviceSession &session, const QString &label);
+// The machine number as decimal text.
+std::optional<QString> GetDeviceMachineId(TDeviceSession &session, const QString &label);
+bool SetDeviceMachineId(TDeviceSession &session, const QString &label, std::uint32_t newMachineId);
+bool AddDeviceMessage(TDeviceSession &session, const QString &label, const TFrmMessageValues &message);
+bool ReadMessageHeads(TDeviceSession &session, const QString &label);
+bool DeleteDeviceMessage(TDeviceSession &session, const QString &label, int index);
+// The text of the message in slot index.
+std::optional<QString> ReadDeviceMessage(TDeviceSession &session, const QString &label, int index);
+std::optional<int> GetDevicePictureCount(TDeviceSession &session, const QString &label);
+// The heads of the terminal's pictures into heads (also those that came before a failure).
+bool GetDevicePictureHeads(TDeviceSession &session, const QString &label, TPhotoDialogValues &heads);
 // A picture by the 18 hex digits of its key (employee id and time).
-bool GetDevicePicture(const QString &key);
-bool DeleteDevicePicture(const QString &key);
+bool GetDevicePicture(TDeviceSession &session, const QString &key);
+bool DeleteDevicePicture(TDeviceSession &session, const QString &key);
 // The status switch of the slot (C_sn) or the weekday (C_sn) the values name, read into the values
 // (pickers that get no valid time keep theirs) and written from them.
-bool ReadStatusSwitch(const QString &label, TFrmSetStatusValues &values);
-bool ReadStatusSwitchWeek(const QString &label, TFrmSetStatus2Values &values);
-bool WriteStatusSwitch(const QString &label, const TFrmSetStatusValues &values);
-bool WriteStatusSwitchWeek(const QString &label, const TFrmSetStatus2Values &values);
+bool ReadStatusSwitch(TDeviceSession &session, const QString &label, TFrmSetStatusValues &values);
+bool ReadStatusSwitchWeek(TDeviceSession &session, const QString &label, TFrmSetStatus2Values &values);
+bool WriteStatusSwitch(TDeviceSession &session, const QString &label, const TFrmSetStatusValues &values);
+bool WriteStatusSwitchWeek(TDeviceSession &session, const QString &label, const TFrmSetStatus2Values &values);
 // These terminals' Wi-Fi and GPRS settings are not exchanged: always false, nothing sent.
 bool GetDeviceWifi(const QString &label, QString &name, QString &password);
 bool SetDeviceWifi(const QString &label, const QString &name, const QString &password);
@@ -158,8 +142,6 @@ std::array<std::uint8_t, 44> StatusSwitchWeekBlock(const TFrmSetStatus2Values &v
 // The terminal's status-switch answers (the whole result payloads) into the dialogs' values.
 void ReadStatusSwitchAnswer(const QByteArray &payload, TFrmSetStatusValues &values);
 void ReadStatusSwitchWeekAnswer(const QByteArray &payload, TFrmSetStatus2Values &values);
-// The last status-switch answers as the terminal sent them.
-extern QByteArray StatusSwitchAnswer, StatusSwitchWeekAnswer;
 // The status list of the states 0-7 with their texts; the list ends at the first state without a
 // name of its own (empty, or its number as text).
 std::array<std::uint8_t, 168> StatusListBlock(const std::array<QString, 8> &texts, bool unicode);

@@ -1,10 +1,19 @@
 #pragma once
 // The terminal's working parameters: the three basic-configuration blocks and the company data of
-// printing terminals, read into the mirrors of devicestate.h, shown through the plain values of the
+// printing terminals, returned by the reads, shown through the plain values of the
 // terminal-parameter dialog and written back from them. Every wrapper takes the terminal's label for
 // its progress lines and returns whether the terminal answered with success.
+#include "devicecomm/devicesession.h"
+
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+// The basic-configuration blocks as the program keeps them (16, 16 and 6 bytes).
+using TBasicConfig = std::array<std::uint8_t, 16>;
+using TBasicConfig3 = std::array<std::uint8_t, 6>;
 
 // What the terminal-parameter dialog shows, by its controls' names. Editors hold their texts (digits
 // only; empty = "not set"), combo boxes their item index (-1 = no selection). The dialog gets them from
@@ -21,25 +30,28 @@ struct TFrmSetValues
     // Whether the values were read from a terminal that answered. Values shown after a failed read
     // would be another terminal's, so they are never written.
     bool loaded = false;
+    // The second block as it was read: the bytes no control shows go back as the terminal sent them.
+    TBasicConfig block2{};
 };
 
-bool GetBasicConfig(const QString &label);
-bool GetBasicConfig2(const QString &label);
-bool GetBasicConfig3(const QString &label);
-bool SetBasicConfig(const QString &label);
-bool SetBasicConfig2(const QString &label);
-bool SetBasicConfig3(const QString &label);
-bool GetDeviceExtInfo(const QString &label);
-bool SetDeviceExtInfo(const QString &label);
+// Each read returns the block; a failure gets the "Msg46" progress line.
+std::optional<TBasicConfig> GetBasicConfig(TDeviceSession &session, const QString &label);
+std::optional<TBasicConfig> GetBasicConfig2(TDeviceSession &session, const QString &label);
+std::optional<TBasicConfig3> GetBasicConfig3(TDeviceSession &session, const QString &label);
+bool SetBasicConfig(TDeviceSession &session, const QString &label, const TBasicConfig &block);
+bool SetBasicConfig2(TDeviceSession &session, const QString &label, const TBasicConfig &block);
+bool SetBasicConfig3(TDeviceSession &session, const QString &label, const TBasicConfig3 &block);
+std::optional<ExtendedInfo> GetDeviceExtInfo(TDeviceSession &session, const QString &label);
+bool SetDeviceExtInfo(TDeviceSession &session, const QString &label, const ExtendedInfo &info);
 
 // Reads the blocks of the current terminal into the values. False (and the values marked not loaded)
 // when block 1 or 2 did not arrive.
-bool ReadDeviceParameters(const QString &label, TFrmSetValues &values);
+bool ReadDeviceParameters(TDeviceSession &session, const QString &label, TFrmSetValues &values);
 // Builds the blocks from the values with their clamps (formats without a selection become 1 in the
 // values too), sends them and saves the values to MachineInfo.dat; boxes "Msg13" (any block or the
 // company texts refused) / "Msg14". Throws
 // std::invalid_argument for an editor text that is no number.
-bool WriteDeviceParameters(const QString &label, TFrmSetValues &values);
+bool WriteDeviceParameters(TDeviceSession &session, const QString &label, TFrmSetValues &values);
 
 // A text of the system code page as UTF-16.
 QString AnsiToWide(const QByteArray &text);

@@ -34,14 +34,14 @@ bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns)
     return q.execSql();
 }
 
-void SetTerminalLinkStatus(qint64 machineId, int linkstatus)
+void SetTerminalLinkStatus(TDeviceSession &s, qint64 machineId, int linkstatus)
 {
     const auto row = ReadTerminalRow(machineId);
     if (!row || row->linkstatus == linkstatus)
         return;
     WriteTerminalRow(machineId, {{QStringLiteral("linkstatus"), linkstatus}});
-    if (DeviceCommEvents.pushDeviceUpdate)
-        DeviceCommEvents.pushDeviceUpdate(machineId);
+    if (s.events.pushDeviceUpdate)
+        s.events.pushDeviceUpdate(machineId);
 }
 
 std::optional<int> NextClientNumber(TDM &dm)

@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <optional>
 
+class TDeviceSession;
+
 struct TerminalRow
 {
     int linkstatus = 0;
@@ -16,7 +18,7 @@ std::optional<TerminalRow> ReadTerminalRow(qint64 machineId);
 // Writes the given columns (names fixed by the caller's code, values bound) of the terminal's row.
 bool WriteTerminalRow(qint64 machineId, const QVariantMap &columns);
 // Sets linkstatus when it differs and tells the dashboard; nothing when the terminal has no row.
-void SetTerminalLinkStatus(qint64 machineId, int linkstatus);
+void SetTerminalLinkStatus(TDeviceSession &session, qint64 machineId, int linkstatus);
 
 class TDM;
 // The next free terminal number: the highest ClientNumber plus one, 1 for an empty table; nothing when

@@ -111,11 +111,11 @@ TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent) : QMainWindow(pa
     m_browsers = new TDashboardBrowsers(findChild<QWebEngineView *>(QStringLiteral("WebBrowser2")),
                                         findChild<QWebEngineView *>(QStringLiteral("WebBrowser3")), this);
     // The device layer tells the dashboard what changed on a terminal.
-    DeviceCommEvents.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
-    DeviceCommEvents.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
+    DeviceSession().events.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
+    DeviceSession().events.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {
         m_bridge->PushCardDeviceChange(kind, terminalNumber, checked);
     };
-    DeviceCommEvents.deviceTabActive = [this] { return ActiveTab() == Tab::Devices; };
+    DeviceSession().events.deviceTabActive = [this] { return ActiveTab() == Tab::Devices; };
     ConnectDeviceOperations();
     qApp->installEventFilter(this);
     // Nobody is logged in yet.
@@ -125,7 +125,7 @@ TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent) : QMainWindow(pa
 TFrmMain::~TFrmMain()
 {
     // The device layer outlives the window: it must not call into it any more.
-    DeviceCommEvents = TDeviceCommEvents{};
+    DeviceSession().events = TDeviceCommEvents{};
     qApp->removeEventFilter(this);
     if (FrmMain == this)
         FrmMain = nullptr;
@@ -410,7 +410,7 @@ void TFrmMain::BuildStatusBarAndTray()
     Timer1->start();
     Timer1Timer();
     m_scheduledDownload = new TScheduledDownload(
-        m_operator, [] { return ClosingFlag; }, this);
+        DeviceSession(), m_operator, [] { return DeviceSession().closing; }, this);
     Timer3 = m_scheduledDownload->timer();
 
     pm1 = new QMenu(this);
@@ -597,7 +597,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         qCWarning(lcStartup) << "database not writable:" << DM->writeProblem();
     }
     ISlinkdb = true;
-    ClosingFlag = false;
+    DeviceSession().closing = false;
     step(100);
     dropSplash();
     ShowStartProblems(problems);
@@ -643,7 +643,7 @@ void TFrmMain::ShowLogin(bool lockName)
     if (!TryLogin) {
         // Locked or logged off and nobody logs in again: the services stop in order before the end.
         if (ReLogin) {
-            ClosingFlag = true;
+            DeviceSession().closing = true;
             m_exiting = true;
             SaveMainState();
         }
@@ -979,7 +979,7 @@ void TFrmMain::ShowPage(TTabPage *page)
 
 void TFrmMain::Timer1Timer()
 {
-    if (ClosingFlag) {
+    if (DeviceSession().closing) {
         Timer1->stop();
         return;
     }
@@ -1063,7 +1063,7 @@ void TFrmMain::ExitProgram(bool ask)
                == 2)
         return;
     m_exiting = true;
-    ClosingFlag = true;
+    DeviceSession().closing = true;
     FinishExit();
 }
 
@@ -1100,7 +1100,7 @@ void TFrmMain::SaveMainState()
 void TFrmMain::EndProgram()
 {
     m_exitRequested = true;
-    ClosingFlag = true;
+    DeviceSession().closing = true;
     // Modal windows (the login, a question) end with the program.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
@@ -1137,7 +1137,7 @@ QString TFrmMain::LanguageName() const
 void TFrmMain::ConnectDeviceOperations()
 {
     m_operator.SetGuardedWidgets({menuWidget(), static_cast<QWidget *>(WorkArea)});
-    DeviceCommEvents.realTimeMonitorRunning = [this] {
+    DeviceSession().events.realTimeMonitorRunning = [this] {
         const QToolButton *start = RibbonButton(QStringLiteral("S_Start"));
         return start && !start->isEnabled();
     };

@@ -86,6 +86,6 @@ void RunOnOperatorTerminals(int operation, const QSet<int> &clientNumbers, const
         return;
     const QList<TSelectedEmployee> selectedBefore = std::exchange(SelectedEmployees, employees);
     // The rights dialog has asked already: the layer's own questions are skipped.
-    RunDeviceOperation(operation, op, true);
+    RunDeviceOperation(DeviceSession(), operation, op, true);
     SelectedEmployees = selectedBefore;
 }

@@ -103,7 +103,7 @@ QString TDeviceTab::TabText(const char *section, const char *key, const char *de
     return TranslateText(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromUtf8(defaultText));
 }
 
-void TDeviceTab::setDialogOpener(int terminalOperation, std::function<void()> open)
+void TDeviceTab::setDialogOpener(int terminalOperation, std::function<void(const TOperationAnswer &)> open)
 {
     m_openers.insert(terminalOperation, std::move(open));
 }
@@ -309,11 +309,11 @@ bool TDeviceTab::RunBatchCommand(const QString &item)
         return false;
     }
     if (found.value() == doReadRecordsByUser) {
-        RecordQueryInput.employeeId = m_filter.employeeId;
-        RecordQueryInput.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
-        RecordQueryInput.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
+        DeviceSession().recordQuery.employeeId = m_filter.employeeId;
+        DeviceSession().recordQuery.from = m_filter.from.isValid() ? std::optional<QDate>(m_filter.from) : std::nullopt;
+        DeviceSession().recordQuery.to = m_filter.to.isValid() ? std::optional<QDate>(m_filter.to) : std::nullopt;
     }
-    ::RunDeviceOperation(found.value(), m_op);
+    ::RunDeviceOperation(DeviceSession(), found.value(), m_op);
     if (found.value() == doBackupUsersWithTemplates) {
         Requery(DM->QryFingerView);
         Requery(DM->QryMachine);
@@ -340,22 +340,23 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     if (itemOff && setItemEnabled)
         setItemEnabled(item, false);
 
-    const bool ok = ConnectForOperation(command->operation, m_op);
+    const std::optional<TOperationAnswer> answer = ConnectForOperation(DeviceSession(), command->operation, m_op);
+    const bool ok = answer.has_value();
     if (ok) {
         if (command->busyWhileOpen)
             BusyFlag = true;
         if (command->hasDialog) {
             const auto opener = m_openers.value(command->operation);
             if (opener)
-                opener();
+                opener(*answer);
             else
                 qCInfo(lcDeviceTab) << "no dialog for" << item;
         }
     }
     // However the command went: the terminal forgotten, nothing busy, the ribbon and panels enabled.
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     BusyFlag = false;
-    CurrentTerminal.IsLinked = false;
+    DeviceSession().terminal.IsLinked = false;
     m_op.SetBusy(false);
     if (itemOff && setItemEnabled)
         setItemEnabled(item, true);
@@ -377,7 +378,7 @@ bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void(
         showSelectionDialog();
     if (!SelectDeviceConfirmed)
         return false;
-    ::RunDeviceOperation(operation, m_op);
+    ::RunDeviceOperation(DeviceSession(), operation, m_op);
     return true;
 }
 
@@ -406,5 +407,5 @@ void TDeviceTab::RunDeviceOperation(int operation)
             RunBatchCommand(command.key());
             return;
         }
-    ::RunDeviceOperation(operation, m_op);
+    ::RunDeviceOperation(DeviceSession(), operation, m_op);
 }

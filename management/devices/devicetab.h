@@ -5,6 +5,7 @@
 // single-terminal commands on the current row, and the device selection that other commands borrow.
 // Every command checks the operator's right where it runs, whoever sent it (ribbon, menu, device page).
 #include "dashboard/dashboardhost.h"
+#include "devicecomm/deviceoperations.h"
 
 #include <QDate>
 #include <QHash>
@@ -50,8 +51,9 @@ public:
     ~TDeviceTab() override;
 
     // What the windows plug in. A dialog opener runs after the command's first step succeeded, with
-    // CurrentTerminal still connected; the command resets the terminal when it returns.
-    void setDialogOpener(int terminalOperation, std::function<void()> open);
+    // the terminal still connected and what the first step read; the command resets the terminal when
+    // it returns.
+    void setDialogOpener(int terminalOperation, std::function<void(const TOperationAnswer &)> open);
     std::function<void(int nextNumber)> addTerminalDialog;      // TFrmNew for a new terminal
     std::function<void(int clientNumber)> modifyTerminalDialog; // TFrmNew for QryDeviceCard's current row
     std::function<void()> bellDialog;                           // TFrmSetRing over the ticked terminals
@@ -104,6 +106,6 @@ private:
 
     OperatorInterface &m_op;
     QPointer<DashboardBridge> m_bridge;
-    QHash<int, std::function<void()>> m_openers;
+    QHash<int, std::function<void(const TOperationAnswer &)>> m_openers;
     TRecordDownloadFilter m_filter;
 };

@@ -23,9 +23,9 @@ TRealTimeMonitor::TRealTimeMonitor(OperatorInterface &op) : m_op(op)
 
 bool TRealTimeMonitor::Start()
 {
-    RealTimeStarted = false;
-    RunDeviceOperation(doStartRealTime, m_op);
-    if (!RealTimeStarted)
+    DeviceSession().realTimeStarted = false;
+    RunDeviceOperation(DeviceSession(), doStartRealTime, m_op);
+    if (!DeviceSession().realTimeStarted)
         return false;
 
     TQuery &users = DM->QrySearchUser;
@@ -53,7 +53,7 @@ void TRealTimeMonitor::Stop()
     if (!m_running)
         return;
     m_running = false;
-    StopRealTimeMonitor();
+    StopRealTimeMonitor(DeviceSession());
     if (stateChanged)
         stateChanged(false);
 }
@@ -71,7 +71,7 @@ bool TRealTimeMonitor::Poll()
     if (rows.open()) {
         for (rows.first(); !rows.eof(); rows.next()) {
             const auto field = [&](const char *name) { return rows.fieldByName(QString::fromLatin1(name)); };
-            grid.ShowMonitorRecord(DbText(field("checktime").value()), field("checktype").asInteger(),
+            grid.ShowMonitorRecord(DeviceSession().terminal, DbText(field("checktime").value()), field("checktype").asInteger(),
                                    field("worktype").asInteger(),
                                    static_cast<qint64>(static_cast<quint32>(field("userid").asString().toULongLong())),
                                    field("attflag").asInteger(), field("opendoorflag").asInteger() != 0, 2,
@@ -113,5 +113,5 @@ void TRealTimeMonitor::ShowEmployee(const QString &code, const QString &number)
 
 void TRealTimeMonitor::ScheduledDownloadTick(const QTime &now)
 {
-    AutoReadNewRecords(m_op, now);
+    AutoReadNewRecords(DeviceSession(), m_op, now);
 }

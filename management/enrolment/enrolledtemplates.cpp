@@ -53,7 +53,7 @@ bool SaveUserTemplate(int kind, const QString &userId)
     if (kind == 10 || kind == 11) {
         if (EnrolledTemplates.face.isEmpty())
             return false;
-        return StoreUserFinger(userId, FaceTemplateFingerId(kind, CurrentTerminal.MType), EnrolledTemplates.face);
+        return StoreUserFinger(userId, FaceTemplateFingerId(kind, DeviceSession().terminal.MType), EnrolledTemplates.face);
     }
     return false;
 }

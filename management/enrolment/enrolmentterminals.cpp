@@ -50,7 +50,7 @@ bool LoadEntryTerminal(const QString &entry, QString *type)
     TQuery &q = DeviceCards();
     if (!q.isOpen() || !q.locate(QStringLiteral("clientnumber"), {number}))
         return false;
-    LoadCurrentTerminal(q);
+    LoadCurrentTerminal(DeviceSession(), q);
     if (type)
         *type = q.fieldByName(QStringLiteral("devicememo")).asString();
     return true;

@@ -13,6 +13,6 @@ int TerminalEntryNumber(const QString &entry);
 // Entries of the rows of DM.QryDeviceCard with linkstatus 1 whose type (devicememo) passes.
 QStringList OnlineTerminalEntries(const std::function<bool(const QString &type)> &accepts);
 
-// Loads the row of an entry into CurrentTerminal (not connected); its type into type. False when the
+// Loads the row of an entry into the device session's terminal (not connected); its type into type. False when the
 // entry names no row.
 bool LoadEntryTerminal(const QString &entry, QString *type = nullptr);

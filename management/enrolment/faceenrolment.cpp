@@ -62,21 +62,22 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
         const qint64 id = userId.toLongLong(&numeric);
         if (numeric && LoadEntryTerminal(terminalEntry, &type)) {
             step = 3;
-            if (!ConnectCurrentDevice()) {
+            if (!ConnectCurrentDevice(DeviceSession())) {
                 view.AppendLog(QStringLiteral("Error"));
             } else {
                 view.AppendLog(MessageText("Msg258", "请登记人脸..."));
                 step = 5;
-                if (!CurrentTerminal.MType.isEmpty())
-                    type = CurrentTerminal.MType;
+                if (!DeviceSession().terminal.MType.isEmpty())
+                    type = DeviceSession().terminal.MType;
                 const int kind = type.startsWith(QLatin1String("UKTA")) ? 11 : 10;
                 QString line = QStringLiteral("Error");
-                if (EnrollOnline(kind, id) == 0) {
+                if (const std::optional<TOnlineEnrolment> enrolment = EnrollOnline(DeviceSession(), kind, id)) {
                     QByteArray templ;
-                    if (CurrentTerminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) {
-                        templ = FaceTemplateBuffer.left(FaceTemplateLength);
+                    if (DeviceSession().terminal.devFlag & DEV_TYPE_FLAG_FACE_ENROL) {
+                        templ = enrolment->faceTemplate;
                     } else {
-                        const ResultPayload r(EnrollResult.constData(), static_cast<int>(EnrollResult.size()));
+                        const QByteArray &payload = enrolment->fingerprintPayload;
+                        const ResultPayload r(payload.constData(), static_cast<int>(payload.size()));
                         const int length =
                             std::clamp(r.i32(EnrolTemplateLengthOffset), 0, std::max(0, r.length() - EnrolTemplateOffset));
                         templ = r.bytes(EnrolTemplateOffset, length);
@@ -87,7 +88,7 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
                     line = MessageText("Msg95", "登记成功!");
                 }
                 view.AppendLog(line);
-                ResetCurrentDevice();
+                ResetCurrentDevice(DeviceSession());
             }
         }
     } catch (const std::exception &e) {

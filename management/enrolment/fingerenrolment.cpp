@@ -230,18 +230,20 @@ bool FingerprintEnrolment::devfinger(int finger, const QString &userId, const QS
         }
 
         step = 3;
-        if (!ConnectCurrentDevice()) {
+        if (!ConnectCurrentDevice(DeviceSession())) {
             say(Msg("Msg42", "连接不到机器"), InfoColour::Red);
             return false;
         }
-        DeleteDevicePerson(id);
+        DeleteDevicePerson(DeviceSession(), id);
         say(Msg("Msg94", "请按手指..."), InfoColour::Blue);
 
         step = 5;
-        if (EnrollOnline(finger, id) != 0) {
+        const std::optional<TOnlineEnrolment> enrolment = EnrollOnline(DeviceSession(), finger, id);
+        if (!enrolment) {
             say(QStringLiteral("Error"), InfoColour::Red);
         } else {
-            const ResultPayload result(EnrollResult.constData(), static_cast<int>(EnrollResult.size()));
+            const QByteArray &payload = enrolment->fingerprintPayload;
+            const ResultPayload result(payload.constData(), static_cast<int>(payload.size()));
             const int f = finger - 1;
             const QByteArray firstPress = result.bytes(EnrolTemplateOffset, TEnrolledTemplates::StoredPressBytes);
             const QByteArray secondPress =
@@ -259,9 +261,9 @@ bool FingerprintEnrolment::devfinger(int finger, const QString &userId, const QS
 
         // The enrolment left the employee on the terminal with the new template only: he goes, and
         // one who has a right on this terminal comes back with what the database holds of him.
-        DeleteDevicePerson(id);
+        DeleteDevicePerson(DeviceSession(), id);
         restoreOnTerminal(id);
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
     } catch (const std::exception &e) {
         op.Inform(MsgBoxCaption, QString::number(step) + QStringLiteral("-->") + QString::fromLocal8Bit(e.what()));
     }
@@ -273,18 +275,18 @@ bool FingerprintEnrolment::restoreOnTerminal(qint64 id)
     TQuery q(DM);
     q.setSql(QStringLiteral("select * from V_UserClient where Userid=:u and ClientNumber=:c"));
     q.setParam(QStringLiteral("u"), QString::number(id));
-    q.setParam(QStringLiteral("c"), CurrentClientNumber.toInt());
+    q.setParam(QStringLiteral("c"), DeviceSession().clientNumber.toInt());
     if (!q.open() || q.isEmpty())
         return false; // no right on this terminal: he stays off it
-    const TPersonInput p = PersonInputFromRow(q, id);
-    if (!WritePersonRecords(BuildPersonRecord(p), 1)) {
+    const TPersonInput p = PersonInputFromRow(DeviceSession(), q, id);
+    if (!WritePersonRecords(DeviceSession(), BuildPersonRecord(DeviceSession(), p), 1)) {
         m_view.AppendLog(QString::number(id) + MessageText("Msg121", " 上传人员资料失败"));
         return false;
     }
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::CardOnly))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::CardOnly))
         return true;
-    for (int n = 1; n <= TemplatesPerPerson(); ++n)
-        if (!UploadUserTemplate(n, id)) {
+    for (int n = 1; n <= TemplatesPerPerson(DeviceSession()); ++n)
+        if (!UploadUserTemplate(DeviceSession(), n, id)) {
             m_view.AppendLog(QString::number(id) + FormatText(MessageText("Msg35", " 上传指纹 %d 失败"), {QString::number(n)}));
             return false;
         }

@@ -409,7 +409,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         flags.ViewFPFlag = true;
     }
     if (flags.enroFace) {
-        SaveUserTemplate(CurrentTerminal.MType.startsWith(QLatin1String("UKTA")) ? 11 : 10, r.userId);
+        SaveUserTemplate(DeviceSession().terminal.MType.startsWith(QLatin1String("UKTA")) ? 11 : 10, r.userId);
         flags.ViewFPFlag = true;
     }
     if (!adding && (flags.enro || flags.enroFace || flags.enroFace2)) {

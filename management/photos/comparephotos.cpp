@@ -16,12 +16,11 @@ QString AttPicFolder()
 TComparePhotos::TComparePhotos(OperatorInterface &op, const QString &label, QObject *parent)
     : QObject(parent), m_op(op), m_label(label)
 {
-    PhotoDialogValues = TPhotoDialogValues();
 }
 
 void TComparePhotos::setGauge(int position, int maximum)
 {
-    PhotoDialogValues.gPB_1 = position;
+    m_photos.gPB_1 = position;
     m_gaugeMaximum = maximum;
     emit gaugeChanged(position, maximum);
 }
@@ -51,13 +50,13 @@ QString TComparePhotos::PhotoPath(const TPhotoHead &row) const
 
 void TComparePhotos::ReadInfo()
 {
-    PhotoDialogValues.kbmtbl1.clear();
+    m_photos.kbmtbl1.clear();
     emit rowsChanged();
-    if (GetDevicePictureCount(m_label) && CurrentPictureCount != 0) {
-        setGauge(0, CurrentPictureCount);
-        PhotoDialogValues.nextId = 1;
-        GetDevicePictureHeads(m_label);
-        emit gaugeChanged(PhotoDialogValues.gPB_1, m_gaugeMaximum);
+    const std::optional<int> count = GetDevicePictureCount(DeviceSession(), m_label);
+    if (count && *count != 0) {
+        setGauge(0, *count);
+        GetDevicePictureHeads(DeviceSession(), m_label, m_photos);
+        emit gaugeChanged(m_photos.gPB_1, m_gaugeMaximum);
     }
     emit rowsChanged();
 }
@@ -73,7 +72,7 @@ void TComparePhotos::ReadSelected(const QList<int> &selectedRows)
         ProcessMessages();
         if (r < 0 || r >= rows().size())
             continue;
-        GetDevicePicture(rows()[r].g_filename);
+        GetDevicePicture(DeviceSession(), rows()[r].g_filename);
         setGauge(position, m_gaugeMaximum);
     }
     emit rowsChanged(); // the Saved column
@@ -84,10 +83,10 @@ void TComparePhotos::DeleteSelected(int currentRow)
     if (currentRow < 0 || currentRow >= rows().size())
         return;
     const TPhotoHead row = rows()[currentRow];
-    if (!DeleteDevicePicture(row.g_filename))
+    if (!DeleteDevicePicture(DeviceSession(), row.g_filename))
         return;
     QFile::remove(PhotoPath(row));
-    PhotoDialogValues.kbmtbl1.removeAt(currentRow);
+    m_photos.kbmtbl1.removeAt(currentRow);
     emit rowsChanged();
 }
 
@@ -95,12 +94,12 @@ void TComparePhotos::DeleteAll(const QString &caption, const QString &question)
 {
     if (!m_op.AskSure(caption, question).confirmed)
         return;
-    if (!DeleteDevicePicture(DeleteAllComparePhotosKey))
+    if (!DeleteDevicePicture(DeviceSession(), DeleteAllComparePhotosKey))
         return;
     // The photos of this list only: AttPic also holds other terminals' and the other dialog's photos.
     for (const TPhotoHead &row : rows())
         QFile::remove(PhotoPath(row));
-    PhotoDialogValues.kbmtbl1.clear();
+    m_photos.kbmtbl1.clear();
     emit rowsChanged();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The comparison photos of a connected terminal ("比对图像管理") without a window, over the picture
 // commands of the device layer (devicecomm/settingswrappers.h): the list of photo heads, which the
-// result dispatcher fills into PhotoDialogValues while the heads arrive, the download into AttPic
+// result dispatcher fills into the session while the heads arrive and hands over at the end, the download into AttPic
 // (the dispatcher writes AttPic/<key>.jpg), and the deletes. The opener has connected the terminal
 // (ConnectForOperation with toComparePhotos) and resets it when the dialog closes.
 #include "core/operatorinterface.h"
@@ -26,12 +26,12 @@ public:
     TComparePhotos(OperatorInterface &op, const QString &label, QObject *parent = nullptr);
 
     // The list (kbmtbl1), in the order the heads arrived; ids from 1.
-    const QList<TPhotoHead> &rows() const { return PhotoDialogValues.kbmtbl1; }
+    const QList<TPhotoHead> &rows() const { return m_photos.kbmtbl1; }
     // The calculated columns of a row: the employee's name (none for employee 0 or an unknown one)
     // and whether its photo has been downloaded.
     QString UserName(TDM &dm, const TPhotoHead &row) const;
     bool Saved(const TPhotoHead &row) const;
-    int gaugePosition() const { return PhotoDialogValues.gPB_1; }
+    int gaugePosition() const { return m_photos.gPB_1; }
     int gaugeMaximum() const { return m_gaugeMaximum; }
 
     // "Get image information": the count, then every head. A failure leaves the list empty or partial.
@@ -58,4 +58,5 @@ private:
     OperatorInterface &m_op;
     QString m_label;
     int m_gaugeMaximum = 0;
+    TPhotoDialogValues m_photos; // the terminal's picture list as it was read
 };

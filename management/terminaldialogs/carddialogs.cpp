@@ -55,17 +55,17 @@ bool TMachineNumberDialog::Ok()
         m_op.Inform(MsgBoxCaption, MessageText("Msg86", "机器编号或机器序号已经存在！"));
         return false;
     }
-    TDeviceOperatorScope scope(m_op);
-    if (!SetDeviceMachineId(m_label, static_cast<std::uint32_t>(machineId))) {
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!SetDeviceMachineId(DeviceSession(), m_label, static_cast<std::uint32_t>(machineId))) {
         SettingFailed(m_op);
         return false;
     }
     // The terminal answers to its new number from now on; the database follows it.
-    const qint64 oldMachineId = CurrentTerminal.SID;
+    const qint64 oldMachineId = DeviceSession().terminal.SID;
     TQuery update(DM);
     update.setSql(QStringLiteral("update FingerClient set ClientID=:sid where ClientNumber=:n"));
     update.setParam(QStringLiteral("sid"), machineId);
-    update.setParam(QStringLiteral("n"), CurrentTerminal.ID);
+    update.setParam(QStringLiteral("n"), DeviceSession().terminal.ID);
     if (!update.execSql())
         qCWarning(lcCardDialogs) << "the new machine number was not stored:" << update.lastError();
     TMemTable &list = DM->MemDeviceList;
@@ -75,7 +75,7 @@ bool TMachineNumberDialog::Ok()
     }
     // The device list names the terminal by its machine number when the next command loads it.
     TMemTable &cards = DM->MemDeviceCard;
-    if (cards.isOpen() && cards.locate(QStringLiteral("clientnumber"), {CurrentTerminal.ID})) {
+    if (cards.isOpen() && cards.locate(QStringLiteral("clientnumber"), {DeviceSession().terminal.ID})) {
         cards.setValue(QStringLiteral("clientid"), machineId);
         cards.post();
     }
@@ -97,10 +97,8 @@ bool TAdminCardDialog::Ok()
                                                  QString::fromUtf8("卡号必须是 0 到 4294967294 之间的数字！")));
         return false;
     }
-    CurrentAdminCard = edt1;
-    CurrentAdminPassword = edt2;
-    TDeviceOperatorScope scope(m_op);
-    if (!SetDeviceAdminCard(m_label)) {
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!SetDeviceAdminCard(DeviceSession(), m_label, {edt1, edt2})) {
         SettingFailed(m_op);
         return false;
     }
@@ -145,19 +143,18 @@ TGprsDialog::TGprsDialog(OperatorInterface &op, QString label) : m_op(op), m_lab
 {
 }
 
-void TGprsDialog::Fill()
+void TGprsDialog::Fill(const std::array<std::uint8_t, 128> &block)
 {
-    form = GprsFormFromBlock(CurrentGprsConfig);
+    form = GprsFormFromBlock(block);
 }
 
 bool TGprsDialog::Ok()
 {
     const std::array<std::uint8_t, 128> block = GprsBlock(form);
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     if (!SetDeviceGprs(block, m_label)) {
         SettingFailed(m_op);
         return false;
     }
-    CurrentGprsConfig = block;
     return true;
 }

@@ -64,8 +64,8 @@ public:
 
     TGprsForm form;
 
-    // The opener's fill from CurrentGprsConfig.
-    void Fill();
+    // The opener's fill from the block the terminal reported.
+    void Fill(const std::array<std::uint8_t, 128> &block);
     // BOK: true when the terminal took the block.
     bool Ok();
 

@@ -77,8 +77,8 @@ TMessageDialog::Focus TMessageDialog::Add()
         m_op.Inform(MsgBoxCaption, MessageText("Msg115", "输入的人员编号不存在，请检查！"));
         return Focus::Userid;
     }
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = AddDeviceMessage(m_label, TFrmMessageValues{E_Userid, S_Date, E_Date, E_Text});
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    const bool ok = AddDeviceMessage(DeviceSession(), m_label, TFrmMessageValues{E_Userid, S_Date, E_Date, E_Text});
     TellOutcome(m_op, ok, "Msg141", "增加消息成功！", "Msg140", "增加消息失败！");
     return Focus::None;
 }
@@ -86,8 +86,8 @@ TMessageDialog::Focus TMessageDialog::Add()
 bool TMessageDialog::Read()
 {
     ResetMessages();
-    TDeviceOperatorScope scope(m_op);
-    if (!ReadMessageHeads(m_label)) {
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!ReadMessageHeads(DeviceSession(), m_label)) {
         m_op.Inform(MsgBoxCaption, MessageText("Msg103", "读取消息索引失败"), InfoPicture::Failure);
         return false;
     }
@@ -98,7 +98,8 @@ bool TMessageDialog::Read()
     Step(0, ids.size());
     for (int k = 0; k < ids.size(); ++k) {
         ProcessMessages();
-        if (ReadDeviceMessage(m_label, ids[k]) && messages.locate(QStringLiteral("Message_id"), {ids[k]})) {
+        const std::optional<QString> text = ReadDeviceMessage(DeviceSession(), m_label, ids[k]);
+        if (text && messages.locate(QStringLiteral("Message_id"), {ids[k]})) {
             QString name, dept;
             const QString code = messages.fieldByName(QStringLiteral("Ucode")).asString();
             if (code != QLatin1String("0")) {
@@ -111,7 +112,7 @@ bool TMessageDialog::Read()
                     dept = q.fieldByName(QStringLiteral("DeptName")).asString();
                 }
             }
-            messages.setValue(QStringLiteral("Message_Text"), CurrentMessageText);
+            messages.setValue(QStringLiteral("Message_Text"), *text);
             messages.setValue(QStringLiteral("Uname"), name);
             messages.setValue(QStringLiteral("Udept"), dept);
             messages.post();
@@ -125,13 +126,13 @@ bool TMessageDialog::DeleteSelected(const QList<int> &messageIds)
 {
     if (messageIds.isEmpty() || !m_op.Confirm(SureBoxCaption, MessageText("Msg145", " 确定要删除选中的消息吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     TMemTable &messages = DM->MemMessage;
     bool ok = true;
     Step(0, messageIds.size());
     for (int k = 0; k < messageIds.size(); ++k) {
         ProcessMessages();
-        if (!DeleteDeviceMessage(m_label, messageIds[k])) {
+        if (!DeleteDeviceMessage(DeviceSession(), m_label, messageIds[k])) {
             ok = false;
             break;
         }
@@ -148,8 +149,8 @@ bool TMessageDialog::DeleteAll()
 {
     if (!m_op.Confirm(SureBoxCaption, MessageText("Msg148", " 确定要删除所有的消息吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
-    const bool ok = DeleteDeviceMessage(m_label, 255);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    const bool ok = DeleteDeviceMessage(DeviceSession(), m_label, 255);
     // A refused delete leaves the terminal's messages where they are, so the list stays.
     if (ok)
         ResetMessages();
@@ -169,7 +170,7 @@ bool ExchangeStatusSwitch(OperatorInterface &op, int entry, Values &values, Swit
     if (entry < 0)
         return false;
     values.C_sn = entry;
-    TDeviceOperatorScope scope(op);
+    TDeviceOperatorScope scope(DeviceSession(), op);
     const bool ok = exchange();
     if (kind == SwitchExchange::Read)
         TellOutcome(op, ok, "Msg175", "获取考勤状态切换设置成功", "Msg174", "获取考勤状态切换设置失败");
@@ -194,14 +195,16 @@ TStatusSwitchDialog::TStatusSwitchDialog(OperatorInterface &op, QString label) :
 
 bool TStatusSwitchDialog::Get()
 {
-    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Read, [this] { return ReadStatusSwitch(m_label, values); });
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Read,
+                                [this] { return ReadStatusSwitch(DeviceSession(), m_label, values); });
 }
 
 bool TStatusSwitchDialog::Set()
 {
     if (values.C_Status < 0)
         return false;
-    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Write, [this] { return WriteStatusSwitch(m_label, values); });
+    return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Write,
+                                [this] { return WriteStatusSwitch(DeviceSession(), m_label, values); });
 }
 
 TWeekStatusSwitchDialog::TWeekStatusSwitchDialog(OperatorInterface &op, QString label) : m_op(op), m_label(std::move(label))
@@ -217,11 +220,11 @@ QStringList TWeekStatusSwitchDialog::WeekdayItems()
 bool TWeekStatusSwitchDialog::Get()
 {
     return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Read,
-                                [this] { return ReadStatusSwitchWeek(m_label, values); });
+                                [this] { return ReadStatusSwitchWeek(DeviceSession(), m_label, values); });
 }
 
 bool TWeekStatusSwitchDialog::Set()
 {
     return ExchangeStatusSwitch(m_op, C_sn, values, SwitchExchange::Write,
-                                [this] { return WriteStatusSwitchWeek(m_label, values); });
+                                [this] { return WriteStatusSwitchWeek(DeviceSession(), m_label, values); });
 }

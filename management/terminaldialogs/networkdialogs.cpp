@@ -33,12 +33,6 @@ TNetworkDialog::TNetworkDialog(OperatorInterface &op, QString label) : m_op(op),
 {
 }
 
-TNetworkDialog::~TNetworkDialog()
-{
-    CurrentWifiName.clear();
-    CurrentWifiPassword.clear();
-}
-
 QStringList TNetworkDialog::ModeItems()
 {
     QStringList items = TranslatedItems(QStringLiteral("FrmNetinfo"), QStringLiteral("CB6_Flag.Items.Text"),
@@ -50,9 +44,12 @@ QStringList TNetworkDialog::ModeItems()
     return items;
 }
 
-void TNetworkDialog::Fill()
+void TNetworkDialog::Fill(const TNetConfig &config, const QString &wifiName, const QString &wifiPassword)
 {
-    const auto &b = CurrentNetConfig;
+    m_config = config;
+    m_wifiName = wifiName;
+    m_wifiPassword = wifiPassword;
+    const TNetConfig &b = m_config;
     Edit1 = Dotted(b, 0);
     Edit2 = Dotted(b, 14);
     Edit3 = Dotted(b, 4);
@@ -65,8 +62,8 @@ void TNetworkDialog::Fill()
     m_macPrefix = MacPrefix(b);
     wifiEnabled = WifiMode(CB6_Flag);
     if (wifiEnabled) {
-        E_Name = CurrentWifiName;
-        E_pwd = CurrentWifiPassword;
+        E_Name = m_wifiName;
+        E_pwd = m_wifiPassword;
     }
 }
 
@@ -80,16 +77,17 @@ void TNetworkDialog::ModeChanged(int mode)
         CB5 = false;
         chk1 = chk2 = true;
         enabled = false;
-        TDeviceOperatorScope scope(m_op);
-        if (GetDeviceServiceUrl(m_label)) {
-            edt1 = CurrentDdns.serverurl;
-            edt2 = CurrentDdns.dns;
+        TDeviceOperatorScope scope(DeviceSession(), m_op);
+        if (const auto ddns = GetDeviceServiceUrl(DeviceSession(), m_label)) {
+            m_ddns = *ddns;
+            edt1 = ddns->serverurl;
+            edt2 = ddns->dns;
         }
         enabled = true;
     } else if (mode >= 3 && mode <= 5) {
         enabled = false;
         QString name, password;
-        TDeviceOperatorScope scope(m_op);
+        TDeviceOperatorScope scope(DeviceSession(), m_op);
         const bool read = GetDeviceWifi(m_label, name, password);
         enabled = true;
         if (read) {
@@ -120,14 +118,14 @@ bool TNetworkDialog::RefuseField(const char *key, const char *text, Field field)
 bool TNetworkDialog::Save()
 {
     focus = Field::None;
-    TDeviceOperatorScope scope(m_op);
-    if (WifiMode(CB6_Flag) && (E_Name != CurrentWifiName || E_pwd != CurrentWifiPassword))
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (WifiMode(CB6_Flag) && (E_Name != m_wifiName || E_pwd != m_wifiPassword))
         SetDeviceWifi(m_label, E_Name, E_pwd);
     if (!(CB1 || CB2 || CB3 || CB4 || CB5 || CB6 || CB7 || chk1 || chk2))
         return true;
 
     // Every ticked field is checked before anything is sent, so a refused field changes nothing.
-    std::array<std::uint8_t, 27> config = CurrentNetConfig;
+    TNetConfig config = m_config;
     const auto address = [&](bool ticked, const QString &text, int at) {
         if (!ticked)
             return true;
@@ -176,25 +174,26 @@ bool TNetworkDialog::Save()
         return false;
     };
     if (chk1 || chk2) {
+        // An address left unticked goes as the last one this dialog read or sent.
         if (chk1)
-            CurrentDdns.serverurl = edt1;
+            m_ddns.serverurl = edt1;
         if (chk2)
-            CurrentDdns.dns = edt2;
+            m_ddns.dns = edt2;
         // A refused server address is a failed save: the terminal does not have what was asked.
-        if (!SetDeviceServiceUrl(m_label))
+        if (!SetDeviceServiceUrl(DeviceSession(), m_label, m_ddns))
             return failed();
     }
-    if (!SetDeviceNetConfig(m_label, config))
+    if (!SetDeviceNetConfig(DeviceSession(), m_label, config))
         return failed();
-    CurrentNetConfig = config;
-    if (CurrentTerminal.Mode != 2) {
+    m_config = config;
+    if (DeviceSession().terminal.Mode != 2) {
         TQuery q(DM);
         q.setSql(QStringLiteral("update FingerClient set IPAddress=:ip where Clientid=:sid"));
         q.setParam(QStringLiteral("ip"), Edit1);
-        q.setParam(QStringLiteral("sid"), CurrentTerminal.SID);
+        q.setParam(QStringLiteral("sid"), DeviceSession().terminal.SID);
         if (!q.execSql())
             qCWarning(lcNetworkDialog) << "the terminal's address was not stored:" << q.lastError();
-        if (CurrentTerminal.Mode == 1 && DM->QryDeviceCard.isOpen())
+        if (DeviceSession().terminal.Mode == 1 && DM->QryDeviceCard.isOpen())
             DM->QryDeviceCard.refresh();
     }
     m_op.Inform(MsgBoxCaption, MessageText("Msg58", "设置网络参数成功，需要重新启动考勤机！"));
@@ -208,29 +207,31 @@ TUnitInfoDialog::TUnitInfoDialog(OperatorInterface &op, QString label) : m_op(op
 bool TUnitInfoDialog::Get()
 {
     info = TUnitInfo();
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     const auto failed = [&] {
         m_op.Inform(MsgBoxCaption, MessageText("Msg139", "获取终端信息失败！"), InfoPicture::Failure);
         return false;
     };
-    if (!ReadDeviceCounts(m_label))
+    const std::optional<TCountInfo> counts = ReadDeviceCounts(DeviceSession(), m_label);
+    if (!counts)
         return failed();
-    const TCountInfo &c = CurrentCounts;
+    const TCountInfo &c = *counts;
     info.Edit[0] = QString::number(c.Usercount);
     info.Edit[1] = QString::number(c.FPCount);
     info.Edit[2] = QString::number(c.PwdCount);
     info.Edit[3] = QString::number(c.CardCount);
     info.Edit[4] = QString::number(c.NewRecCount);
     info.Edit[5] = QString::number(c.RecCount);
-    info.Edit[6] = CurrentTerminal.FirmwareVersion;
-    info.L_mtype = CurrentTerminal.MType;
-    info.picture = ModelPicturePath(CurrentTerminal.MType);
-    if (CurrentTerminal.SN.isEmpty() && !GetDeviceSerial(m_label))
+    info.Edit[6] = DeviceSession().terminal.FirmwareVersion;
+    info.L_mtype = DeviceSession().terminal.MType;
+    info.picture = ModelPicturePath(DeviceSession().terminal.MType);
+    if (DeviceSession().terminal.SN.isEmpty() && !GetDeviceSerial(DeviceSession(), m_label))
         return failed();
-    info.Edit[7] = CurrentTerminal.SN;
-    if (!GetDeviceNetConfig(m_label))
+    info.Edit[7] = DeviceSession().terminal.SN;
+    const std::optional<TNetConfig> net = GetDeviceNetConfig(DeviceSession(), m_label);
+    if (!net)
         return failed();
-    info.Edit[8] = Dotted(CurrentNetConfig, 0);
-    info.Edit[9] = MacText(CurrentNetConfig, 8);
+    info.Edit[8] = Dotted(*net, 0);
+    info.Edit[9] = MacText(*net, 8);
     return true;
 }

@@ -2,6 +2,8 @@
 // The network dialog (TFrmNetinfo) and the terminal information dialog (TFrmUnitInfo) without their
 // windows. The network dialog changes only the ticked fields of the block the terminal reported; the
 // information dialog reads counters, serial number, address and model of the connected terminal.
+#include "devicecomm/devicesession.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -20,7 +22,6 @@ class TNetworkDialog
 public:
     // label: clientnumber(clientname) of the current row.
     TNetworkDialog(OperatorInterface &op, QString label);
-    ~TNetworkDialog(); // the Wi-Fi name and password are forgotten with the dialog
 
     enum class Field { None, Edit1, Edit2, Edit3, Edit4, Edit5, Edit7, edt2 };
 
@@ -32,8 +33,9 @@ public:
     QString E_Name, E_pwd;
     bool enabled = true; // the whole dialog, off while the terminal is asked
 
-    // The opener's fill from CurrentNetConfig (and the Wi-Fi globals for a Wi-Fi mode).
-    void Fill();
+    // The opener's fill from the network block the terminal reported (and its Wi-Fi name and password
+    // for a Wi-Fi mode).
+    void Fill(const TNetConfig &config, const QString &wifiName = {}, const QString &wifiPassword = {});
     static QStringList ModeItems();
     // CB6_FlagChange.
     void ModeChanged(int mode);
@@ -50,6 +52,9 @@ private:
     OperatorInterface &m_op;
     QString m_label;
     QString m_macPrefix;
+    TNetConfig m_config{};              // the block as the terminal has it
+    QString m_wifiName, m_wifiPassword; // as the terminal reported them
+    TDDNS m_ddns;                       // the server address as read or last sent
 };
 
 // What the information dialog shows.

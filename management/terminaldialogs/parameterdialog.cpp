@@ -42,13 +42,13 @@ void TParameterDialog::Open()
     initialiseAllowed = HasPower(10, 2);
     values = TFrmSetValues();
     okAllowed = false;
-    if (CurrentTerminal.DeviceType != 0)
+    if (DeviceSession().terminal.DeviceType != 0)
         return;
-    const QString &model = CurrentTerminal.MType;
+    const QString &model = DeviceSession().terminal.MType;
     ringItemsReplaced = StartsWithAny(model, {"YU38", "YI71", "J8TE", "KVX36"});
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     // After a failed read the values are none of this terminal's, so there is nothing to write.
-    okAllowed = ReadDeviceParameters(m_label, values);
+    okAllowed = ReadDeviceParameters(DeviceSession(), m_label, values);
     if (ModelSupports(model, ModelFeature::TenTemplatesPerUser) && !model.contains(QLatin1String("J8TE"))) {
         values.EdtMagnetic.clear();
         magneticEnabled = false;
@@ -106,9 +106,9 @@ bool TParameterDialog::Write()
 {
     if (!okAllowed)
         return false;
-    TDeviceOperatorScope scope(m_op);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
     try {
-        return WriteDeviceParameters(m_label, values);
+        return WriteDeviceParameters(DeviceSession(), m_label, values);
     } catch (const std::invalid_argument &e) {
         // The editors take digits only; a text that still is no number is refused as a failed write.
         qCWarning(lcTerminalParameters) << "parameter text refused:" << e.what();
@@ -121,29 +121,29 @@ bool TParameterDialog::ClearRecords()
 {
     if (!m_op.Confirm(SureBoxCaption, MessageText("Msg0", "确定要继续吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
-    return ClearDeviceRecords(m_label);
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    return ClearDeviceRecords(DeviceSession(), m_label);
 }
 
 bool TParameterDialog::Initialise()
 {
     if (!m_op.Confirm(SureBoxCaption, MessageText("Msg0", "确定要继续吗？")))
         return false;
-    TDeviceOperatorScope scope(m_op);
-    if (!InitializeDevice(m_label))
+    TDeviceOperatorScope scope(DeviceSession(), m_op);
+    if (!InitializeDevice(DeviceSession(), m_label))
         return false;
     TQuery q(DM);
     q.setSql(QStringLiteral("update FingerClient set usercount=0, tmpcount=0, recordcount=0, passwordcount=0, cardcount=0 "
                             "where Clientid=:id"));
-    q.setParam(QStringLiteral("id"), CurrentTerminal.SID);
+    q.setParam(QStringLiteral("id"), DeviceSession().terminal.SID);
     if (!q.execSql())
         qCWarning(lcTerminalParameters) << "the counters of the initialised terminal were not cleared:" << q.lastError();
     if (DM->QryDeviceList.isOpen())
         DM->QryDeviceList.refresh();
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(2, QString::number(CurrentTerminal.ID), QStringLiteral("1"));
+    if (DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(2, QString::number(DeviceSession().terminal.ID), QStringLiteral("1"));
     // These terminals restart their menus after initialising and take no request for a while.
-    if (ModelSupports(CurrentTerminal.MType, ModelFeature::StatusSwitchByWeekday))
+    if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::StatusSwitchByWeekday))
         for (int k = 0; k < 50; ++k)
             DelayWithMessages(50);
     return true;
@@ -266,6 +266,6 @@ bool TBellDialog::Ok(const QList<int> &selected)
     TBatchValues batch;
     batch.bells.rows = rows;
     batch.bells.RingTimes = RingTimes;
-    RunDeviceOperation(doSetBells, m_op, false, batch);
+    RunDeviceOperation(DeviceSession(), doSetBells, m_op, false, batch);
     return true;
 }

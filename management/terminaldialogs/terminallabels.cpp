@@ -29,7 +29,7 @@ QString CurrentRowMachineLabel()
 }
 QString CurrentTerminalBracketLabel()
 {
-    return QString::number(CurrentTerminal.ID) + QLatin1Char('[') + CurrentTerminal.Name + QLatin1Char(']');
+    return QString::number(DeviceSession().terminal.ID) + QLatin1Char('[') + DeviceSession().terminal.Name + QLatin1Char(']');
 }
 
 QStringList TranslatedItems(const QString &section, const QString &key, const QStringList &defaults)

@@ -29,8 +29,8 @@ void Requery(TQuery &q)
 
 void Push(int kind, const QString &number)
 {
-    if (DeviceCommEvents.pushCardDeviceChange)
-        DeviceCommEvents.pushCardDeviceChange(kind, number, QStringLiteral("1"));
+    if (DeviceSession().events.pushCardDeviceChange)
+        DeviceSession().events.pushCardDeviceChange(kind, number, QStringLiteral("1"));
 }
 
 void ReopenRecordStates()
@@ -265,8 +265,8 @@ bool TTerminalEditor::Add(int number, int machineId)
     row.setSql(QStringLiteral("select * from FingerClient where ClientNumber=:n"));
     row.setParam(QStringLiteral("n"), number);
     if (row.open() && !row.isEmpty()) {
-        LoadCurrentTerminal(row);
-        if (ConnectCurrentDevice())
+        LoadCurrentTerminal(DeviceSession(), row);
+        if (ConnectCurrentDevice(DeviceSession()))
             Push(2, record.E_ID);
     }
     ReopenRecordStates();

@@ -48,8 +48,8 @@ void TDevicePage::BuildSearchAndDiskTools()
     m_udisk = std::make_unique<TUDiskBar>(*context().op, ConfiguredRemovableDrives(ini),
                                           [&frame = frame()](const QString &item) { return frame.ribbonItem(item); });
 
-    m_tab->setDialogOpener(toComparePhotos, [this] { OpenComparePhotos(); });
-    m_tab->setDialogOpener(toTemperaturePhotos, [this] { OpenTemperaturePhotos(); });
+    m_tab->setDialogOpener(toComparePhotos, [this](const TOperationAnswer &) { OpenComparePhotos(); });
+    m_tab->setDialogOpener(toTemperaturePhotos, [this](const TOperationAnswer &) { OpenTemperaturePhotos(); });
 }
 
 void TDevicePage::AddSearchAndDiskHandlers(QHash<QString, std::function<void()>> &handlers)
@@ -112,7 +112,7 @@ void TDevicePage::AddFoundTerminal(const TFoundTerminal &, const TNewTerminalFro
 void TDevicePage::OpenComparePhotos()
 {
     Tfrmphotomang dialog(*context().op, CurrentTerminalLabel(), window());
-    dialog.deviceid = CurrentTerminal.SID;
+    dialog.deviceid = DeviceSession().terminal.SID;
     dialog.exec();
 }
 
@@ -120,6 +120,6 @@ void TDevicePage::OpenTemperaturePhotos()
 {
     UsbFrameExchange exchange;
     TFrmphotomang2 dialog(*context().op, exchange, AttPicFolder(), window());
-    dialog.logic.deviceid = CurrentTerminal.SID;
+    dialog.logic.deviceid = DeviceSession().terminal.SID;
     dialog.exec();
 }

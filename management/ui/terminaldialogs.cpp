@@ -18,26 +18,26 @@ void InstallTerminalDialogs(TDeviceTab &tab, OperatorInterface &op, QWidget *own
     QPointer<QWidget> page(owner);
     const auto parent = [page]() -> QWidget * { return page ? page->window() : nullptr; };
 
-    tab.setDialogOpener(toParameters, [&op, parent] {
+    tab.setDialogOpener(toParameters, [&op, parent](const TOperationAnswer &) {
         TFrmSet dialog(op, CurrentRowMachineLabel(), parent());
         dialog.Prepare();
         dialog.exec();
     });
-    tab.setDialogOpener(toNetwork, [&op, parent] {
+    tab.setDialogOpener(toNetwork, [&op, parent](const TOperationAnswer &answer) {
         TFrmNetinfo dialog(op, CurrentRowLabel(), parent());
-        dialog.Fill();
+        dialog.Fill(answer.netConfig, answer.wifiName, answer.wifiPassword);
         dialog.exec();
     });
-    tab.setDialogOpener(toUnitInfo, [&op, parent] {
+    tab.setDialogOpener(toUnitInfo, [&op, parent](const TOperationAnswer &) {
         TFrmUnitInfo dialog(op, CurrentRowLabel(), parent());
         dialog.exec();
     });
-    tab.setDialogOpener(toMessages, [&op, parent] {
+    tab.setDialogOpener(toMessages, [&op, parent](const TOperationAnswer &) {
         TFrmMessage dialog(op, CurrentTerminalBracketLabel(), parent());
         dialog.exec();
     });
-    tab.setDialogOpener(toStatusSwitch, [&op, parent] {
-        if (ModelSupports(CurrentTerminal.MType, ModelFeature::StatusSwitchByWeekday)) {
+    tab.setDialogOpener(toStatusSwitch, [&op, parent](const TOperationAnswer &) {
+        if (ModelSupports(DeviceSession().terminal.MType, ModelFeature::StatusSwitchByWeekday)) {
             TFrmSetStatus2 dialog(op, CurrentRowMachineLabel(), parent());
             dialog.exec();
         } else {
@@ -45,20 +45,20 @@ void InstallTerminalDialogs(TDeviceTab &tab, OperatorInterface &op, QWidget *own
             dialog.exec();
         }
     });
-    tab.setDialogOpener(toMachineNumber, [&op, parent] {
+    tab.setDialogOpener(toMachineNumber, [&op, parent](const TOperationAnswer &answer) {
         TfrmChSid dialog(op, CurrentRowLabel(), parent());
-        dialog.edt1->setText(CurrentMachineIdText);
+        dialog.edt1->setText(answer.machineId);
         dialog.exec();
     });
-    tab.setDialogOpener(toAdminCard, [&op, parent] {
+    tab.setDialogOpener(toAdminCard, [&op, parent](const TOperationAnswer &answer) {
         TfrmChCard dialog(op, CurrentRowLabel(), parent());
-        dialog.edt1->setText(CurrentAdminCard);
-        dialog.edt2->setText(CurrentAdminPassword);
+        dialog.edt1->setText(answer.admin.card);
+        dialog.edt2->setText(answer.admin.password);
         dialog.exec();
     });
-    tab.setDialogOpener(toGprs, [&op, parent] {
+    tab.setDialogOpener(toGprs, [&op, parent](const TOperationAnswer &answer) {
         Tfrmgprs dialog(op, CurrentRowLabel(), parent());
-        dialog.Fill();
+        dialog.Fill(answer.gprsConfig);
         dialog.exec();
     });
     tab.addTerminalDialog = [&op, parent, showDeviceList](int nextNumber) {

@@ -313,9 +313,9 @@ TFrmNetinfo::TFrmNetinfo(OperatorInterface &op, const QString &label, QWidget *p
     connect(S_Exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmNetinfo::Fill()
+void TFrmNetinfo::Fill(const TNetConfig &config, const QString &wifiName, const QString &wifiPassword)
 {
-    logic.Fill();
+    logic.Fill(config, wifiName, wifiPassword);
     ShowState();
 }
 
@@ -572,9 +572,9 @@ Tfrmgprs::Tfrmgprs(OperatorInterface &op, const QString &label, QWidget *parent)
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tfrmgprs::Fill()
+void Tfrmgprs::Fill(const std::array<std::uint8_t, 128> &block)
 {
-    logic.Fill();
+    logic.Fill(block);
     ShowForm();
 }
 

@@ -69,8 +69,8 @@ public:
     QLineEdit *E_Name, *E_pwd;
     QPushButton *S_OK, *S_Exit;
 
-    // The opener's fill from the terminal's network block.
-    void Fill();
+    // The opener's fill from the terminal's network block and Wi-Fi settings.
+    void Fill(const TNetConfig &config, const QString &wifiName, const QString &wifiPassword);
     void S_OKClick();
     void CB6_FlagChange(int index);
 
@@ -140,8 +140,8 @@ public:
     QCheckBox *TBEnabled;
     QPushButton *BOK, *BCancel;
 
-    // The opener's fill from CurrentGprsConfig.
-    void Fill();
+    // The opener's fill from the block the terminal reported.
+    void Fill(const std::array<std::uint8_t, 128> &block);
     void BOKClick();
 
 protected:

@@ -303,7 +303,7 @@ private:
         values.lenSensorId = C_LenClientid->currentIndex();
         values.separator = C_Separator->currentIndex();
         const TActionOutcome outcome =
-            ApplyDownloadExport(*context().op, LoginUser, values, GroupBox4->title(), DeviceCommEvents.armDownloadTimer);
+            ApplyDownloadExport(*context().op, LoginUser, values, GroupBox4->title(), DeviceSession().events.armDownloadTimer);
         if (outcome == TActionOutcome::Refused && values.enableExport && values.exportPath.isEmpty())
             E_Path->setFocus();
         if (outcome == TActionOutcome::Done)

@@ -52,23 +52,23 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
 {
     StartLibrary();
     std::set<qint64> pushed;
-    DeviceCommEvents.pushDeviceUpdate = [&](qint64 machineId) { pushed.insert(machineId); };
+    DeviceSession().events.pushDeviceUpdate = [&](qint64 machineId) { pushed.insert(machineId); };
     auto state = Terminal(7001);
     state.authPassword = "1234";
     sim::Terminal &t = DialledTerminal(1, state, ScrambleText("1234", TerminalPasswordKey));
     LoadTerminal(1);
-    EXPECT_EQ(CurrentTerminal.CommPWD, "1234");
+    EXPECT_EQ(DeviceSession().terminal.CommPWD, "1234");
 
-    ASSERT_TRUE(ConnectCurrentDevice());
-    EXPECT_TRUE(CurrentTerminal.IsLinked);
-    EXPECT_GT(CurrentTerminal.devIndex, 0);
-    EXPECT_EQ(CurrentTerminal.MType, "J8QEX");
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    EXPECT_TRUE(DeviceSession().terminal.IsLinked);
+    EXPECT_GT(DeviceSession().terminal.devIndex, 0);
+    EXPECT_EQ(DeviceSession().terminal.MType, "J8QEX");
     EXPECT_FALSE(
-        CurrentTerminal.IsUnicode
+        DeviceSession().terminal.IsUnicode
         == (ModelSupports("J8QEX", ModelFeature::BellCodedZeroThree) || ModelSupports("J8QEX", ModelFeature::NoUtf16Texts)));
     // Once in the library's handshake, once by the authentication that proves the terminal answers.
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x04); }), 2u);
-    EXPECT_EQ(CurrentCounts.NewRecCount, 2);
+    EXPECT_EQ(DeviceSession().answers.counts.NewRecCount, 2);
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7001").toInt(), 1);
     EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=7001").toString(), "J8QEX");
     EXPECT_EQ(Scalar("select devicesn from FingerClient where Clientid=7001").toString(),
@@ -80,16 +80,16 @@ TEST_P(CommTest, ADialledTerminalIsConnectedAuthenticatedAndCounted)
     EXPECT_EQ(Scalar("select cardcount from FingerClient where Clientid=7001").toInt(), 2);
     EXPECT_EQ(pushed, std::set<qint64>({7001})); // the dashboard is told which terminal changed
     ASSERT_TRUE(DM->MemDeviceList.locate("devID", {7001}));
-    EXPECT_EQ(DM->MemDeviceList.fieldByName("devIndex").asInteger(), CurrentTerminal.devIndex);
+    EXPECT_EQ(DM->MemDeviceList.fieldByName("devIndex").asInteger(), DeviceSession().terminal.devIndex);
 
     // The terminal hangs up: its row goes offline and leaves the list.
     sim.Locked([&] { t.Close(); });
     EXPECT_TRUE(PumpUntil([&] { return Scalar("select linkstatus from FingerClient where Clientid=7001").toInt() == 0; }));
     EXPECT_FALSE(DM->MemDeviceList.locate("devID", {7001}));
 
-    ResetCurrentDevice();
-    EXPECT_EQ(CurrentTerminal.SID, -1);
-    EXPECT_EQ(CurrentTerminal.devIndex, 0);
+    ResetCurrentDevice(DeviceSession());
+    EXPECT_EQ(DeviceSession().terminal.SID, -1);
+    EXPECT_EQ(DeviceSession().terminal.devIndex, 0);
 }
 
 TEST_P(CommTest, ACardTerminalCountsCardsAsTemplates)
@@ -97,7 +97,7 @@ TEST_P(CommTest, ACardTerminalCountsCardsAsTemplates)
     StartLibrary();
     DialledTerminal(1, Terminal(7002, "IG361"));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_EQ(Scalar("select tmpcount from FingerClient where Clientid=7002").toInt(), 2);
 }
 
@@ -109,15 +109,15 @@ TEST_P(CommTest, ATerminalThatDialsInIsTakenFromTheList)
     ASSERT_TRUE(PumpUntil([] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.locate("devID", {7003}); }));
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7003").toInt(), 1);
     LoadTerminal(2);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    EXPECT_EQ(CurrentTerminal.devIndex, DM->MemDeviceList.fieldByName("devIndex").asInteger());
-    EXPECT_EQ(CurrentCounts.Usercount, 3);
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    EXPECT_EQ(DeviceSession().terminal.devIndex, DM->MemDeviceList.fieldByName("devIndex").asInteger());
+    EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
 
     // Another terminal of link mode 4 that has not dialled in is not connected.
     AddTerminalRow(3, 7004, 4);
     Exec("update FingerClient set linkstatus=1 where Clientid=7004");
     LoadTerminal(3);
-    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_FALSE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7004").toInt(), 0);
 }
 
@@ -128,7 +128,7 @@ TEST_P(CommTest, AnUnreachableTerminalFailsFast)
     Exec("update FingerClient set linkstatus=1 where Clientid=7005");
     LoadTerminal(4);
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(ConnectCurrentDevice());
+    EXPECT_FALSE(ConnectCurrentDevice(DeviceSession()));
     EXPECT_LT(TickCount() - start, 3000u); // ended by the connect failure, not the time-out
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7005").toInt(), 0);
 }
@@ -138,27 +138,28 @@ TEST_P(CommTest, AWaitEndsOnlyOnItsOwnResultTypes)
     StartLibrary();
     DialledTerminal(1, Terminal(7006));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    CurrentCounts = TCountInfo();
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    DeviceSession().answers.counts = TCountInfo();
     // The counters answer arrives and is taken, but it is not the answer this request waits for.
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_CONNECTION_AUTHENTICATION}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); },
-        500));
-    EXPECT_EQ(CurrentTerminal.commRet, CommPending);
-    EXPECT_EQ(CurrentCounts.Usercount, 3);
+        DeviceSession(), {STLX_RES_CONNECTION_AUTHENTICATION},
+        [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex); }, 500));
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommPending);
+    EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
     // A request started by an event during a wait ends on its own answer and leaves the outer one waiting.
     bool inner = false;
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_CONNECTION_AUTHENTICATION},
+        DeviceSession(), {STLX_RES_CONNECTION_AUTHENTICATION},
         [&] {
-            QTimer::singleShot(0, [&] { inner = ReadDeviceCounts("1(T1)"); });
+            QTimer::singleShot(0, [&] { inner = ReadDeviceCounts(DeviceSession(), "1(T1)").has_value(); });
             return 1;
         },
         800));
     EXPECT_TRUE(inner);
     // A command the library refuses fails at once.
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(RunRequest({STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, 2048); }));
+    EXPECT_FALSE(RunRequest(DeviceSession(), {STLX_RES_RECORD_INFO},
+                            [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, 2048); }));
     EXPECT_LT(TickCount() - start, 1000u);
 }
 
@@ -169,18 +170,19 @@ TEST_P(CommTest, ModelsThatSendCountersUnaskedConnectOnAnAskedAnswer)
     StartLibrary();
     DialledTerminal(1, Terminal(7007, "Z8")); // feature 38, no communication password
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    EXPECT_TRUE(CurrentTerminal.IsLinked);
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    EXPECT_TRUE(DeviceSession().terminal.IsLinked);
     EXPECT_EQ(Scalar("select linkstatus from FingerClient where Clientid=7007").toInt(), 1);
     EXPECT_EQ(Scalar("select usercount from FingerClient where Clientid=7007").toInt(), 3);
-    EXPECT_TRUE(AuthenticateDevice());
-    EXPECT_TRUE(ReadDeviceCounts("1(T1)"));
+    EXPECT_TRUE(AuthenticateDevice(DeviceSession()));
+    EXPECT_TRUE(ReadDeviceCounts(DeviceSession(), "1(T1)"));
 
     // A counter answer nobody asked for updates the counters but ends no wait.
-    CurrentCounts = TCountInfo();
+    DeviceSession().answers.counts = TCountInfo();
     EXPECT_FALSE(RunRequest(
-        {STLX_RES_RECORD_INFO}, [] { return Stlx_GetRecordInfoStatus(LibraryHandle, CurrentTerminal.devIndex); }, 500));
-    EXPECT_EQ(CurrentCounts.Usercount, 3);
+        DeviceSession(), {STLX_RES_RECORD_INFO},
+        [] { return Stlx_GetRecordInfoStatus(DeviceSession().library, DeviceSession().terminal.devIndex); }, 500));
+    EXPECT_EQ(DeviceSession().answers.counts.Usercount, 3);
 }
 
 TEST_P(CommTest, OneTickTakesEveryQueuedResult)
@@ -221,8 +223,8 @@ TEST_P(CommTest, AFailingDispatchIsLoggedAndThePumpGoesOn)
 {
     StartLibrary();
     QStringList errors;
-    DeviceCommEvents.logError = [&](const QString &line) { errors << line; };
-    DeviceCommEvents.pushDeviceUpdate = [](qint64) { throw std::runtime_error("dashboard gone"); };
+    DeviceSession().events.logError = [&](const QString &line) { errors << line; };
+    DeviceSession().events.pushDeviceUpdate = [](qint64) { throw std::runtime_error("dashboard gone"); };
     AddTerminalRow(1, 7301, 4);
     AddTerminalRow(2, 7302, 4);
     sim.AddConnecting("127.0.0.1", port, Terminal(7301));

@@ -28,40 +28,40 @@ protected:
     {
         DbTest::SetUp();
         OpenFreshDatabase();
-        CurrentTerminal = TMachineInfo();
-        CurrentClientNumber.clear();
-        CurrentCounts = TCountInfo();
-        ExpectedCount = ReceivedCount = QueriedRecordCount = 0;
-        RealTimeStarted = false;
-        ClosingFlag = false;
-        DeviceCommEvents = TDeviceCommEvents();
-        operatorScope.emplace(op);
+        DeviceSession().terminal = TMachineInfo();
+        DeviceSession().clientNumber.clear();
+        DeviceSession().answers.counts = TCountInfo();
+        DeviceSession().expectedCount = DeviceSession().receivedCount = DeviceSession().answers.recordCount = 0;
+        DeviceSession().realTimeStarted = false;
+        DeviceSession().closing = false;
+        DeviceSession().events = TDeviceCommEvents();
+        operatorScope.emplace(DeviceSession(), op);
         BaseSet.NET_RespTimeout = 2;
     }
     void TearDown() override
     {
         pump.reset();
         sim.Stop();
-        if (LibraryHandle)
-            Stlx_Stop(LibraryHandle);
-        LibraryHandle = nullptr;
+        if (DeviceSession().library)
+            Stlx_Stop(DeviceSession().library);
+        DeviceSession().library = nullptr;
         operatorScope.reset();
-        DeviceCommEvents = TDeviceCommEvents();
+        DeviceSession().events = TDeviceCommEvents();
         DbTest::TearDown();
     }
 
     // The library in server mode on a free loopback port, the simulator and the pump running.
     void StartLibrary(int pumpBuffer = TResultPump::BufferSize)
     {
-        LibraryHandle = Stlx_Start_With_Param(0, 0);
-        ASSERT_NE(LibraryHandle, nullptr);
-        port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(LibraryHandle));
+        DeviceSession().library = Stlx_Start_With_Param(0, 0);
+        ASSERT_NE(DeviceSession().library, nullptr);
+        port = static_cast<std::uint16_t>(Stlx_Get_Service_Port(DeviceSession().library));
         sim.Start();
-        pump = std::make_unique<TResultPump>(nullptr, pumpBuffer);
+        pump = std::make_unique<TResultPump>(DeviceSession(), nullptr, pumpBuffer);
         pump->start();
     }
 
-    // A FingerClient row, then CurrentTerminal loaded from it the way the operations load it.
+    // A FingerClient row, then the session's terminal loaded from it the way the operations load it.
     void AddTerminalRow(int clientNumber, std::uint32_t machineId, int linkMode, int commPort = 0,
                         const QString &scrambledPassword = {}, int recStatus = 0)
     {
@@ -82,7 +82,7 @@ protected:
         q.setParam("n", clientNumber);
         ASSERT_TRUE(q.open());
         ASSERT_FALSE(q.isEmpty());
-        LoadCurrentTerminal(q);
+        LoadCurrentTerminal(DeviceSession(), q);
     }
 
     // A terminal that waits for the library to dial it (link mode 1), with its FingerClient row.
@@ -121,7 +121,7 @@ protected:
         stlx::sim::Terminal &t = ListedTerminal(clientNumber, std::move(state));
         EXPECT_TRUE(DM->MemDeviceCard.locate("clientnumber", {clientNumber}));
         LoadTerminal(clientNumber);
-        EXPECT_TRUE(ConnectCurrentDevice());
+        EXPECT_TRUE(ConnectCurrentDevice(DeviceSession()));
         return t;
     }
 

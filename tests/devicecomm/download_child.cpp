@@ -26,9 +26,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 2;
     }
-    LibraryHandle = Stlx_Start_With_Param(0, 0);
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
-    TResultPump pump;
+    DeviceSession().library = Stlx_Start_With_Param(0, 0);
+    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    TResultPump pump{DeviceSession()};
     pump.start();
     BaseSet.NET_RespTimeout = 5;
 
@@ -37,15 +37,15 @@ int main(int argc, char **argv)
     row.setParam(QStringLiteral("n"), QString::fromLocal8Bit(argv[2]).toInt());
     if (!row.open() || row.isEmpty())
         return 2;
-    LoadCurrentTerminal(row);
-    if (!ConnectCurrentDevice()) {
+    LoadCurrentTerminal(DeviceSession(), row);
+    if (!ConnectCurrentDevice(DeviceSession())) {
         std::fprintf(stderr, "the terminal does not answer\n");
         return 3;
     }
     std::printf("connected\n");
     std::fflush(stdout);
-    const bool ok = DownloadNewRecords(QStringLiteral("1(T1)"));
+    const bool ok = DownloadNewRecords(DeviceSession(), QStringLiteral("1(T1)"));
     pump.stop();
-    Stlx_Stop(LibraryHandle);
-    return ok && ReceivedCount == ExpectedCount ? 0 : 1;
+    Stlx_Stop(DeviceSession().library);
+    return ok && DeviceSession().receivedCount == DeviceSession().expectedCount ? 0 : 1;
 }

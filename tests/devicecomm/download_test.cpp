@@ -71,13 +71,13 @@ protected:
         DeviceCommTest::SetUp();
         StartLibrary();
         // As the program starts the library: no automatic download, the library clears no mark.
-        Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+        Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
     }
     sim::Terminal &Connected(sim::TerminalState state)
     {
         sim::Terminal &t = DialledTerminal(1, std::move(state));
         LoadTerminal(1);
-        EXPECT_TRUE(ConnectCurrentDevice());
+        EXPECT_TRUE(ConnectCurrentDevice(DeviceSession()));
         return t;
     }
     QVariant Col(const QString &column, const QString &userid)
@@ -147,9 +147,9 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
     s.newRecords = s.records.size() - 2;
     sim::Terminal &t = Connected(s);
 
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_EQ(ExpectedCount, 32);
-    EXPECT_EQ(ReceivedCount, 32); // the duplicate and the dropped ids are counted too
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
+    EXPECT_EQ(DeviceSession().expectedCount, 32);
+    EXPECT_EQ(DeviceSession().receivedCount, 32); // the duplicate and the dropped ids are counted too
     EXPECT_EQ(Rows(), 1 + 29);
     EXPECT_EQ(Rows("Userid='1003'"), 1);
     EXPECT_EQ(Rows("Userid in ('0','4294967295','900','901')"), 0);
@@ -176,7 +176,7 @@ TEST_P(DownloadTest, NewRecordsLandOnceAndTheMarkIsClearedAfterACompleteDownload
 
     // Nothing new any more: no download is asked for.
     const std::size_t downloads = sim.Locked([&] { return t.CountReceived(0x40); });
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有新记录")));
     EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x40); }), downloads);
 }
@@ -199,9 +199,9 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
             return std::vector<sim::Reply>{term.Answer(f, page)};
         });
     });
-    EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+    EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("读取考勤记录失败")));
-    EXPECT_EQ(ReceivedCount, 25);
+    EXPECT_EQ(DeviceSession().receivedCount, 25);
     EXPECT_EQ(Rows(), 25); // what came is kept
     sim.Locked([&] {
         EXPECT_TRUE(MarkFrames(t).empty());
@@ -210,11 +210,11 @@ TEST_P(DownloadTest, AnInterruptedDownloadLeavesTheMarkAndTheNextOneBringsTheRes
     });
 
     // The operation ends, the next one connects afresh.
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-    EXPECT_EQ(ReceivedCount, 30);
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
+    EXPECT_EQ(DeviceSession().receivedCount, 30);
     EXPECT_EQ(Rows(), 30); // nothing lost, nothing twice
     EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 30);
     sim.Locked([&] {
@@ -248,11 +248,11 @@ TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
     watch.terminal = &t;
     bool ok = false;
     {
-        TDeviceOperatorScope watching(watch);
-        ok = DownloadNewRecords("1(T1)");
+        TDeviceOperatorScope watching(DeviceSession(), watch);
+        ok = DownloadNewRecords(DeviceSession(), "1(T1)");
     }
     ASSERT_TRUE(ok);
-    EXPECT_EQ(ReceivedCount, count);
+    EXPECT_EQ(DeviceSession().receivedCount, count);
     EXPECT_EQ(Rows(), count);
     // Held at the bound: the page that reached it and the one on its way.
     EXPECT_LE(watch.ahead, static_cast<int>(kHoldResults) + 2 * 25);
@@ -263,12 +263,12 @@ TEST_P(DownloadTest, ALargeDownloadAsksForPagesOnlyAsFastAsTheyAreStored)
 TEST_P(DownloadTest, AllRecordsClearOnlyTheNewOnesMark)
 {
     sim::Terminal &t = Connected(TerminalWithRecords(8003, 5, 4000, 2));
-    ASSERT_TRUE(DownloadAllRecords("1(T1)"));
+    ASSERT_TRUE(DownloadAllRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(Rows(), 5);
     sim.Locked([&] { EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 2}})); });
 
     // No new records left: a second complete download sends no mark.
-    ASSERT_TRUE(DownloadAllRecords("1(T1)"));
+    ASSERT_TRUE(DownloadAllRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(Rows(), 5);
     sim.Locked([&] { EXPECT_EQ(MarkFrames(t).size(), 1u); });
 }
@@ -284,35 +284,35 @@ TEST_P(DownloadTest, RecordsByEmployeeAndTime)
     s.newRecords = 5;
     sim::Terminal &t = Connected(s);
 
-    RecordQueryInput = {"4711", QDate(2024, 3, 1), QDate(2024, 3, 1)};
-    ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_EQ(QueriedRecordCount, 16); // 08:30 to 23:30
-    EXPECT_EQ(ReceivedCount, 16);
+    DeviceSession().recordQuery = {"4711", QDate(2024, 3, 1), QDate(2024, 3, 1)};
+    ASSERT_TRUE(DownloadRecordsByUserAndTime(DeviceSession(), "1(T1)"));
+    EXPECT_EQ(DeviceSession().answers.recordCount, 16); // 08:30 to 23:30
+    EXPECT_EQ(DeviceSession().receivedCount, 16);
     EXPECT_EQ(Rows("Userid='4711'"), 16);
 
     // Records of a query keep their id as sent; the mark is not touched.
-    RecordQueryInput = {"1044736", QDate(2024, 3, 1), QDate(2024, 3, 2)};
-    ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
-    EXPECT_EQ(QueriedRecordCount, 1);
+    DeviceSession().recordQuery = {"1044736", QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    ASSERT_TRUE(DownloadRecordsByUserAndTime(DeviceSession(), "1(T1)"));
+    EXPECT_EQ(DeviceSession().answers.recordCount, 1);
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
-    RecordQueryInput = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
-    ASSERT_TRUE(DownloadRecordsByUserAndTime("1(T1)"));
+    DeviceSession().recordQuery = {"12345", QDate(2024, 3, 1), QDate(2024, 3, 2)};
+    ASSERT_TRUE(DownloadRecordsByUserAndTime(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("没有记录")));
     sim.Locked([&] { EXPECT_TRUE(MarkFrames(t).empty()); });
-    RecordQueryInput = {};
+    DeviceSession().recordQuery = {};
 }
 
 TEST_P(DownloadTest, ClearingTheTerminalsRecords)
 {
     sim::Terminal &t = Connected(TerminalWithRecords(8005, 1, 5000, 1));
-    ASSERT_TRUE(ClearDeviceRecords("1(T1)"));
+    ASSERT_TRUE(ClearDeviceRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(op.informed, QStringList{MsgBoxCaption + QString::fromUtf8("|清除考勤记录成功")});
     EXPECT_EQ(op.pictures.back(), InfoPicture::Information);
     sim.Locked([&] {
         EXPECT_TRUE(t.state.records.empty());
         t.refuse.insert(0x4E);
     });
-    EXPECT_FALSE(ClearDeviceRecords("1(T1)"));
+    EXPECT_FALSE(ClearDeviceRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(op.informed.last(), MsgBoxCaption + QString::fromUtf8("|清除考勤记录失败"));
     EXPECT_EQ(op.pictures.back(), InfoPicture::Failure);
 }
@@ -351,7 +351,7 @@ TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
     sim::Terminal &t = Connected(s);
     const int n = static_cast<int>(s.records.size());
 
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     k = 0;
     for (const auto &c : ClockChangeTimes)
         EXPECT_EQ(TimeText(QString::number(7000 + k++)), QString::fromLatin1(c.text));
@@ -362,8 +362,8 @@ TEST_P(DownloadTest, TimesAroundClockChangesAreStoredAsTheTerminalGaveThem)
     });
 
     // The same records downloaded again are all duplicates.
-    ASSERT_TRUE(DownloadAllRecords("1(T1)"));
-    EXPECT_EQ(ReceivedCount, n);
+    ASSERT_TRUE(DownloadAllRecords(DeviceSession(), "1(T1)"));
+    EXPECT_EQ(DeviceSession().receivedCount, n);
     EXPECT_EQ(Rows(), n);
 }
 
@@ -376,7 +376,7 @@ TEST_P(DownloadTest, APushedRecordOfAVersion4TerminalStoresNothing)
     s.flagByte = 0x41; // version-4 ids
     s.protocolByte = 2;
     sim::Terminal &t = Connected(s);
-    ASSERT_NE(CurrentTerminal.devFlag & DEV_TYPE_VER_4_NEWID, 0u);
+    ASSERT_NE(DeviceSession().terminal.devFlag & DEV_TYPE_VER_4_NEWID, 0u);
     sim::Bytes record(37, 0);
     record[0] = 0x31; // an id key "1234" ...
     record[1] = 0x32;
@@ -386,7 +386,7 @@ TEST_P(DownloadTest, APushedRecordOfAVersion4TerminalStoresNothing)
     record[32] = 1;
     sim.Locked([&] { t.Push(sim::Reply{0xDF, 0, record, std::nullopt}); });
     // A counter request answered on the same connection comes after the pushed record.
-    ASSERT_TRUE(ReadDeviceCounts("1(T1)"));
+    ASSERT_TRUE(ReadDeviceCounts(DeviceSession(), "1(T1)"));
     DelayWithMessages(50);
     EXPECT_EQ(Rows(), 0);
 }
@@ -409,14 +409,14 @@ TEST_P(DownloadTest, PushedLongIdsFollowThePushingTerminalsModel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pusher);
         Exec("delete from Checkinout");
-        CurrentTerminal = TMachineInfo();
+        DeviceSession().terminal = TMachineInfo();
         if (c.current) {
             sim::TerminalState cur = TerminalWithRecords(8020 + static_cast<std::uint32_t>(number), 0, 0, 0);
             cur.model = c.current;
             DialledTerminal(number, cur);
             LoadTerminal(number);
-            ASSERT_TRUE(ConnectCurrentDevice());
-            ASSERT_EQ(CurrentTerminal.MType, c.current);
+            ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+            ASSERT_EQ(DeviceSession().terminal.MType, c.current);
         }
         ++number;
         sim::Terminal &p = DialsIn(number, 8030 + static_cast<std::uint32_t>(number), c.pusher);
@@ -425,7 +425,7 @@ TEST_P(DownloadTest, PushedLongIdsFollowThePushingTerminalsModel)
         sim.Locked([&] { p.Push(sim::Reply{0xDF, 0, sim::Bytes(r.begin(), r.end()), std::nullopt}); });
         ASSERT_TRUE(WaitForRows("1=1"));
         EXPECT_EQ(Rows(QString("Userid='%1'").arg(c.userid)), 1);
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
     }
 }
 
@@ -442,7 +442,7 @@ TEST_P(DownloadTest, APushedLongIdFollowsTheModelTheTerminalLastReported)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pusher);
         Exec("delete from Checkinout");
-        CurrentTerminal = TMachineInfo();
+        DeviceSession().terminal = TMachineInfo();
         const std::uint32_t machineId = 8050 + static_cast<std::uint32_t>(number);
         sim::Terminal &p = DialsIn(number++, machineId, c.pusher);
         EXPECT_EQ(Scalar("select devicememo from FingerClient where Clientid=:id", {{"id", machineId}}).toString(), c.pusher);
@@ -508,14 +508,14 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         // 10 records taken by an earlier download, then 120 new ones (pages of 25: the last one short).
         sim::Terminal &t = DialledTerminal(number, TerminalWithRecords(++machine, 130, 20000, 120));
         LoadTerminal(number++);
-        ASSERT_TRUE(ConnectCurrentDevice());
+        ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
         for (int k = 0; k < 10; ++k)
             Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values(:u,:t,1)",
                  {{"u", QString::number(20000 + k)}, {"t", QString("2024-03-01 08:00:0%1").arg(k)}});
 
         const QString who = QString::number(20010 + c.failing);
         RefuseWrites(kind(), exec, who, c.atCommit);
-        EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+        EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
         EXPECT_EQ(Rows(), 10); // none of the download's rows stays
         sim.Locked([&] {
             EXPECT_TRUE(MarkFrames(t).empty());
@@ -526,15 +526,15 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
 
         AcceptWrites(kind(), exec);
-        ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-        EXPECT_EQ(ReceivedCount, 120);
+        ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
+        EXPECT_EQ(DeviceSession().receivedCount, 120);
         EXPECT_EQ(Rows(), 130);
         EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 130);
         sim.Locked([&] {
             EXPECT_EQ(MarkFrames(t), (std::vector<std::pair<int, std::uint32_t>>{{2, 120}}));
             EXPECT_EQ(t.state.newRecords, 0u);
         });
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
     }
 }
 
@@ -556,7 +556,7 @@ TEST_P(DownloadTest, AHeldWriteLockFailsTheDownloadAndTheNextOneBringsEverything
             ASSERT_TRUE(lock.exec("lock table Checkinout in exclusive mode"));
         }
 
-        EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+        EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
         EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录")));
         ASSERT_TRUE(lock.exec("rollback"));
         other.close();
@@ -567,7 +567,7 @@ TEST_P(DownloadTest, AHeldWriteLockFailsTheDownloadAndTheNextOneBringsEverything
         EXPECT_TRUE(MarkFrames(t).empty());
         EXPECT_EQ(t.state.newRecords, 40u);
     });
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(Rows(), 40);
     sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
 }
@@ -607,7 +607,7 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
         RefuseWrites(kind(), exec, "40123", true);
     }
 
-    EXPECT_FALSE(DownloadNewRecords("1(T1)"));
+    EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(op.lines.join("\n").contains(QString::fromUtf8("数据库未能保存考勤记录"))) << op.lines.join("\n").toStdString();
     QFile log(m_dir.path() + "/err.log");
     EXPECT_TRUE(log.open(QIODevice::ReadOnly) && log.readAll().contains("Checkinout"));
@@ -621,7 +621,7 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
     else
         AcceptWrites(kind(), [this](const QString &sql) { Exec(sql); });
     EXPECT_EQ(Rows(), 0);
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(Rows(), 500);
     sim.Locked([&] { EXPECT_EQ(t.state.newRecords, 0u); });
     if (mounted) {
@@ -674,9 +674,9 @@ TEST_P(DownloadTest, ADownloadKilledAtAnyMomentKeepsAllOrNothingAndComesAgain)
     // This program downloads every terminal again.
     for (int round = 0; round < 4; ++round) {
         LoadTerminal(round + 1);
-        ASSERT_TRUE(ConnectCurrentDevice());
-        ASSERT_TRUE(DownloadNewRecords("1(T1)"));
-        ResetCurrentDevice();
+        ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+        ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
+        ResetCurrentDevice(DeviceSession());
         sim.Locked([&] { EXPECT_EQ(terminals[static_cast<std::size_t>(round)]->state.newRecords, 0u); });
     }
     EXPECT_EQ(Rows(), 4 * count);

@@ -179,7 +179,7 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     });
     Exec("update FingerClient set timezone='(UTC+09:00) Osaka, Sapporo, Tokyo' where Clientid=8101");
 
-    RunDeviceOperation(doSyncTime, op);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op);
     const QDateTime tokyoNow = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Tokyo"));
 
     ASSERT_EQ(Questions().size(), 1);
@@ -214,7 +214,7 @@ TEST_P(OperationsTest, StopEndsTheBatchAfterTheTerminalBeingProcessed)
         if (text.contains("1(T1)"))
             BusyFlag = false;
     };
-    RunDeviceOperation(doSyncTime, op);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op);
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
     EXPECT_EQ(Bodies(second, 0x39).size(), 0u);
     EXPECT_EQ(Ended(), "操作被终止");
@@ -224,20 +224,20 @@ TEST_P(OperationsTest, StopEndsTheBatchAfterTheTerminalBeingProcessed)
 TEST_P(OperationsTest, NothingCheckedOrCancelledDoesNothing)
 {
     sim::Terminal &t = Checked(1, State(8301), false);
-    RunDeviceOperation(doSyncTime, op);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op);
     EXPECT_EQ(Boxes(), QStringList{"1:尚未选择考勤机！"});
     DM->MemDeviceCard.first();
     DM->MemDeviceCard.edit();
     DM->MemDeviceCard.setValue("checked", true);
     ASSERT_TRUE(DM->MemDeviceCard.post());
     op.answerWhenEmpty = false;
-    RunDeviceOperation(doSyncTime, op);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op);
     EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 0u);
     EXPECT_FALSE(BusyFlag);
 
     // With the caller's own confirmation nothing is asked.
-    RunDeviceOperation(doSyncTime, op, true);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op, true);
     EXPECT_EQ(Questions().size(), 1);
     EXPECT_EQ(Bodies(t, 0x39).size(), 1u);
 }
@@ -252,14 +252,14 @@ TEST_P(OperationsTest, NoLongOperationStartsWhileAnotherRuns)
     bool busyAfterInner = false;
     op.onLabel = [&](const QString &text) {
         if (text.contains("1(T1)") && inner++ == 0) {
-            RunDeviceOperation(doSyncTime, op);
-            RunDeviceOperation(doReadNewRecords, op);
-            AutoReadNewRecords(op, QTime(23, 59, 59));
-            EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
+            RunDeviceOperation(DeviceSession(), doSyncTime, op);
+            RunDeviceOperation(DeviceSession(), doReadNewRecords, op);
+            AutoReadNewRecords(DeviceSession(), op, QTime(23, 59, 59));
+            EXPECT_FALSE(ConnectForOperation(DeviceSession(), toUnitInfo, op));
             busyAfterInner = BusyFlag;
         }
     };
-    RunDeviceOperation(doSyncTime, op);
+    RunDeviceOperation(DeviceSession(), doSyncTime, op);
     EXPECT_TRUE(busyAfterInner);
     EXPECT_EQ(Questions().size(), 1); // only the running batch asked
     EXPECT_EQ(Bodies(first, 0x39).size(), 1u);
@@ -273,10 +273,10 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
 {
     sim::Terminal &t = Checked(1, State(8401));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     bells.rows = {{"08:00", 0x3E}, {"12:30", 0x3E}, {"17:45", 0x7F}};
     bells.RingTimes = 6; // the dialog loaded five bells
-    ASSERT_TRUE(UploadBellTimes("1(T1)", bells));
+    ASSERT_TRUE(UploadBellTimes(DeviceSession(), "1(T1)", bells));
     const auto sent = Bodies(t, 0x55);
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(sent[0], (sim::Bytes{1, 8, 0, 0x3E}));
@@ -291,7 +291,7 @@ TEST_P(OperationsTest, BellsAreWrittenAndDeletedOnesCleared)
         bells.rows.push_back({"06:00", 1});
     bells.RingTimes = 0;
     const std::uint32_t start = TickCount();
-    EXPECT_FALSE(UploadBellTimes("1(T1)", bells));
+    EXPECT_FALSE(UploadBellTimes(DeviceSession(), "1(T1)", bells));
     EXPECT_LT(TickCount() - start, 1500u * 29 / 10 + 1500u);
     EXPECT_EQ(Bodies(t, 0x55).size(), 6u + 29u);
     EXPECT_TRUE(HasLine("1(T1)设置打铃时间失败"));
@@ -304,7 +304,7 @@ TEST_P(OperationsTest, TheStatusListEndsAtTheFirstStateWithoutAName)
     for (int k = 0; k < 4; ++k)
         Exec("insert into Status(Statusid,StatusChar,StatusText) values(:id,'',:t)", {{"id", k}, {"t", texts[k]}});
     sim::Terminal &t = Checked(1, State(8501));
-    RunDeviceOperation(doUpdateStatus, op, true);
+    RunDeviceOperation(DeviceSession(), doUpdateStatus, op, true);
     const auto lists = Bodies(t, 0x71);
     ASSERT_EQ(lists.size(), 1u);
     ASSERT_GE(lists[0].size(), 1u + 2 * 20);
@@ -337,8 +337,8 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         return 0;
     });
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    ASSERT_TRUE(ReadDeviceParameters(DeviceSession(), "1(T1)", params));
     TFrmSetValues &f = params;
     EXPECT_EQ(f.E_pass, "1234");
     EXPECT_EQ(f.E_Sleep, "5");
@@ -380,7 +380,7 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
         f.E_Workcode = 0;
         op.informed.clear();
         op.pictures.clear();
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
+        ASSERT_TRUE(WriteDeviceParameters(DeviceSession(), "1(T1)", params));
         EXPECT_EQ(Boxes(), QStringList{"1:设置考勤机参数成功"});
         const auto b1 = Bodies(t, 0x31);
         ASSERT_EQ(b1.size(), 1u);
@@ -397,7 +397,7 @@ TEST_P(OperationsTest, ParametersAreReadChangedAndWrittenWithTheirClamps)
     EXPECT_NE(info.readString("TCParam", "CommPassword"), "0012"); // never in the clear
 
     // The terminal now answers what was written.
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    ASSERT_TRUE(ReadDeviceParameters(DeviceSession(), "1(T1)", params));
     EXPECT_EQ(f.E_Ring, 3);
     EXPECT_EQ(f.E_Locktime, "");
     EXPECT_EQ(f.E_Record, "");
@@ -415,24 +415,24 @@ TEST_P(OperationsTest, BellCodedModelsAndModelsWithoutAThirdBlock)
         return 0;
     });
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("1(T1)", params));
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    ASSERT_TRUE(ReadDeviceParameters(DeviceSession(), "1(T1)", params));
     EXPECT_EQ(params.E_Ring, 0);
     EXPECT_FALSE(params.grp1Enabled); // no company data on this model
     EXPECT_EQ(params.edt1, "");
     for (const auto &[index, sent] : {std::pair{0, 3}, std::pair{1, 0}}) {
         params.E_Ring = index;
-        ASSERT_TRUE(WriteDeviceParameters("1(T1)", params));
+        ASSERT_TRUE(WriteDeviceParameters(DeviceSession(), "1(T1)", params));
         EXPECT_EQ(Bodies(bells, 0x33).back()[6], sent);
     }
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
 
     LoadTerminal(2);
-    ASSERT_TRUE(ConnectCurrentDevice());
-    ASSERT_TRUE(ReadDeviceParameters("2(T2)", params));
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
+    ASSERT_TRUE(ReadDeviceParameters(DeviceSession(), "2(T2)", params));
     EXPECT_FALSE(params.cbb1Enabled);
     EXPECT_FALSE(params.cbb2Enabled);
-    ASSERT_TRUE(WriteDeviceParameters("2(T2)", params));
+    ASSERT_TRUE(WriteDeviceParameters(DeviceSession(), "2(T2)", params));
     EXPECT_TRUE(Bodies(noThird, 0x34).empty());
     EXPECT_TRUE(Bodies(noThird, 0x35).empty());
     EXPECT_EQ(Bodies(noThird, 0x33).size(), 1u);
@@ -442,15 +442,15 @@ TEST_P(OperationsTest, AFailedReadIsNeverWrittenBack)
 {
     sim::Terminal &t = Checked(1, State(8701));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     sim.Locked([&] {
         t.silent.insert(0x32);
         return 0;
     });
     params.E_Sleep = "9"; // what another terminal showed
-    EXPECT_FALSE(ReadDeviceParameters("1(T1)", params));
+    EXPECT_FALSE(ReadDeviceParameters(DeviceSession(), "1(T1)", params));
     EXPECT_TRUE(HasLine("1(T1)获取终端参数失败"));
-    EXPECT_FALSE(WriteDeviceParameters("1(T1)", params));
+    EXPECT_FALSE(WriteDeviceParameters(DeviceSession(), "1(T1)", params));
     EXPECT_TRUE(Bodies(t, 0x31).empty());
     EXPECT_TRUE(Bodies(t, 0x33).empty());
 }
@@ -465,23 +465,23 @@ TEST_P(OperationsTest, RealTimeSendingIsSwitchedOnOnlyWhereItIsOff)
         });
         return 0;
     });
-    RunDeviceOperation(doStartRealTime, op);
+    RunDeviceOperation(DeviceSession(), doStartRealTime, op);
     const auto written = Bodies(off, 0x33);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][4], 1);
     EXPECT_TRUE(Bodies(on, 0x33).empty());
-    EXPECT_TRUE(RealTimeStarted);
+    EXPECT_TRUE(DeviceSession().realTimeStarted);
     EXPECT_EQ(op.closed, 1);
 
     // While the monitor runs the downloads write no progress lines; once it stops they do again.
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     op.lines.clear();
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(op.lines.isEmpty());
-    StopRealTimeMonitor();
-    EXPECT_FALSE(RealTimeStarted);
-    ASSERT_TRUE(DownloadNewRecords("1(T1)"));
+    StopRealTimeMonitor(DeviceSession());
+    EXPECT_FALSE(DeviceSession().realTimeStarted);
+    ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_TRUE(HasLine("1(T1)没有新记录"));
 }
 
@@ -496,15 +496,15 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     ASSERT_TRUE(DM->MemDeviceCard.post());
 
     Select(1);
-    ASSERT_TRUE(ConnectForOperation(toMachineNumber, op));
-    EXPECT_EQ(CurrentMachineIdText, "8901");
-    EXPECT_GT(CurrentTerminal.devIndex, 0); // stays connected for the dialog
+    ASSERT_TRUE(ConnectForOperation(DeviceSession(), toMachineNumber, op));
+    EXPECT_EQ(DeviceSession().answers.machineIdText, "8901");
+    EXPECT_GT(DeviceSession().terminal.devIndex, 0); // stays connected for the dialog
     EXPECT_FALSE(BusyFlag);
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
 
     // Not a terminal: false, no box, everything enabled again.
     Select(2);
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
+    EXPECT_FALSE(ConnectForOperation(DeviceSession(), toUnitInfo, op));
     EXPECT_TRUE(Boxes().isEmpty());
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
@@ -512,7 +512,7 @@ TEST_P(OperationsTest, ASingleOperationConnectsChecksAndAsks)
     // While another operation runs nothing starts.
     Select(1);
     BusyFlag = true;
-    EXPECT_FALSE(ConnectForOperation(toUnitInfo, op));
+    EXPECT_FALSE(ConnectForOperation(DeviceSession(), toUnitInfo, op));
     BusyFlag = false;
 }
 
@@ -537,7 +537,7 @@ TEST_P(OperationsTest, TheGprsSettingsSayWhyNothingOpens)
         op.informed.clear();
         op.pictures.clear();
         Select(c.terminal);
-        EXPECT_FALSE(ConnectForOperation(toGprs, op));
+        EXPECT_FALSE(ConnectForOperation(DeviceSession(), toGprs, op));
         EXPECT_EQ(Boxes(), QStringList{c.box});
         EXPECT_FALSE(BusyFlag);
     }
@@ -548,7 +548,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
     sim::Terminal &t = Checked(1, State(9001)); // J8QEX terminals take firmware
     op.files.push_back(m_dir.path() + "/missing.zip");
     Select(1);
-    EXPECT_FALSE(ConnectForOperation(toFirmware, op));
+    EXPECT_FALSE(ConnectForOperation(DeviceSession(), toFirmware, op));
     EXPECT_EQ(op.filters, QStringList{"Firmware file (*.zip)"});
     ASSERT_EQ(Boxes().size(), 1);
     EXPECT_TRUE(Boxes()[0].startsWith("2:Update failed.")) << Boxes()[0].toStdString();
@@ -556,7 +556,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
     EXPECT_TRUE(Bodies(t, 0x10).empty());
-    EXPECT_EQ(CurrentTerminal.devIndex, 0);
+    EXPECT_EQ(DeviceSession().terminal.devIndex, 0);
 }
 
 TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
@@ -566,22 +566,22 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
         state.records.push_back(sim::MakeRecord(500 + k, 762480000 + k));
     state.newRecords = 3;
     DialledTerminal(1, state);
-    Stlx_SetSdkConfig(LibraryHandle, 0, 0, 0);
+    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
     std::vector<bool> arms;
-    DeviceCommEvents.armDownloadTimer = [&](bool on) { arms.push_back(on); };
+    DeviceSession().events.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
     BaseSet.NextDownloadTime = "09:00";
     BusyFlag = true; // another operation runs at that second: this time is skipped
-    EXPECT_FALSE(AutoReadNewRecords(op, QTime(8, 59, 59)));
-    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(8, 59, 59)));
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(9, 0, 0)));
     BusyFlag = false;
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(arms.size(), 2u);
 
     BaseSet.NextDownloadTime = "10:00";
-    EXPECT_FALSE(AutoReadNewRecords(op, QTime(9, 59, 58)));
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(9, 59, 58)));
     EXPECT_EQ(Rows(), 0);
-    EXPECT_FALSE(AutoReadNewRecords(op, QTime(10, 0, 0)));
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(10, 0, 0)));
     EXPECT_EQ(Rows(), 3);
     EXPECT_TRUE(HasLine("读取新记录 1[T1]"));
     EXPECT_EQ(op.closed, 1);
@@ -595,34 +595,27 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
 {
     sim::Terminal &t = Checked(1, State(9201));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     const QString label = "1(T1)";
 
     // The network block, written and read back.
     std::array<std::uint8_t, 27> net{};
     for (std::size_t k = 0; k < net.size(); ++k)
         net[k] = static_cast<std::uint8_t>(k + 1);
-    ASSERT_TRUE(SetDeviceNetConfig(label, net));
-    CurrentNetConfig = {};
-    ASSERT_TRUE(GetDeviceNetConfig(label));
-    EXPECT_EQ(CurrentNetConfig, net);
+    ASSERT_TRUE(SetDeviceNetConfig(DeviceSession(), label, net));
+    EXPECT_EQ(GetDeviceNetConfig(DeviceSession(), label), std::optional<TNetConfig>(net));
 
     // The server address and its DNS, written and read back; a DNS text of three parts sends nothing.
-    CurrentDdns.dns = "10.0.1.9";
-    CurrentDdns.serverurl = "att.example.com";
-    ASSERT_TRUE(SetDeviceServiceUrl(label));
-    CurrentDdns = TDDNS();
-    ASSERT_TRUE(GetDeviceServiceUrl(label));
-    EXPECT_EQ(CurrentDdns.dns, "10.0.1.9");
-    EXPECT_EQ(CurrentDdns.serverurl, "att.example.com");
-    CurrentDdns.dns = "10.0.1";
-    EXPECT_FALSE(SetDeviceServiceUrl(label));
+    ASSERT_TRUE(SetDeviceServiceUrl(DeviceSession(), label, {"att.example.com", "10.0.1.9"}));
+    const std::optional<TDDNS> ddns = GetDeviceServiceUrl(DeviceSession(), label);
+    ASSERT_TRUE(ddns);
+    EXPECT_EQ(ddns->dns, "10.0.1.9");
+    EXPECT_EQ(ddns->serverurl, "att.example.com");
+    EXPECT_FALSE(SetDeviceServiceUrl(DeviceSession(), label, {"att.example.com", "10.0.1"}));
     EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
 
     // The management cards go as their block.
-    CurrentAdminCard = "16";
-    CurrentAdminPassword = "0";
-    ASSERT_TRUE(SetDeviceAdminCard(label));
+    ASSERT_TRUE(SetDeviceAdminCard(DeviceSession(), label, {"16", "0"}));
     const auto cards = Bodies(t, 0x1D);
     ASSERT_EQ(cards.size(), 1u);
     const auto block = AdminCardBlock("16", "0");
@@ -630,26 +623,25 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
 
     // The machine number as the terminal reports it, then a new one that it takes. The library knows
     // the terminal by its old number until it connects again, so this comes last but one.
-    ASSERT_TRUE(GetDeviceMachineId(label));
-    EXPECT_EQ(CurrentMachineIdText, "9201");
+    EXPECT_EQ(GetDeviceMachineId(DeviceSession(), label), std::optional<QString>("9201"));
 
     // A message: added, listed, read, deleted; a second delete finds nothing.
     const TFrmMessageValues message{"123456", QDate(2024, 5, 31), QDate(2025, 1, 2), "Hi"};
-    ASSERT_TRUE(AddDeviceMessage(label, message));
+    ASSERT_TRUE(AddDeviceMessage(DeviceSession(), label, message));
     const auto added = Bodies(t, 0x57);
     ASSERT_EQ(added.size(), 1u);
-    const QByteArray sent = MessageBlock(message, CurrentTerminal.devFlag);
+    const QByteArray sent = MessageBlock(message, DeviceSession().terminal.devFlag);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(added[0].data()), static_cast<int>(added[0].size())).left(sent.size()),
               sent);
     DM->MemMessage.close();
     DM->MemMessage.open();
-    ASSERT_TRUE(ReadMessageHeads(label));
+    ASSERT_TRUE(ReadMessageHeads(DeviceSession(), label));
     EXPECT_EQ(Bodies(t, 0x58).size(), 1u);
-    ASSERT_TRUE(ReadDeviceMessage(label, 1));
+    EXPECT_EQ(ReadDeviceMessage(DeviceSession(), label, 1), std::optional<QString>("Hi"));
     EXPECT_EQ(Bodies(t, 0x56).size(), 1u);
-    ASSERT_TRUE(DeleteDeviceMessage(label, 1));
+    ASSERT_TRUE(DeleteDeviceMessage(DeviceSession(), label, 1));
     EXPECT_TRUE(sim.Locked([&] { return t.state.blocks.messages.empty(); }));
-    EXPECT_FALSE(DeleteDeviceMessage(label, 1));
+    EXPECT_FALSE(DeleteDeviceMessage(DeviceSession(), label, 1));
 
     // The status switch by weekday goes with the weekday the values name, and is asked for by it.
     TFrmSetStatus2Values week;
@@ -657,7 +649,7 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     week.C_Status[0] = 1;
     week.DateTimePicker[0] = QTime(7, 0);
     week.DateTimePicker[1] = QTime(7, 30);
-    ASSERT_TRUE(WriteStatusSwitchWeek(label, week));
+    ASSERT_TRUE(WriteStatusSwitchWeek(DeviceSession(), label, week));
     const auto weekBlocks = Bodies(t, 0x69);
     ASSERT_EQ(weekBlocks.size(), 1u);
     const auto weekBlock = StatusSwitchWeekBlock(week);
@@ -665,7 +657,7 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
               sim::Bytes(weekBlock.begin(), weekBlock.begin() + 11));
     TFrmSetStatus2Values readWeek;
     readWeek.C_sn = 4;
-    ASSERT_TRUE(ReadStatusSwitchWeek(label, readWeek));
+    ASSERT_TRUE(ReadStatusSwitchWeek(DeviceSession(), label, readWeek));
     const auto weekAsked = Bodies(t, 0x68);
     ASSERT_EQ(weekAsked.size(), 1u);
     EXPECT_EQ(weekAsked[0], sim::Bytes{4});
@@ -685,9 +677,9 @@ TEST_P(OperationsTest, TheTerminalDialogsCommandsReachTheTerminal)
     for (std::uint8_t code : {0x6E, 0x6F, 0x16, 0x17})
         EXPECT_TRUE(Bodies(t, code).empty()) << int(code);
 
-    ASSERT_TRUE(SetDeviceMachineId(label, 9299));
+    ASSERT_TRUE(SetDeviceMachineId(DeviceSession(), label, 9299));
     EXPECT_EQ(sim.Locked([&] { return t.state.machineId; }), 9299u);
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
 }
 
 // The status switch by slot, on a model that keeps one: written from the values, read back into them.
@@ -695,13 +687,13 @@ TEST_P(OperationsTest, TheStatusSwitchBySlotIsWrittenAndReadBack)
 {
     sim::Terminal &t = Checked(1, State(9202, "YU38X"));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     TFrmSetStatusValues slot;
     slot.C_sn = 2;
     slot.C_Status = 3;
     for (std::size_t k = 0; k < slot.DateTimePicker.size(); ++k)
         slot.DateTimePicker[k] = QTime(6 + static_cast<int>(k), 15);
-    ASSERT_TRUE(WriteStatusSwitch("1(T1)", slot));
+    ASSERT_TRUE(WriteStatusSwitch(DeviceSession(), "1(T1)", slot));
     const auto written = Bodies(t, 0x21);
     ASSERT_EQ(written.size(), 1u);
     const auto block = StatusSwitchBlock(slot);
@@ -710,11 +702,11 @@ TEST_P(OperationsTest, TheStatusSwitchBySlotIsWrittenAndReadBack)
 
     TFrmSetStatusValues read;
     read.C_sn = 2;
-    ASSERT_TRUE(ReadStatusSwitch("1(T1)", read));
+    ASSERT_TRUE(ReadStatusSwitch(DeviceSession(), "1(T1)", read));
     const auto asked = Bodies(t, 0x20);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].back(), 3); // slots count from 1 on the terminal
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
 }
 
 STLX_BOTH_KINDS(OperationsTest);
@@ -727,11 +719,11 @@ class DialogAnswersTest : public DeviceCommTest
 protected:
     void Dispatch(const sim::Bytes &payload, int type)
     {
-        CurrentTerminal.devIndex = 3;
-        WaitingResultTypes = {type};
-        CurrentTerminal.commRet = CommPending;
-        DispatchDeviceEvent(3, ResultPayload(payload.data(), static_cast<int>(payload.size())), type);
-        WaitingResultTypes.clear();
+        DeviceSession().terminal.devIndex = 3;
+        DeviceSession().waitingResultTypes = {type};
+        DeviceSession().terminal.commRet = CommPending;
+        DispatchDeviceEvent(DeviceSession(), 3, ResultPayload(payload.data(), static_cast<int>(payload.size())), type);
+        DeviceSession().waitingResultTypes.clear();
     }
 };
 
@@ -748,7 +740,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     DM->MemMessage.close();
     DM->MemMessage.open();
     Dispatch(heads, STLX_RES_MSGGETALLHEAD_UTF16);
-    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);
     ASSERT_EQ(DM->MemMessage.recordCount(), 2);
     ASSERT_TRUE(DM->MemMessage.locate("Message_id", {2}));
     EXPECT_EQ(DM->MemMessage.fieldByName("Ucode").asString(), "0");
@@ -766,7 +758,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     TFrmSetStatus2Values weekValues;
     weekValues.DateTimePicker[2] = QTime(7, 7);
     Dispatch(week, STLX_RES_GET_STATUS_SWITCH_EXT);
-    ReadStatusSwitchWeekAnswer(StatusSwitchWeekAnswer, weekValues);
+    ReadStatusSwitchWeekAnswer(DeviceSession().answers.statusSwitchWeek, weekValues);
     EXPECT_EQ(weekValues.DateTimePicker[0], QTime(8, 0));
     EXPECT_EQ(weekValues.DateTimePicker[1], QTime(9, 30));
     EXPECT_EQ(weekValues.C_Status[0], 2);
@@ -775,7 +767,7 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
     EXPECT_EQ(weekValues.C_Status[1], -1);
 
     // Picture heads go to the photo dialog's table; the last one ends the wait.
-    PhotoDialogValues = TPhotoDialogValues();
+    DeviceSession().answers.photos = TPhotoDialogValues();
     for (int k = 1; k <= 2; ++k) {
         sim::Bytes head(28, 0);
         head[8] = static_cast<std::uint8_t>(k);
@@ -783,26 +775,49 @@ TEST_P(DialogAnswersTest, MessageHeadsStatusSwitchesAndTheThirdBlock)
         const sim::Bytes keyBytes{0, 0, 1, 0xE2, 0x40, 0, 0, 0x01, static_cast<std::uint8_t>(k)};
         std::copy(keyBytes.begin(), keyBytes.end(), head.begin() + 16);
         Dispatch(head, STLX_RES_PICTURE_GET_ALL_HEAD);
-        EXPECT_EQ(CurrentTerminal.commRet, k == 2 ? CommSuccess : CommPending);
+        EXPECT_EQ(DeviceSession().terminal.commRet, k == 2 ? CommSuccess : CommPending);
     }
-    ASSERT_EQ(PhotoDialogValues.kbmtbl1.size(), 2);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].id, 2);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_usercode, 123456);
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_filename, "000001E240000001"
-                                                       "02");
-    EXPECT_EQ(PhotoDialogValues.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
-    EXPECT_EQ(PhotoDialogValues.gPB_1, 2);
+    ASSERT_EQ(DeviceSession().answers.photos.kbmtbl1.size(), 2);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].id, 2);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_usercode, 123456);
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_filename, "000001E240000001"
+                                                                    "02");
+    EXPECT_EQ(DeviceSession().answers.photos.kbmtbl1[1].g_datetime.toString("yyyy-MM-dd HH:mm:ss"), "2000-01-02 00:04:18");
+    EXPECT_EQ(DeviceSession().answers.photos.gPB_1, 2);
 
     // The third block: byte 4 comes from the answer (block byte 13).
     sim::Bytes third(24, 0);
     third[8] = 1;
     third[21] = 1;
     third[22] = 2;
-    BasicConfig3 = {};
+    DeviceSession().answers.basicConfig3 = {};
     Dispatch(third, STLX_RES_GET_BASIC_CFG3);
-    EXPECT_EQ(BasicConfig3[0], 1);
-    EXPECT_EQ(BasicConfig3[1], 2);
-    EXPECT_EQ(BasicConfig3[4], 1);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[0], 1);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[1], 2);
+    EXPECT_EQ(DeviceSession().answers.basicConfig3[4], 1);
+}
+
+// The dispatcher works on the session it is handed: an answer completes that session's wait and lands
+// in its buffers, and another session (the program's own among them) sees nothing of it.
+TEST_P(DialogAnswersTest, AnAnswerLandsInTheSessionItIsDispatchedInto)
+{
+    TDeviceSession asked, other;
+    for (TDeviceSession *s : {&asked, &other}) {
+        s->terminal.devIndex = 3;
+        s->terminal.commRet = CommPending;
+    }
+    asked.waitingResultTypes = {STLX_RES_GET_MACHINE_ID};
+    other.waitingResultTypes = {STLX_RES_GET_MACHINE_ID};
+    DeviceSession().answers.machineIdText.clear();
+    sim::Bytes answer(12, 0);
+    answer[8] = 0x71; // machine number 8305
+    answer[9] = 0x20;
+    DispatchDeviceEvent(asked, 3, ResultPayload(answer.data(), static_cast<int>(answer.size())), STLX_RES_GET_MACHINE_ID);
+    EXPECT_EQ(asked.terminal.commRet, CommSuccess);
+    EXPECT_EQ(asked.answers.machineIdText, "8305");
+    EXPECT_EQ(other.terminal.commRet, CommPending);
+    EXPECT_TRUE(other.answers.machineIdText.isEmpty());
+    EXPECT_TRUE(DeviceSession().answers.machineIdText.isEmpty());
 }
 
 STLX_BOTH_KINDS(DialogAnswersTest);

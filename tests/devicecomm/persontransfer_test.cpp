@@ -60,7 +60,8 @@ protected:
     }
     void Dispatch(const QByteArray &payload, int type)
     {
-        DispatchDeviceEvent(CurrentTerminal.devIndex, ResultPayload(payload.constData(), payload.size()), type);
+        DispatchDeviceEvent(DeviceSession(), DeviceSession().terminal.devIndex,
+                            ResultPayload(payload.constData(), payload.size()), type);
     }
     QString UserField(const QString &id, const QString &field)
     {
@@ -72,8 +73,8 @@ protected:
 
 TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
 {
-    CurrentTerminal.MType = "VA418";
-    CurrentTerminal.devFlag = 2;
+    DeviceSession().terminal.MType = "VA418";
+    DeviceSession().terminal.devFlag = 2;
     TPersonInput p;
     p.id = 1099511627775; // the largest id five bytes carry
     p.password = "0012";
@@ -82,7 +83,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     p.powerflag = 0x103;
     p.administrator = true;
     p.adminGroup = "5";
-    QByteArray rec = BuildPersonRecord(p);
+    QByteArray rec = BuildPersonRecord(DeviceSession(), p);
     ASSERT_EQ(rec.size(), PersonRecordSize);
     EXPECT_EQ(rec.mid(12, 5), QByteArray(5, '\xFF'));
     EXPECT_EQ(U32(rec, 20), 12u);
@@ -97,7 +98,7 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     p.password.clear();
     p.card = "4294967297"; // the low 32 bits
     p.administrator = false;
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     EXPECT_EQ(U32(rec, 20), 0xFFFFFFu);
     EXPECT_EQ(At(rec, 17), 0);
     EXPECT_EQ(U32(rec, 28), 1u);
@@ -117,20 +118,20 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
         {"UKTA5803", "2", "", false, 240},
     };
     for (const ModeCase &c : modes) {
-        CurrentTerminal.MType = c.model;
+        DeviceSession().terminal.MType = c.model;
         p.userFlag = c.userFlag;
         p.card = c.card;
         p.hasTemplate = c.hasTemplate;
-        EXPECT_EQ(At(BuildPersonRecord(p), 99), c.mode) << c.model << " " << c.userFlag.toStdString();
+        EXPECT_EQ(At(BuildPersonRecord(DeviceSession(), p), 99), c.mode) << c.model << " " << c.userFlag.toStdString();
     }
 
     // Scheduling terminals: the short record with UTF-16 names and the access dates.
-    CurrentTerminal.MType = "J8QEX";
-    CurrentTerminal.devFlag = DEV_TYPE_FLAG_SCHEDULING | 2;
+    DeviceSession().terminal.MType = "J8QEX";
+    DeviceSession().terminal.devFlag = DEV_TYPE_FLAG_SCHEDULING | 2;
     p.name = QString::fromUtf8("李雷");
     p.accessFrom = QDate(2000, 1, 3);
     p.accessTo = QDate(2024, 5, 31);
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     ASSERT_EQ(rec.size(), SchedulingRecordSize);
     EXPECT_EQ(At(rec, 33), 0x67);
     EXPECT_EQ(At(rec, 34), 0x4E);
@@ -138,28 +139,28 @@ TEST_P(PersonTransferTest, RecordsBuiltForTheTerminalByModel)
     EXPECT_EQ(Be32(rec, 67), static_cast<std::uint32_t>((QDate(2000, 1, 2).daysTo(QDate(2024, 6, 1))) * 86400 - 10));
     p.accessFrom.reset();
     p.accessTo.reset();
-    rec = BuildPersonRecord(p);
+    rec = BuildPersonRecord(DeviceSession(), p);
     EXPECT_EQ(Be32(rec, 63), 0u);
     EXPECT_EQ(Be32(rec, 67), 0u);
 }
 
 TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
 {
-    CurrentTerminal.devIndex = 7;
-    CurrentTerminal.MType = "J8QEX";
-    CurrentTerminal.devFlag = 4; // names as UTF-16; administrator groups from Rserved2
-    WaitingResultTypes = {STLX_RES_DLEMPLOYEE};
-    CurrentTerminal.commRet = CommPending;
+    DeviceSession().terminal.devIndex = 7;
+    DeviceSession().terminal.MType = "J8QEX";
+    DeviceSession().terminal.devFlag = 4; // names as UTF-16; administrator groups from Rserved2
+    DeviceSession().waitingResultTypes = {STLX_RES_DLEMPLOYEE};
+    DeviceSession().terminal.commRet = CommPending;
 
     QByteArray first = ListedPerson(1234567, 1, 3, 1234, 6, 0xFFFFFFFF, 0xC0, 17);
     first[33] = 0;
     first[34] = 'B';
     Dispatch(first, STLX_RES_DLEMPLOYEE);
     Dispatch(ListedPerson(1234567, 2, 3, 99, 2, 42, 0x10, 5), STLX_RES_DLEMPLOYEE); // the same id again
-    EXPECT_EQ(CurrentTerminal.commRet, CommPending);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommPending);
     Dispatch(ListedPerson(55, 3, 3, 0xFFFFF, 2, 42, 0xC5, 5), STLX_RES_DLEMPLOYEE);
-    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
-    EXPECT_EQ(ReceivedCount, 3);
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);
+    EXPECT_EQ(DeviceSession().receivedCount, 3);
 
     EXPECT_EQ(DM->MemUser.recordCount(), 2);
     EXPECT_EQ(UserField("1234567", "Uname"), "B");
@@ -174,7 +175,7 @@ TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
     // Scheduling terminals send their access dates.
     DM->MemUser.close();
     DM->MemUser.open();
-    WaitingResultTypes = {STLX_RES_DLEMPLOYEE_SCHEDULING};
+    DeviceSession().waitingResultTypes = {STLX_RES_DLEMPLOYEE_SCHEDULING};
     QByteArray s = ListedPerson(9, 1, 1, 0xFFFFF, 0, 0xFFFFFFFF, 0x50, 0, SchedulingRecordSize);
     sim::PutBe(reinterpret_cast<std::uint8_t *>(s.data()) + 63, 86400, 4);
     std::memset(s.data() + 67, 0xFF, 4);
@@ -183,7 +184,7 @@ TEST_P(PersonTransferTest, ListedPersonsLandInTheUserTableOnce)
     EXPECT_EQ(UserField("9", "accessto"), "");
     EXPECT_EQ(UserField("9", "UAuth"), "1");
     EXPECT_EQ(UserField("9", "Uadmingroup"), "0");
-    WaitingResultTypes.clear();
+    DeviceSession().waitingResultTypes.clear();
 }
 
 TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
@@ -195,9 +196,9 @@ TEST(TemplateSlotsTest, FingerNumbersFingerIdsAndSizesByModel)
     } fingerCases[] = {{"J8QEX", 1, 1, 0},    {"J8QEX", 2, 2, 1},    {"MIRU2Y", 1, 11, 10}, {"YU38A", 1, 11, 13},
                        {"UKTA58", 1, 12, 11}, {"UKTA58", 2, 13, 12}, {"UKTA58", 3, 3, 2}};
     for (const Case &c : fingerCases) {
-        CurrentTerminal.MType = c.model;
-        EXPECT_EQ(TerminalFingerNumber(c.n), c.finger) << c.model;
-        EXPECT_EQ(TemplateFingerId(c.n), c.fingerId) << c.model;
+        DeviceSession().terminal.MType = c.model;
+        EXPECT_EQ(TerminalFingerNumber(DeviceSession(), c.n), c.finger) << c.model;
+        EXPECT_EQ(TemplateFingerId(DeviceSession(), c.n), c.fingerId) << c.model;
     }
     struct Size
     {
@@ -225,7 +226,7 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
     sim::Terminal &t = sim.AddListening(termPort, st);
     AddTerminalRow(1, 9301, 1, termPort);
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     for (int id : {1, 2, 25, 26}) {
         Exec("insert into AccessTime(AccessTimeid,MonBeginTime,MonEndTime,SunEndTime) values(:id,'08:30:00','17:45','23:59')",
              {{"id", id}});
@@ -235,7 +236,7 @@ TEST_P(PersonTransferTest, TheDoorAccessUploadSendsPeriodsUpTo24AndGroups2To16)
              "values(:id,1,2,259,0)",
              {{"id", id}});
     BusyFlag = true;
-    EXPECT_TRUE(UploadAccessSettings("1(T1)"));
+    EXPECT_TRUE(UploadAccessSettings(DeviceSession(), "1(T1)"));
     BusyFlag = false;
     const auto periods = Bodies(t, 0x51);
     ASSERT_EQ(periods.size(), 2u); // 25 ends the pass
@@ -304,7 +305,7 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',1,:t)", {{"t", a1}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('102',0,:t)", {{"t", b0}});
 
-    RunDeviceOperation(doUploadUsersWithTemplates, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsersWithTemplates, op, true);
     ASSERT_TRUE(op.lines.join("\n").contains("上传人员和指纹完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 3u);
     EXPECT_EQ(sim.Locked([&] { return t.state.people.templates.size(); }), 3u);
@@ -333,7 +334,7 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("update Userinfo set Name='Anna', Pwd='', UserCode='', Cardnum='1' where Userid='101'");
     SelectedEmployees.clear();
     op.lines.clear();
-    RunDeviceOperation(doBackupUsersWithTemplates, op, true);
+    RunDeviceOperation(DeviceSession(), doBackupUsersWithTemplates, op, true);
     ASSERT_TRUE(op.lines.join("\n").contains("备份人员完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 3);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Anna"); // the database's name stays
@@ -358,12 +359,12 @@ TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim
     sim::Terminal &t = Terminal(1, 9402);
     Employee("201", "Cy", "", "", 1, 0);
     Employee("202", "Di", "", "", 1, 0);
-    RunDeviceOperation(doUploadUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsers, op, true);
     sim.Locked([&] {
         t.state.people.persons.erase(t.state.people.persons.begin());
         return 0;
     });
-    RunDeviceOperation(doDeleteUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doDeleteUsers, op, true);
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
     EXPECT_TRUE(sim.Locked([&] { return t.state.people.persons.empty(); }));
     EXPECT_TRUE(op.lines.join("\n").contains("从设备删除人员完成"));
@@ -378,7 +379,7 @@ TEST_P(PersonRoadTest, RestoreStopsAtATemplateOfTheWrongSizeWithoutSendingIt)
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',0,:t)", {{"t", Template(4)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('302',0,:t)", {{"t", Template(5).left(300)}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('301',1,:t)", {{"t", QByteArray()}});
-    RunDeviceOperation(doRestoreUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doRestoreUsers, op, true);
     const QString log = op.lines.join("\n");
     EXPECT_TRUE(log.contains("302 上传指纹 1 失败")) << log.toStdString();
     EXPECT_FALSE(log.contains("恢复人员完成"));
@@ -408,7 +409,7 @@ TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
     }
     ListedTerminal(1, st);
     Employee("101", "Ann", "4242", "0012", 3, 5);
-    RunDeviceOperation(doBackupUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doBackupUsers, op, true);
 
     EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 1);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='101'").toString(), "Ann");

@@ -50,13 +50,13 @@ protected:
 
 TEST_P(RecordExportTest, UnexportedRecordsGoToTodaysFileOnce)
 {
-    ExportRecordsToText();
+    ExportRecordsToText(DeviceSession());
     EXPECT_EQ(FileBytes(), "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n");
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 0);
 
     Exec("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,Exported) values('4714','2024-03-01 10:00:00',5,4,0)");
     BaseSet.EnableStatus = false;
-    ExportRecordsToText();
+    ExportRecordsToText(DeviceSession());
     EXPECT_EQ(FileBytes(),
               "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n004714;2024-03-01 10:00:00;4\r\n");
 }
@@ -69,7 +69,7 @@ TEST_P(RecordExportTest, TimesAroundClockChangesAreWrittenAsTheyStand)
     const char *times[] = {"2024-03-10 02:30:00", "2024-03-31 02:30:00", "2024-10-27 02:30:00", "2024-11-03 01:30:00"};
     for (const char *t : times)
         Exec("insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,Exported) values('4711',:t,0,3,0)", {{"t", t}});
-    ExportRecordsToText();
+    ExportRecordsToText(DeviceSession());
     EXPECT_EQ(FileBytes(), "004711;2024-03-10 02:30:00;0I;3\r\n004711;2024-03-31 02:30:00;0I;3\r\n"
                            "004711;2024-10-27 02:30:00;0I;3\r\n004711;2024-11-03 01:30:00;0I;3\r\n");
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 0);
@@ -86,7 +86,7 @@ TEST_P(RecordExportTest, TheFileKeepsChineseWhateverTheLanguagesCodePage)
         Exec("update Checkinout set Exported=0 where Userid='4711'");
         Exec("update Checkinout set Exported=1 where Userid<>'4711'");
         FontSet.CodePage = codePage;
-        ExportRecordsToText();
+        ExportRecordsToText(DeviceSession());
         QProcess iconv;
         iconv.start("iconv", {"-f", "CP936", "-t", "UTF-8", FilePath()});
         ASSERT_TRUE(iconv.waitForFinished(10000)) << "iconv";
@@ -99,11 +99,11 @@ TEST_P(RecordExportTest, TheFileKeepsChineseWhateverTheLanguagesCodePage)
 TEST_P(RecordExportTest, NothingIsMarkedWhenTheFileCannotBeWritten)
 {
     BaseSet.ExportPath = m_dir.path() + "/missing/folder/";
-    ExportRecordsToText();
+    ExportRecordsToText(DeviceSession());
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 2);
     BaseSet.EnableExport = false;
     BaseSet.ExportPath = saved.ExportPath;
-    ExportRecordsToText();
+    ExportRecordsToText(DeviceSession());
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 2);
 }
 
@@ -120,7 +120,7 @@ TEST_P(RecordExportTest, LiveGridRows)
 
     const auto last = [&grid]() -> const DataRow & { return *grid.rows.rowAt(grid.rows.recordCount() - 1); };
 
-    grid.ShowMonitorRecord("2024-03-01 08:00:00", 0, 7, 4711, 0x53, true, 2, 5001, 365, 5, 1);
+    grid.ShowMonitorRecord(DeviceSession().terminal, "2024-03-01 08:00:00", 0, 7, 4711, 0x53, true, 2, 5001, 365, 5, 1);
     ASSERT_EQ(grid.rows.recordCount(), 1);
     const DataRow row = last();
     EXPECT_EQ(row[0].toString(), "E4711");
@@ -143,7 +143,7 @@ TEST_P(RecordExportTest, LiveGridRows)
 
     // An unknown employee on an unknown terminal with a machine id beyond 32 bits.
     for (int k = 0; k < 20; ++k)
-        grid.ShowMonitorRecord("2024-03-01 09:00:00", 1, 0, 99990 + k, 8, false, 2, 5000000000LL, 0, 0, 2);
+        grid.ShowMonitorRecord(DeviceSession().terminal, "2024-03-01 09:00:00", 1, 0, 99990 + k, 8, false, 2, 5000000000LL, 0, 0, 2);
     ASSERT_EQ(grid.rows.recordCount(), 20);
     EXPECT_EQ(grid.rows.rowAt(0)->at(1).toString(), "99990"); // the first row went when the grid was full
     EXPECT_EQ(last()[1].toString(), "100009");                // the newest row is the last

@@ -145,22 +145,22 @@ TEST(AnswerCodings, PasswordDigitsAdminCardAndPictureKey)
 TEST(AnswerCodings, AdminCardAndPassword)
 {
     // Result 59 for the current terminal: card 00 00 00 10, password all FF.
-    CurrentTerminal = TMachineInfo();
-    CurrentTerminal.devIndex = 5;
-    WaitingResultTypes = {STLX_RES_GET_ADMIN_NUM_PWD};
+    DeviceSession().terminal = TMachineInfo();
+    DeviceSession().terminal.devIndex = 5;
+    DeviceSession().waitingResultTypes = {STLX_RES_GET_ADMIN_NUM_PWD};
     const std::uint8_t payload[24] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0xFF, 0xFF, 0xFF, 0xFF};
-    DispatchDeviceEvent(5, ResultPayload(payload, 24), STLX_RES_GET_ADMIN_NUM_PWD);
-    EXPECT_EQ(CurrentAdminCard, "16");
-    EXPECT_EQ(CurrentAdminPassword, "");
-    EXPECT_EQ(CurrentTerminal.commRet, CommSuccess);
-    WaitingResultTypes.clear();
+    DispatchDeviceEvent(DeviceSession(), 5, ResultPayload(payload, 24), STLX_RES_GET_ADMIN_NUM_PWD);
+    EXPECT_EQ(DeviceSession().answers.admin.card, "16");
+    EXPECT_EQ(DeviceSession().answers.admin.password, "");
+    EXPECT_EQ(DeviceSession().terminal.commRet, CommSuccess);
+    DeviceSession().waitingResultTypes.clear();
 }
 
 TEST(ModelSupports, CurrentTerminalsFirmwareForFirmwareR53980)
 {
-    CurrentTerminal = TMachineInfo();
-    CurrentTerminal.FirmwareVersion = "R5.39.80";
+    DeviceSession().terminal = TMachineInfo();
+    DeviceSession().terminal.FirmwareVersion = "R5.39.80";
     EXPECT_TRUE(ModelSupports("KR4927", ModelFeature::FirmwareR53980));
-    CurrentTerminal.FirmwareVersion = "R5.39.81";
+    DeviceSession().terminal.FirmwareVersion = "R5.39.81";
     EXPECT_FALSE(ModelSupports("KR4927", ModelFeature::FirmwareR53980));
 }

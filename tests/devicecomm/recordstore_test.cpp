@@ -58,10 +58,10 @@ protected:
         OpenFreshDatabase();
         Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5001,3,'Door',0)");
         Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5002,4,'Gate',2)");
-        CurrentTerminal = TMachineInfo();
-        CurrentTerminal.SID = 5001;
-        CurrentTerminal.MType = "B82"; // a model without long-id support (features 14 and 22)
-        CurrentClientNumber = "3";
+        DeviceSession().terminal = TMachineInfo();
+        DeviceSession().terminal.SID = 5001;
+        DeviceSession().terminal.MType = "B82"; // a model without long-id support (features 14 and 22)
+        DeviceSession().clientNumber = "3";
     }
     QVariant Col(const QString &column, const QString &userid)
     {
@@ -94,7 +94,7 @@ TEST_P(RecordStoreTest, DownloadedRecordsAreConverted)
     int expectedRows = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        StoreDeviceRecord(View(Payload(28, 5, c.record)), RecordDownloaded);
+        StoreDeviceRecord(DeviceSession(), View(Payload(28, 5, c.record)), RecordDownloaded);
         if (!c.userid) {
             EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), expectedRows);
             continue;
@@ -113,15 +113,15 @@ TEST_P(RecordStoreTest, DownloadedRecordsAreConverted)
 
 TEST_P(RecordStoreTest, LongIdsStayOnModelsThatCarryThem)
 {
-    CurrentTerminal.MType = "J8QEX"; // feature 14
-    StoreDeviceRecord(View(Payload(28, 5, Record(0xFF100, T0, 1, 0, 0x123))), RecordDownloaded);
+    DeviceSession().terminal.MType = "J8QEX"; // feature 14
+    StoreDeviceRecord(DeviceSession(), View(Payload(28, 5, Record(0xFF100, T0, 1, 0, 0x123))), RecordDownloaded);
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
     EXPECT_EQ(Col("AttFlag", "1044736").toInt(), 1);
 }
 
 TEST_P(RecordStoreTest, QueriedRecordsKeepTheIdAsSent)
 {
-    StoreQueriedRecord(View(Payload(32, 8, Record(0xFF100, T0, 1, 0, 0x123))));
+    StoreQueriedRecord(DeviceSession(), View(Payload(32, 8, Record(0xFF100, T0, 1, 0, 0x123))));
     EXPECT_EQ(Col("WorkType", "1044736").toInt(), 0x123);
 }
 
@@ -131,8 +131,8 @@ TEST_P(RecordStoreTest, TRecordsCarryTemperatureMaskAndDoor)
     t1.insert(t1.end(), {0x01, 0x6D, 1, 0}); // 36.5, mask on, door opened
     Bytes t2 = Record(2002, T0, 1, 0);
     t2.insert(t2.end(), {0xFF, 0xFF, 0, 2}); // no temperature, not opened (no mask)
-    StoreDeviceTRecord(View(Payload(36, 9, t1)), RecordDownloaded);
-    StoreQueriedTRecord(View(Payload(36, 9, t2)));
+    StoreDeviceTRecord(DeviceSession(), View(Payload(36, 9, t1)), RecordDownloaded);
+    StoreQueriedTRecord(DeviceSession(), View(Payload(36, 9, t2)));
     EXPECT_DOUBLE_EQ(Col("temperature", "2001").toDouble(), 36.5);
     EXPECT_EQ(Col("mask", "2001").toInt(), 1);
     EXPECT_EQ(Col("OpenDoorFlag", "2001").toInt(), 1);
@@ -146,16 +146,16 @@ TEST_P(RecordStoreTest, TRecordsCarryTemperatureMaskAndDoor)
 TEST_P(RecordStoreTest, PushedRecordsNameTheirOwnTerminal)
 {
     // Terminal 5002 overrides every state with 1; an unknown terminal is named by its machine id.
-    StoreLiveRecord(View(Payload(24, 8, Record(3001, T0, 1, 0), 5002)), RecordPushed);
+    StoreLiveRecord(DeviceSession(), View(Payload(24, 8, Record(3001, T0, 1, 0), 5002)), RecordPushed);
     Bytes t = Record(3002, T0, 1, 0);
     t.insert(t.end(), {0x01, 0x6D, 1, 0});
-    StoreLiveTRecord(View(Payload(28, 8, t, 777777)), RecordPushed);
+    StoreLiveTRecord(DeviceSession(), View(Payload(28, 8, t, 777777)), RecordPushed);
     EXPECT_EQ(Col("Sensorid", "3001").toInt(), 4);
     EXPECT_EQ(Col("CheckType", "3001").toInt(), 1);
     EXPECT_EQ(Col("Sensorid", "3002").toInt(), 777777);
     // A terminal added after the rows were first read is found too.
     Exec("insert into FingerClient(Clientid,ClientNumber,ClientName,RecStatus) values(5003,9,'New',1)");
-    StoreLiveRecord(View(Payload(24, 8, Record(3003, T0, 1, 1), 5003)), RecordPushed);
+    StoreLiveRecord(DeviceSession(), View(Payload(24, 8, Record(3003, T0, 1, 1), 5003)), RecordPushed);
     EXPECT_EQ(Col("Sensorid", "3003").toInt(), 9);
     EXPECT_EQ(Col("CheckType", "3003").toInt(), 0);
 }
@@ -163,7 +163,7 @@ TEST_P(RecordStoreTest, PushedRecordsNameTheirOwnTerminal)
 TEST_P(RecordStoreTest, ARecordOfAnotherTerminalAtTheSameSecondIsStoredOnce)
 {
     Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1001','2024-03-01 08:00:00',7)");
-    StoreDeviceRecord(View(Payload(28, 5, Record(1001, T0, 1, 0))), RecordDownloaded);
+    StoreDeviceRecord(DeviceSession(), View(Payload(28, 5, Record(1001, T0, 1, 0))), RecordDownloaded);
     EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 1);
     EXPECT_EQ(Col("Sensorid", "1001").toInt(), 7);
 }
@@ -242,12 +242,12 @@ TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
 TEST_P(RecordStoreTest, EveryPayloadIsCheckedAgainstItsLayout)
 {
     using Store = std::function<void(const ResultPayload &)>;
-    const Store download = [](const ResultPayload &p) { StoreDeviceRecord(p, RecordDownloaded); };
-    const Store downloadT = [](const ResultPayload &p) { StoreDeviceTRecord(p, RecordDownloaded); };
-    const Store live = [](const ResultPayload &p) { StoreLiveRecord(p, RecordPushed); };
-    const Store liveT = [](const ResultPayload &p) { StoreLiveTRecord(p, RecordPushed); };
-    const Store queried = [](const ResultPayload &p) { StoreQueriedRecord(p); };
-    const Store queriedT = [](const ResultPayload &p) { StoreQueriedTRecord(p); };
+    const Store download = [](const ResultPayload &p) { StoreDeviceRecord(DeviceSession(), p, RecordDownloaded); };
+    const Store downloadT = [](const ResultPayload &p) { StoreDeviceTRecord(DeviceSession(), p, RecordDownloaded); };
+    const Store live = [](const ResultPayload &p) { StoreLiveRecord(DeviceSession(), p, RecordPushed); };
+    const Store liveT = [](const ResultPayload &p) { StoreLiveTRecord(DeviceSession(), p, RecordPushed); };
+    const Store queried = [](const ResultPayload &p) { StoreQueriedRecord(DeviceSession(), p); };
+    const Store queriedT = [](const ResultPayload &p) { StoreQueriedTRecord(DeviceSession(), p); };
     const struct
     {
         const char *name;

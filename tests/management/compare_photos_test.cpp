@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         BusyFlag = false;
         DeviceCommTest::TearDown();
     }
@@ -73,7 +73,7 @@ TEST_P(ComparePhotosTest, ListDownloadAndDeleteOnTheConnectedTerminal)
         return 0;
     });
     ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {1}));
-    ASSERT_TRUE(ConnectForOperation(toComparePhotos, op));
+    ASSERT_TRUE(ConnectForOperation(DeviceSession(), toComparePhotos, op));
 
     TComparePhotos photos(op, "1(T1)");
     photos.ReadInfo();

@@ -335,7 +335,7 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     const int limit = BaseSet.RealTimeRecordCount;
     BaseSet.RealTimeRecordCount = 2;
     for (qint64 user : {702, 703})
-        page->Monitor().grid.ShowMonitorRecord("2026-12-01 08:00:00", 0, 0, user, 0, false, 2, 9501, 0, 0, 0);
+        page->Monitor().grid.ShowMonitorRecord(DeviceSession().terminal, "2026-12-01 08:00:00", 0, 0, user, 0, false, 2, 9501, 0, 0, 0);
     page->Timer2Timer();
     BaseSet.RealTimeRecordCount = limit;
     ASSERT_EQ(live->rowCount(), 2);

@@ -82,8 +82,8 @@ protected:
         LogIn(AdminOperatorName, 1, -1);
         // The device layer's events, as the main window wires them; it asks and informs through the
         // scripted operator that the fixture hands it.
-        DeviceCommEvents.realTimeMonitorRunning = [this] { return monitor.running(); };
-        DeviceCommEvents.armDownloadTimer = [this](bool on) { arms.push_back(on); };
+        DeviceSession().events.realTimeMonitorRunning = [this] { return monitor.running(); };
+        DeviceSession().events.armDownloadTimer = [this](bool on) { arms.push_back(on); };
         bridge = std::make_unique<DashboardBridge>(host, op, QStringLiteral(STLX_SOURCE_DIR "/data/delivered"));
         tab = std::make_unique<TDeviceTab>(op, bridge.get());
         tab->terminalMenu = [this] { host.calls << QStringLiteral("menu ") + host.Current(); };

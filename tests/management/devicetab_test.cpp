@@ -226,7 +226,10 @@ STLX_BOTH_KINDS(DeviceListTest);
 class TerminalCommandTest : public DeviceTabTest
 {
 protected:
-    bool Reset() const { return CurrentTerminal.devIndex == 0 && CurrentTerminal.SID == -1 && !CurrentTerminal.IsLinked; }
+    bool Reset() const
+    {
+        return DeviceSession().terminal.devIndex == 0 && DeviceSession().terminal.SID == -1 && !DeviceSession().terminal.IsLinked;
+    }
 };
 
 TEST_P(TerminalCommandTest, OpenDoorOnAnsweringAndSilentTerminalsEndsResetIdleAndEnabled)
@@ -266,7 +269,7 @@ TEST_P(TerminalCommandTest, AFaceTerminalsFailedPreparationStillEndsIdle)
     Exec("update FingerClient set DeviceType=1");
     tab->LoadTerminalList(std::nullopt);
     int opened = 0;
-    tab->setDialogOpener(toUnitInfo, [&] { ++opened; });
+    tab->setDialogOpener(toUnitInfo, [&](const TOperationAnswer &) { ++opened; });
     ASSERT_TRUE(tab->SelectTerminal(1));
     EXPECT_FALSE(tab->RunTerminalCommand("S_UnitInfo"));
     EXPECT_EQ(opened, 0);
@@ -280,8 +283,14 @@ TEST_P(TerminalCommandTest, ADialogOpensOnTheConnectedTerminalWithBusyFlagHeldWh
     DialledTerminal(1, State(8301));
     tab->LoadTerminalList(std::nullopt);
     std::vector<std::pair<bool, int>> seen;
-    tab->setDialogOpener(toUnitInfo, [&] { seen.push_back({BusyFlag, CurrentTerminal.devIndex}); });
-    tab->setDialogOpener(toMachineNumber, [&] { seen.push_back({BusyFlag, CurrentTerminal.devIndex}); });
+    QString machineId;
+    tab->setDialogOpener(toUnitInfo, [&](const TOperationAnswer &) {
+        seen.push_back({BusyFlag, DeviceSession().terminal.devIndex});
+    });
+    tab->setDialogOpener(toMachineNumber, [&](const TOperationAnswer &answer) {
+        seen.push_back({BusyFlag, DeviceSession().terminal.devIndex});
+        machineId = answer.machineId;
+    });
     ASSERT_TRUE(tab->RunTerminalCommand("S_UnitInfo"));
     ASSERT_TRUE(tab->RunTerminalCommand("dxbrbtn1"));
     ASSERT_EQ(seen.size(), 2u);
@@ -289,7 +298,7 @@ TEST_P(TerminalCommandTest, ADialogOpensOnTheConnectedTerminalWithBusyFlagHeldWh
     EXPECT_GT(seen[0].second, 0);
     EXPECT_FALSE(seen[1].first);
     EXPECT_GT(seen[1].second, 0);
-    EXPECT_EQ(CurrentMachineIdText, "8301");
+    EXPECT_EQ(machineId, "8301"); // the dialog gets what the first step read
     EXPECT_FALSE(BusyFlag);
     EXPECT_TRUE(Reset());
 }

@@ -114,7 +114,7 @@ TEST_P(NetworkEnrolmentTest, TheEnrolledEmployeeIsBackOnHisTerminalWithHisStored
     EXPECT_GE(t.CountReceived(0x4C), 2u);
     EXPECT_TRUE(OnTerminal(t, 5));
     EXPECT_EQ(TerminalTemplate(t, 5, 1), stored);
-    EXPECT_EQ(CurrentTerminal.devIndex, 0) << "the connection is forgotten";
+    EXPECT_EQ(DeviceSession().terminal.devIndex, 0) << "the connection is forgotten";
 
     // Saving the enrolment stores the terminal's scan as the first finger.
     ASSERT_TRUE(SaveUserTemplate(0, "5"));
@@ -223,7 +223,7 @@ TEST_P(NetworkEnrolmentTest, FaceEnrolmentByTerminalType)
         const QByteArray expected = c.templateSize ? Q(Pattern(c.templateSize, static_cast<std::uint8_t>(c.number))) : Q(face);
         EXPECT_EQ(EnrolledTemplates.face, expected);
         // The editor's save: kind 11 on UKTA terminals, else 10.
-        ASSERT_TRUE(SaveUserTemplate(CurrentTerminal.MType.startsWith("UKTA") ? 11 : 10, "8"));
+        ASSERT_TRUE(SaveUserTemplate(DeviceSession().terminal.MType.startsWith("UKTA") ? 11 : 10, "8"));
         EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='8' and Fingerid=:f", {{"f", c.fingerId}}).toByteArray(),
                   expected);
     }

@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
         BusyFlag = false;
         DeviceCommTest::TearDown();
@@ -167,7 +167,7 @@ TEST_P(TerminalDialogsTest, AFailedReadOffersNoWriteAndARefusedThirdBlockIsAFail
     EXPECT_FALSE(QFile::exists(MachineInfo()));
 
     // Another terminal refuses its third block.
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     sim::Terminal &third = ConnectedListedTerminal(2, State(9322));
     Refuse(third, 0x35);
     TParameterDialog refused(op, "9322(T2)");
@@ -347,7 +347,7 @@ TEST_P(TerminalDialogsTest, StatusSwitchEntriesAndWeekdays)
     }
     EXPECT_TRUE(byEntry.Get());
     EXPECT_EQ(Bodies(bySlot, 0x20).back().back(), 16);
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
 
     sim::Terminal &week = ConnectedListedTerminal(2, State(9352));
     TWeekStatusSwitchDialog byDay(op, "9352(T2)");
@@ -373,15 +373,17 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     for (std::size_t k = 0; k < net.size(); ++k)
         net[k] = static_cast<std::uint8_t>(k + 1);
     net[25] = 0;
-    ASSERT_TRUE(SetDeviceNetConfig("1(T1)", net));
-    ASSERT_TRUE(GetDeviceNetConfig("1(T1)"));
+    ASSERT_TRUE(SetDeviceNetConfig(DeviceSession(), "1(T1)", net));
+    const std::optional<TNetConfig> read = GetDeviceNetConfig(DeviceSession(), "1(T1)");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, net);
     sim.Locked([&] {
         t.received.clear();
         return 0;
     });
 
     TNetworkDialog dialog(op, "1(T1)");
-    dialog.Fill();
+    dialog.Fill(*read);
     EXPECT_EQ(dialog.Edit1, "1.2.3.4");
     EXPECT_EQ(dialog.Edit4, "09-0A-0B-0C-0D-0E");
     EXPECT_EQ(dialog.MacPrefixText(), "09-0A-0B-");
@@ -430,7 +432,7 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     // A server address the terminal refuses fails the save; the network block is not sent.
     Refuse(t, 0x0B);
     TNetworkDialog url(op, "1(T1)");
-    url.Fill();
+    url.Fill(*read);
     url.chk1 = url.chk2 = true;
     url.edt1 = "att.example.com";
     url.edt2 = "10.0.0.1";
@@ -439,6 +441,16 @@ TEST_P(TerminalDialogsTest, NetworkSettingsChangeOnlyTheTickedFields)
     EXPECT_EQ(Boxes(), QStringList{"2:设置网络参数失败！"});
     EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
     EXPECT_EQ(Bodies(t, 0x3B).size(), 1u);
+
+    // A server address ticked alone goes with the DNS this dialog read, never with what an earlier
+    // dialog typed: this one read none, so nothing is sent.
+    TNetworkDialog fresh(op, "1(T1)");
+    fresh.Fill(*read);
+    fresh.chk1 = true;
+    fresh.edt1 = "att.example.com";
+    ClearBoxes();
+    EXPECT_FALSE(fresh.Save());
+    EXPECT_EQ(Bodies(t, 0x0B).size(), 1u);
 
     // The Wi-Fi modes cannot be read from these terminals: back to the first mode.
     url.ModeChanged(3);
@@ -456,7 +468,7 @@ TEST_P(TerminalDialogsTest, TheInformationDialogShowsCountsAddressesAndNoStrayPi
     std::array<std::uint8_t, 27> net{};
     net[0] = 10, net[1] = 0, net[2] = 0, net[3] = 7;
     net[8] = 0x00, net[9] = 0x1B, net[10] = 0xC9, net[11] = 0x01, net[12] = 0x02, net[13] = 0xAB;
-    ASSERT_TRUE(SetDeviceNetConfig("1(T1)", net));
+    ASSERT_TRUE(SetDeviceNetConfig(DeviceSession(), "1(T1)", net));
     TUnitInfoDialog dialog(op, "1(T1)");
     ASSERT_TRUE(dialog.Get());
     EXPECT_EQ(dialog.info.Edit[0], "12");

@@ -22,7 +22,7 @@ protected:
         LoginUser.ID = 3;
         LoginUser.Name = "ADMIN";
         LoginUser.Power.fill(-1);
-        DeviceCommEvents.pushCardDeviceChange = [this](int kind, const QString &number, const QString &checked) {
+        DeviceSession().events.pushCardDeviceChange = [this](int kind, const QString &number, const QString &checked) {
             pushed << QString("%1 %2 %3").arg(kind).arg(number, checked);
         };
         DM->MemDeviceCard.open();
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
         DeviceCommTest::TearDown();
     }
@@ -134,10 +134,10 @@ TEST_P(TerminalRecordTest, AddingConnectsAtOnceAndKeepsOneOperatorRow)
     ASSERT_TRUE(editor.Save());
     EXPECT_TRUE(showed);
     EXPECT_EQ(Count("select count(*) from OpClient where OPid=3 and ClientNumber=20"), 1);
-    EXPECT_EQ(CurrentTerminal.ID, 20);
-    EXPECT_EQ(CurrentTerminal.SID, 9401);
-    EXPECT_EQ(CurrentTerminal.CommPWD, "secret");
-    EXPECT_TRUE(CurrentTerminal.IsLinked);
+    EXPECT_EQ(DeviceSession().terminal.ID, 20);
+    EXPECT_EQ(DeviceSession().terminal.SID, 9401);
+    EXPECT_EQ(DeviceSession().terminal.CommPWD, "secret");
+    EXPECT_TRUE(DeviceSession().terminal.IsLinked);
     EXPECT_EQ(pushed, QStringList({"1 20 1", "2 20 1"}));
 }
 
@@ -160,7 +160,7 @@ TEST_P(TerminalRecordTest, AMachineNumberChangesOnlyAfterTheTerminalTookIt)
     AddTerminalRow(2, 9412, 1);
     ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {1}));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
 
     TMachineNumberDialog dialog(op, "1(T1)");
     for (const char *used : {"9411", "9412"}) { // its own and another terminal's
@@ -198,7 +198,7 @@ TEST_P(TerminalRecordTest, ManagementCardsAreCheckedThenSent)
 {
     sim::Terminal &t = ListedTerminal(1, State(9421));
     LoadTerminal(1);
-    ASSERT_TRUE(ConnectCurrentDevice());
+    ASSERT_TRUE(ConnectCurrentDevice(DeviceSession()));
     TAdminCardDialog dialog(op, "1(T1)");
     EXPECT_FALSE(dialog.Ok()); // both empty: nothing happens
     dialog.edt1 = "4294967295";

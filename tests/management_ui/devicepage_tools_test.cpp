@@ -312,7 +312,7 @@ TEST_P(DevicePageToolsTest, TheComparisonPhotoWindowFromTheTerminalMenu)
     EXPECT_EQ(sim.Locked([&] { return t.state.blocks.photos.size(); }), 0u);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"0000000000000001_102031.jpg", "000000000100000002.jpg"}));
     EXPECT_FALSE(BusyFlag);
-    EXPECT_EQ(CurrentTerminal.SID, -1); // the terminal is reset when the window closes
+    EXPECT_EQ(DeviceSession().terminal.SID, -1); // the terminal is reset when the window closes
 }
 
 STLX_BOTH_KINDS(DevicePageToolsTest);

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetCurrentDevice();
+        ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
         TryLogin = false;
         DeviceCommTest::TearDown();
@@ -165,7 +165,7 @@ TEST_P(TerminalWindowsTest, BellsAddedInTheWindowAreKeptAtOkAndSent)
 TEST_P(TerminalWindowsTest, TheDeviceTabOpensTheDialogs)
 {
     ConnectedListedTerminal(1, State(9511));
-    ResetCurrentDevice();
+    ResetCurrentDevice(DeviceSession());
     TDeviceTab tab(op, nullptr);
     QWidget owner;
     InstallTerminalDialogs(tab, op, &owner);
@@ -208,7 +208,7 @@ TEST_P(TerminalWindowsTest, Screenshot)
     TFrmSetStatus status(op, "9521(T1)");
     TFrmSetStatus2 status2(op, "9521(T1)");
     TFrmNetinfo network(op, "1(T1)");
-    network.Fill();
+    network.Fill(TNetConfig{}, {}, {});
     TfrmChSid machine(op, "1(T1)");
     TfrmChCard cards(op, "1(T1)");
     Tfrmgprs gprs(op, "1(T1)");

@@ -202,7 +202,7 @@ protected:
         m_unanswered.reset();
         TryLogin = false;
         ReLogin = false;
-        ClosingFlag = false;
+        DeviceSession().closing = false;
         LoginUser = {};
         DbTest::TearDown();
     }

@@ -166,7 +166,7 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     StartLoggedIn();
     TMainServices *services = m_window->Services();
     ASSERT_NE(services, nullptr);
-    EXPECT_NE(LibraryHandle, nullptr);
+    EXPECT_NE(DeviceSession().library, nullptr);
     EXPECT_TRUE(m_window->Bridge().server().isListening());
     EXPECT_EQ(m_window->SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
     EXPECT_EQ(m_window->SB_Panels[1]->text(), QStringLiteral("Version [1.0.0.0]"));
@@ -310,7 +310,7 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     }
     // The first show marked every terminal offline.
     received.clear();
-    DeviceCommEvents.pushDeviceUpdate(1);
+    DeviceSession().events.pushDeviceUpdate(1);
     EXPECT_EQ(last(2), QStringLiteral(R"({"cmd":"send/deviceinfo","data":{"item1":"0","item2":"2"}})"))
         << received.join('\n').toStdString();
     EXPECT_TRUE(received.value(0).startsWith(R"({"cmd":"send/deviceupdate","data":{"deviceno":"1","devicename":"Gate")"))
@@ -386,13 +386,13 @@ TEST_F(MainWindow, QuitRequestSavesTheStateAndStopsTheLibraryWithoutAsking)
     m_window->QuitRequested();
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_TRUE(m_window->Services()->stopped());
-    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_EQ(DeviceSession().library, nullptr);
     EXPECT_FALSE(m_window->Services()->resultPump().active());
     EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
     EXPECT_EQ(Ini("System", "Language"), QStringLiteral("English"));
     EXPECT_EQ(Ini("FormSetting", "LogonUser"), QStringLiteral("ADMIN"));
     EXPECT_EQ(Ini("System", "Style"), QStringLiteral("Blue"));
-    EXPECT_TRUE(ClosingFlag);
+    EXPECT_TRUE(DeviceSession().closing);
     EXPECT_GT(dashboardPort, 0);
 }
 
@@ -410,13 +410,13 @@ TEST_F(MainWindow, EscapeAtTheLockScreenSavesTheStateBeforeTheEnd)
 TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
 {
     StartLoggedIn();
-    const STLX_HANDLE handle = LibraryHandle;
+    const STLX_HANDLE handle = DeviceSession().library;
     AnswerNextLogin(InitialOperatorPassword());
     m_window->RibbonButton("S_Lock")->click();
     EXPECT_TRUE(TryLogin);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->exitRequested());
-    EXPECT_EQ(LibraryHandle, handle);
+    EXPECT_EQ(DeviceSession().library, handle);
     EXPECT_EQ(Front(), GuideSheet);
 }
 
@@ -430,7 +430,7 @@ TEST_F(MainWindow, ClosingTheWindowAsksOrMinimisesByTheTrayBox)
     EXPECT_TRUE(asked);
     EXPECT_FALSE(m_window->exitRequested());
     EXPECT_FALSE(m_window->Services()->stopped());
-    EXPECT_NE(LibraryHandle, nullptr);
+    EXPECT_NE(DeviceSession().library, nullptr);
 
     Widget<QCheckBox>("chk1")->setChecked(true);
     EXPECT_EQ(Ini("System", "MinClose"), QStringLiteral("1"));
@@ -447,7 +447,7 @@ TEST_F(MainWindow, AbandonedStartUpLoginEndsWithoutStartingAnything)
     m_window->FormCreate(nullptr);
     EXPECT_FALSE(TryLogin);
     EXPECT_TRUE(m_window->exitRequested());
-    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_EQ(DeviceSession().library, nullptr);
     EXPECT_TRUE(Ini("System", "LastRunTime").isEmpty());
 }
 

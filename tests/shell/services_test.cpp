@@ -63,12 +63,12 @@ TEST_P(Services, LibraryStartsCallsLinkModeOneTerminalsAndStopsInOrder)
     TMainServices services(*DM);
     std::vector<bool> rows;
     services.startDeviceLibrary(0, false);
-    ASSERT_NE(LibraryHandle, nullptr);
+    ASSERT_NE(DeviceSession().library, nullptr);
     EXPECT_TRUE(services.resultPump().active());
     EXPECT_TRUE(DM->MemDeviceList.isOpen());
     EXPECT_EQ(Scalar("select count(*) from fingerclient where linkstatus<>0").toInt(), 0);
     // The library listens for terminals on its port.
-    const int port = Stlx_Get_Service_Port(LibraryHandle);
+    const int port = Stlx_Get_Service_Port(DeviceSession().library);
     QTcpSocket terminal;
     terminal.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     EXPECT_TRUE(terminal.waitForConnected(3000));
@@ -80,7 +80,7 @@ TEST_P(Services, LibraryStartsCallsLinkModeOneTerminalsAndStopsInOrder)
     EXPECT_FALSE(notCalled.hasPendingConnections());
 
     services.saveMainState({"English", "Blue", "ADMIN"});
-    EXPECT_EQ(LibraryHandle, nullptr);
+    EXPECT_EQ(DeviceSession().library, nullptr);
     EXPECT_FALSE(services.resultPump().active());
     EXPECT_FALSE(DM->MemDeviceList.isOpen());
     IniFile ini = AttIni();
@@ -155,11 +155,11 @@ TEST_P(Services, ANewPortMovesTheLibraryAndAPortInUseKeepsTheOldOne)
 
     TMainServices services(*DM);
     services.startDeviceLibrary(0, false);
-    ASSERT_NE(LibraryHandle, nullptr);
+    ASSERT_NE(DeviceSession().library, nullptr);
     ASSERT_TRUE(DM->QryDevice.open());
     services.connectTerminals({});
     ASSERT_TRUE(host.WaitFor([&] { return terminal.CountReceived(0x04) >= 1; }, 5000));
-    const int oldPort = Stlx_Get_Service_Port(LibraryHandle);
+    const int oldPort = Stlx_Get_Service_Port(DeviceSession().library);
     BaseSet.NetPort = oldPort;
     LoginUser = TLoginUser();
     LoginUser.ID = 1;
@@ -175,7 +175,7 @@ TEST_P(Services, ANewPortMovesTheLibraryAndAPortInUseKeepsTheOldOne)
     values.port = QString::number(freePort);
     Exec("update fingerclient set linkstatus = 1");
     ASSERT_EQ(ApplyCommParameters(op, LoginUser, values, "comm", move), TActionOutcome::Done);
-    EXPECT_EQ(Stlx_Get_Service_Port(LibraryHandle), freePort);
+    EXPECT_EQ(Stlx_Get_Service_Port(DeviceSession().library), freePort);
     EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), QString::number(freePort));
     EXPECT_TRUE(host.WaitFor([&] { return terminal.CountReceived(0x04) >= 2; }, 5000)); // called again
     QTcpSocket oldListener;
@@ -187,7 +187,7 @@ TEST_P(Services, ANewPortMovesTheLibraryAndAPortInUseKeepsTheOldOne)
     values.port = QString::number(blocker.serverPort());
     op.informed.clear();
     EXPECT_EQ(ApplyCommParameters(op, LoginUser, values, "comm", move), TActionOutcome::Failed);
-    EXPECT_EQ(Stlx_Get_Service_Port(LibraryHandle), freePort);
+    EXPECT_EQ(Stlx_Get_Service_Port(DeviceSession().library), freePort);
     EXPECT_EQ(BaseSet.NetPort, freePort);
     EXPECT_EQ(AttIni().readString("CommSetting", "NETPort"), QString::number(freePort));
     ASSERT_EQ(op.informed.size(), 1);

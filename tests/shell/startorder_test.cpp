@@ -112,7 +112,7 @@ protected:
         FrmProcess = nullptr;
         TryLogin = false;
         ReLogin = false;
-        ClosingFlag = false;
+        DeviceSession().closing = false;
         StatisticsDbTest::TearDown();
     }
 

@@ -56,6 +56,6 @@ inline void ClearProgramGlobals()
     DM = nullptr;
     TryLogin = false;
     ReLogin = false;
-    ClosingFlag = false;
+    DeviceSession().closing = false;
     LoginUser = {};
 }
