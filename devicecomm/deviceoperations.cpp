@@ -89,18 +89,26 @@ const std::vector<BatchOperation> &BatchOperations()
          "备份人员信息",
          [](const QString &label, const TBatchValues &) { return BackupDeviceUsers(label, 0); },
          {}},
-        {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
+        {doDownloadTemplates,
+         "DownloadFP",
+         "下载人员指纹",
+         [](const QString &label, const TBatchValues &values) { return DownloadUserTemplates(label, values.employees); },
+         {}},
         {doUploadUsers,
          "UploadUser",
          "上传人员资料",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 0); },
+         [](const QString &label, const TBatchValues &values) { return UploadUsers(label, 0, values.employees); },
          {}},
         {doUploadUsersWithTemplates,
          "UploadFP",
          "上传人员及指纹",
-         [](const QString &label, const TBatchValues &) { return UploadUsers(label, 1); },
+         [](const QString &label, const TBatchValues &values) { return UploadUsers(label, 1, values.employees); },
          {}},
-        {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
+        {doDeleteUsers,
+         "DeleteUser",
+         "从设备删除人员",
+         [](const QString &label, const TBatchValues &values) { return DeleteUsersFromDevice(label, values.employees); },
+         {}},
         {doBackupUsersWithTemplates,
          "BackupUser",
          "备份人员信息",
@@ -285,7 +293,7 @@ void RunDeviceOperation(int operation, OperatorInterface &op, bool confirmed, co
             op.Inform(MsgBoxCaption, MessageText("Msg40", "尚未选择考勤机！"));
         return;
     }
-    if (operation >= doDownloadTemplates && operation <= doDeleteUsers && SelectedEmployees.isEmpty()) {
+    if (operation >= doDownloadTemplates && operation <= doDeleteUsers && values.employees.isEmpty()) {
         if (!confirmed)
             op.Inform(MsgBoxCaption, Resource("NoSelected", "尚未选择人员！"));
         return;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include "devicecomm/persontransfer.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 
@@ -49,11 +50,12 @@ enum TerminalOperation : int {
 };
 
 // What the dialogs that start a batch give it: the parameter dialog's values for doSetParameters, the
-// bell dialog's for doSetBells.
+// bell dialog's for doSetBells, the employees selected for doDownloadTemplates ... doDeleteUsers.
 struct TBatchValues
 {
     TFrmSetValues parameters;
     TFrmSetRingValues bells;
+    QList<TSelectedEmployee> employees;
 };
 
 // One batch operation over every checked terminal, reported in the operator's progress window. Nothing

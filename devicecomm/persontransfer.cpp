@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-QList<TSelectedEmployee> SelectedEmployees;
 
 namespace {
 
@@ -211,12 +210,13 @@ QVariant DateValue(const QString &text)
 
 // Walks the selected employees that have a right on the current terminal (the others only move the
 // gauge), honouring Stop before each. False when stopped or when `each` gives false.
-bool ForEachSelectedEmployee(const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
+bool ForEachSelectedEmployee(const QList<TSelectedEmployee> &employees,
+                             const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
 {
-    const int total = SelectedEmployees.size();
+    const int total = employees.size();
     SetProgressGauge(0, total);
     int position = 0;
-    for (const TSelectedEmployee &e : SelectedEmployees) {
+    for (const TSelectedEmployee &e : employees) {
         if (Stopped())
             return false;
         ProcessMessages();
@@ -585,9 +585,9 @@ bool RestoreDeviceUsers(const QString &label, int withTemplates)
     return true;
 }
 
-bool UploadUsers(const QString &label, int withTemplates)
+bool UploadUsers(const QString &label, int withTemplates, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee([&](const TSelectedEmployee &e, qint64 id, int powerflag) {
+    const bool done = ForEachSelectedEmployee(employees, [&](const TSelectedEmployee &e, qint64 id, int powerflag) {
         TPersonInput p;
         p.id = id;
         p.password = e.Pwd;
@@ -623,9 +623,9 @@ bool DeleteDevicePerson(qint64 id)
     return CurrentTerminal.commRet != CommPending;
 }
 
-bool DeleteUsersFromDevice(const QString &label)
+bool DeleteUsersFromDevice(const QString &label, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
+    const bool done = ForEachSelectedEmployee(employees, [](const TSelectedEmployee &, qint64 id, int) {
         if (!DeleteDevicePerson(id))
             LogPlainLine(QString::number(id) + MessageText("Msg26", "删除失败"));
         else
@@ -639,9 +639,9 @@ bool DeleteUsersFromDevice(const QString &label)
     return true;
 }
 
-bool DownloadUserTemplates(const QString &label)
+bool DownloadUserTemplates(const QString &label, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee([](const TSelectedEmployee &, qint64 id, int) {
+    const bool done = ForEachSelectedEmployee(employees, [](const TSelectedEmployee &, qint64 id, int) {
         for (int n = 1; n <= TemplatesPerPerson(); ++n)
             if (DownloadUserTemplate(n, id) == 0)
                 return LogTemplateDownloadFailure(id, n);

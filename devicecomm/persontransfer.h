@@ -12,12 +12,11 @@
 #include <optional>
 
 // One selected row of the personnel grid, by the display texts of its columns (dates "yyyy-MM-dd").
-// The personnel tab fills this list in selection order before it starts an operation.
+// The operations on selected employees take them in selection order.
 struct TSelectedEmployee
 {
     QString uid64, Cardnum, Name, Pwd, MgFlag, UserFlag, admingroupid, accessfrom, accessto;
 };
-extern QList<TSelectedEmployee> SelectedEmployees;
 
 // What a person record for the terminal is built from.
 struct TPersonInput
@@ -63,11 +62,11 @@ extern int UnreadPersonLength;
 
 bool BackupDeviceUsers(const QString &label, int withTemplates);
 bool RestoreDeviceUsers(const QString &label, int withTemplates);
-bool UploadUsers(const QString &label, int withTemplates);
+bool UploadUsers(const QString &label, int withTemplates, const QList<TSelectedEmployee> &employees);
 bool WritePersonRecords(const QByteArray &records, int count);
 bool DeleteDevicePerson(qint64 id);
-bool DeleteUsersFromDevice(const QString &label);
-bool DownloadUserTemplates(const QString &label);
+bool DeleteUsersFromDevice(const QString &label, const QList<TSelectedEmployee> &employees);
+bool DownloadUserTemplates(const QString &label, const QList<TSelectedEmployee> &employees);
 // 0 no answer, 1 stored, 6 the terminal answered without a template.
 int DownloadUserTemplate(int n, qint64 id);
 bool UploadUserTemplate(int n, qint64 id);

@@ -38,7 +38,7 @@ bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &n
                               const TLoginUser &user = LoginUser);
 // The set-up wizard's search: the same in every department, since nobody is logged in yet.
 bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows);
-// A click in the department tree: the employees of the departments in the id list (SelectedIds,
+// A click in the department tree: the employees of the departments in the id list (a comma list,
 // "0,3,7"; parts that are no integer are dropped; -1 the departed staff), in the same order.
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows);
 
@@ -48,7 +48,7 @@ enum class TDeptNodeKind {
     Department,    // a node with a parent
     OtherTopLevel, // the departed-staff node
 };
-// SelectedIds for a clicked node: the operator's list for the first node; for a department its own
+// The id list for a clicked node: the operator's list for the first node; for a department its own
 // id when it is ticked (else "0") followed by the ticked departments below it; "-1" otherwise.
 QString DeptSelectionIds(TDeptNodeKind kind, int deptId, bool ticked, const QList<int> &tickedBelow,
                          const TLoginUser &user = LoginUser);

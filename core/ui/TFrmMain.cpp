@@ -313,7 +313,7 @@ void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
         EditedDeptFlag = true;
         ApplyRights();
     };
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>();
     context.changeLibraryPort = [this](int port) {
         // Before the first show the library is not running: it starts on the stored port then.
         if (!m_servicesStarted || !m_services)
@@ -537,7 +537,6 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
 
     QString error;
     const bool folders = PrepareProgramFolder(AppDir(), &error, &problems);
-    SureChecked = 2;
     step(40);
     if (!folders) {
         dropSplash();
@@ -1035,11 +1034,11 @@ void TFrmMain::ExitProgram(bool ask)
     if (m_exiting)
         return;
     if (ask
-        && ShowSure(SureBoxCaption,
-                    TranslateText(QStringLiteral("Resource"), QStringLiteral("ExitSystem"),
-                                  QStringLiteral("确定要退出考勤管理系统吗？")),
-                    false)
-               == 2)
+        && !ShowSure(SureBoxCaption,
+                     TranslateText(QStringLiteral("Resource"), QStringLiteral("ExitSystem"),
+                                   QStringLiteral("确定要退出考勤管理系统吗？")),
+                     false)
+                .confirmed)
         return;
     m_exiting = true;
     ClosingFlag = true;

@@ -7,6 +7,7 @@
 // folder (<folder>/ui/) on top of that folder's headless library.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -38,11 +39,22 @@ struct TPageContext
     std::function<bool(int port)> changeLibraryPort;
     // The device selection other pages borrow: the page that owns it (the device page) fills the slot
     // when it is made; a caller runs a batch operation (DeviceOperation) over the terminals the operator
-    // ticks there, and gets false when he cancelled or no page offers the selection.
-    std::shared_ptr<std::function<bool(int operation)>> selectTerminalsAndRun;
+    // ticks there, for the employees named (the operations on selected employees; empty for the others),
+    // and gets false when he cancelled or no page offers the selection.
+    std::shared_ptr<std::function<bool(int operation, const QStringList &employeeIds)>> selectTerminalsAndRun;
     std::function<QWidget *(const QString &item)> ribbonItem;
     DashboardBridge *dashboard = nullptr;
 };
+
+// The device selection of a page context for an operation on no employees; empty when no page offers
+// the selection.
+inline std::function<bool(int operation)> TerminalSelection(const TPageContext &context)
+{
+    const auto slot = context.selectTerminalsAndRun;
+    if (!slot)
+        return {};
+    return [slot](int operation) { return *slot && (*slot)(operation, {}); };
+}
 
 class TTabPage : public QWidget
 {

@@ -15,6 +15,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
+#include "management/personnel/employeelist.h"
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicedialogs.h"
@@ -83,7 +84,9 @@ TDevicePage::TDevicePage(const TPageContext &context, QWidget *parent) : TTabPag
     OperatorInterface &op = *context.op;
     m_tab = std::make_unique<TDeviceTab>(op, context.dashboard);
     if (context.selectTerminalsAndRun)
-        *context.selectTerminalsAndRun = [this](int operation) { return SelectTerminalsAndRun(operation); };
+        *context.selectTerminalsAndRun = [this](int operation, const QStringList &employeeIds) {
+            return SelectTerminalsAndRun(operation, employeeIds);
+        };
     m_monitor = std::make_unique<TRealTimeMonitor>(op);
     m_tab->buttonsChanged = [this](const QHash<QString, bool> &states) {
         m_buttons = states;
@@ -491,13 +494,17 @@ void TDevicePage::OpenGroupDialog(int opFlag)
     dialog.exec();
 }
 
-bool TDevicePage::SelectTerminalsAndRun(int operation)
+bool TDevicePage::SelectTerminalsAndRun(int operation, const QStringList &employeeIds)
 {
-    return m_tab->RunOnSelectedTerminals(operation, [this] {
+    TBatchValues values;
+    values.employees = SelectedEmployeesOf(*context().dm, employeeIds);
+    const auto select = [this] {
         TFrmSelectDevice dialog(
             Panel12, pnl3, [this] { cxTreeView2Click(); }, window());
         dialog.exec();
-    });
+        return dialog.confirmed();
+    };
+    return m_tab->RunOnSelectedTerminals(operation, select, values);
 }
 
 void TDevicePage::ShowDevicePopupMenu(const QPoint &globalPosition)

@@ -88,8 +88,7 @@ public:
         });
         connect(S_Save2, &QPushButton::clicked, this, [this] { save(); });
         connect(S_UpdateAccess, &QPushButton::clicked, this, [this] {
-            const auto &select = this->context().selectTerminalsAndRun;
-            SendAccessSettings(*this->context().op, LoginUser, select ? *select : std::function<bool(int)>());
+            SendAccessSettings(*this->context().op, LoginUser, TerminalSelection(this->context()));
         });
     }
 

@@ -75,8 +75,7 @@ TStatusPage::TStatusPage(const TPageContext &context, QWidget *parent)
     });
     connect(Button8, &QPushButton::clicked, this, [this] {
         leaveGrid();
-        const auto &select = this->context().selectTerminalsAndRun;
-        SendStatusesToTerminals(*this->context().op, select ? *select : std::function<bool(int)>());
+        SendStatusesToTerminals(*this->context().op, TerminalSelection(this->context()));
     });
 }
 

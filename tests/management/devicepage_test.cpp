@@ -240,7 +240,7 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
                 QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
         };
         QTimer::singleShot(10, *look);
-        const bool ran = page->SelectTerminalsAndRun(doSyncTime);
+        const bool ran = page->SelectTerminalsAndRun(doSyncTime, {});
         EXPECT_EQ(page->Panel12->parentWidget(), page->pnl3);
         return ran;
     };
@@ -254,7 +254,6 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
     EXPECT_FALSE(leaveWith(key(Qt::Key_Return)));
     EXPECT_TRUE(op.asked.isEmpty());
     EXPECT_TRUE(leaveWith([](TFrmSelectDevice *d) { d->S_OK->click(); }));
-    EXPECT_TRUE(SelectDeviceConfirmed);
     EXPECT_EQ(op.asked.size(), 1); // the operation's confirmation: it ran
     EXPECT_FALSE(leaveWith([](TFrmSelectDevice *d) { d->S_Cancel->click(); }));
     EXPECT_EQ(op.asked.size(), 1);

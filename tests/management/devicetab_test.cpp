@@ -319,7 +319,7 @@ TEST_P(TerminalCommandTest, TheSelectionRunsTheOperationOnlyWhenLeftWithOk)
         return [&, ok] {
             ++shown;
             tab->LoadTerminalList(std::nullopt);
-            SelectDeviceConfirmed = ok;
+            return ok;
         };
     };
     EXPECT_FALSE(tab->RunOnSelectedTerminals(doSyncTime, closeWith(false)));

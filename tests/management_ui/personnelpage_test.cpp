@@ -187,7 +187,8 @@ TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
         items.insert(item, new QToolButton(&host));
     context.ribbonItem = [&items](const QString &item) -> QWidget * { return items.value(item); };
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
+        [&](int operation, const QStringList &) {
         runs << QString::number(operation);
         return true;
     });
@@ -205,11 +206,9 @@ TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
             EXPECT_EQ(items[item]->isEnabled(), item == "S_ModifyU" ? c.modify : c.others) << item.toStdString();
     }
     // Nothing selected: the terminal commands ask nothing of the terminals.
-    SureChecked = 1;
     page->ribbonHandlers().value("S_UpFP")();
     page->ribbonHandlers().value("S_DelU2")();
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_EQ(SureChecked, 1);
 }
 
 TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForTheSelectedEmployees)
@@ -217,21 +216,16 @@ TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForT
     // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
     // and for whom.
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
-        QStringList ids;
-        for (const TSelectedEmployee &e : SelectedEmployees)
-            ids << e.uid64;
-        runs << QString("%1: %2").arg(operation).arg(ids.join(','));
-        return true;
-    });
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
+        [&](int operation, const QStringList &employeeIds) {
+            runs << QString("%1: %2").arg(operation).arg(employeeIds.join(','));
+            return true;
+        });
     auto page = Open();
     page->model().selectKeys({"9", "100"});
-    SureChecked = 1;
     page->ribbonHandlers().value("S_UpFP")();
     page->ribbonHandlers().value("S_DelU2")();
     EXPECT_EQ(runs, QStringList({QString("%1: 9,100").arg(doUploadUsersWithTemplates), QString("%1: 9,100").arg(doDeleteUsers)}));
-    EXPECT_TRUE(SelectedEmployees.isEmpty());
-    EXPECT_EQ(SureChecked, 2);
 
     // Without the right, nothing is asked of the terminals.
     LoginUser.Name = QStringLiteral("CLERK");

@@ -178,7 +178,9 @@ TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
 {
     LoginUser.Power[1] = SystemWord({9});
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
+        [&](int operation, const QStringList &employeeIds) {
+        EXPECT_TRUE(employeeIds.isEmpty());
         sent << operation;
         return true;
     });

@@ -223,7 +223,9 @@ TEST_P(SettingsPagesTest, TheStatesGoThroughTheSharedDeviceSelection)
     // The device selection lists only the operator's terminals and tells him when he ticked none; the
     // page must hand the operation to it and show no list of its own.
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>([&](int operation) {
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
+        [&](int operation, const QStringList &employeeIds) {
+        EXPECT_TRUE(employeeIds.isEmpty());
         sent << operation;
         return true;
     });

@@ -378,7 +378,7 @@ TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
     context.ribbon = &m_window->Ribbon();
     bool editedDepartments = false;
     context.editedDeptFlag = &editedDepartments;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int)>>();
+    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>();
     context.dashboard = &m_window->Bridge();
     int compared = 0;
     for (const TTabPageEntry &entry : registry.entries()) {
