@@ -95,12 +95,12 @@ TEST_P(SettingsPagesTest, PickingAnotherItemStoresTheOneShownWithoutAMessage)
     EXPECT_EQ(Scalar("select Units from Statitems where Itemname = 'Normal'").toInt(), 1);
     EXPECT_TRUE(op.informed.isEmpty());
     EXPECT_EQ(page->T_name->currentIndex(), StatRules[1].Dname);
-    EXPECT_EQ(EditedStatItem, 1);
+    EXPECT_EQ(page->editedItem(), 1);
 
     // A minimum unit that is no number keeps the item shown.
     page->T_count->setText(".");
     emit page->T_xm->itemClicked(page->T_xm->item(2));
-    EXPECT_EQ(EditedStatItem, 1);
+    EXPECT_EQ(page->editedItem(), 1);
 }
 
 TEST_P(SettingsPagesTest, DepartmentsAreAddedUnderTheSelectionAndDeletedAfterTheQuestion)
