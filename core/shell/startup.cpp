@@ -18,24 +18,10 @@
 
 Q_LOGGING_CATEGORY(lcStartup, "stlx.startup", QtInfoMsg)
 
-namespace {
-TSetupWizard *RegisteredWizard = nullptr;
-}
-
-TSetupWizard *SetupWizard()
+bool RunFirstStart(const QString &language, TSetupWizard *wizard)
 {
-    return RegisteredWizard;
-}
-
-void SetSetupWizard(TSetupWizard *wizard)
-{
-    RegisteredWizard = wizard;
-}
-
-bool RunFirstStart(const QString &language)
-{
-    if (RegisteredWizard)
-        return RegisteredWizard->run(language);
+    if (wizard)
+        return wizard->run(language);
     // The wizard itself marks the first start as done at its end; without it we do so here, or every
     // start would count as the first.
     AttIni().writeString(QStringLiteral("System"), QStringLiteral("firstTime"),

@@ -18,12 +18,10 @@ public:
     virtual ~TSetupWizard() = default;
     virtual bool run(const QString &language) = 0;
 };
-// The wizard in use; none until the setup subsystem registers one. Without it the first start only
-// records that it happened ([System] firstTime) and goes on.
-TSetupWizard *SetupWizard();
-void SetSetupWizard(TSetupWizard *wizard);
-// Runs the first-start wizard; false when the program must end.
-bool RunFirstStart(const QString &language);
+// Runs the first-start wizard the program start made (the setup subsystem's); false when the program
+// must end. Without a wizard the first start only records that it happened ([System] firstTime) and
+// goes on.
+bool RunFirstStart(const QString &language, TSetupWizard *wizard);
 
 // Leftovers of a self-update and the working folders: the updater's temporary file swapped in,
 // upgrade.zip unpacked (and deleted only after a complete unpack), Log, DB and Text created. False when

@@ -462,7 +462,7 @@ QTreeWidget *TFrmMain::PickerTree(const QString &name) const
     return qobject_cast<QTreeWidget *>(m_items.value(name));
 }
 
-void TFrmMain::FormCreate(TFrmSplash *splash)
+void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
 {
     const auto step = [splash](int percent) {
         if (splash)
@@ -514,10 +514,10 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         else
             C_Language->setCurrentIndex(index);
     };
-    hooks.runSetupWizard = [this, dropSplash](const QString &language) {
+    hooks.runSetupWizard = [this, dropSplash, setupWizard](const QString &language) {
         // The splash would stand over the wizard's window.
         dropSplash();
-        if (!RunFirstStart(language))
+        if (!RunFirstStart(language, setupWizard))
             m_exitRequested = true;
     };
     const LoadedSettings loaded = LoadSettings(languages, hooks);

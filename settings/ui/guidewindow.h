@@ -2,6 +2,7 @@
 // The first-run set-up wizard's window: the caption bar, the step bar with its seven markers and
 // names, the content area where each step's page is docked, and Back and Next. The step machine
 // (settings/wizard/guidehost.h) decides; the window draws it and its timer ticks it.
+#include "core/shell/startup.h"
 #include "core/ui/TCaptionDialog.h"
 #include "core/ui/windowoperator.h"
 #include "settings/wizard/guidehost.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <array>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -73,5 +75,5 @@ private:
     bool m_goesOn = false;
 };
 
-// Makes this wizard the one the start-up runs on the first start.
-void RegisterSetupWizard();
+// This wizard as the one the start-up runs on the first start.
+std::unique_ptr<TSetupWizard> MakeSetupWizard();
