@@ -226,13 +226,13 @@ void TFrmMain::ConnectCommand(const QString &item, std::function<void()> run)
 
 void TFrmMain::ApplyRights()
 {
-    if (TryLogin)
+    if (LoginUser.LoggedIn)
         ApplyOperatorRights(m_ribbon);
     else
         ApplyNoOperatorRights(m_ribbon, ISlinkdb);
     // The operator's own commands need an operator.
     for (const char *item : {"S_ModifyPWD", "S_Lock", "S_ReLoad"})
-        m_ribbon.setItemVisible(QString::fromLatin1(item), TryLogin);
+        m_ribbon.setItemVisible(QString::fromLatin1(item), LoginUser.LoggedIn);
     ApplyRibbonVisibility();
     for (const PlacedPage &placed : m_pages)
         placed.page->rightsChanged();
@@ -484,7 +484,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
         setWindowState(Qt::WindowMaximized);
     }
 
-    ReLogin = false;
+    m_reLogin = false;
     step(15);
     const QStringList languages = ListLanguages();
     {
@@ -594,6 +594,7 @@ void TFrmMain::ShowStartProblems(const QStringList &problems)
 void TFrmMain::ShowLogin(bool lockName)
 {
     TFrmLogin login(isVisible() ? this : nullptr);
+    login.reopened = m_reLogin;
     if (lockName) {
         login.U_Name->setText(LoginUser.Name);
         login.U_Name->setEnabled(false);
@@ -618,9 +619,9 @@ void TFrmMain::ShowLogin(bool lockName)
     login.removeEventFilter(&reporter);
     if (m_exiting || m_exitRequested)
         return;
-    if (!TryLogin) {
+    if (!LoginUser.LoggedIn) {
         // Locked or logged off and nobody logs in again: the services stop in order before the end.
-        if (ReLogin) {
+        if (m_reLogin) {
             ClosingFlag = true;
             m_exiting = true;
             SaveMainState();
@@ -628,7 +629,7 @@ void TFrmMain::ShowLogin(bool lockName)
         EndProgram();
         return;
     }
-    if (ReLogin) {
+    if (m_reLogin) {
         show();
         ShowHomePage();
     }
@@ -645,7 +646,7 @@ void TFrmMain::FormShow()
 {
     if (TTabPage *home = PageShownBy(HomePageButton))
         WorkArea->setCurrentWidget(home);
-    if (!ISlinkdb || !TryLogin)
+    if (!ISlinkdb || !LoginUser.LoggedIn)
         return;
 
     RefreshStatusPanels();
@@ -670,7 +671,7 @@ void TFrmMain::FormShow()
     DM->QrySearchUser.open();
     DM->QryDevice.open();
 
-    if (ReLogin) {
+    if (m_reLogin) {
         if (DM->QryUser.isOpen())
             DM->QryUser.close();
         return;
@@ -982,14 +983,14 @@ void TFrmMain::S_LanguageClick()
 void TFrmMain::S_LockClick()
 {
     hide();
-    ReLogin = true;
+    m_reLogin = true;
     ShowLogin(true);
 }
 
 void TFrmMain::S_ReLoadClick()
 {
     hide();
-    ReLogin = true;
+    m_reLogin = true;
     ShowLogin(false);
 }
 
@@ -1062,7 +1063,7 @@ void TFrmMain::FinishExit()
         stop->click();
     SaveMainState();
     // Only an operator who may back up gets the backup at exit; a failed one tells him in its box.
-    if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
+    if (ISlinkdb && LoginUser.LoggedIn && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
         TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
         BackupDatabase(true, &progress);
     }

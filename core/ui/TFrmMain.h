@@ -175,6 +175,7 @@ private:
     bool m_servicesStarted = false;
     bool m_exitRequested = false;
     bool m_exiting = false;
+    bool m_reLogin = false; // the login form was opened by locking or logging off, not by the start-up
     DatabaseConnectionWatch m_connectionWatch;
     bool m_exitWaits = false; // the exit waited for an operation (said once in the log)
     bool m_translating = false;

@@ -366,7 +366,7 @@ void TDevicePage::SetItemEnabled(const QString &name, bool enabled)
 void TDevicePage::pageShown()
 {
     m_shown = true;
-    if (TryLogin && cxTreeView2->topLevelItemCount() == 0)
+    if (LoginUser.LoggedIn && cxTreeView2->topLevelItemCount() == 0)
         FillDeviceGroupTree(cxTreeView2);
     cxTreeView2Click();
     // Coming to the tab shows the device list and looks for USB disks again.
@@ -385,7 +385,7 @@ void TDevicePage::pageHidden()
 
 void TDevicePage::rightsChanged()
 {
-    if (TryLogin)
+    if (LoginUser.LoggedIn)
         FillDeviceGroupTree(cxTreeView2);
 }
 
@@ -427,7 +427,7 @@ void TDevicePage::cxTreeView2Click()
     E_groupname->setText(node->text(0));
     const bool root = node == cxTreeView2->topLevelItem(0);
     ApplyGroupCommands(GroupCommandsFor(true, root || node->childCount() > 0, CurrentGroupCommands()));
-    if (!TryLogin)
+    if (!LoginUser.LoggedIn)
         return;
     m_tab->LoadTerminalList(root ? std::nullopt : std::optional<int>(NodeImage(node)));
     m_model->refresh();

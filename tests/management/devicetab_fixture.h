@@ -96,7 +96,7 @@ protected:
         tab.reset();
         bridge.reset();
         LoginUser = TLoginUser();
-        TryLogin = false;
+        LoginUser.LoggedIn = false;
         BusyFlag = false;
         DeviceCommTest::TearDown();
     }
@@ -108,7 +108,7 @@ protected:
         LoginUser.Name = name;
         LoginUser.Power.fill(-1);
         LoginUser.Power[10] = word10;
-        TryLogin = true;
+        LoginUser.LoggedIn = true;
     }
 
     // A terminal row without a simulated terminal behind it.
