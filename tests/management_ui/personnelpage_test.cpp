@@ -103,7 +103,6 @@ protected:
         BaseSet.Enable1N = true;
         BaseSet.LoadedFP = false;
         TemplateCache.clear();
-        EnrolledTemplates = TEnrolledTemplates();
         EnrolmentDevices devices;
         auto scanners = std::make_unique<stlx::sim::SimulatedScanners>();
         *scanner = &scanners->scanner;
