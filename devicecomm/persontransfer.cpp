@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 constexpr qint64 LargestWireId = 0xFFFFFFFFFFll; // five bytes

@@ -125,8 +125,8 @@ TImportCounts StoreEach(const Entries &entries, OperatorInterface &progress, Sto
 // Logs the totals of a file and returns them.
 TImportCounts LogTotals(const TImportCounts &counts, OperatorInterface &progress, const char *key, const char *defaultText)
 {
-    progress.ProgressLine(StampedLine(
-        FormatText(Message(key, defaultText), {QString::number(counts.total), QString::number(counts.succeeded)})));
+    progress.ProgressLine(
+        StampedLine(FormatText(Message(key, defaultText), {QString::number(counts.total), QString::number(counts.succeeded)})));
     return counts;
 }
 

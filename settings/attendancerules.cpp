@@ -10,7 +10,6 @@
 #include <QPair>
 #include <QSqlError>
 
-
 int RestDaysFromBoxes(const std::array<bool, RestDayBoxes> &boxes)
 {
     int bits = 0;

@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <functional>
 
-
 namespace {
 // The state pictures: check boxes for 1 and 2, radio buttons for 3 and 4.
 QIcon StatePicture(int state)

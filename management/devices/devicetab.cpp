@@ -18,7 +18,6 @@
 
 Q_LOGGING_CATEGORY(lcDeviceTab, "stlx.devicetab")
 
-
 namespace {
 
 const QString Checked = QStringLiteral("checked");

@@ -101,8 +101,7 @@ public:
 
     // The device selection: the device page loaded, the selection dialog shown (true when the operator
     // left it with OK), and the batch operation run over the ticked terminals only then.
-    bool RunOnSelectedTerminals(int operation, const std::function<bool()> &showSelectionDialog,
-                                const TBatchValues &values = {});
+    bool RunOnSelectedTerminals(int operation, const std::function<bool()> &showSelectionDialog, const TBatchValues &values = {});
 
     // The terminal cards' commands (the rest of DashboardDeviceCommands is above).
     void OpenDoor() override;

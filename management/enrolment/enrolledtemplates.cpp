@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-
 QByteArray TEnrolledTemplates::fingerRow(int finger) const
 {
     QByteArray row;

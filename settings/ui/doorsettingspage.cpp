@@ -87,9 +87,8 @@ public:
                 showGroup(row);
         });
         connect(S_Save2, &QPushButton::clicked, this, [this] { save(); });
-        connect(S_UpdateAccess, &QPushButton::clicked, this, [this] {
-            SendAccessSettings(*this->context().op, LoginUser, TerminalSelection(this->context()));
-        });
+        connect(S_UpdateAccess, &QPushButton::clicked, this,
+                [this] { SendAccessSettings(*this->context().op, LoginUser, TerminalSelection(this->context())); });
     }
 
     void pageShown() override

@@ -92,8 +92,9 @@ TEST_F(PhotoTest, FaceTemplatesFromPhotosWithinTheLimits)
     const QFileInfo folder(EnrolmentTempFolder());
     EXPECT_TRUE(PhotoFaceTemplatePath().startsWith(folder.absoluteFilePath()));
     EXPECT_FALSE(PhotoFaceTemplatePath().startsWith(m_app.path()));
-    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                      | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+    EXPECT_EQ(folder.permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther
+                     | QFileDevice::ExeGroup | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     EXPECT_TRUE(folder.permissions().testFlag(QFileDevice::WriteOwner));
     struct Case

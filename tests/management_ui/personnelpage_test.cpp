@@ -186,11 +186,11 @@ TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
         items.insert(item, new QToolButton(&host));
     context.ribbonItem = [&items](const QString &item) -> QWidget * { return items.value(item); };
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
-        [&](int operation, const QStringList &) {
-        runs << QString::number(operation);
-        return true;
-    });
+    context.selectTerminalsAndRun =
+        std::make_shared<std::function<bool(int, const QStringList &)>>([&](int operation, const QStringList &) {
+            runs << QString::number(operation);
+            return true;
+        });
     auto page = Open();
     const struct
     {
@@ -215,8 +215,8 @@ TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForT
     // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
     // and for whom.
     QStringList runs;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
-        [&](int operation, const QStringList &employeeIds) {
+    context.selectTerminalsAndRun =
+        std::make_shared<std::function<bool(int, const QStringList &)>>([&](int operation, const QStringList &employeeIds) {
             runs << QString("%1: %2").arg(operation).arg(employeeIds.join(','));
             return true;
         });

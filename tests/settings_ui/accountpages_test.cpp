@@ -178,12 +178,12 @@ TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
 {
     LoginUser.Power[1] = SystemWord({9});
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
-        [&](int operation, const QStringList &employeeIds) {
-        EXPECT_TRUE(employeeIds.isEmpty());
-        sent << operation;
-        return true;
-    });
+    context.selectTerminalsAndRun =
+        std::make_shared<std::function<bool(int, const QStringList &)>>([&](int operation, const QStringList &employeeIds) {
+            EXPECT_TRUE(employeeIds.isEmpty());
+            sent << operation;
+            return true;
+        });
     auto page = Open(CreateDoorSettingsPage);
     auto *groups = Child<QListWidget>(page.get(), "T_xm3");
     ASSERT_EQ(groups->count(), 17);

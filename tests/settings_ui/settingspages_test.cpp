@@ -223,12 +223,12 @@ TEST_P(SettingsPagesTest, TheStatesGoThroughTheSharedDeviceSelection)
     // The device selection lists only the operator's terminals and tells him when he ticked none; the
     // page must hand the operation to it and show no list of its own.
     QList<int> sent;
-    context.selectTerminalsAndRun = std::make_shared<std::function<bool(int, const QStringList &)>>(
-        [&](int operation, const QStringList &employeeIds) {
-        EXPECT_TRUE(employeeIds.isEmpty());
-        sent << operation;
-        return true;
-    });
+    context.selectTerminalsAndRun =
+        std::make_shared<std::function<bool(int, const QStringList &)>>([&](int operation, const QStringList &employeeIds) {
+            EXPECT_TRUE(employeeIds.isEmpty());
+            sent << operation;
+            return true;
+        });
     auto page = Open<TStatusPage>();
     ASSERT_EQ(page->model.rowCount(), ShownStates);
     // A window of the page's own would wait for the operator: it is closed at the deadline and fails.
