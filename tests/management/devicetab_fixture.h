@@ -77,7 +77,6 @@ protected:
     {
         DeviceCommTest::SetUp();
         BusyFlag = false;
-        MonitorLastLogid = 0;
         LogIn(AdminOperatorName, 1, -1);
         // The device layer's events, as the main window wires them; it asks and informs through the
         // scripted operator that the fixture hands it.
