@@ -275,7 +275,7 @@ bool UploadFirmware(const QString &label, const QString &file, std::uint32_t pol
 bool SyncDeviceTime(const QString &label, qint64 machineId)
 {
     QDateTime t = QDateTime::currentDateTime();
-    if (TimezoneIndex > 0) {
+    if (BaseSet.TimezoneIndex > 0) {
         // The terminal keeps the wall-clock time of its own zone; any trouble finding or converting it
         // leaves the computer's time.
         try {
