@@ -1,6 +1,7 @@
 #include "core/programstart.h"
 #include "core/db/datamodule.h"
 #include "core/programpages.h"
+#include "core/shell/startup.h"
 #include "core/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSplash.h"

@@ -2,7 +2,6 @@
 // The first-run set-up wizard's window: the caption bar, the step bar with its seven markers and
 // names, the content area where each step's page is docked, and Back and Next. The step machine
 // (settings/wizard/guidehost.h) decides; the window draws it and its timer ticks it.
-#include "core/shell/startup.h"
 #include "core/ui/TCaptionDialog.h"
 #include "core/ui/windowoperator.h"
 #include "settings/wizard/guidehost.h"
@@ -16,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class TDM;
+class TSetupWizard;
 
 // The track, the bar and the markers, in the window's coordinates from its top.
 class TStepBar : public QWidget
