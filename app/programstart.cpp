@@ -2,6 +2,7 @@
 #include "core/db/datamodule.h"
 #include "app/programpages.h"
 #include "app/ui/TFrmMain.h"
+#include "app/startup.h"
 #include "core/ui/TFrmProcess.h"
 #include "app/ui/TFrmSplash.h"
 #include "core/ui/tabpage.h"
@@ -34,12 +35,12 @@ bool TProgramStart::Start(InstanceLock *instance)
     m_pages = std::make_unique<TPageRegistry>();
     RegisterProgramPages(*m_pages);
     // The first start's set-up, run by the start-up before the database is opened.
-    RegisterSetupWizard();
+    m_setupWizard = MakeSetupWizard();
     m_window = std::make_unique<TFrmMain>(*m_pages);
     FrmMain = m_window.get();
     if (instance)
         QObject::connect(instance, &InstanceLock::quitRequested, m_window.get(), &TFrmMain::QuitRequested);
-    m_window->FormCreate(splash.get());
+    m_window->FormCreate(splash.get(), m_setupWizard.get());
     splash.reset();
     m_process = std::make_unique<TFrmProcess>();
     FrmProcess = m_process.get();

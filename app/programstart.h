@@ -10,6 +10,7 @@ class TDM;
 class TFrmMain;
 class TFrmProcess;
 class TPageRegistry;
+class TSetupWizard;
 
 class TProgramStart
 {
@@ -29,6 +30,7 @@ public:
 private:
     std::unique_ptr<TDM> m_dataModule;
     std::unique_ptr<TPageRegistry> m_pages;
+    std::unique_ptr<TSetupWizard> m_setupWizard;
     std::unique_ptr<TFrmMain> m_window;
     std::unique_ptr<TFrmProcess> m_process;
 };

@@ -19,9 +19,9 @@
 
 Q_LOGGING_CATEGORY(lcStartup, "stlx.startup", QtInfoMsg)
 
-bool RunFirstStart(const QString &language)
+bool RunFirstStart(const QString &language, TSetupWizard *wizard)
 {
-    if (TSetupWizard *wizard = SetupWizard())
+    if (wizard)
         return wizard->run(language);
     // The wizard itself marks the first start as done at its end; without it we do so here, or every
     // start would count as the first.

@@ -4,13 +4,16 @@
 #include <QStringList>
 
 class TDM;
+class TSetupWizard;
 
 // The steps of the start-up, each reported on this category ("stlx.startup") so that the time to the
 // login window can be measured from outside.
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
-// Runs the first-start wizard; false when the program must end.
-bool RunFirstStart(const QString &language);
+// Runs the first-start wizard the program start made (the setup subsystem's); false when the program
+// must end. Without a wizard the first start only records that it happened ([System] firstTime) and
+// goes on.
+bool RunFirstStart(const QString &language, TSetupWizard *wizard);
 
 // Leftovers of a self-update and the working folders: the updater's temporary file swapped in,
 // upgrade.zip unpacked (and deleted only after a complete unpack), Log, DB and Text created. False when

@@ -19,6 +19,7 @@ struct TLoginUser
     QString Name;                        // the login name as typed, in upper case
     TRightsWords Power{};                // rights words of his group; 0 without a group
     QString DeptS = QStringLiteral("0"); // "0" and ",<Deptid>" per department he may see
+    bool LoggedIn = false;               // set by a successful login; a new login form clears it
 };
 extern TLoginUser LoginUser;
 

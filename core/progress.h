@@ -8,7 +8,9 @@ inline QString StampedLine(const QString &text)
     return QTime::currentTime().toString(QStringLiteral("[HH:mm:ss]")) + text;
 }
 
-// The shared counters of the running import: entries announced and entries stored. Every import of a
-// file resets both and logs them.
-extern int ImportTotal;
-extern int ImportSucceeded;
+// What the import of one file counted: entries announced and entries stored.
+struct TImportCounts
+{
+    int total = 0;
+    int succeeded = 0;
+};

@@ -9,7 +9,6 @@
 #include <QHash>
 
 TBaseSet BaseSet;
-int TimezoneIndex = -1;
 
 namespace {
 const QString System = QStringLiteral("System");
@@ -172,8 +171,8 @@ LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks
     const QString stored = ini.readString(System, QStringLiteral("DBConnection"));
     loaded.dbConnection = stored.isEmpty() ? DefaultConnectionString() : UnscrambleText(stored, ConnectionStringKey);
 
-    TimezoneIndex = ini.readInteger(System, QStringLiteral("Timezone"), -1);
-    if (TimezoneIndex == -1)
+    BaseSet.TimezoneIndex = ini.readInteger(System, QStringLiteral("Timezone"), -1);
+    if (BaseSet.TimezoneIndex == -1)
         ini.writeInteger(System, QStringLiteral("Timezone"), -1);
 
     BaseSet.ExportOrder = ini.readInteger(Comm, QStringLiteral("ExportOrder"), 0);

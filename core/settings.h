@@ -42,11 +42,10 @@ struct TBaseSet
     bool IsFahrenheit = false;
     bool IsTemperature = false;
     bool IsMask = false;
+    int TimezoneIndex = -1; // index of the time zone used for terminal clocks; -1 none
 };
 
 extern TBaseSet BaseSet;
-// Index of the time zone used for terminal clocks; -1 none.
-extern int TimezoneIndex;
 
 inline const QString DefaultLanguage = QStringLiteral("Chinese");
 inline const QString DefaultNtpServer = QStringLiteral("pool.ntp.org");
@@ -86,7 +85,7 @@ struct LoadedSettings
     QString unreadable;
 };
 
-// Reads Att.ini into BaseSet and TimezoneIndex in the established order, with its clamps and write-backs.
+// Reads Att.ini into BaseSet (its time zone index included) in the established order, with its clamps and write-backs.
 LoadedSettings LoadSettings(const QStringList &languageList, const SettingsHooks &hooks = {});
 
 // The tray check box writes [System] MinClose at once; closing the window reads it.

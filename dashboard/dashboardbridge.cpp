@@ -486,7 +486,7 @@ void DashboardBridge::SetTopFlag(const QString &clientNumber, const QString &top
 void DashboardBridge::HandleCommand(const QString &cmd, const QJsonObject &message)
 {
     const QString right = RightOfCommand(cmd);
-    if (!TryLogin || BusyFlag || (!right.isEmpty() && !OperatorMay(right))) {
+    if (!LoginUser.LoggedIn || BusyFlag || (!right.isEmpty() && !OperatorMay(right))) {
         qCInfo(lcBridge) << "page command not run:" << cmd;
         return;
     }

@@ -90,18 +90,30 @@ const std::vector<BatchOperation> &BatchOperations()
          "备份人员信息",
          [](TDeviceSession &s, const QString &label, const TBatchValues &) { return BackupDeviceUsers(s, label, 0); },
          {}},
-        {doDownloadTemplates, "DownloadFP", "下载人员指纹", Plain<DownloadUserTemplates>, {}},
+        {doDownloadTemplates,
+         "DownloadFP",
+         "下载人员指纹",
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return DownloadUserTemplates(s, label, values.employees);
+         },
+         {}},
         {doUploadUsers,
          "UploadUser",
          "上传人员资料",
-         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 0); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) { return UploadUsers(s, label, 0, values.employees); },
          {}},
         {doUploadUsersWithTemplates,
          "UploadFP",
          "上传人员及指纹",
-         [](TDeviceSession &s, const QString &label, const TBatchValues &) { return UploadUsers(s, label, 1); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) { return UploadUsers(s, label, 1, values.employees); },
          {}},
-        {doDeleteUsers, "DeleteUser", "从设备删除人员", Plain<DeleteUsersFromDevice>, {}},
+        {doDeleteUsers,
+         "DeleteUser",
+         "从设备删除人员",
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return DeleteUsersFromDevice(s, label, values.employees);
+         },
+         {}},
         {doBackupUsersWithTemplates,
          "BackupUser",
          "备份人员信息",
@@ -291,7 +303,7 @@ void RunDeviceOperation(TDeviceSession &s, int operation, OperatorInterface &op,
             op.Inform(MsgBoxCaption, MessageText("Msg40", "尚未选择考勤机！"));
         return;
     }
-    if (operation >= doDownloadTemplates && operation <= doDeleteUsers && SelectedEmployees.isEmpty()) {
+    if (operation >= doDownloadTemplates && operation <= doDeleteUsers && values.employees.isEmpty()) {
         if (!confirmed)
             op.Inform(MsgBoxCaption, Resource("NoSelected", "尚未选择人员！"));
         return;

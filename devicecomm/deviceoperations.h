@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "devicecomm/persontransfer.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 
@@ -88,11 +89,12 @@ const std::vector<TTerminalCommand> &TerminalCommands();
 const TTerminalCommand *FindTerminalCommand(const QString &item);
 
 // What the dialogs that start a batch give it: the parameter dialog's values for doSetParameters, the
-// bell dialog's for doSetBells.
+// bell dialog's for doSetBells, the employees selected for doDownloadTemplates ... doDeleteUsers.
 struct TBatchValues
 {
     TFrmSetValues parameters;
     TFrmSetRingValues bells;
+    QList<TSelectedEmployee> employees;
 };
 
 // One batch operation over every checked terminal, reported in the operator's progress window. Nothing

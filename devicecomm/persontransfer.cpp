@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-QList<TSelectedEmployee> SelectedEmployees;
-
 namespace {
 
 constexpr qint64 LargestWireId = 0xFFFFFFFFFFll; // five bytes
@@ -211,13 +209,13 @@ QVariant DateValue(const QString &text)
 
 // Walks the selected employees that have a right on the current terminal (the others only move the
 // gauge), honouring Stop before each. False when stopped or when `each` gives false.
-bool ForEachSelectedEmployee(TDeviceSession &s,
+bool ForEachSelectedEmployee(TDeviceSession &s, const QList<TSelectedEmployee> &employees,
                              const std::function<bool(const TSelectedEmployee &, qint64 id, int powerflag)> &each)
 {
-    const int total = SelectedEmployees.size();
+    const int total = employees.size();
     SetProgressGauge(s, 0, total);
     int position = 0;
-    for (const TSelectedEmployee &e : SelectedEmployees) {
+    for (const TSelectedEmployee &e : employees) {
         if (Stopped())
             return false;
         ProcessMessages();
@@ -586,9 +584,9 @@ bool RestoreDeviceUsers(TDeviceSession &s, const QString &label, int withTemplat
     return true;
 }
 
-bool UploadUsers(TDeviceSession &s, const QString &label, int withTemplates)
+bool UploadUsers(TDeviceSession &s, const QString &label, int withTemplates, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &e, qint64 id, int powerflag) {
+    const bool done = ForEachSelectedEmployee(s, employees, [&](const TSelectedEmployee &e, qint64 id, int powerflag) {
         TPersonInput p;
         p.id = id;
         p.password = e.Pwd;
@@ -624,9 +622,9 @@ bool DeleteDevicePerson(TDeviceSession &s, qint64 id)
     return s.terminal.commRet != CommPending;
 }
 
-bool DeleteUsersFromDevice(TDeviceSession &s, const QString &label)
+bool DeleteUsersFromDevice(TDeviceSession &s, const QString &label, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &, qint64 id, int) {
+    const bool done = ForEachSelectedEmployee(s, employees, [&](const TSelectedEmployee &, qint64 id, int) {
         if (!DeleteDevicePerson(s, id))
             LogPlainLine(s, QString::number(id) + MessageText("Msg26", "删除失败"));
         else
@@ -640,9 +638,9 @@ bool DeleteUsersFromDevice(TDeviceSession &s, const QString &label)
     return true;
 }
 
-bool DownloadUserTemplates(TDeviceSession &s, const QString &label)
+bool DownloadUserTemplates(TDeviceSession &s, const QString &label, const QList<TSelectedEmployee> &employees)
 {
-    const bool done = ForEachSelectedEmployee(s, [&](const TSelectedEmployee &, qint64 id, int) {
+    const bool done = ForEachSelectedEmployee(s, employees, [&](const TSelectedEmployee &, qint64 id, int) {
         for (int n = 1; n <= TemplatesPerPerson(s); ++n)
             if (DownloadUserTemplate(s, n, id) == 0)
                 return LogTemplateDownloadFailure(s, id, n);

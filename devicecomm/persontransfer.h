@@ -14,12 +14,11 @@
 class TDeviceSession;
 
 // One selected row of the personnel grid, by the display texts of its columns (dates "yyyy-MM-dd").
-// The personnel tab fills this list in selection order before it starts an operation.
+// The operations on selected employees take them in selection order.
 struct TSelectedEmployee
 {
     QString uid64, Cardnum, Name, Pwd, MgFlag, UserFlag, admingroupid, accessfrom, accessto;
 };
-extern QList<TSelectedEmployee> SelectedEmployees;
 
 // What a person record for the terminal is built from.
 struct TPersonInput
@@ -64,11 +63,11 @@ bool StoreDeviceSchedulingPerson(TDeviceSession &session, const ResultPayload &r
 
 bool BackupDeviceUsers(TDeviceSession &session, const QString &label, int withTemplates);
 bool RestoreDeviceUsers(TDeviceSession &session, const QString &label, int withTemplates);
-bool UploadUsers(TDeviceSession &session, const QString &label, int withTemplates);
+bool UploadUsers(TDeviceSession &session, const QString &label, int withTemplates, const QList<TSelectedEmployee> &employees);
 bool WritePersonRecords(TDeviceSession &session, const QByteArray &records, int count);
 bool DeleteDevicePerson(TDeviceSession &session, qint64 id);
-bool DeleteUsersFromDevice(TDeviceSession &session, const QString &label);
-bool DownloadUserTemplates(TDeviceSession &session, const QString &label);
+bool DeleteUsersFromDevice(TDeviceSession &session, const QString &label, const QList<TSelectedEmployee> &employees);
+bool DownloadUserTemplates(TDeviceSession &session, const QString &label, const QList<TSelectedEmployee> &employees);
 // 0 no answer, 1 stored, 6 the terminal answered without a template.
 int DownloadUserTemplate(TDeviceSession &session, int n, qint64 id);
 bool UploadUserTemplate(TDeviceSession &session, int n, qint64 id);

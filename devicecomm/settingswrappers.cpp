@@ -273,7 +273,7 @@ bool UploadFirmware(TDeviceSession &s, const QString &label, const QString &file
 bool SyncDeviceTime(TDeviceSession &s, const QString &label, qint64 machineId)
 {
     QDateTime t = QDateTime::currentDateTime();
-    if (TimezoneIndex > 0) {
+    if (BaseSet.TimezoneIndex > 0) {
         // The terminal keeps the wall-clock time of its own zone; any trouble finding or converting it
         // leaves the computer's time.
         try {

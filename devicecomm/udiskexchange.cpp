@@ -100,29 +100,34 @@ std::optional<QByteArray> ReadDiskFile(const QString &path, UDiskFileLayout layo
     return bytes;
 }
 
-void StartGauge(OperatorInterface &progress, int count)
-{
-    ImportTotal = count;
-    ImportSucceeded = 0;
-    progress.SetProgress(0, count);
-}
-
 // Stores the entries one by one, handling events before each so that Stop is seen; ends early when
-// the operator stopped or the store asks to (returns false).
-template <typename Entries, typename Store> void StoreEach(const Entries &entries, OperatorInterface &progress, Store store)
+// the operator stopped or the store refused one. Counts the entries of the file and those stored.
+template <typename Entries, typename Store>
+TImportCounts StoreEach(const Entries &entries, OperatorInterface &progress, Store store)
 {
-    StartGauge(progress, static_cast<int>(entries.size()));
+    TImportCounts counts;
+    counts.total = static_cast<int>(entries.size());
+    progress.SetProgress(0, counts.total);
     for (const auto &entry : entries) {
         ProcessMessages();
-        if (!BusyFlag || !store(entry))
+        if (!BusyFlag)
             break;
+        const UDiskEntry outcome = store(entry);
+        if (outcome == UDiskEntry::Refused)
+            break;
+        if (outcome == UDiskEntry::Stored)
+            ++counts.succeeded;
         progress.StepProgress();
     }
+    return counts;
 }
 
-QString Totals(const char *key, const char *defaultText)
+// Logs the totals of a file and returns them.
+TImportCounts LogTotals(const TImportCounts &counts, OperatorInterface &progress, const char *key, const char *defaultText)
 {
-    return StampedLine(FormatText(Message(key, defaultText), {QString::number(ImportTotal), QString::number(ImportSucceeded)}));
+    progress.ProgressLine(
+        StampedLine(FormatText(Message(key, defaultText), {QString::number(counts.total), QString::number(counts.succeeded)})));
+    return counts;
 }
 
 bool UserExists(const QString &userId)
@@ -136,7 +141,7 @@ bool UserExists(const QString &userId)
     return found;
 }
 
-bool ImportUserFile(UDiskUserLayout layout, const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUserFile(UDiskUserLayout layout, const QString &path, OperatorInterface &progress)
 {
     progress.ProgressLine(path);
     progress.ProgressLine(StampedLine(Message("Msg209", "开始读取人员资料...")));
@@ -149,18 +154,16 @@ bool ImportUserFile(UDiskUserLayout layout, const QString &path, OperatorInterfa
     const auto users = bytes ? ParseUDiskUserFile(layout, *bytes, FontSet.CodePage, &fault) : std::nullopt;
     if (!users) {
         ReportRefusedFile(path, fault, error, progress);
-        return false;
+        return std::nullopt;
     }
-    StoreEach(*users, progress, [](const UDiskUserFields &user) {
-        if (SaveUDiskUser(user))
-            ++ImportSucceeded; // a refused row is passed over without a message
-        return true;
+    const TImportCounts counts = StoreEach(*users, progress, [](const UDiskUserFields &user) {
+        // A refused row is passed over without a message.
+        return SaveUDiskUser(user) ? UDiskEntry::Stored : UDiskEntry::Passed;
     });
-    progress.ProgressLine(Totals("Msg210", "人员资料总数：%d ；读取成功：%d"));
-    return true;
+    return LogTotals(counts, progress, "Msg210", "人员资料总数：%d ；读取成功：%d");
 }
 
-bool ImportTemplateFile(const QString &path, bool face, OperatorInterface &progress)
+std::optional<TImportCounts> ImportTemplateFile(const QString &path, bool face, OperatorInterface &progress)
 {
     progress.ProgressLine(path);
     progress.ProgressLine(StampedLine(Message("Msg211", "开始读取指纹模板...")));
@@ -177,16 +180,13 @@ bool ImportTemplateFile(const QString &path, bool face, OperatorInterface &progr
         entries = face ? ParseUDiskFaceFile(*bytes, &fault) : ParseUDiskFingerprintFile(*bytes, large, &fault);
     if (!entries) {
         ReportRefusedFile(path, fault, error, progress);
-        return false;
+        return std::nullopt;
     }
-    StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
-        if (!SaveUDiskTemplate(entry))
-            return false; // the database refused it: the rest of this file would fare no better
-        ++ImportSucceeded;
-        return true;
+    const TImportCounts counts = StoreEach(*entries, progress, [](const UDiskTemplate &entry) {
+        // A template the database refused: the rest of this file would fare no better.
+        return SaveUDiskTemplate(entry) ? UDiskEntry::Stored : UDiskEntry::Refused;
     });
-    progress.ProgressLine(Totals("Msg212", "指纹模板总数：%d ；读取成功：%d"));
-    return true;
+    return LogTotals(counts, progress, "Msg212", "指纹模板总数：%d ；读取成功：%d");
 }
 
 // A file of the disk, replaced as a whole: written to a temporary name and renamed into place, so a
@@ -269,7 +269,7 @@ void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringLis
     }
 }
 
-bool ImportUDiskRecords(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskRecords(const QString &path, OperatorInterface &progress)
 {
     progress.ProgressLine(path);
     qint64 machine = 0;
@@ -294,23 +294,23 @@ bool ImportUDiskRecords(const QString &path, OperatorInterface &progress)
     const auto file = bytes ? ParseUDiskRecordFile(*bytes, &fault) : std::nullopt;
     if (!file) {
         ReportRefusedFile(path, fault, error, progress);
-        return false;
+        return std::nullopt;
     }
     if (file->strayBytes > 0)
         progress.ProgressLine(
             FormatText(Message("StrayBytes", "文件末尾有 %d 个多余的字节，未读取"), {QString::number(file->strayBytes)}));
-    StoreEach(file->records, progress, [&progress](const UDiskAttRecord &record) { return InsertUDiskRecord(record, progress); });
-    progress.ProgressLine(Totals("Msg208", "考勤记录总数：%d ；读取成功：%d"));
-    return true;
+    const TImportCounts counts = StoreEach(
+        file->records, progress, [&progress](const UDiskAttRecord &record) { return InsertUDiskRecord(record, progress); });
+    return LogTotals(counts, progress, "Msg208", "考勤记录总数：%d ；读取成功：%d");
 }
 
-bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress)
+UDiskEntry InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress)
 {
     const QString id = QString::number(record.Userid);
     const QString when = record.CheckTime.toString(TimeFormat); // wall-clock, never through a zone
     if (!UserExists(id)) {
         progress.ProgressLine(Message("Msg203", "人员编号不存在") + ' ' + id + ' ' + when);
-        return true;
+        return UDiskEntry::Passed;
     }
     CheckinRow row;
     row.Userid = id;
@@ -324,39 +324,39 @@ bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress
     row.WhyNoOpen = record.WhyNoOpen;
     row.Mask = record.Mask;
     switch (StoreCheckin(row)) {
-    case CheckinStoreResult::Stored: ++ImportSucceeded; return true;
+    case CheckinStoreResult::Stored: return UDiskEntry::Stored;
     case CheckinStoreResult::Duplicate:
         progress.ProgressLine(Message("Msg204", "重复记录：") + ' ' + id + ' ' + when);
-        return true;
+        return UDiskEntry::Passed;
     case CheckinStoreResult::Failed: break;
     }
     // The database takes no rows (a full disk, another writer's lock): the rest of the file would fare
     // no better. The file stays on the disk and can be read again; its stored records come as repeats.
     progress.ProgressLine(FormatText(Message("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {LastCheckinStoreError()}));
-    return false;
+    return UDiskEntry::Refused;
 }
 
-bool ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg5, path, progress);
 }
 
-bool ImportUDiskUsersYG(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskUsersYG(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg, path, progress);
 }
 
-bool ImportUDiskUsers(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskUsers(const QString &path, OperatorInterface &progress)
 {
     return ImportUserFile(UDiskUserLayout::Yg2, path, progress);
 }
 
-bool ImportUDiskFingerprints(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskFingerprints(const QString &path, OperatorInterface &progress)
 {
     return ImportTemplateFile(path, false, progress);
 }
 
-bool ImportUDiskFaces(const QString &path, OperatorInterface &progress)
+std::optional<TImportCounts> ImportUDiskFaces(const QString &path, OperatorInterface &progress)
 {
     return ImportTemplateFile(path, true, progress);
 }

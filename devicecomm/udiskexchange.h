@@ -2,10 +2,12 @@
 // The USB-disk exchange: terminals without a network write their records, users and templates to a
 // flash disk, and read back the users and templates the program writes there. The disk root is the
 // mount point of the drive (ending with "/").
+#include "core/progress.h"
 #include "devicecomm/udiskformat.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class OperatorInterface;
 class TQuery;
@@ -21,17 +23,19 @@ void ListMachineFolders(const QString &folder, QStringList &list);
 void ListDeviceExportFiles(UDiskFileKind kind, const QString &folder, QStringList &list);
 
 // Reads one file into the database; each logs its path, its totals and every entry it cannot store,
-// and ends after the current entry once BusyFlag is cleared. False when the file does not fit its layout.
-bool ImportUDiskRecords(const QString &path, OperatorInterface &progress);
-bool ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress);
-bool ImportUDiskUsersYG(const QString &path, OperatorInterface &progress);
-bool ImportUDiskUsers(const QString &path, OperatorInterface &progress);
-bool ImportUDiskFingerprints(const QString &path, OperatorInterface &progress);
-bool ImportUDiskFaces(const QString &path, OperatorInterface &progress);
+// and ends after the current entry once BusyFlag is cleared. Returns the totals it logged; none when
+// the file does not fit its layout.
+std::optional<TImportCounts> ImportUDiskRecords(const QString &path, OperatorInterface &progress);
+std::optional<TImportCounts> ImportUDiskUsersYG5(const QString &path, OperatorInterface &progress);
+std::optional<TImportCounts> ImportUDiskUsersYG(const QString &path, OperatorInterface &progress);
+std::optional<TImportCounts> ImportUDiskUsers(const QString &path, OperatorInterface &progress);
+std::optional<TImportCounts> ImportUDiskFingerprints(const QString &path, OperatorInterface &progress);
+std::optional<TImportCounts> ImportUDiskFaces(const QString &path, OperatorInterface &progress);
 
-// One entry into the database. False when the database refused the record (its line is logged): the
-// import of the file ends there.
-bool InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress);
+// What became of one entry of a file: stored, passed over (a line says why), or refused by the
+// database (its line is logged), which ends the import of the file.
+enum class UDiskEntry { Stored, Passed, Refused };
+UDiskEntry InsertUDiskRecord(const UDiskAttRecord &record, OperatorInterface &progress);
 bool SaveUDiskUser(const UDiskUserFields &fields);
 bool SaveUDiskTemplate(const UDiskTemplate &entry);
 

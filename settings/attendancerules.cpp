@@ -10,8 +10,6 @@
 #include <QPair>
 #include <QSqlError>
 
-int EditedStatItem = 0;
-
 int RestDaysFromBoxes(const std::array<bool, RestDayBoxes> &boxes)
 {
     int bits = 0;
@@ -92,8 +90,8 @@ void ShowStatItem(const TRULE &rule, TStatItemEditors &editors)
 }
 
 TAttendanceRulesEditor::TAttendanceRulesEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user, TBasePar &par,
-                                               std::array<TRULE, StatItemCount> &rules, int &editedItem)
-    : m_dm(dm), m_op(op), m_user(user), m_par(par), m_rules(rules), m_editedItem(editedItem)
+                                               std::array<TRULE, StatItemCount> &rules)
+    : m_dm(dm), m_op(op), m_user(user), m_par(par), m_rules(rules)
 {
 }
 

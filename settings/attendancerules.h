@@ -11,10 +11,6 @@
 
 class TDM;
 
-// The index of the statistics item whose values the item editors show and will store; shared by the
-// attendance-parameter page and the set-up wizard's rules step. 0 at start and on each opening.
-extern int EditedStatItem;
-
 // A spin editor of the page: its range, the step of its arrows and its built-in value.
 struct TSpinRange
 {
@@ -82,10 +78,10 @@ class TAttendanceRulesEditor
 {
 public:
     TAttendanceRulesEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser, TBasePar &par = BasePar,
-                           std::array<TRULE, StatItemCount> &rules = StatRules, int &editedItem = EditedStatItem);
+                           std::array<TRULE, StatItemCount> &rules = StatRules);
 
-    // Opening the page: every control from the parameters in memory, item 0 in the item editors, and
-    // EditedStatItem 0. Values typed since the last save are thereby dropped.
+    // Opening the page: every control from the parameters in memory, item 0 in the item editors and
+    // edited. Values typed since the last save are thereby dropped.
     struct TPage
     {
         TAttendanceParameterEditors parameters;
@@ -101,11 +97,14 @@ public:
 
     // A click in the item list: stores the item shown so far without log or message, then shows item
     // `index`. A minimum unit that is no number stops it before anything changes (the editors and
-    // EditedStatItem keep the previous item).
+    // editedItem keep the previous item).
     TActionOutcome SwitchItem(int index, TStatItemEditors &editors);
 
     // The item's own apply button: stores the item shown, logs "参数设定-考勤统计项目", tells "设置成功！".
     TActionOutcome SaveItem(TStatItemEditors &editors);
+
+    // The statistics item whose values the item editors show and will store.
+    int editedItem() const { return m_editedItem; }
 
 private:
     TActionOutcome storeItem(TStatItemEditors &editors);
@@ -115,5 +114,5 @@ private:
     const TLoginUser &m_user;
     TBasePar &m_par;
     std::array<TRULE, StatItemCount> &m_rules;
-    int &m_editedItem;
+    int m_editedItem = 0;
 };

@@ -38,7 +38,7 @@ bool SearchScheduledEmployees(TDM &dm, const QString &userCode, const QString &n
                               const TLoginUser &user = LoginUser);
 // The set-up wizard's search: the same in every department, since nobody is logged in yet.
 bool SearchAllScheduledEmployees(TDM &dm, const QString &userCode, const QString &name, QVector<TScheduledEmployee> &rows);
-// A click in the department tree: the employees of the departments in the id list (SelectedIds,
+// A click in the department tree: the employees of the departments in the id list (a comma list,
 // "0,3,7"; parts that are no integer are dropped; -1 the departed staff), in the same order.
 bool ScheduledEmployeesOfDepartments(TDM &dm, const QString &selectedIds, QVector<TScheduledEmployee> &rows);
 

@@ -40,7 +40,7 @@ TCommParameters CommParametersFromSettings()
     values.netDelayItem = std::clamp(int(BaseSet.NET_RespTimeout) - 1, 0, 9);
     values.rs485Item = std::clamp((int(BaseSet.RS485DelayTime) - 200) / 50, 0, 6);
     values.port = QString::number(BaseSet.NetPort);
-    values.timezone = TimezoneIndex > 0;
+    values.timezone = BaseSet.TimezoneIndex > 0;
     values.fahrenheit = BaseSet.IsFahrenheit;
     values.temperature = BaseSet.IsTemperature;
     values.mask = BaseSet.IsMask;
@@ -65,7 +65,7 @@ TActionOutcome ApplyCommParameters(OperatorInterface &op, const TLoginUser &user
     }
     const int oldPort = BaseSet.NetPort;
     BaseSet.NetPort = port;
-    TimezoneIndex = values.timezone ? 1 : 0;
+    BaseSet.TimezoneIndex = values.timezone ? 1 : 0;
     const std::uint32_t comDelay = std::clamp(values.comDelayItem, 0, 4) + 1;
     const std::uint32_t netDelay = std::clamp(values.netDelayItem, 0, 9) + 1;
     const std::uint32_t rs485 = 200 + 50 * std::clamp(values.rs485Item, 0, 6);
@@ -76,7 +76,7 @@ TActionOutcome ApplyCommParameters(OperatorInterface &op, const TLoginUser &user
     ini.writeString(Comm, QStringLiteral("RS485DelayTime"), QString::number(rs485));
     ini.writeString(Comm, QStringLiteral("NETPort"), QString::number(port));
     ini.writeString(Comm, QStringLiteral("FaceNETPort"), QString::number(BaseSet.FACENETPORT));
-    ini.writeString(System, QStringLiteral("Timezone"), QString::number(TimezoneIndex));
+    ini.writeString(System, QStringLiteral("Timezone"), QString::number(BaseSet.TimezoneIndex));
     ini.writeString(Comm, QStringLiteral("EnableFahrenheit"), Flag(values.fahrenheit));
     ini.writeString(Comm, QStringLiteral("DisplayTemperature"), Flag(values.temperature));
     ini.writeString(Comm, QStringLiteral("DisplayMask"), Flag(values.mask));

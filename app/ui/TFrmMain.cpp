@@ -233,13 +233,13 @@ void TFrmMain::ConnectCommand(const QString &item, std::function<void()> run)
 
 void TFrmMain::ApplyRights()
 {
-    if (TryLogin)
+    if (LoginUser.LoggedIn)
         ApplyOperatorRights(m_ribbon);
     else
         ApplyNoOperatorRights(m_ribbon, ISlinkdb);
     // The operator's own commands need an operator.
     for (const char *item : {"S_ModifyPWD", "S_Lock", "S_ReLoad"})
-        m_ribbon.setItemVisible(QString::fromLatin1(item), TryLogin);
+        m_ribbon.setItemVisible(QString::fromLatin1(item), LoginUser.LoggedIn);
     ApplyRibbonVisibility();
     for (const PlacedPage &placed : m_pages)
         placed.page->rightsChanged();
@@ -483,7 +483,7 @@ QTreeWidget *TFrmMain::PickerTree(const QString &name) const
     return qobject_cast<QTreeWidget *>(m_items.value(name));
 }
 
-void TFrmMain::FormCreate(TFrmSplash *splash)
+void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
 {
     const auto step = [splash](int percent) {
         if (splash)
@@ -505,7 +505,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         setWindowState(Qt::WindowMaximized);
     }
 
-    ReLogin = false;
+    m_reLogin = false;
     step(15);
     const QStringList languages = ListLanguages();
     {
@@ -535,10 +535,10 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
         else
             C_Language->setCurrentIndex(index);
     };
-    hooks.runSetupWizard = [this, dropSplash](const QString &language) {
+    hooks.runSetupWizard = [this, dropSplash, setupWizard](const QString &language) {
         // The splash would stand over the wizard's window.
         dropSplash();
-        if (!RunFirstStart(language))
+        if (!RunFirstStart(language, setupWizard))
             m_exitRequested = true;
     };
     const LoadedSettings loaded = LoadSettings(languages, hooks);
@@ -558,7 +558,6 @@ void TFrmMain::FormCreate(TFrmSplash *splash)
 
     QString error;
     const bool folders = PrepareProgramFolder(AppDir(), &error, &problems);
-    SureChecked = 2;
     step(40);
     if (!folders) {
         dropSplash();
@@ -616,6 +615,7 @@ void TFrmMain::ShowStartProblems(const QStringList &problems)
 void TFrmMain::ShowLogin(bool lockName)
 {
     TFrmLogin login(isVisible() ? this : nullptr);
+    login.reopened = m_reLogin;
     if (lockName) {
         login.U_Name->setText(LoginUser.Name);
         login.U_Name->setEnabled(false);
@@ -640,9 +640,9 @@ void TFrmMain::ShowLogin(bool lockName)
     login.removeEventFilter(&reporter);
     if (m_exiting || m_exitRequested)
         return;
-    if (!TryLogin) {
+    if (!LoginUser.LoggedIn) {
         // Locked or logged off and nobody logs in again: the services stop in order before the end.
-        if (ReLogin) {
+        if (m_reLogin) {
             DeviceSession().closing = true;
             m_exiting = true;
             SaveMainState();
@@ -650,7 +650,7 @@ void TFrmMain::ShowLogin(bool lockName)
         EndProgram();
         return;
     }
-    if (ReLogin) {
+    if (m_reLogin) {
         show();
         ShowHomePage();
     }
@@ -667,7 +667,7 @@ void TFrmMain::FormShow()
 {
     if (TTabPage *home = PageShownBy(HomePageButton))
         WorkArea->setCurrentWidget(home);
-    if (!ISlinkdb || !TryLogin)
+    if (!ISlinkdb || !LoginUser.LoggedIn)
         return;
 
     RefreshStatusPanels();
@@ -692,7 +692,7 @@ void TFrmMain::FormShow()
     DM->QrySearchUser.open();
     DM->QryDevice.open();
 
-    if (ReLogin) {
+    if (m_reLogin) {
         if (DM->QryUser.isOpen())
             DM->QryUser.close();
         return;
@@ -1004,14 +1004,14 @@ void TFrmMain::S_LanguageClick()
 void TFrmMain::S_LockClick()
 {
     hide();
-    ReLogin = true;
+    m_reLogin = true;
     ShowLogin(true);
 }
 
 void TFrmMain::S_ReLoadClick()
 {
     hide();
-    ReLogin = true;
+    m_reLogin = true;
     ShowLogin(false);
 }
 
@@ -1056,11 +1056,11 @@ void TFrmMain::ExitProgram(bool ask)
     if (m_exiting)
         return;
     if (ask
-        && ShowSure(SureBoxCaption,
-                    TranslateText(QStringLiteral("Resource"), QStringLiteral("ExitSystem"),
-                                  QStringLiteral("确定要退出考勤管理系统吗？")),
-                    false)
-               == 2)
+        && !ShowSure(SureBoxCaption,
+                     TranslateText(QStringLiteral("Resource"), QStringLiteral("ExitSystem"),
+                                   QStringLiteral("确定要退出考勤管理系统吗？")),
+                     false)
+                .confirmed)
         return;
     m_exiting = true;
     DeviceSession().closing = true;
@@ -1084,7 +1084,7 @@ void TFrmMain::FinishExit()
         stop->click();
     SaveMainState();
     // Only an operator who may back up gets the backup at exit; a failed one tells him in its box.
-    if (ISlinkdb && TryLogin && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
+    if (ISlinkdb && LoginUser.LoggedIn && m_ribbon.itemShown(QStringLiteral("S_BackupToDB")) && BaseSet.AutoBackupDB) {
         TProcessBackupProgress progress(FrmProcess, RibbonButton(QStringLiteral("S_BackupToDB"))->text());
         BackupDatabase(true, &progress);
     }

@@ -26,6 +26,7 @@ class QTreeWidget;
 class DashboardBridge;
 class TDashboardBrowsers;
 class TFrmSplash;
+class TSetupWizard;
 class TMainServices;
 class TRibbonPanel;
 
@@ -41,8 +42,9 @@ public:
     explicit TFrmMain(const TPageRegistry &pages, QWidget *parent = nullptr);
     ~TFrmMain() override;
 
-    // The creation steps of the start-up, with the splash's percentages; ends with the login.
-    void FormCreate(TFrmSplash *splash);
+    // The creation steps of the start-up, with the splash's percentages; ends with the login. The
+    // set-up wizard runs on the first start.
+    void FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard = nullptr);
     // The program must end (abandoned login, exit, quit request); main() then does not run its loop.
     bool exitRequested() const { return m_exitRequested; }
 
@@ -180,6 +182,7 @@ private:
     bool m_servicesStarted = false;
     bool m_exitRequested = false;
     bool m_exiting = false;
+    bool m_reLogin = false; // the login form was opened by locking or logging off, not by the start-up
     DatabaseConnectionWatch m_connectionWatch;
     bool m_exitWaits = false; // the exit waited for an operation (said once in the log)
     bool m_translating = false;

@@ -223,8 +223,6 @@ RecordImportResult RunRecordImport(TDM &dm, OperatorInterface &op, const TLoginU
 RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user, int codePage)
 {
     RecordImportResult r;
-    ImportTotal = 0;
-    ImportSucceeded = 0;
     const QString title = RecordResourceText("ImportRecord", "导入考勤记录");
     op.BeginProgress(title, 100);
     op.ProgressLabel(title);
@@ -232,8 +230,6 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
 
     const auto finish = [&](RecordImportResult::Result result, const QString &text) {
         r.result = result;
-        r.total = ImportTotal;
-        r.succeeded = ImportSucceeded;
         r.text = text;
         op.ProgressLine(StampedLine(text));
         op.ProgressLabel(text);
@@ -265,7 +261,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
     const auto commitChunk = [&]() -> bool {
         const bool ok = chunk->commit();
         if (!ok)
-            ImportSucceeded -= storedInChunk;
+            r.succeeded -= storedInChunk;
         storedInChunk = 0;
         linesInChunk = 0;
         return ok;
@@ -287,22 +283,22 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
         }
         ++lineNumber;
         if (read == BoundedLineReader::Result::TooLong) {
-            ++ImportTotal;
+            ++r.total;
             op.ProgressLine(FormatText(tooLong, {QString::number(lineNumber)}));
         } else {
             const QString line = CodePageDecode(bytes, codePage);
             if (line.trimmed().isEmpty())
                 continue; // blank lines are skipped; the lines after them are read all the same
-            ++ImportTotal;
+            ++r.total;
             if (importer.ImportRecordLine(line) == ImportLineResult::Stored) {
-                ++ImportSucceeded;
+                ++r.succeeded;
                 ++storedInChunk;
             }
         }
-        op.SetProgress(ImportTotal % 100, 100);
+        op.SetProgress(r.total % 100, 100);
         if (chunk->failed() || (++linesInChunk >= LinesPerCommit && !commitChunk())) {
             const QString error = chunk->error();
-            ImportSucceeded -= storedInChunk;
+            r.succeeded -= storedInChunk;
             return finish(RecordImportResult::Result::Failed,
                           FormatText(RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {error}));
         }
@@ -319,7 +315,7 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
     WriteOperatorLog(user.ID, FormatText(RecordResourceText("WriteOpLog9", "由文件“ %s ”导入考勤记录"), {path}));
     return finish(RecordImportResult::Result::Done,
                   FormatText(RecordResourceText("ImportRecordProcess2", "考勤记录总数：%d ；导入成功：%d"),
-                             {QString::number(ImportTotal), QString::number(ImportSucceeded)}));
+                             {QString::number(r.total), QString::number(r.succeeded)}));
 }
 
 ExchangeExportResult RunExchangeExport(TDM &dm, const ExchangeSelection &selection, OperatorInterface &op, const TLoginUser &user,

@@ -63,8 +63,7 @@ struct RecordImportResult
 
 // "导入记录" of the data-management tab: the operator's right to import records, the open dialog, then
 // every line of the file (blank lines skipped, lines too long refused) with the progress window; the
-// operator log names the file when the import ran to its end. ImportTotal and ImportSucceeded are
-// kept up to date.
+// operator log names the file when the import ran to its end.
 RecordImportResult RunRecordImport(TDM &dm, OperatorInterface &op, const TLoginUser &user, int codePage);
 // The same for a file already chosen (no right checked, no dialog).
 RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterface &op, const TLoginUser &user, int codePage);

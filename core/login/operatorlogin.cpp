@@ -4,9 +4,6 @@
 #include "core/db/operatorpassword.h"
 #include "core/messagepump.h"
 
-bool TryLogin = false;
-bool ReLogin = false;
-
 namespace {
 // The operator's row with his group's rights words; the name column compares without regard to case.
 const char *OperatorSql = "select OPInfo.OPID, OPInfo.OPName, OPInfo.OPPwd, OPInfo.OPGroupID, OPGroup.OPGroupName,"
@@ -93,7 +90,7 @@ TLoginResult TOperatorLogin::Attempt(const QString &name, QString &password)
     user.Power = GroupRightsWords(query);
     user.DeptS = OperatorDeptList(operatorId);
     LoginUser = user;
-    TryLogin = true;
+    LoginUser.LoggedIn = true;
     return TLoginResult::LoggedIn;
 }
 

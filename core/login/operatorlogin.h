@@ -6,11 +6,6 @@
 
 class TDataSet;
 
-// An operator is logged in (set by a successful login; a new login form clears it).
-extern bool TryLogin;
-// The login form was opened by locking or logging off, not by the start-up.
-extern bool ReLogin;
-
 enum class TLoginResult {
     EmptyName,             // nothing typed: the name field takes the focus
     UnknownName,           // no operator of that name; does not count as a wrong password
@@ -27,7 +22,7 @@ public:
     static constexpr int MaxWrongPasswords = 3;
 
     // Checks the name and password against the operators; on success fills LoginUser (rights words of
-    // his group, his departments) and sets TryLogin. A stored password of the old scrambled kind is
+    // his group, his departments) and marks him logged in. A stored password of the old scrambled kind is
     // replaced by a hash at this login. The password text is wiped before returning.
     TLoginResult Attempt(const QString &name, QString &password);
 

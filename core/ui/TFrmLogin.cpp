@@ -31,7 +31,7 @@ TFrmLogin::TFrmLogin(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmLogin"), QStringLiteral("系统登录..."), QSize(360, 250), true, parent)
 {
     // FormCreate: a new form counts its own wrong passwords and starts without a login.
-    TryLogin = false;
+    LoginUser.LoggedIn = false;
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -88,7 +88,7 @@ void TFrmLogin::FormShow()
             Image1->setPixmap(picture);
     }
     // Locking fills and disables the name itself.
-    if (!ReLogin)
+    if (!reopened)
         U_Name->setText(BaseSet.LoginUserName);
     (U_Name->isEnabled() && U_Name->text().isEmpty() ? U_Name : U_Pass)->setFocus();
 }

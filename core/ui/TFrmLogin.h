@@ -8,7 +8,7 @@ class QPushButton;
 
 // The login form: a name, a password and the login button. Shown modally at the start-up and again
 // by locking or logging off. Closing it without a login means the program ends (its opener ends it:
-// exec() returns Rejected and TryLogin stays false).
+// exec() returns Rejected and LoginUser.LoggedIn stays false).
 class TFrmLogin : public TCaptionDialog
 {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
     QLineEdit *U_Pass = nullptr;
     QPushButton *S_OK = nullptr;
     QLabel *Label3 = nullptr;
+    // Opened by locking or logging off, not by the start-up: the remembered name is not filled in.
+    bool reopened = false;
 
     void S_OKClick();
 

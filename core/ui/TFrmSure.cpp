@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-int SureResult = 2;
-int SureChecked = 2;
-int SureCheckState = 2;
-
 TFrmSure::TFrmSure(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmSure"), QStringLiteral("MakeSure"), QSize(292, 138), true, parent)
 {
@@ -38,15 +34,14 @@ TFrmSure::TFrmSure(QWidget *parent)
 
 void TFrmSure::Confirm()
 {
-    SureResult = 1;
-    if (!CheckBox1->isHidden() && CheckBox1->isChecked())
-        SureChecked = 1;
+    m_answer.confirmed = true;
+    m_answer.checked = !CheckBox1->isHidden() && CheckBox1->isChecked();
     accept();
 }
 
 void TFrmSure::done(int result)
 {
-    SureCheckState = CheckBox1->isChecked() ? 1 : 2;
+    m_answer.checkState = CheckBox1->isChecked();
     TCaptionDialog::done(result);
 }
 
@@ -89,10 +84,8 @@ void TFrmSure::resizeEvent(QResizeEvent *event)
     TCaptionDialog::resizeEvent(event);
 }
 
-int ShowSure(const QString &caption, const QString &text, bool showCheckBox, const QString &checkBoxText)
+SureAnswer ShowSure(const QString &caption, const QString &text, bool showCheckBox, const QString &checkBoxText)
 {
-    SureResult = 2;
-    SureChecked = 2;
     TFrmSure form(QApplication::activeWindow());
     form.setWindowTitle(caption);
     form.Label1->setText(text);
@@ -100,5 +93,5 @@ int ShowSure(const QString &caption, const QString &text, bool showCheckBox, con
     form.chkstr = checkBoxText;
     form.CheckBox1->setChecked(checkBoxText.isEmpty());
     form.exec();
-    return SureResult;
+    return form.answer();
 }

@@ -1,16 +1,10 @@
 #pragma once
+#include "core/operatorinterface.h"
 #include "core/ui/TCaptionDialog.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-
-// What the last confirmation box gave besides its result (main thread only):
-// SureResult 1 confirmed, 2 not; SureChecked 1 when confirmed with its check box shown and ticked,
-// else 2; SureCheckState the check box when the box closed, however it closed: 1 ticked, 2 not.
-extern int SureResult;
-extern int SureChecked;
-extern int SureCheckState;
 
 // The confirmation box: a question, OK and Cancel, and an optional check box whose meaning is the
 // caller's.
@@ -28,6 +22,9 @@ public:
     QString chkstr; // the caller's check-box caption; empty keeps the form's own
 
     void done(int result) override;
+    // What the box gave once it closed: confirmed with OK or Enter; checked when confirmed with the
+    // check box shown and ticked; checkState the box's tick however it closed.
+    SureAnswer answer() const { return m_answer; }
 
 protected:
     void FormShow() override;
@@ -36,8 +33,10 @@ protected:
 
 private:
     void Confirm();
+
+    SureAnswer m_answer;
 };
 
-// The modal confirmation box. Returns 1 when confirmed, 2 otherwise, and sets the three globals above.
-// With no check-box text the box shows its own caption ticked; with one, the caller's text unticked.
-int ShowSure(const QString &caption, const QString &text, bool showCheckBox, const QString &checkBoxText = {});
+// The modal confirmation box and what it gave. With no check-box text the box shows its own caption
+// ticked; with one, the caller's text unticked.
+SureAnswer ShowSure(const QString &caption, const QString &text, bool showCheckBox, const QString &checkBoxText = {});

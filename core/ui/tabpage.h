@@ -7,6 +7,7 @@
 // folder (<folder>/ui/) on top of that folder's headless library.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 #include <functional>
@@ -18,12 +19,13 @@ class TRibbonModel;
 class TDM;
 
 // The device selection that other pages borrow, offered by the page that owns it (the device page):
-// the operator ticks terminals there and a batch operation (DeviceOperation) runs over them; false
-// when he cancelled.
+// the operator ticks terminals there and a batch operation (DeviceOperation) runs over them, for the
+// employees named (the operations on selected employees; empty for the others); false when he
+// cancelled.
 class TTerminalSelection
 {
 public:
-    virtual bool SelectTerminalsAndRun(int operation) = 0;
+    virtual bool SelectTerminalsAndRun(int operation, const QStringList &employeeIds = {}) = 0;
 
 protected:
     ~TTerminalSelection() = default;

@@ -214,9 +214,9 @@ QString DeptPickerIds(QTreeWidget *picker, const QString &operatorDepts)
 {
     QTreeWidgetItem *node = picker->currentItem();
     if (node && node->parent()) {
-        SelectedIds = NodeState(node) == NodeChecked ? QString::number(NodeImage(node)) : QStringLiteral("0");
-        CollectCheckedEditIds(picker, node);
-        return SelectedIds;
+        QString ids = NodeState(node) == NodeChecked ? QString::number(NodeImage(node)) : QStringLiteral("0");
+        CollectCheckedEditIds(picker, node, ids);
+        return ids;
     }
     if (node && picker->indexOfTopLevelItem(node) > 0)
         return QStringLiteral("-1");

@@ -10,8 +10,6 @@
 #include <QTreeWidget>
 #include <functional>
 
-QString SelectedIds;
-
 namespace {
 // The state pictures: check boxes for 1 and 2, radio buttons for 3 and 4.
 QIcon StatePicture(int state)
@@ -152,7 +150,7 @@ void TickNodesOnClick(QTreeWidget *tree)
     new TickToggler(tree);
 }
 
-void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start)
+void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start, QString &ids)
 {
     if (!start)
         return;
@@ -162,8 +160,8 @@ void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start)
         if (child == selected)
             break;
         if (NodeState(child) == NodeChecked)
-            SelectedIds += QLatin1Char(',') + QString::number(NodeImage(child));
-        CollectCheckedTreeIds(tree, child);
+            ids += QLatin1Char(',') + QString::number(NodeImage(child));
+        CollectCheckedTreeIds(tree, child, ids);
     }
 }
 

@@ -37,21 +37,18 @@ void ToggleNodeState(QTreeWidgetItem *node, int unchecked, int checked, int radi
 // (states 1, 2, 3, 4) before the tree's own click handlers read the ticks.
 void TickNodesOnClick(QTreeWidget *tree);
 
-// A comma list of ids that callers start ("0" or an id) and the collectors extend by "," + id per
-// ticked node; built from node ids only, so it is safe inside "in (...)".
-extern QString SelectedIds;
-
-// Appends the ids of the ticked descendants of start (not start itself), depth first in node order.
-// The walk along a row of siblings stops at the tree's selected node.
-void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start);
+// Appends to ids, a comma list the caller starts ("0", an id or empty), "," + id for each ticked
+// descendant of start (not start itself), depth first in node order; built from node ids only, so
+// it is safe inside "in (...)". The walk along a row of siblings stops at the tree's selected node.
+void CollectCheckedTreeIds(QTreeWidget *tree, QTreeWidgetItem *start, QString &ids);
 // Tree editors and ribbon tree combos are tree widgets too.
-inline void CollectCheckedEditIds(QTreeWidget *tree, QTreeWidgetItem *start)
+inline void CollectCheckedEditIds(QTreeWidget *tree, QTreeWidgetItem *start, QString &ids)
 {
-    CollectCheckedTreeIds(tree, start);
+    CollectCheckedTreeIds(tree, start, ids);
 }
-inline void CollectCheckedComboIds(QTreeWidget *tree, QTreeWidgetItem *start)
+inline void CollectCheckedComboIds(QTreeWidget *tree, QTreeWidgetItem *start, QString &ids)
 {
-    CollectCheckedTreeIds(tree, start);
+    CollectCheckedTreeIds(tree, start, ids);
 }
 
 void ExpandTreeEdit(QTreeWidget *tree);

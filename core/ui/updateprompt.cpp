@@ -8,13 +8,13 @@ void UpdateCheckEnded(bool upbl, const std::function<void()> &startUpdater, cons
                       const QString &programDir, QDate today)
 {
     if (upbl) {
-        const int answer = ShowSure(
+        const SureAnswer answer = ShowSure(
             SureBoxCaption, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg244"), QStringLiteral("是否现在升级?")),
             true, TranslateText(QStringLiteral("Message"), QStringLiteral("Msg245"), QStringLiteral("不再提醒")));
-        if (answer == 1 && startUpdater)
+        if (answer.confirmed && startUpdater)
             startUpdater();
         // Written whatever the answer: the box's state as it closed.
-        RecordUpdatePromptAnswer(programDir, SureCheckState, today);
+        RecordUpdatePromptAnswer(programDir, answer.checkState ? 1 : 2, today);
     }
     if (applyRights)
         applyRights();

@@ -30,8 +30,7 @@ void TWindowOperator::Inform(const QString &caption, const QString &text, InfoPi
 
 SureAnswer TWindowOperator::AskSure(const QString &caption, const QString &text, const QString &checkBoxText)
 {
-    const bool confirmed = ShowSure(caption, text, !checkBoxText.isEmpty(), checkBoxText) == 1;
-    return SureAnswer{confirmed, SureChecked == 1, SureCheckState == 1};
+    return ShowSure(caption, text, !checkBoxText.isEmpty(), checkBoxText);
 }
 
 QString TWindowOperator::ChooseOpenFile(const QString &caption, const QString &filter, const QString &startPath)

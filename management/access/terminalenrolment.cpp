@@ -84,8 +84,8 @@ void RunOnOperatorTerminals(int operation, const QSet<int> &clientNumbers, const
     TDeviceListKeeper keeper(DM->MemDeviceCard);
     if (!ListOperatorTerminals(*DM, clientNumbers, user))
         return;
-    const QList<TSelectedEmployee> selectedBefore = std::exchange(SelectedEmployees, employees);
+    TBatchValues values;
+    values.employees = employees;
     // The rights dialog has asked already: the layer's own questions are skipped.
-    RunDeviceOperation(DeviceSession(), operation, op, true);
-    SelectedEmployees = selectedBefore;
+    RunDeviceOperation(DeviceSession(), operation, op, true, values);
 }

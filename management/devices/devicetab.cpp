@@ -19,8 +19,6 @@
 
 Q_LOGGING_CATEGORY(lcDeviceTab, "stlx.devicetab")
 
-bool SelectDeviceConfirmed = false;
-
 namespace {
 
 const QString Checked = QStringLiteral("checked");
@@ -366,19 +364,17 @@ bool TDeviceTab::RunTerminalCommand(const QString &item)
     return ok;
 }
 
-bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<void()> &showSelectionDialog)
+bool TDeviceTab::RunOnSelectedTerminals(int operation, const std::function<bool()> &showSelectionDialog,
+                                        const TBatchValues &values)
 {
     if (m_bridge && !m_bridge->DevicePageLoaded()) {
         m_bridge->ShowPage(DashboardPage::Device);
         ProcessMessages();
         DelayWithMessages(100);
     }
-    SelectDeviceConfirmed = false;
-    if (showSelectionDialog)
-        showSelectionDialog();
-    if (!SelectDeviceConfirmed)
+    if (!showSelectionDialog || !showSelectionDialog())
         return false;
-    ::RunDeviceOperation(DeviceSession(), operation, m_op);
+    ::RunDeviceOperation(DeviceSession(), operation, m_op, false, values);
     return true;
 }
 

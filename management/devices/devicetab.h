@@ -19,7 +19,6 @@ class DashboardBridge;
 class OperatorInterface;
 
 // Set when the device-selection dialog was left with OK; each caller clears it before showing it.
-extern bool SelectDeviceConfirmed;
 
 // The ten terminal buttons whose state follows the number of ticked terminals.
 const QStringList &TerminalButtons();
@@ -91,9 +90,9 @@ public:
     // however it went, the terminal is reset, BusyFlag clear and the ribbon enabled.
     bool RunTerminalCommand(const QString &item);
 
-    // The device selection: the device page loaded, the selection dialog shown (it sets
-    // SelectDeviceConfirmed on OK), and the batch operation run over the ticked terminals only then.
-    bool RunOnSelectedTerminals(int operation, const std::function<void()> &showSelectionDialog);
+    // The device selection: the device page loaded, the selection dialog shown (true when the operator
+    // left it with OK), and the batch operation run over the ticked terminals only then.
+    bool RunOnSelectedTerminals(int operation, const std::function<bool()> &showSelectionDialog, const TBatchValues &values = {});
 
     // The terminal cards' commands (the rest of DashboardDeviceCommands is above).
     void OpenDoor() override;

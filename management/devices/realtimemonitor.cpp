@@ -14,7 +14,6 @@
 
 Q_LOGGING_CATEGORY(lcMonitor, "stlx.monitor")
 
-quint64 MonitorLastLogid = 0;
 
 TRealTimeMonitor::TRealTimeMonitor(OperatorInterface &op) : m_op(op)
 {
@@ -39,7 +38,7 @@ bool TRealTimeMonitor::Start()
 
     TQuery last(DM);
     last.setSql(QStringLiteral("select max(logid) as maxid from checkinout"));
-    MonitorLastLogid =
+    m_lastLogid =
         last.open() && !last.isEmpty() && !last.field(0).isNull() ? static_cast<quint32>(last.field(0).asLargeInt()) : 0;
 
     m_running = true;
@@ -67,7 +66,7 @@ bool TRealTimeMonitor::Poll()
     TQuery rows(DM);
     // In the order of logid, so that the mark never passes a row not yet shown.
     rows.setSql(QStringLiteral("select * from v_record where logid>:logid order by logid"));
-    rows.setParam(QStringLiteral("logid"), static_cast<qint64>(MonitorLastLogid));
+    rows.setParam(QStringLiteral("logid"), static_cast<qint64>(m_lastLogid));
     if (rows.open()) {
         for (rows.first(); !rows.eof(); rows.next()) {
             const auto field = [&](const char *name) { return rows.fieldByName(QString::fromLatin1(name)); };
@@ -78,7 +77,7 @@ bool TRealTimeMonitor::Poll()
                                    static_cast<qint64>(static_cast<quint32>(field("clientid").asLargeInt())),
                                    static_cast<int>(std::lround(field("temperature").asFloat() * 10)),
                                    field("whynoopen").asInteger(), field("mask").asInteger());
-            MonitorLastLogid = static_cast<quint32>(field("logid").asLargeInt());
+            m_lastLogid = static_cast<quint32>(field("logid").asLargeInt());
             ProcessMessages();
         }
     } else {

@@ -13,10 +13,6 @@
 
 class OperatorInterface;
 
-// The highest Checkinout.Logid the monitor has shown (an unsigned 32-bit value). Set when the
-// monitor starts, advanced by every poll, cleared at each show of the main window after a login.
-extern quint64 MonitorLastLogid;
-
 class TRealTimeMonitor
 {
 public:
@@ -27,6 +23,9 @@ public:
     std::function<void(bool running)> stateChanged;
 
     bool running() const { return m_running; }
+    // The highest Checkinout.Logid the monitor has shown (an unsigned 32-bit value). Set when the
+    // monitor starts, advanced by every poll.
+    quint64 lastLogid() const { return m_lastLogid; }
 
     // S_Start: operation 36 over the ticked terminals; only when it ran to its end does the monitor
     // run, showing what arrives from now on. True when it runs.
@@ -34,7 +33,7 @@ public:
     // S_End, also on leaving the device tab: local and immediate; the terminals keep sending.
     void Stop();
     // One tick of Timer2. False when it showed nothing because another operation runs (BusyFlag);
-    // the rows wait above MonitorLastLogid for the next tick.
+    // the rows wait above lastLogid() for the next tick.
     bool Poll();
     // Whether Timer2 runs again after a poll.
     bool KeepPolling(bool deviceTabActive) const { return m_running && deviceTabActive; }
@@ -48,4 +47,5 @@ public:
 private:
     OperatorInterface &m_op;
     bool m_running = false;
+    quint64 m_lastLogid = 0;
 };

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-TEnrolledTemplates EnrolledTemplates;
-
 QByteArray TEnrolledTemplates::fingerRow(int finger) const
 {
     QByteArray row;
@@ -34,26 +32,26 @@ bool StoreUserFinger(const QString &userId, int fingerId, const QByteArray &temp
     return SaveUDiskTemplate(UDiskTemplate{id, fingerId + 1, templ});
 }
 
-bool SaveUserTemplate(int kind, const QString &userId)
+bool SaveUserTemplate(int kind, const QString &userId, const TEnrolledTemplates &templates)
 {
     if (kind == 0 || kind == 1) {
-        const QByteArray row = EnrolledTemplates.fingerRow(kind);
+        const QByteArray row = templates.fingerRow(kind);
         if (std::all_of(row.begin(), row.end(), [](char c) { return c == 0; }))
             return false; // nothing was enrolled
         if (!StoreUserFinger(userId, kind, row))
             return false;
         if (BaseSet.Enable1N && TemplateCache.count < TTemplateCache::Capacity) {
             // The press whose first byte is greater goes into the cache; on a tie the second.
-            const std::uint8_t *first = EnrolledTemplates.press(kind, 0);
-            const std::uint8_t *second = EnrolledTemplates.press(kind, 1);
+            const std::uint8_t *first = templates.press(kind, 0);
+            const std::uint8_t *second = templates.press(kind, 1);
             AppendToTemplateCache(userId, first[0] > second[0] ? first : second);
         }
         return true;
     }
     if (kind == 10 || kind == 11) {
-        if (EnrolledTemplates.face.isEmpty())
+        if (templates.face.isEmpty())
             return false;
-        return StoreUserFinger(userId, FaceTemplateFingerId(kind, DeviceSession().terminal.MType), EnrolledTemplates.face);
+        return StoreUserFinger(userId, FaceTemplateFingerId(kind, DeviceSession().terminal.MType), templates.face);
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The templates that scanner, network and face enrolment leave for the editor's save (one set per
-// process, kept until overwritten; the editor's flags say which are valid), and their rows in
-// UserFinger.
+// The templates that scanner, network and face enrolment leave for the editor's save (the editor's
+// enrolment state holds them, kept until overwritten; its flags say which are valid), and their rows
+// in UserFinger.
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -23,8 +23,6 @@ struct TEnrolledTemplates
     QByteArray fingerRow(int finger) const;
 };
 
-extern TEnrolledTemplates EnrolledTemplates;
-
 // UserFinger.Fingerid of the face template of an online enrolment (kind 10 or 11) on a terminal type:
 // 13 for the types that keep faces as photo templates, else the kind.
 int FaceTemplateFingerId(int kind, const QString &terminalType);
@@ -36,4 +34,4 @@ bool StoreUserFinger(const QString &userId, int fingerId, const QByteArray &temp
 // The editor's save of one enrolled template: kind 0 or 1 the finger (no row when it is all zeros;
 // with the one-to-many check on, the template also joins the cache), 10 or 11 the face template of
 // the online enrolment on the current terminal. True when a row was written.
-bool SaveUserTemplate(int kind, const QString &userId);
+bool SaveUserTemplate(int kind, const QString &userId, const TEnrolledTemplates &templates);

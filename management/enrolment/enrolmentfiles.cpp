@@ -7,28 +7,26 @@
 #include <memory>
 
 namespace {
-QString overrideFolder;
-
-QString RunFolder()
+// The run's folder: made at the first use, removed with its files when the program ends.
+std::unique_ptr<QTemporaryDir> &RunFolder()
 {
-    // QTemporaryDir creates the folder with owner-only permissions.
     static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir || !dir->isValid())
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/stellanox-enrolment-XXXXXX"));
-    return dir->isValid() ? dir->path() + QLatin1Char('/') : QString();
+    return dir;
 }
 } // namespace
 
 QString EnrolmentTempFolder()
 {
-    if (!overrideFolder.isEmpty())
-        return overrideFolder;
-    return RunFolder();
+    // QTemporaryDir creates the folder with owner-only permissions.
+    std::unique_ptr<QTemporaryDir> &dir = RunFolder();
+    if (!dir || !dir->isValid())
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/stellanox-enrolment-XXXXXX"));
+    return dir->isValid() ? dir->path() + QLatin1Char('/') : QString();
 }
 
-void SetEnrolmentTempFolder(const QString &folder)
+void ResetEnrolmentTempFolder()
 {
-    overrideFolder = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    RunFolder().reset();
 }
 
 QString PhotoFaceTemplatePath()

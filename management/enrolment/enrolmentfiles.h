@@ -6,8 +6,8 @@
 
 // The folder, with a trailing "/"; created at the first use.
 QString EnrolmentTempFolder();
-// Tests point it at a folder of their own (empty: back to the run's own folder).
-void SetEnrolmentTempFolder(const QString &folder);
+// Removes the folder with its files; the next use makes a new one (each test case starts empty).
+void ResetEnrolmentTempFolder();
 
 QString PhotoFaceTemplatePath(); // template.fac
 QString DialogPicturePath();     // Temp.jpg: the picture handed to a photo dialog, a camera snapshot

@@ -1,6 +1,8 @@
 #pragma once
 // What the employee editor's enrolment pages show while the enrolment logic runs. The fingerprint
 // and face pages implement it; the logic never reaches for a widget.
+#include "management/enrolment/enrolledtemplates.h"
+
 #include <QImage>
 #include <QString>
 
@@ -27,9 +29,13 @@ public:
     virtual void ShowMainStatus(const QString &text) { Q_UNUSED(text) }
 };
 
-// The editor's enrolment flags (fields of the employee editor).
+// The editor's enrolment flags and the templates they speak of (fields of the employee editor).
 struct TEnrolmentFlags
 {
+    // What scanner, network and face enrolment left for the editor's save, kept until overwritten;
+    // the flags below say which are valid.
+    TEnrolledTemplates templates;
+
     bool enro = false;       // a finger was enrolled since the editor opened or took a new employee
     bool enro1 = false;      // the first finger (0) waits in the enrolled-template buffers
     bool enro2 = false;      // the second finger (1)

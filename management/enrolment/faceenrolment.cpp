@@ -82,7 +82,7 @@ bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, Enrol
                             std::clamp(r.i32(EnrolTemplateLengthOffset), 0, std::max(0, r.length() - EnrolTemplateOffset));
                         templ = r.bytes(EnrolTemplateOffset, length);
                     }
-                    EnrolledTemplates.face = templ;
+                    flags.templates.face = templ;
                     flags.enroFace = true;
                     enrolled = true;
                     line = MessageText("Msg95", "登记成功!");

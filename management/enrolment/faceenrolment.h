@@ -11,7 +11,7 @@ class OperatorInterface;
 QStringList FaceTerminalList();
 
 // Online face enrolment of an employee on the terminal of an entry (waits while the employee shows
-// his face there). The template waits in EnrolledTemplates.face with enroFace set; lines go to the
+// his face there). The template waits in flags.templates.face with enroFace set; lines go to the
 // page's log. True when a template arrived.
 bool EnrollFaceOnline(const QString &terminalEntry, const QString &userId, EnrolmentPageView &view, TEnrolmentFlags &flags,
                       OperatorInterface &op);

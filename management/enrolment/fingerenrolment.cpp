@@ -165,15 +165,15 @@ EnrolResult FingerprintEnrolment::EnrollFingerprint(int finger, const QString &u
             }
         }
         // The other finger of this enrolment must be another finger.
-        const std::uint8_t *other = finger == 0 ? EnrolledTemplates.press(1, 0) : EnrolledTemplates.press(0, 1);
+        const std::uint8_t *other = finger == 0 ? m_flags.templates.press(1, 0) : m_flags.templates.press(0, 1);
         if (m_library->Match(first, other) == 0) {
             showRefusal("Msg152", "指纹重复，需要重新登记！");
             continue;
         }
 
         m_view.SetFingerTicked(finger, true);
-        std::memcpy(EnrolledTemplates.press(finger, 0), first, ScannerTemplateBytes);
-        std::memcpy(EnrolledTemplates.press(finger, 1), second, ScannerTemplateBytes);
+        std::memcpy(m_flags.templates.press(finger, 0), first, ScannerTemplateBytes);
+        std::memcpy(m_flags.templates.press(finger, 1), second, ScannerTemplateBytes);
         (finger == 0 ? m_flags.enro1 : m_flags.enro2) = true;
         m_view.ShowInstruction(Msg("Msg95", "登记成功！"), InfoColour::Blue);
         m_enrolling = false;
@@ -248,10 +248,10 @@ bool FingerprintEnrolment::devfinger(int finger, const QString &userId, const QS
             const QByteArray firstPress = result.bytes(EnrolTemplateOffset, TEnrolledTemplates::StoredPressBytes);
             const QByteArray secondPress =
                 result.bytes(EnrolTemplateOffset + TEnrolledTemplates::StoredPressBytes, TEnrolledTemplates::StoredPressBytes);
-            std::memset(EnrolledTemplates.press(f, 0), 0, ScannerTemplateBytes);
-            std::memset(EnrolledTemplates.press(f, 1), 0, ScannerTemplateBytes);
-            std::copy(firstPress.begin(), firstPress.end(), EnrolledTemplates.press(f, 0));
-            std::copy(secondPress.begin(), secondPress.end(), EnrolledTemplates.press(f, 1));
+            std::memset(m_flags.templates.press(f, 0), 0, ScannerTemplateBytes);
+            std::memset(m_flags.templates.press(f, 1), 0, ScannerTemplateBytes);
+            std::copy(firstPress.begin(), firstPress.end(), m_flags.templates.press(f, 0));
+            std::copy(secondPress.begin(), secondPress.end(), m_flags.templates.press(f, 1));
             m_view.SetFingerTicked(f, true);
             (f == 0 ? m_flags.enro1 : m_flags.enro2) = true;
             m_flags.enro = true;

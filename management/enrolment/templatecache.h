@@ -39,5 +39,6 @@ void LoadTemplateCache(const std::function<void(const QString &)> &showStatus = 
 bool AppendToTemplateCache(const QString &userId, const std::uint8_t *templ256);
 
 // Removes every entry of an employee while the cache is loaded (BaseSet.LoadedFP): each is replaced
-// by the last entry and the count lowered; the freed last slot is zeroed. DeleteUserRecords calls it.
+// by the last entry and the count lowered; the freed last slot is zeroed. The employee deletion calls
+// it for each employee deleted.
 void PruneTemplateCache(const QString &userId);

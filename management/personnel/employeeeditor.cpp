@@ -403,13 +403,13 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
     StorePhotoFaceTemplate(r.userId, flags);
     if (flags.enro) {
         if (flags.enro1)
-            SaveUserTemplate(0, r.userId);
+            SaveUserTemplate(0, r.userId, flags.templates);
         if (flags.enro2)
-            SaveUserTemplate(1, r.userId);
+            SaveUserTemplate(1, r.userId, flags.templates);
         flags.ViewFPFlag = true;
     }
     if (flags.enroFace) {
-        SaveUserTemplate(DeviceSession().terminal.MType.startsWith(QLatin1String("UKTA")) ? 11 : 10, r.userId);
+        SaveUserTemplate(DeviceSession().terminal.MType.startsWith(QLatin1String("UKTA")) ? 11 : 10, r.userId, flags.templates);
         flags.ViewFPFlag = true;
     }
     if (!adding && (flags.enro || flags.enroFace || flags.enroFace2)) {

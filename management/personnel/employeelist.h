@@ -15,7 +15,7 @@
 class TDM;
 class TQuery;
 
-// The query's filters: the department list (SelectedIds: "0,3,7", -1 the departed staff; parts that
+// The query's filters: the department list (ids: "0,3,7", -1 the departed staff; parts that
 // are no integer are dropped), an employee number or part of a name, a terminal number.
 struct TEmployeeFilter
 {

@@ -7,6 +7,7 @@
 #include "core/messagepump.h"
 #include "core/progress.h"
 #include "devicecomm/deviceoperations.h"
+#include "management/enrolment/templatecache.h"
 #include "management/personnel/employeelist.h"
 #include "management/personnel/personneltexts.h"
 
@@ -80,11 +81,12 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
             outcome.stopped = true;
             break;
         }
-        // A failure for one employee is passed over; the next one goes on.
-        if (deleting)
-            DeleteUserRecords(id);
-        else
+        // A failure for one employee is passed over; the next one goes on. A deleted employee's
+        // fingers leave the one-to-many check with him.
+        if (!deleting)
             MarkUserLeft(id);
+        else if (DeleteUserRecords(id))
+            PruneTemplateCache(id);
         WriteOperatorLog(user.ID, logText + id);
         outcome.processed << id;
         op.StepProgress();

@@ -93,7 +93,7 @@ bool TTerminalEditor::LoadForModify(int clientNumber)
 
 bool TTerminalEditor::TimeZoneShown()
 {
-    return TimezoneIndex >= 1;
+    return BaseSet.TimezoneIndex >= 1;
 }
 
 QStringList TTerminalEditor::TimeZoneNames()

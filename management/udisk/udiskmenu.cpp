@@ -168,7 +168,7 @@ TUDiskOutcome TUDiskMenu::U_RestoreClick()
     struct BackupFile
     {
         const char *name;
-        bool (*import)(const QString &, OperatorInterface &);
+        std::optional<TImportCounts> (*import)(const QString &, OperatorInterface &);
         bool users;
     };
     static const BackupFile backups[] = {

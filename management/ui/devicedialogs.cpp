@@ -122,7 +122,7 @@ TFrmSelectDevice::TFrmSelectDevice(QWidget *devicePanel, QWidget *home, std::fun
     S_OK->setAutoDefault(false);
     S_Cancel->setAutoDefault(false);
     connect(S_OK, &QPushButton::clicked, this, [this] {
-        SelectDeviceConfirmed = true;
+        m_confirmed = true;
         accept();
     });
     connect(S_Cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -44,6 +44,8 @@ public:
     QPushButton *S_OK = nullptr, *S_Cancel = nullptr;
 
     void done(int result) override;
+    // The operator left with OK (Enter in the tree only finds a group).
+    bool confirmed() const { return m_confirmed; }
 
 protected:
     bool FormKeyDown(QKeyEvent *event) override;
@@ -51,6 +53,8 @@ protected:
 
 private:
     void DockBack();
+
+    bool m_confirmed = false;
 
     QWidget *m_panel;
     QWidget *m_home;

@@ -15,6 +15,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "devicecomm/deviceoperations.h"
+#include "management/personnel/employeelist.h"
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
 #include "management/ui/devicedialogs.h"
@@ -349,7 +350,7 @@ void TDevicePage::SetItemEnabled(const QString &name, bool enabled)
 void TDevicePage::pageShown()
 {
     m_shown = true;
-    if (TryLogin && cxTreeView2->topLevelItemCount() == 0)
+    if (LoginUser.LoggedIn && cxTreeView2->topLevelItemCount() == 0)
         FillDeviceGroupTree(cxTreeView2);
     cxTreeView2Click();
     // Coming to the tab shows the device list and looks for USB disks again.
@@ -368,7 +369,7 @@ void TDevicePage::pageHidden()
 
 void TDevicePage::rightsChanged()
 {
-    if (TryLogin)
+    if (LoginUser.LoggedIn)
         FillDeviceGroupTree(cxTreeView2);
 }
 
@@ -407,7 +408,7 @@ void TDevicePage::cxTreeView2Click()
     E_groupname->setText(node->text(0));
     const bool root = node == cxTreeView2->topLevelItem(0);
     ApplyGroupCommands(GroupCommandsFor(true, root || node->childCount() > 0, CurrentGroupCommands()));
-    if (!TryLogin)
+    if (!LoginUser.LoggedIn)
         return;
     m_tab->LoadTerminalList(root ? std::nullopt : std::optional<int>(NodeImage(node)));
     m_model->refresh();
@@ -474,13 +475,17 @@ void TDevicePage::OpenGroupDialog(int opFlag)
     dialog.exec();
 }
 
-bool TDevicePage::SelectTerminalsAndRun(int operation)
+bool TDevicePage::SelectTerminalsAndRun(int operation, const QStringList &employeeIds)
 {
-    return m_tab->RunOnSelectedTerminals(operation, [this] {
+    TBatchValues values;
+    values.employees = SelectedEmployeesOf(*context().dm, employeeIds);
+    const auto select = [this] {
         TFrmSelectDevice dialog(
             Panel12, pnl3, [this] { cxTreeView2Click(); }, window());
         dialog.exec();
-    });
+        return dialog.confirmed();
+    };
+    return m_tab->RunOnSelectedTerminals(operation, select, values);
 }
 
 void TDevicePage::ShowDevicePopupMenu(const QPoint &globalPosition)

@@ -44,7 +44,7 @@ public:
 
     // The device selection for another command: the terminals ticked in TFrmSelectDevice, the batch
     // operation run over them when the dialog was left with OK.
-    bool SelectTerminalsAndRun(int operation) override;
+    bool SelectTerminalsAndRun(int operation, const QStringList &employeeIds = {}) override;
 
     TDeviceTab &Tab() { return *m_tab; }
     TRealTimeMonitor &Monitor() { return *m_monitor; }

@@ -11,7 +11,6 @@
 #include "core/messagepump.h"
 #include "core/tabids.h"
 #include "core/ui/TFrmSdept.h"
-#include "core/ui/TFrmSure.h"
 #include "core/ui/formtranslation.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
@@ -287,9 +286,9 @@ QString TPersonnelPage::departmentIds() const
         return DeptSelectionIds(TDeptNodeKind::FirstNode, 0, false, {});
     if (!node->parent())
         return DeptSelectionIds(TDeptNodeKind::OtherTopLevel, 0, false, {});
-    SelectedIds.clear();
-    CollectCheckedComboIds(E_Dept3, node);
-    return DeptSelectionIds(TDeptNodeKind::Department, NodeImage(node), NodeState(node) == NodeChecked, ParseIdList(SelectedIds));
+    QString ids;
+    CollectCheckedComboIds(E_Dept3, node, ids);
+    return DeptSelectionIds(TDeptNodeKind::Department, NodeImage(node), NodeState(node) == NodeChecked, ParseIdList(ids));
 }
 
 void TPersonnelPage::search()
@@ -429,15 +428,11 @@ void TPersonnelPage::sendToTerminals(bool remove)
     if (TTerminalSelection *selection = frame().terminalSelection()) {
         // The operator ticks the terminals in the device selection; the operation runs over them for the
         // selected employees only when it is left with OK.
-        const QList<TSelectedEmployee> before = std::exchange(SelectedEmployees, SelectedEmployeesOf(*context().dm, ids));
-        selection->SelectTerminalsAndRun(operation);
-        SelectedEmployees = before;
+        selection->SelectTerminalsAndRun(operation, ids);
     } else {
         // Without a device tab: the terminals where they hold a right.
         RunOnEmployeeTerminals(*context().dm, operation, ids, *context().op);
     }
-    if (remove)
-        SureChecked = 2;
     search();
 }
 

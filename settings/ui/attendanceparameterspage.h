@@ -22,6 +22,8 @@ public:
     // The controls, as the operator sees them (tests drive them).
     TAttendanceParameterEditors parameterEditors() const;
     TStatItemEditors itemEditors() const;
+    // The statistics item the item editors show and will store.
+    int editedItem() const { return m_editor->editedItem(); }
 
     QTabWidget *pgc2;
     std::array<QLineEdit *, 9> levelEdits; // edt3 to edt11

@@ -255,8 +255,7 @@ void TFrmGuid::done(int result)
     TCaptionDialog::done(result);
 }
 
-void RegisterSetupWizard()
+std::unique_ptr<TSetupWizard> MakeSetupWizard()
 {
-    static GuideWizard wizard;
-    SetSetupWizard(&wizard);
+    return std::make_unique<GuideWizard>();
 }

@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <array>
 #include <map>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 class TDM;
+class TSetupWizard;
 
 // The track, the bar and the markers, in the window's coordinates from its top.
 class TStepBar : public QWidget
@@ -73,5 +75,5 @@ private:
     bool m_goesOn = false;
 };
 
-// Makes this wizard the one the start-up runs on the first start.
-void RegisterSetupWizard();
+// This wizard as the one the start-up runs on the first start.
+std::unique_ptr<TSetupWizard> MakeSetupWizard();

@@ -14,9 +14,8 @@ TAttendanceParameterEditors WizardParameterDefaults()
     return editors;
 }
 
-TFrmKQset::TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context, std::array<TRULE, StatItemCount> &rules,
-                     int &editedItem)
-    : m_dm(dm), m_op(op), m_context(context), m_rules(rules), m_editedItem(editedItem)
+TFrmKQset::TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context, std::array<TRULE, StatItemCount> &rules)
+    : m_dm(dm), m_op(op), m_context(context), m_rules(rules)
 {
 }
 

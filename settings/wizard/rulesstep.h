@@ -21,8 +21,7 @@ TAttendanceParameterEditors WizardParameterDefaults();
 class TFrmKQset : public TFrmGuideMode
 {
 public:
-    TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context, std::array<TRULE, StatItemCount> &rules = StatRules,
-              int &editedItem = EditedStatItem);
+    TFrmKQset(TDM &dm, OperatorInterface &op, const TWizardContext &context, std::array<TRULE, StatItemCount> &rules = StatRules);
 
     // The items reloaded from Statitems (a missing row created), the edited item shown; Next allowed.
     void inReturn() override;
@@ -34,7 +33,7 @@ public:
     // Stores item Tset from the item editors (-1: nothing); false when the minimum unit is no number
     // or the database refused it (why then says so).
     bool KQSaveset(int Tset, QString *why = nullptr);
-    // The editors show item EditedStatItem.
+    // The editors show the edited item (0 when the step is made).
     void KQViewset();
     // A click in the item list: the shown item stored, then item `index` shown. A minimum unit that is
     // no number stops it with the conversion message; the previous item stays shown.
@@ -51,6 +50,6 @@ private:
     OperatorInterface &m_op;
     const TWizardContext &m_context;
     std::array<TRULE, StatItemCount> &m_rules;
-    int &m_editedItem;
+    int m_editedItem = 0;
     int m_entries = 0;
 };

@@ -62,7 +62,7 @@ TEST_F(SettingsTest, FirstStartWithoutAttIniWritesTheDefaults)
     EXPECT_TRUE(BaseSet.Enable1N);
     EXPECT_TRUE(BaseSet.ViewTenFinger);
     EXPECT_EQ(BaseSet.SpaceCharIndex, 1);
-    EXPECT_EQ(TimezoneIndex, -1);
+    EXPECT_EQ(BaseSet.TimezoneIndex, -1);
     EXPECT_EQ(loaded.dbConnection, "Provider=SQLite;Data Source=" + dir.path() + "/DB/Stellanox.db");
 }
 
@@ -118,7 +118,7 @@ TEST_F(SettingsTest, DelayTimeAndTimezoneWriteBacks)
     LoadWith("Timezone=7\n[CommSetting]\nDelayTime=35\n");
     IniFile ini(AttIniPath());
     EXPECT_EQ(BaseSet.DelayTime, 35u);
-    EXPECT_EQ(TimezoneIndex, 7);
+    EXPECT_EQ(BaseSet.TimezoneIndex, 7);
     EXPECT_EQ(ini.readString("CommSetting", "DelayTime"), "35");
     EXPECT_EQ(ini.readString("System", "Timezone"), "7");
 }

@@ -86,7 +86,7 @@ void BridgeTest::TearDown()
     host.pages.clear();
     bridge.reset();
     LoginUser = TLoginUser();
-    TryLogin = false;
+    LoginUser.LoggedIn = false;
     BusyFlag = false;
     DbTest::TearDown();
 }
@@ -114,7 +114,7 @@ void BridgeTest::LogInAs(const QString &name, int id, bool allRights)
     LoginUser.ID = id;
     LoginUser.Name = name;
     LoginUser.Power.fill(allRights ? -1 : 0);
-    TryLogin = true;
+    LoginUser.LoggedIn = true;
 }
 
 void BridgeTest::StartOverview()

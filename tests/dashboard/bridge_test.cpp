@@ -329,7 +329,7 @@ TEST_P(DashboardBridgeTest, CommandsRunOnlyForALoggedInOperatorWithTheRight)
     const QString door = R"({"cmd":"send/opendoor","deviceno":"5"})";
 
     host.calls.clear();
-    TryLogin = false; // locked or logged off
+    LoginUser.LoggedIn = false; // locked or logged off
     page.send(door);
     DelayWithMessages(200);
     LogInAs(AdminOperatorName, 1, true);

@@ -24,13 +24,13 @@ protected:
     {
         DeviceCommTest::SetUp();
         BusyFlag = false;
-        TimezoneIndex = 0;
+        BaseSet.TimezoneIndex = 0;
         StartLibrary();
     }
     void TearDown() override
     {
         BusyFlag = false;
-        TimezoneIndex = 0;
+        BaseSet.TimezoneIndex = 0;
         DeviceCommTest::TearDown();
     }
 
@@ -167,7 +167,7 @@ TEST(SettingsBlocksTest, AdminCardServiceUrlAndStatusSwitchBlocks)
 
 TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTerminal)
 {
-    TimezoneIndex = 1;
+    BaseSet.TimezoneIndex = 1;
     sim::Terminal &tokyo = Checked(1, State(8101));
     sim::Terminal &refusing = Checked(2, State(8102));
     sim::Terminal &silent = Checked(3, State(8103));

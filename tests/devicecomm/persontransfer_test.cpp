@@ -263,7 +263,6 @@ protected:
     }
     void TearDown() override
     {
-        SelectedEmployees.clear();
         BusyFlag = false;
         PersonTransferTest::TearDown();
     }
@@ -279,8 +278,10 @@ protected:
              "values(:id,:id,:n,:c,:p,:m,0,:g)",
              {{"id", id}, {"n", name}, {"c", card}, {"p", pwd}, {"m", mgFlag}, {"g", group}});
         Exec("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:id,1,2)", {{"id", id}});
-        SelectedEmployees.push_back({id, card, name, pwd, QString::number(mgFlag), "0", QString::number(group), "", ""});
+        selected.employees.push_back({id, card, name, pwd, QString::number(mgFlag), "0", QString::number(group), "", ""});
     }
+    // The employees selected for the operations on selected employees, in selection order.
+    TBatchValues selected;
     QByteArray Template(int seed)
     {
         QByteArray t(338, '\0');
@@ -299,13 +300,13 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Employee("102", "Bob", "", "", 1, 0);
     Employee("1099511627775", "Max", "7", "9", 1, 0);
     Exec("insert into Userinfo(Userid,Name) values('103','NoRight')"); // no right on the terminal: not sent
-    SelectedEmployees.push_back({"103", "", "NoRight", "", "1", "0", "0", "", ""});
+    selected.employees.push_back({"103", "", "NoRight", "", "1", "0", "0", "", ""});
     const QByteArray a0 = Template(1), a1 = Template(2), b0 = Template(3);
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',0,:t)", {{"t", a0}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('101',1,:t)", {{"t", a1}});
     Exec("insert into UserFinger(Userid,Fingerid,FPTemplate) values('102',0,:t)", {{"t", b0}});
 
-    RunDeviceOperation(DeviceSession(), doUploadUsersWithTemplates, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsersWithTemplates, op, true, selected);
     ASSERT_TRUE(op.lines.join("\n").contains("上传人员和指纹完成")) << op.lines.join("\n").toStdString();
     EXPECT_EQ(sim.Locked([&] { return t.state.people.persons.size(); }), 3u);
     EXPECT_EQ(sim.Locked([&] { return t.state.people.templates.size(); }), 3u);
@@ -332,7 +333,6 @@ TEST_P(PersonRoadTest, EmployeesWithFingerprintsGoUpAndComeBackEqual)
     Exec("delete from UserPower");
     Exec("delete from Userinfo where Userid<>'101'");
     Exec("update Userinfo set Name='Anna', Pwd='', UserCode='', Cardnum='1' where Userid='101'");
-    SelectedEmployees.clear();
     op.lines.clear();
     RunDeviceOperation(DeviceSession(), doBackupUsersWithTemplates, op, true);
     ASSERT_TRUE(op.lines.join("\n").contains("备份人员完成")) << op.lines.join("\n").toStdString();
@@ -359,12 +359,12 @@ TEST_P(PersonRoadTest, DeletionRemovesTheRightEvenWhereTheTerminalDoesNotKnowHim
     sim::Terminal &t = Terminal(1, 9402);
     Employee("201", "Cy", "", "", 1, 0);
     Employee("202", "Di", "", "", 1, 0);
-    RunDeviceOperation(DeviceSession(), doUploadUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doUploadUsers, op, true, selected);
     sim.Locked([&] {
         t.state.people.persons.erase(t.state.people.persons.begin());
         return 0;
     });
-    RunDeviceOperation(DeviceSession(), doDeleteUsers, op, true);
+    RunDeviceOperation(DeviceSession(), doDeleteUsers, op, true, selected);
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
     EXPECT_TRUE(sim.Locked([&] { return t.state.people.persons.empty(); }));
     EXPECT_TRUE(op.lines.join("\n").contains("从设备删除人员完成"));

@@ -61,9 +61,10 @@ TEST_P(UDiskExchangeTest, RecordFileOfTheExportFolder)
     Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1001','2000-01-02 00:01:40',7)");
     const QString path = disk + "Orvan-C/KQ0001";
     WriteFile(path, Count(3) + Record14(1001, 100, 1, 0) + Record14(4711, 200, 1, 0) + Record14(1002, 300, 8, 0x83, 5));
-    ASSERT_TRUE(ImportUDiskRecords(path, progress));
-    EXPECT_EQ(ImportTotal, 3);
-    EXPECT_EQ(ImportSucceeded, 1);
+    const std::optional<TImportCounts> counts = ImportUDiskRecords(path, progress);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->total, 3);
+    EXPECT_EQ(counts->succeeded, 1);
     EXPECT_EQ(progress.position, 3);
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Rows("Userid='1001'"), 1); // stored once although the disk says terminal 0
@@ -95,8 +96,9 @@ TEST_P(UDiskExchangeTest, RecordTimesAroundClockChangesAreStoredAsTheyStand)
         file += Record14(1001, t.seconds, 1, 0);
     const QString path = disk + "ORVAN-C/KQ0003";
     WriteFile(path, file);
-    ASSERT_TRUE(ImportUDiskRecords(path, progress));
-    EXPECT_EQ(ImportSucceeded, n);
+    std::optional<TImportCounts> counts = ImportUDiskRecords(path, progress);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->succeeded, n);
     EXPECT_EQ(Rows("CheckTime is null"), 0);
     const QString text = kind() == DbKind::PostgreSQL ? "to_char(CheckTime,'YYYY-MM-DD HH24:MI:SS')" : "CheckTime";
     for (const auto &t : times)
@@ -104,8 +106,9 @@ TEST_P(UDiskExchangeTest, RecordTimesAroundClockChangesAreStoredAsTheyStand)
 
     // The same file again: every record is a duplicate, named with its time.
     progress.lines.clear();
-    ASSERT_TRUE(ImportUDiskRecords(path, progress));
-    EXPECT_EQ(ImportSucceeded, 0);
+    counts = ImportUDiskRecords(path, progress);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->succeeded, 0);
     EXPECT_EQ(Rows(), n);
     for (const auto &t : times)
         EXPECT_TRUE(progress.lines.contains(QString::fromUtf8("重复记录： 1001 ") + t.text)) << t.text;
@@ -116,8 +119,9 @@ TEST_P(UDiskExchangeTest, StrayBytesAfterTheRecordsAreReportedAndTheRecordsKept)
 {
     const QString path = disk + "ORVAN-C/KQ0004";
     WriteFile(path, Count(2) + Record14(1001, 100, 1, 0) + Record14(1002, 200, 1, 0) + QByteArray("\r\n\x1a", 3));
-    ASSERT_TRUE(ImportUDiskRecords(path, progress));
-    EXPECT_EQ(ImportSucceeded, 2);
+    const std::optional<TImportCounts> counts = ImportUDiskRecords(path, progress);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->succeeded, 2);
     EXPECT_EQ(Rows(), 2);
     EXPECT_TRUE(progress.lines.join("\n").contains(QString::fromUtf8("文件末尾有 3 个多余的字节，未读取")))
         << progress.lines.join("\n").toStdString();
@@ -164,7 +168,7 @@ QStringList &LoggedRefusals()
 // window and in the log with the file; one larger than its layout can be is not read at all.
 TEST_P(UDiskExchangeTest, RefusedFilesSayWhy)
 {
-    using Import = bool (*)(const QString &, OperatorInterface &);
+    using Import = std::optional<TImportCounts> (*)(const QString &, OperatorInterface &);
     struct Case
     {
         const char *name;
@@ -251,8 +255,9 @@ TEST_P(UDiskExchangeTest, UsersGoToTheDiskAndBack)
 
     Exec("delete from Userinfo");
     Exec("insert into Userinfo(Userid,Name,Cardnum) values('1002','Kept name','55')");
-    ASSERT_TRUE(ImportUDiskUsersYG5(disk + "BAK.YG5", progress));
-    EXPECT_EQ(ImportSucceeded, 2);
+    const std::optional<TImportCounts> counts = ImportUDiskUsersYG5(disk + "BAK.YG5", progress);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->succeeded, 2);
     EXPECT_EQ(Scalar("select Name from Userinfo where Userid='1001'").toString(), "Zhang");
     EXPECT_EQ(Scalar("select UserCode from Userinfo where Userid='1001'").toString(), "1001");
     EXPECT_EQ(Scalar("select Pwd from Userinfo where Userid='1001'").toString(), "2468");

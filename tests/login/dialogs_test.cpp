@@ -127,21 +127,18 @@ TEST_F(DialogTest, ShowSureResults)
         bool showBox;
         const char *boxText;
         Action action;
-        int result, checked, checkState;
+        bool confirmed, checked, checkState;
         bool ticked; // how the box opened
     } const cases[] = {
-        {"OK with the box ticked by default", true, "", Ok, 1, 1, 1, true},
-        {"Enter confirms", true, "", Enter, 1, 1, 1, true},
-        {"a caller's text opens unticked", true, "Do not remind me", Ok, 1, 2, 2, false},
-        {"Escape does not confirm but reports the box", true, "", Escape, 2, 2, 1, true},
-        {"Cancel", true, "Do not remind me", Cancel, 2, 2, 2, false},
-        {"close picture", true, "", ClosePicture, 2, 2, 1, true},
-        {"hidden box never counts as checked", false, "", Ok, 1, 2, 1, true},
+        {"OK with the box ticked by default", true, "", Ok, true, true, true, true},
+        {"Enter confirms", true, "", Enter, true, true, true, true},
+        {"a caller's text opens unticked", true, "Do not remind me", Ok, true, false, false, false},
+        {"Escape does not confirm but reports the box", true, "", Escape, false, false, true, true},
+        {"Cancel", true, "Do not remind me", Cancel, false, false, false, false},
+        {"close picture", true, "", ClosePicture, false, false, true, true},
+        {"hidden box never counts as checked", false, "", Ok, true, false, true, true},
     };
     for (const auto &c : cases) {
-        SureResult = 7;
-        SureChecked = 7;
-        SureCheckState = 7;
         bool opened = false;
         WhenShown([&](QWidget *box) {
             auto *sure = qobject_cast<TFrmSure *>(box);
@@ -160,11 +157,11 @@ TEST_F(DialogTest, ShowSureResults)
             case ClosePicture: QTest::mouseClick(sure->I_Caption2, Qt::LeftButton); break;
             }
         });
-        EXPECT_EQ(ShowSure("Sure?", "Delete it?", c.showBox, c.boxText), c.result) << c.what;
+        const SureAnswer answer = ShowSure("Sure?", "Delete it?", c.showBox, c.boxText);
         EXPECT_TRUE(opened) << c.what;
-        EXPECT_EQ(SureResult, c.result) << c.what;
-        EXPECT_EQ(SureChecked, c.checked) << c.what;
-        EXPECT_EQ(SureCheckState, c.checkState) << c.what;
+        EXPECT_EQ(answer.confirmed, c.confirmed) << c.what;
+        EXPECT_EQ(answer.checked, c.checked) << c.what;
+        EXPECT_EQ(answer.checkState, c.checkState) << c.what;
     }
 }
 

@@ -96,7 +96,7 @@ TEST_P(LoginTest, ThreeWrongPasswordsEndTheProgramAndAWrongNameDoesNotCount)
     EXPECT_EQ(boxes.messages[3], QString::fromUtf8("管理员密码输入错误，系统终止运行！"));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_FALSE(TryLogin) << "no login: the opener ends the program";
+    EXPECT_FALSE(LoginUser.LoggedIn) << "no login: the opener ends the program";
 }
 
 TEST_P(LoginTest, NameTypedInOtherCaseLogsInAsTheStoredOperator)
@@ -122,7 +122,7 @@ TEST_P(LoginTest, NameTypedInOtherCaseLogsInAsTheStoredOperator)
     EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join(' ').toStdString();
     EXPECT_TRUE(signalled);
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_TRUE(TryLogin);
+    EXPECT_TRUE(LoginUser.LoggedIn);
     EXPECT_EQ(LoginUser.Name, "ADMIN");
     EXPECT_EQ(LoginUser.ID, adminId);
     EXPECT_EQ(LoginUser.Power[1], 3);
@@ -168,9 +168,9 @@ TEST_P(LoginTest, OperatorWithoutGroupHasNoRights)
 TEST_P(LoginTest, EscapeClosesWithoutLogin)
 {
     // Locking: the opener fills and disables the name; the form does not replace it.
-    ReLogin = true;
     BaseSet.LoginUserName = "ADMIN";
     TFrmLogin form;
+    form.reopened = true;
     form.U_Name->setText("CLERK");
     form.U_Name->setEnabled(false);
     form.show();
@@ -180,7 +180,7 @@ TEST_P(LoginTest, EscapeClosesWithoutLogin)
     form.U_Name->setFocus();
     QTest::keyClick(form.U_Name, Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(TryLogin);
+    EXPECT_FALSE(LoginUser.LoggedIn);
 }
 
 STLX_BOTH_KINDS(LoginTest);

@@ -21,8 +21,7 @@ protected:
         DbTest::SetUp();
         OpenFreshDatabase();
         LoginUser = {};
-        TryLogin = false;
-        ReLogin = false;
+        LoginUser.LoggedIn = false;
     }
     // An operator group with the given words (others 0); returns its id.
     int AddGroup(const QString &name, std::initializer_list<std::pair<int, int>> words)

@@ -62,19 +62,19 @@ TEST(TreeHelpers, CollectorsAppendTickedDescendants)
 {
     TestApplication();
     DeptTree t;
-    SelectedIds = "1";
-    CollectCheckedTreeIds(&t.tree, t.company);
-    EXPECT_EQ(SelectedIds, "1,2,3,5");
+    QString ids = "1";
+    CollectCheckedTreeIds(&t.tree, t.company, ids);
+    EXPECT_EQ(ids, "1,2,3,5");
 
     // The walk along a row of siblings stops at the selected node.
     t.tree.setCurrentItem(t.south);
-    SelectedIds = "0";
-    CollectCheckedComboIds(&t.tree, t.company);
-    EXPECT_EQ(SelectedIds, "0,2,3,5");
+    ids = "0";
+    CollectCheckedComboIds(&t.tree, t.company, ids);
+    EXPECT_EQ(ids, "0,2,3,5");
     t.tree.setCurrentItem(t.works);
-    SelectedIds = "0";
-    CollectCheckedEditIds(&t.tree, t.company);
-    EXPECT_EQ(SelectedIds, "0,2,3");
+    ids = "0";
+    CollectCheckedEditIds(&t.tree, t.company, ids);
+    EXPECT_EQ(ids, "0,2,3");
 }
 
 TEST(TreeHelpers, SelectByIdFallsBackToTheFirstNode)

@@ -18,7 +18,6 @@ protected:
     {
         DeviceCommTest::SetUp();
         BusyFlag = false;
-        SelectedEmployees.clear();
         LoginUser = TLoginUser();
         LoginUser.ID = 7;
         LoginUser.Name = QStringLiteral("CLERK");
@@ -28,7 +27,6 @@ protected:
     void TearDown() override
     {
         BusyFlag = false;
-        SelectedEmployees.clear();
         LoginUser = TLoginUser();
         DeviceCommTest::TearDown();
     }

@@ -160,8 +160,7 @@ TEST_P(CardWriteTest, TheCardSettingsGiveTheKeyAndTheDefaultPassword)
 
 TEST_P(CardWriteTest, APhotoFaceTemplateIsStoredAtOnceForAStoredEmployeeElseAtTheSave)
 {
-    QTemporaryDir temp;
-    SetEnrolmentTempFolder(temp.path());
+    ResetEnrolmentTempFolder();
     QImage picture(300, 400, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const QString photo = m_dir.path() + "/face.jpg";
@@ -193,7 +192,7 @@ TEST_P(CardWriteTest, APhotoFaceTemplateIsStoredAtOnceForAStoredEmployeeElseAtTh
     // Cancelled choice: nothing.
     m_op.files = {QString()};
     EXPECT_FALSE(UploadFacePhoto("33", true, view, flags, m_op));
-    SetEnrolmentTempFolder(QString());
+    ResetEnrolmentTempFolder();
 }
 
 STLX_BOTH_KINDS(CardWriteTest);

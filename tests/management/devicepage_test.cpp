@@ -248,7 +248,8 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
     page->pageShown();
     op.answerWhenEmpty = false; // the batch's own question is declined: nothing reaches a terminal
     // Whatever happens, the dialog is left within the deadline: a test that fails never hangs.
-    const auto leaveWith = [&](std::function<void(TFrmSelectDevice *)> how) {
+    const auto leaveWith = [&](std::function<void(TFrmSelectDevice *)> how, int operation = doSyncTime,
+                               const QStringList &employeeIds = {}) {
         auto tries = std::make_shared<int>(0);
         auto look = std::make_shared<std::function<void()>>();
         *look = [this, how, tries, look] {
@@ -264,7 +265,7 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
                 QTimer::singleShot(2000, dialog, [dialog] { dialog->reject(); });
         };
         QTimer::singleShot(10, *look);
-        const bool ran = page->SelectTerminalsAndRun(doSyncTime);
+        const bool ran = page->SelectTerminalsAndRun(operation, employeeIds);
         EXPECT_EQ(page->Panel12->parentWidget(), page->pnl3);
         return ran;
     };
@@ -278,10 +279,20 @@ TEST_P(DevicePageTest, TheSelectionDialogLendsThePanelAndOnlyOkRunsTheOperation)
     EXPECT_FALSE(leaveWith(key(Qt::Key_Return)));
     EXPECT_TRUE(op.asked.isEmpty());
     EXPECT_TRUE(leaveWith([](TFrmSelectDevice *d) { d->S_OK->click(); }));
-    EXPECT_TRUE(SelectDeviceConfirmed);
     EXPECT_EQ(op.asked.size(), 1); // the operation's confirmation: it ran
     EXPECT_FALSE(leaveWith([](TFrmSelectDevice *d) { d->S_Cancel->click(); }));
     EXPECT_EQ(op.asked.size(), 1);
+
+    // An operation on selected employees runs for the employees the caller names, as the database
+    // knows them: nobody by that id, nothing to ask.
+    Exec("insert into Userinfo (Userid, Name, UserCode) values ('702', 'Hal', 'E702')");
+    const auto ok = [](TFrmSelectDevice *d) { d->S_OK->click(); };
+    EXPECT_TRUE(leaveWith(ok, doDeleteUsers, {"999"}));
+    EXPECT_EQ(op.asked.size(), 1);
+    ASSERT_FALSE(op.informed.isEmpty());
+    EXPECT_TRUE(op.informed.last().endsWith(QString::fromUtf8("尚未选择人员！"))) << op.informed.last().toStdString();
+    EXPECT_TRUE(leaveWith(ok, doDeleteUsers, {"702"}));
+    EXPECT_EQ(op.asked.size(), 2);
 }
 
 TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)

@@ -64,8 +64,8 @@ TEST(EnrolmentDevicesTest, TheProgramUsesRealDevicesAndTestsInstallTheSimulators
     FingerprintEnrolment enrolment(*sims.scanners, clock, view, flags);
     EXPECT_EQ(enrolment.EnrolOnScanner(0, "1"), EnrolResult::Enrolled);
     EXPECT_EQ(enrolment.EnrolOnScanner(1, "1"), EnrolResult::Enrolled);
-    EXPECT_NE(stlx::sim::ScannerSimulator::FingerOf(EnrolledTemplates.press(1, 0)),
-              stlx::sim::ScannerSimulator::FingerOf(EnrolledTemplates.press(0, 0)))
+    EXPECT_NE(stlx::sim::ScannerSimulator::FingerOf(flags.templates.press(1, 0)),
+              stlx::sim::ScannerSimulator::FingerOf(flags.templates.press(0, 0)))
         << "the next enrolment gets another finger";
     EXPECT_FALSE(view.instructions.contains(Msg("Msg151", "两次手指比对失败，需要重新登记！")));
     EXPECT_FALSE(view.instructions.contains(Msg("Msg152", "指纹重复，需要重新登记！")));

@@ -77,8 +77,6 @@ protected:
     {
         DeviceCommTest::SetUp();
         BusyFlag = false;
-        SelectDeviceConfirmed = false;
-        MonitorLastLogid = 0;
         LogIn(AdminOperatorName, 1, -1);
         // The device layer's events, as the main window wires them; it asks and informs through the
         // scripted operator that the fixture hands it.
@@ -97,7 +95,7 @@ protected:
         tab.reset();
         bridge.reset();
         LoginUser = TLoginUser();
-        TryLogin = false;
+        LoginUser.LoggedIn = false;
         BusyFlag = false;
         DeviceCommTest::TearDown();
     }
@@ -109,7 +107,7 @@ protected:
         LoginUser.Name = name;
         LoginUser.Power.fill(-1);
         LoginUser.Power[10] = word10;
-        TryLogin = true;
+        LoginUser.LoggedIn = true;
     }
 
     // A terminal row without a simulated terminal behind it.

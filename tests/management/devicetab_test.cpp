@@ -351,7 +351,7 @@ TEST_P(TerminalCommandTest, TheSelectionRunsTheOperationOnlyWhenLeftWithOk)
         return [&, ok] {
             ++shown;
             tab->LoadTerminalList(std::nullopt);
-            SelectDeviceConfirmed = ok;
+            return ok;
         };
     };
     EXPECT_FALSE(tab->RunOnSelectedTerminals(doSyncTime, closeWith(false)));
@@ -461,7 +461,7 @@ TEST_P(MonitorTest, ShowsOnlyWhatArrivesAfterTheStartInOrderAndWaitsForBusyOpera
     monitor.stateChanged = [&](bool on) { states.push_back(on); };
     ASSERT_TRUE(monitor.Start());
     EXPECT_EQ(states, std::vector<bool>({true}));
-    EXPECT_EQ(MonitorLastLogid, Scalar("select max(Logid) from Checkinout").toULongLong());
+    EXPECT_EQ(monitor.lastLogid(), Scalar("select max(Logid) from Checkinout").toULongLong());
 
     const std::uint32_t t0 = 789000000;
     Send(t, 601, t0);

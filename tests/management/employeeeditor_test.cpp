@@ -14,7 +14,6 @@ protected:
     {
         PersonnelTest::SetUp();
         Exec("update BasePara set CustomField = 'Blood,Shoe,Car,'");
-        EnrolledTemplates = TEnrolledTemplates();
     }
     QString Message(const char *text) { return MsgBoxCaption + QLatin1Char('|') + QString::fromUtf8(text); }
 };
@@ -186,7 +185,7 @@ TEST_P(EmployeeEditorTest, AModifyAfterEnrolmentAsksOnceAndUploads)
 
     ASSERT_TRUE(editor.StartModify("101"));
     for (int n = 0; n < 2; ++n)
-        std::fill_n(EnrolledTemplates.press(0, n), TEnrolledTemplates::PressBytes, std::uint8_t(0x21 + n));
+        std::fill_n(editor.flags.templates.press(0, n), TEnrolledTemplates::PressBytes, std::uint8_t(0x21 + n));
     editor.flags.enro = editor.flags.enro1 = true;
     EXPECT_EQ(editor.Save(), TEmployeeEditor::SaveResult::Modified);
     EXPECT_EQ(op.asked, QStringList({SureBoxCaption + QString::fromUtf8("|上传指纹")}));

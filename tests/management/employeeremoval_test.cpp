@@ -1,5 +1,6 @@
 // Deleting employees and marking them as departed: Stop part-way, the box that removes them from the
 // terminals as well (real device library, simulated terminal on loopback).
+#include "management/enrolment/templatecache.h"
 #include "management/personnel/employeeremoval.h"
 #include "personnel_fixture.h"
 
@@ -40,6 +41,25 @@ TEST_P(EmployeeRemovalTest, StopAfterTheSecondOfFourDeletionsKeepsTheOthersWhole
     EXPECT_EQ(op.finished.front(), QString::fromUtf8("操作被终止"));
     EXPECT_EQ(op.titles, QStringList({QString::fromUtf8("删除数据库中的人员信息")}));
     EXPECT_EQ(LogLines(), QStringList({QString::fromUtf8("删除员工1"), QString::fromUtf8("删除员工2")}));
+}
+
+TEST_P(EmployeeRemovalTest, DeletedEmployeesLeaveTheLoadedTemplateCache)
+{
+    // A deleted employee's finger must not refuse a new enrolment of the same finger as a duplicate.
+    Four();
+    BaseSet.LoadedFP = true;
+    TemplateCache.clear();
+    std::uint8_t templ[TTemplateCache::SlotBytes] = {};
+    for (const char *id : {"1", "2", "3"}) {
+        templ[0] = std::uint8_t(id[0]);
+        ASSERT_TRUE(AppendToTemplateCache(id, templ));
+    }
+    op.answers.push_back(Ticked(false));
+    RemoveEmployees(*DM, TRemoval::Delete, {"1", "3"}, op, LoginUser);
+    EXPECT_EQ(TemplateCache.ids, QStringList({"2"}));
+    EXPECT_EQ(TemplateCache.slot(0)[0], '2');
+    BaseSet.LoadedFP = false;
+    TemplateCache.clear();
 }
 
 TEST_P(EmployeeRemovalTest, LeaveKeepsTheRowsWithDepartmentMinusOne)

@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         DeviceCommTest::SetUp();
-        EnrolledTemplates = TEnrolledTemplates();
         BaseSet.NET_RespTimeout = 3;
     }
 
@@ -77,7 +76,7 @@ protected:
     }
     QByteArray Press(int finger, int n)
     {
-        return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256);
+        return QByteArray(reinterpret_cast<const char *>(flags.templates.press(finger, n)), 256);
     }
 
     ManualClock clock;
@@ -117,7 +116,7 @@ TEST_P(NetworkEnrolmentTest, TheEnrolledEmployeeIsBackOnHisTerminalWithHisStored
     EXPECT_EQ(DeviceSession().terminal.devIndex, 0) << "the connection is forgotten";
 
     // Saving the enrolment stores the terminal's scan as the first finger.
-    ASSERT_TRUE(SaveUserTemplate(0, "5"));
+    ASSERT_TRUE(SaveUserTemplate(0, "5", flags.templates));
     EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='5' and Fingerid=0").toByteArray(), scanned);
 }
 
@@ -139,7 +138,7 @@ TEST_P(NetworkEnrolmentTest, RefusalsLeaveTheBuffersAlone)
     sim::Terminal &two = Terminal(2, "J8QEX");
     Employee("7", 2, Q(Pattern(338, 0x40)));
     const QByteArray untouched(256, '\x77');
-    std::fill(EnrolledTemplates.press(1, 0), EnrolledTemplates.press(1, 0) + 256, 0x77);
+    std::fill(flags.templates.press(1, 0), flags.templates.press(1, 0) + 256, 0x77);
 
     // The second finger on a model with one template per employee: refused before anything is sent.
     EXPECT_FALSE(enrolment.devfinger(2, "7", "1(T1)", op));
@@ -214,16 +213,15 @@ TEST_P(NetworkEnrolmentTest, FaceEnrolmentByTerminalType)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
         flags = TEnrolmentFlags();
-        EnrolledTemplates.face.clear();
         const QString entry = QString("%1(T%1)").arg(c.number);
         ASSERT_TRUE(FaceTerminalList().contains(entry));
         ASSERT_TRUE(EnrollFaceOnline(entry, "8", view, flags, op));
         EXPECT_EQ(view.log, QStringList({Msg("Msg258", "请登记人脸..."), Msg("Msg95", "登记成功!")}));
         EXPECT_TRUE(flags.enroFace && flags.ViewFPFlag);
         const QByteArray expected = c.templateSize ? Q(Pattern(c.templateSize, static_cast<std::uint8_t>(c.number))) : Q(face);
-        EXPECT_EQ(EnrolledTemplates.face, expected);
+        EXPECT_EQ(flags.templates.face, expected);
         // The editor's save: kind 11 on UKTA terminals, else 10.
-        ASSERT_TRUE(SaveUserTemplate(DeviceSession().terminal.MType.startsWith("UKTA") ? 11 : 10, "8"));
+        ASSERT_TRUE(SaveUserTemplate(DeviceSession().terminal.MType.startsWith("UKTA") ? 11 : 10, "8", flags.templates));
         EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='8' and Fingerid=:f", {{"f", c.fingerId}}).toByteArray(),
                   expected);
     }

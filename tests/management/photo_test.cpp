@@ -8,6 +8,7 @@
 #include "tools/camera_sim.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -60,11 +61,11 @@ class PhotoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_app.isValid() && m_temp.isValid() && m_files.isValid());
+        ASSERT_TRUE(m_app.isValid() && m_files.isValid());
         SetAppDir(m_app.path());
-        SetEnrolmentTempFolder(m_temp.path());
+        ResetEnrolmentTempFolder();
     }
-    void TearDown() override { SetEnrolmentTempFolder(QString()); }
+    void TearDown() override { ResetEnrolmentTempFolder(); }
 
     QString File(const QString &name, const QByteArray &bytes)
     {
@@ -80,14 +81,22 @@ protected:
         ASSERT_TRUE(Picture(120, 168).save(PhotoPlaceholderPath(), "PNG"));
     }
 
-    QTemporaryDir m_app, m_temp, m_files;
+    QTemporaryDir m_app, m_files;
 };
 
 } // namespace
 
 TEST_F(PhotoTest, FaceTemplatesFromPhotosWithinTheLimits)
 {
-    EXPECT_TRUE(PhotoFaceTemplatePath().startsWith(m_temp.path() + "/")) << "a private folder, not the program folder";
+    // A private folder, not the program folder.
+    const QFileInfo folder(EnrolmentTempFolder());
+    EXPECT_TRUE(PhotoFaceTemplatePath().startsWith(folder.absoluteFilePath()));
+    EXPECT_FALSE(PhotoFaceTemplatePath().startsWith(m_app.path()));
+    EXPECT_EQ(folder.permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther
+                     | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(folder.permissions().testFlag(QFileDevice::WriteOwner));
     struct Case
     {
         const char *name;

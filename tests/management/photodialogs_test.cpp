@@ -26,9 +26,9 @@ protected:
         TestApplication();
         ASSERT_TRUE(m_app.isValid() && m_temp.isValid());
         SetAppDir(m_app.path());
-        SetEnrolmentTempFolder(m_temp.path());
+        ResetEnrolmentTempFolder();
     }
-    void TearDown() override { SetEnrolmentTempFolder(QString()); }
+    void TearDown() override { ResetEnrolmentTempFolder(); }
 
     QString PictureFile(int width, int height)
     {

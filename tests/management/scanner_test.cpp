@@ -38,7 +38,7 @@ protected:
         BaseSet.Enable1N = true;
         BaseSet.LoadedFP = false;
         TemplateCache.clear();
-        EnrolledTemplates = TEnrolledTemplates();
+        m_flags.templates = TEnrolledTemplates();
         m_scanners = std::make_unique<ProgramFolderScanners>(AppDir());
         m_enrolment = std::make_unique<FingerprintEnrolment>(*m_scanners, m_clock, m_view, m_flags);
     }
@@ -71,7 +71,7 @@ protected:
     }
     QByteArray Press(int finger, int n)
     {
-        return QByteArray(reinterpret_cast<const char *>(EnrolledTemplates.press(finger, n)), 256);
+        return QByteArray(reinterpret_cast<const char *>(m_flags.templates.press(finger, n)), 256);
     }
 
     ManualClock m_clock;
@@ -110,7 +110,7 @@ TEST_P(ScannerEnrolmentTest, TwoPressesWithTheFingerLiftedBetweenAreEnrolledAndS
                                               "CloseDevice 0"}));
     EXPECT_FALSE(m_enrolment->LinkFinger());
 
-    ASSERT_TRUE(SaveUserTemplate(0, "5"));
+    ASSERT_TRUE(SaveUserTemplate(0, "5", m_flags.templates));
     EXPECT_EQ(Scalar("select FPTemplate from UserFinger where Userid='5' and Fingerid=0").toByteArray(), StoredRow(7));
     ASSERT_EQ(TemplateCache.count, 1);
     EXPECT_EQ(TemplateCache.ids.at(0), "5");
@@ -143,7 +143,7 @@ TEST_P(ScannerEnrolmentTest, NoFingerWithinTenSecondsEndsTheEnrolmentAndStoresNo
         EXPECT_LT(m_clock.now - start, 11000);
     }
     // Nothing enrolled: an all-zero template makes no row.
-    EXPECT_FALSE(SaveUserTemplate(1, "5"));
+    EXPECT_FALSE(SaveUserTemplate(1, "5", m_flags.templates));
     EXPECT_EQ(Scalar("select count(*) from UserFinger").toInt(), 0);
 }
 
@@ -195,10 +195,10 @@ TEST_P(ScannerEnrolmentTest, RefusedPressesStartAgainAfterASecond)
     ScannerStandIn &scanner = InstallFirst();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EnrolledTemplates = TEnrolledTemplates();
+        m_flags.templates = TEnrolledTemplates();
         if (c.otherFingerSecondPress) {
             const auto t = ScannerSimulator::TemplateOf(c.otherFingerSecondPress);
-            std::copy(t.begin(), t.end(), EnrolledTemplates.press(0, 1));
+            std::copy(t.begin(), t.end(), m_flags.templates.press(0, 1));
         }
         scanner.script(c.script);
         m_view = RecordingView();
@@ -308,9 +308,9 @@ TEST_P(ScannerEnrolmentTest, CacheHoldsTheFirstTenThousandInNumericIdOrder)
 
     // A full cache takes no more fingers; the row is stored all the same.
     const auto t = ScannerSimulator::TemplateOf(33);
-    std::copy(t.begin(), t.end(), EnrolledTemplates.press(0, 0));
-    std::copy(t.begin(), t.end(), EnrolledTemplates.press(0, 1));
-    EXPECT_TRUE(SaveUserTemplate(0, "20000"));
+    std::copy(t.begin(), t.end(), m_flags.templates.press(0, 0));
+    std::copy(t.begin(), t.end(), m_flags.templates.press(0, 1));
+    EXPECT_TRUE(SaveUserTemplate(0, "20000", m_flags.templates));
     EXPECT_EQ(TemplateCache.count, 10000);
     EXPECT_EQ(Scalar("select count(*) from UserFinger where Userid='20000'").toInt(), 1);
 }

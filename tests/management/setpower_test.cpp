@@ -129,7 +129,6 @@ TEST_P(SetPowerTest, ReplacingTheRightsOfThreeEmployeesLeavesEachTerminalWithExa
     EXPECT_FALSE(op.inProgress);
     EXPECT_TRUE(op.lines.join('\n').contains(QString::fromUtf8("3(T3)从设备删除人员完成"))) << op.lines.join('\n').toStdString();
     EXPECT_FALSE(DM->MemDeviceCard.isOpen() && !DM->MemDeviceCard.isEmpty());
-    EXPECT_TRUE(SelectedEmployees.isEmpty());
 }
 
 TEST_P(SetPowerTest, AddingRightsKeepsTheTerminalsThatAreNotTicked)

@@ -105,7 +105,6 @@ protected:
         BaseSet.Enable1N = true;
         BaseSet.LoadedFP = false;
         TemplateCache.clear();
-        EnrolledTemplates = TEnrolledTemplates();
         EnrolmentDevices devices;
         auto scanners = std::make_unique<stlx::sim::SimulatedScanners>();
         *scanner = &scanners->scanner;
@@ -189,7 +188,7 @@ TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
     for (const QString &item : SelectionItems())
         items.insert(item, new QToolButton(&host));
     QStringList runs;
-    frame.selection = [&](int operation) {
+    frame.selection = [&](int operation, const QStringList &) {
         runs << QString::number(operation);
         return true;
     };
@@ -207,11 +206,9 @@ TEST_P(PersonnelPageTest, TheRibbonFollowsTheSelection)
             EXPECT_EQ(items[item]->isEnabled(), item == "S_ModifyU" ? c.modify : c.others) << item.toStdString();
     }
     // Nothing selected: the terminal commands ask nothing of the terminals.
-    SureChecked = 1;
     page->ribbonHandlers().value("S_UpFP")();
     page->ribbonHandlers().value("S_DelU2")();
     EXPECT_TRUE(runs.isEmpty());
-    EXPECT_EQ(SureChecked, 1);
 }
 
 TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForTheSelectedEmployees)
@@ -219,21 +216,15 @@ TEST_P(PersonnelPageTest, TerminalUploadAndDeleteGoThroughTheDeviceSelectionForT
     // The device tab's selection, as the main window hands it to the pages: what it was asked to run,
     // and for whom.
     QStringList runs;
-    frame.selection = [&](int operation) {
-        QStringList ids;
-        for (const TSelectedEmployee &e : SelectedEmployees)
-            ids << e.uid64;
-        runs << QString("%1: %2").arg(operation).arg(ids.join(','));
+    frame.selection = [&](int operation, const QStringList &employeeIds) {
+        runs << QString("%1: %2").arg(operation).arg(employeeIds.join(','));
         return true;
     };
     auto page = Open();
     page->model().selectKeys({"9", "100"});
-    SureChecked = 1;
     page->ribbonHandlers().value("S_UpFP")();
     page->ribbonHandlers().value("S_DelU2")();
     EXPECT_EQ(runs, QStringList({QString("%1: 9,100").arg(doUploadUsersWithTemplates), QString("%1: 9,100").arg(doDeleteUsers)}));
-    EXPECT_TRUE(SelectedEmployees.isEmpty());
-    EXPECT_EQ(SureChecked, 2);
 
     // Without the right, nothing is asked of the terminals.
     LoginUser.Name = QStringLiteral("CLERK");

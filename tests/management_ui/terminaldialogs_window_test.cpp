@@ -40,14 +40,14 @@ protected:
         LoginUser.ID = 1;
         LoginUser.Name = "ADMIN";
         LoginUser.Power.fill(-1);
-        TryLogin = true;
+        LoginUser.LoggedIn = true;
         StartLibrary();
     }
     void TearDown() override
     {
         ResetCurrentDevice(DeviceSession());
         LoginUser = TLoginUser();
-        TryLogin = false;
+        LoginUser.LoggedIn = false;
         DeviceCommTest::TearDown();
     }
 };

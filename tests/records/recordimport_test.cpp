@@ -152,8 +152,6 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
     EXPECT_EQ(r.result, RecordImportResult::Result::Done);
     EXPECT_EQ(r.total, 11);
     EXPECT_EQ(r.succeeded, 4);
-    EXPECT_EQ(ImportTotal, 11);
-    EXPECT_EQ(ImportSucceeded, 4);
     EXPECT_EQ(Stored(),
               QStringList({"10|2024-03-05 09:00:00|0|1|2|3", "10|2024-03-06 00:00:00|4|1|2|3", "10|2024-03-07 10:00:00|4|0|0|0",
                            "5|2024-03-05 08:00:00|3|0|0|1", "9|2024-03-05 08:00:00|3|0|0|0"}));

@@ -361,7 +361,8 @@ TEST_P(RecordsPageTest, ExchangeFileAndImportThroughTheDataPage)
     handlers.value("S_ImportRecord")();
     EXPECT_EQ(Count("Userid = '10'"), 2);
     EXPECT_EQ(Count("1 = 1"), 7);
-    EXPECT_EQ(ImportSucceeded, 2);
+    ASSERT_FALSE(op.finished.isEmpty());
+    EXPECT_TRUE(op.finished.last().endsWith(QString::fromUtf8("导入成功：2"))) << op.finished.last().toStdString();
 }
 
 TEST_P(RecordsPageTest, EveryCaptionHasItsKeyInBothLanguages)

@@ -13,7 +13,6 @@ protected:
     {
         SettingsTest::SetUp();
         LoadAttendanceParameters(DM->database());
-        EditedStatItem = 0;
     }
 
     // BasePar against the stored row, field by field (CustomField aside).
@@ -166,9 +165,11 @@ TEST_P(AttendanceRulesPage, PickingLateAfterEditingNormalStoresNormalSilentlyThe
          "where Itemname = 'Late'");
     LoadAttendanceParameters(DM->database());
     TAttendanceRulesEditor editor(*DM, op);
-    EditedStatItem = 4;
     TStatItemEditors item = editor.Show().item;
-    EXPECT_EQ(EditedStatItem, 0); // opening starts again at "正常"
+    ASSERT_EQ(editor.SwitchItem(ItemLeave, item), TActionOutcome::Done);
+    EXPECT_EQ(editor.editedItem(), ItemLeave);
+    item = editor.Show().item;
+    EXPECT_EQ(editor.editedItem(), 0); // opening starts again at "正常"
 
     item.unitIndex = 1;
     item.count = "0.5";
@@ -182,7 +183,7 @@ TEST_P(AttendanceRulesPage, PickingLateAfterEditingNormalStoresNormalSilentlyThe
     EXPECT_EQ(Scalar("select MinUnit from Statitems where Itemname = 'Normal'").toDouble(), 0.5);
     EXPECT_EQ(Scalar("select SRControl from Statitems where Itemname = 'Normal'").toInt(), 2);
     EXPECT_EQ(Scalar("select Showas from Statitems where Itemname = 'Normal'").toString(), "NM");
-    EXPECT_EQ(EditedStatItem, ItemLate);
+    EXPECT_EQ(editor.editedItem(), ItemLate);
     EXPECT_EQ(item.unitIndex, 2);
     EXPECT_EQ(item.count, "1.25");
     EXPECT_FALSE(item.roundDown);
@@ -194,7 +195,7 @@ TEST_P(AttendanceRulesPage, PickingLateAfterEditingNormalStoresNormalSilentlyThe
     item.count = "1..5";
     item.unitIndex = 0;
     EXPECT_EQ(editor.SwitchItem(ItemAbsent, item), TActionOutcome::Refused);
-    EXPECT_EQ(EditedStatItem, ItemLate);
+    EXPECT_EQ(editor.editedItem(), ItemLate);
     EXPECT_EQ(item.count, "1..5");
     EXPECT_EQ(Scalar("select Units from Statitems where Itemname = 'Late'").toInt(), 2);
     EXPECT_EQ(StatRules[ItemLate].Dname, 2);
@@ -249,7 +250,7 @@ TEST_P(AttendanceRulesPage, AnOperatorWithoutTheRightIsRefusedByTheActions)
     EXPECT_EQ(editor.SaveParameters(page.parameters), TActionOutcome::Refused);
     EXPECT_EQ(editor.SwitchItem(ItemLate, page.item), TActionOutcome::Refused);
     EXPECT_EQ(editor.SaveItem(page.item), TActionOutcome::Refused);
-    EXPECT_EQ(EditedStatItem, 0);
+    EXPECT_EQ(editor.editedItem(), 0);
     EXPECT_NE(Scalar("select Workdaylong from BasePara").toInt(), 600);
     EXPECT_NE(Scalar("select Units from Statitems where Itemname = 'Normal'").toInt(), 2);
     EXPECT_TRUE(LogLines().isEmpty());

@@ -48,7 +48,7 @@ protected:
                 ++shown;
                 for (auto tick = ticks.begin(); tick != ticks.end(); ++tick)
                     m_tab.SetTick(tick.key(), tick.value());
-                SelectDeviceConfirmed = confirm;
+                return confirm;
             });
         };
     }

@@ -16,7 +16,7 @@ protected:
         SettingsTest::SetUp();
         LoginUser.Power[1] = SystemWord({2});
         BaseSet = TBaseSet();
-        TimezoneIndex = -1;
+        BaseSet.TimezoneIndex = -1;
         changes.clear();
     }
     void TearDown() override
@@ -68,7 +68,7 @@ TEST_P(SystemParameters, PortsAreCheckedAndAnEmptyPortStores5010)
     EXPECT_EQ(Comm("DisplayMask"), "1");
     EXPECT_EQ(Comm("FaceNETPort"), "33302");
     EXPECT_EQ(AttIni().readString("System", "Timezone"), "1");
-    EXPECT_EQ(TimezoneIndex, 1);
+    EXPECT_EQ(BaseSet.TimezoneIndex, 1);
     EXPECT_TRUE(BaseSet.IsMask);
     EXPECT_EQ(op.informed.last(), Box("设置成功！"));
     EXPECT_TRUE(LogLines().contains(QString::fromUtf8("参数设定-Comm")));

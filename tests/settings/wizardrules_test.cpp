@@ -18,14 +18,13 @@ protected:
         LoginUser = TLoginUser();
         for (auto &rule : m_rules)
             rule = TRULE();
-        m_step = std::make_unique<TFrmKQset>(*DM, op, m_context, m_rules, m_edited);
+        m_step = std::make_unique<TFrmKQset>(*DM, op, m_context, m_rules);
         m_step->csh(&m_result);
     }
 
     TWizardContext m_context;
     TStepResult m_result;
     std::array<TRULE, StatItemCount> m_rules;
-    int m_edited = 0;
     std::unique_ptr<TFrmKQset> m_step;
 };
 
@@ -71,7 +70,7 @@ TEST_P(WizardRulesTest, ItemsAreStoredWhenAnotherIsPickedAndOnNext)
     EXPECT_EQ(Scalar("select SRControl from Statitems where Itemname = 'Normal'").toInt(), 1);
     EXPECT_EQ(m_step->item.count, QStringLiteral("15")) << "the editors show Late";
     EXPECT_EQ(m_step->item.unitIndex, 1);
-    EXPECT_EQ(m_edited, int(ItemLate));
+    EXPECT_EQ(m_step->editedItem(), int(ItemLate));
 
     // An edit not yet stored is gone after the step is entered again.
     m_step->item.count = QStringLiteral("45");
@@ -90,7 +89,7 @@ TEST_P(WizardRulesTest, NumbersThatAreNoNumbersKeepTheWizardOnTheStep)
     // A bad minimum unit stops the item switch and Next before anything is stored.
     m_step->item.count = QStringLiteral("x");
     EXPECT_FALSE(m_step->T_xmClick(ItemLate));
-    EXPECT_EQ(m_edited, 0);
+    EXPECT_EQ(m_step->editedItem(), 0);
     EXPECT_EQ(op.informed, QStringList{m_context.WizardCaption + "|'x' 不是有效的数字"});
     m_step->outReturn();
     EXPECT_FALSE(m_result.canNext);

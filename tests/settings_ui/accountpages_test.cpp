@@ -173,7 +173,8 @@ TEST_P(AccountPagesUi, DoorPageSharesZonesRefusesA25thAndSendsOperation10)
 {
     LoginUser.Power[1] = SystemWord({9});
     QList<int> sent;
-    frame.selection = [&](int operation) {
+    frame.selection = [&](int operation, const QStringList &employeeIds) {
+        EXPECT_TRUE(employeeIds.isEmpty());
         sent << operation;
         return true;
     };

@@ -98,12 +98,12 @@ TEST_P(SettingsPagesTest, PickingAnotherItemStoresTheOneShownWithoutAMessage)
     EXPECT_EQ(Scalar("select Units from Statitems where Itemname = 'Normal'").toInt(), 1);
     EXPECT_TRUE(op.informed.isEmpty());
     EXPECT_EQ(page->T_name->currentIndex(), StatRules[1].Dname);
-    EXPECT_EQ(EditedStatItem, 1);
+    EXPECT_EQ(page->editedItem(), 1);
 
     // A minimum unit that is no number keeps the item shown.
     page->T_count->setText(".");
     emit page->T_xm->itemClicked(page->T_xm->item(2));
-    EXPECT_EQ(EditedStatItem, 1);
+    EXPECT_EQ(page->editedItem(), 1);
 }
 
 TEST_P(SettingsPagesTest, DepartmentsAreAddedUnderTheSelectionAndDeletedAfterTheQuestion)
@@ -226,7 +226,8 @@ TEST_P(SettingsPagesTest, TheStatesGoThroughTheSharedDeviceSelection)
     // The device selection lists only the operator's terminals and tells him when he ticked none; the
     // page must hand the operation to it and show no list of its own.
     QList<int> sent;
-    frame.selection = [&](int operation) {
+    frame.selection = [&](int operation, const QStringList &employeeIds) {
+        EXPECT_TRUE(employeeIds.isEmpty());
         sent << operation;
         return true;
     };

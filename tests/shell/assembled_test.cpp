@@ -200,8 +200,7 @@ protected:
         m_program.reset();
         m_sim.Stop();
         m_unanswered.reset();
-        TryLogin = false;
-        ReLogin = false;
+        LoginUser.LoggedIn = false;
         DeviceSession().closing = false;
         LoginUser = {};
         DbTest::TearDown();
@@ -263,7 +262,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         20000);
     m_program = std::make_unique<TProgramStart>();
     ASSERT_TRUE(m_program->Start(nullptr));
-    ASSERT_TRUE(TryLogin);
+    ASSERT_TRUE(LoginUser.LoggedIn);
     EXPECT_EQ(Window().SB_Panels[0]->text(), QStringLiteral("Operator [ADMIN]"));
     EXPECT_TRUE(boxes.take().isEmpty());
     // The journey's pictures at the smallest screen the program supports.

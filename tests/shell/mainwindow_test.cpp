@@ -141,7 +141,7 @@ protected:
         AnswerNextLogin(InitialOperatorPassword());
         m_window->FormCreate(nullptr);
         ASSERT_TRUE(m_window->ISlinkdb);
-        ASSERT_TRUE(TryLogin);
+        ASSERT_TRUE(LoginUser.LoggedIn);
         ASSERT_FALSE(m_window->exitRequested());
     }
     void StartLoggedIn()
@@ -401,7 +401,7 @@ TEST_F(MainWindow, EscapeAtTheLockScreenSavesTheStateBeforeTheEnd)
     StartLoggedIn();
     AnswerNextLogin({}, true);
     m_window->RibbonButton("S_Lock")->click();
-    EXPECT_FALSE(TryLogin);
+    EXPECT_FALSE(LoginUser.LoggedIn);
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_TRUE(m_window->Services()->stopped());
     EXPECT_FALSE(Ini("System", "LastRunTime").isEmpty());
@@ -413,7 +413,7 @@ TEST_F(MainWindow, UnlockingShowsTheWindowAgainWithoutStartingTheServicesTwice)
     const STLX_HANDLE handle = DeviceSession().library;
     AnswerNextLogin(InitialOperatorPassword());
     m_window->RibbonButton("S_Lock")->click();
-    EXPECT_TRUE(TryLogin);
+    EXPECT_TRUE(LoginUser.LoggedIn);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->exitRequested());
     EXPECT_EQ(DeviceSession().library, handle);
@@ -445,7 +445,7 @@ TEST_F(MainWindow, AbandonedStartUpLoginEndsWithoutStartingAnything)
 {
     AnswerNextLogin({}, true);
     m_window->FormCreate(nullptr);
-    EXPECT_FALSE(TryLogin);
+    EXPECT_FALSE(LoginUser.LoggedIn);
     EXPECT_TRUE(m_window->exitRequested());
     EXPECT_EQ(DeviceSession().library, nullptr);
     EXPECT_TRUE(Ini("System", "LastRunTime").isEmpty());
@@ -469,7 +469,7 @@ TEST_F(MainWindow, WithoutADatabaseNothingThatNeedsARightRuns)
     EXPECT_TRUE(box.startsWith("The database connection failed")) << box.toStdString();
     EXPECT_GT(box.count('\n'), 0) << "the reason follows";
     ASSERT_FALSE(m_window->ISlinkdb);
-    EXPECT_FALSE(TryLogin);
+    EXPECT_FALSE(LoginUser.LoggedIn);
     m_window->show();
     QCoreApplication::processEvents();
 

@@ -202,8 +202,7 @@ TEST_F(ProgramFolder, AnInterruptedUpgradeIsCompletedAtTheStart)
 
 TEST_F(ProgramFolder, FirstStartWithoutWizardRecordsItselfOnce)
 {
-    ASSERT_EQ(SetupWizard(), nullptr);
-    ASSERT_TRUE(RunFirstStart("English"));
+    ASSERT_TRUE(RunFirstStart("English", nullptr));
     const QString first = AttIni().readString("System", "firstTime");
     EXPECT_FALSE(first.isEmpty());
     EXPECT_FALSE(LoadSettings({"English"}).firstRun);
@@ -212,8 +211,6 @@ TEST_F(ProgramFolder, FirstStartWithoutWizardRecordsItselfOnce)
     {
         bool run(const QString &) override { return false; }
     } wizard;
-    SetSetupWizard(&wizard);
-    EXPECT_FALSE(RunFirstStart("English"));
-    SetSetupWizard(nullptr);
+    EXPECT_FALSE(RunFirstStart("English", &wizard));
 }
 } // namespace

@@ -110,8 +110,7 @@ protected:
         m_window.reset();
         m_process.reset();
         FrmProcess = nullptr;
-        TryLogin = false;
-        ReLogin = false;
+        LoginUser.LoggedIn = false;
         DeviceSession().closing = false;
         StatisticsDbTest::TearDown();
     }
@@ -122,7 +121,7 @@ protected:
         AnswerNextLogin(ClerkPassword, false, QStringLiteral("Clerk"));
         m_window->FormCreate(nullptr);
         ASSERT_TRUE(m_window->ISlinkdb);
-        ASSERT_TRUE(TryLogin);
+        ASSERT_TRUE(LoginUser.LoggedIn);
         ASSERT_EQ(LoginUser.Name, QStringLiteral("CLERK"));
         m_window->show();
         QCoreApplication::processEvents();
@@ -366,7 +365,7 @@ TEST_P(ProgramStartOrder, EveryPageListsWhatAPageMadeAfterTheLoginLists)
 {
     AnswerNextLogin(InitialOperatorPassword(), false, QStringLiteral("Admin"));
     m_window->FormCreate(nullptr);
-    ASSERT_TRUE(TryLogin);
+    ASSERT_TRUE(LoginUser.LoggedIn);
     m_window->show();
     QCoreApplication::processEvents();
     AnswerBoxes();

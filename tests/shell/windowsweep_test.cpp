@@ -221,7 +221,7 @@ protected:
         m_window->FormCreate(nullptr);
         m_answering = false;
         ASSERT_TRUE(m_window->ISlinkdb);
-        ASSERT_TRUE(TryLogin);
+        ASSERT_TRUE(LoginUser.LoggedIn);
         m_window->show();
         QCoreApplication::processEvents();
     }

@@ -54,8 +54,7 @@ inline void ClearProgramGlobals()
 {
     FrmProcess = nullptr;
     DM = nullptr;
-    TryLogin = false;
-    ReLogin = false;
+    LoginUser.LoggedIn = false;
     DeviceSession().closing = false;
     LoginUser = {};
 }

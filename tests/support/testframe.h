@@ -16,7 +16,7 @@ public:
     QList<int> ports;      // the ports the library was asked to move to
     bool portMoves = true; // whether it could
     // The device selection: empty, no page offers it; otherwise what it does with the operation.
-    std::function<bool(int operation)> selection;
+    std::function<bool(int operation, const QStringList &employeeIds)> selection;
     QHash<QString, QWidget *> ribbonItems;
 
     void endProgram() override { ++ends; }
@@ -27,6 +27,6 @@ public:
         return portMoves;
     }
     TTerminalSelection *terminalSelection() override { return selection ? this : nullptr; }
-    bool SelectTerminalsAndRun(int operation) override { return selection(operation); }
+    bool SelectTerminalsAndRun(int operation, const QStringList &employeeIds) override { return selection(operation, employeeIds); }
     QWidget *ribbonItem(const QString &item) override { return ribbonItems.value(item); }
 };
