@@ -3,6 +3,7 @@
 #include "app/programpages.h"
 #include "app/ui/TFrmMain.h"
 #include "app/startup.h"
+#include "core/setupwizard.h"
 #include "core/ui/TFrmProcess.h"
 #include "app/ui/TFrmSplash.h"
 #include "core/ui/tabpage.h"

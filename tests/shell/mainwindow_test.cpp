@@ -836,7 +836,7 @@ class FrameProbePage : public TTabPage, public TTerminalSelection
 {
 public:
     using TTabPage::TTabPage;
-    bool SelectTerminalsAndRun(int operation) override
+    bool SelectTerminalsAndRun(int operation, const QStringList &) override
     {
         runs << operation;
         return true;
