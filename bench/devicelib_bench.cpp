@@ -10,7 +10,8 @@
 //   devicelib_bench latency [N]     one record, N rounds (default 200): download command queued ->
 //                                   record result available.
 // The simulated terminals run in a child process, so the figures of this process are the library's;
-// the idle figure is the manager thread's own (it names itself "stlx-manager").
+// the idle figure is the whole process's (and, beside it, the manager thread's own: it names itself
+// "stlx-manager").
 #include "devicelib/vantrel_sdk.h"
 #include "tools/terminal_sim.h"
 
@@ -185,23 +186,31 @@ int BenchTerminals(int count)
     const long virtAfter = VirtualKb();
 
     // Idle and polled: every 4 s the manager asks each terminal for its counters; the caller takes
-    // results every 20 ms as the main program does.
-    const double cpu0 = CpuSeconds();
-    const double manager0 = ManagerCpuSeconds();
-    const auto idle0 = Clock::now();
-    while (Clock::now() - idle0 < std::chrono::seconds(20)) {
-        Pump(h, 0, buf);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // results every 20 ms as the main program does. Five periods of 8 s (two poll rounds each); the
+    // whole process as getrusage sees it, every thread of the library and the caller together.
+    std::vector<double> wholeShares, managerShares;
+    for (int period = 0; period < 5; ++period) {
+        const double cpu0 = CpuSeconds();
+        const double manager0 = ManagerCpuSeconds();
+        const auto idle0 = Clock::now();
+        while (Clock::now() - idle0 < std::chrono::seconds(8)) {
+            Pump(h, 0, buf);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const double idleSeconds = std::chrono::duration<double>(Clock::now() - idle0).count();
+        wholeShares.push_back((CpuSeconds() - cpu0) / idleSeconds * 100);
+        managerShares.push_back((ManagerCpuSeconds() - manager0) / idleSeconds * 100);
     }
-    const double idleSeconds = std::chrono::duration<double>(Clock::now() - idle0).count();
-    const double cpuShare = (CpuSeconds() - cpu0) / idleSeconds;
-    const double managerShare = (ManagerCpuSeconds() - manager0) / idleSeconds;
+    std::sort(wholeShares.begin(), wholeShares.end());
+    std::sort(managerShares.begin(), managerShares.end());
 
     std::printf("terminals online: %d of %d\n", online, count);
     std::printf("time until all online: %.2f s\n", onlineSeconds);
-    std::printf("manager thread while idle and polled (20 s, 4-second counter polls): %.2f %% of one core\n", managerShare * 100);
-    std::printf("whole process meanwhile (manager, workers, the caller taking results every 20 ms): %.2f %% of one core\n",
-                cpuShare * 100);
+    std::printf("idle and polled, 5 periods of 8 s (4-second counter polls), %% of one core:\n");
+    std::printf("  whole process (manager, workers, the caller taking results every 20 ms): min %.2f, median %.2f "
+                "(goal <= 1.00: %s)\n",
+                wholeShares.front(), wholeShares[2], wholeShares[2] <= 1.0 ? "met" : "not met");
+    std::printf("  manager thread alone: min %.2f, median %.2f\n", managerShares.front(), managerShares[2]);
     std::printf("resident memory: %ld kB before, %ld kB with all terminals: %.1f kB per terminal\n", rssBefore, rssAfter,
                 static_cast<double>(rssAfter - rssBefore) / count);
     std::printf("address space: %.1f kB per terminal (mostly its receive buffer, touched only as far as used)\n",
