@@ -10,7 +10,8 @@
 //   devicelib_bench latency [N]     one record, N rounds (default 200): download command queued ->
 //                                   record result available.
 // The simulated terminals run in a child process, so the figures of this process are the library's;
-// the idle figure is the manager thread's own (it names itself "stlx-manager").
+// the idle figure is the whole process's (and, beside it, the manager thread's own: it names itself
+// "stlx-manager").
 #include "devicelib/vantrel_sdk.h"
 #include "tools/terminal_sim.h"
 
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -184,24 +186,52 @@ int BenchTerminals(int count)
     const long rssAfter = RssKb();
     const long virtAfter = VirtualKb();
 
-    // Idle and polled: every 4 s the manager asks each terminal for its counters; the caller takes
-    // results every 20 ms as the main program does.
-    const double cpu0 = CpuSeconds();
-    const double manager0 = ManagerCpuSeconds();
-    const auto idle0 = Clock::now();
-    while (Clock::now() - idle0 < std::chrono::seconds(20)) {
-        Pump(h, 0, buf);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const double idleSeconds = std::chrono::duration<double>(Clock::now() - idle0).count();
-    const double cpuShare = (CpuSeconds() - cpu0) / idleSeconds;
-    const double managerShare = (ManagerCpuSeconds() - manager0) / idleSeconds;
+    // Idle and polled: every 4 s the manager asks each terminal for its counters. Five periods of
+    // 8 s (two poll rounds each) with a caller that takes results every 20 ms as the main program
+    // does, then five with a caller that sleeps on the result descriptor until a result waits.
+    // The whole process as getrusage sees it: every thread of the library and the caller.
+    struct Shares
+    {
+        std::vector<double> whole, manager;
+    };
+    const auto idle = [&](bool pumpEvery20ms) {
+        Shares shares;
+        const int resultFd = Stlx_GetResultEvent(h);
+        for (int period = 0; period < 5; ++period) {
+            const double cpu0 = CpuSeconds();
+            const double manager0 = ManagerCpuSeconds();
+            const auto idle0 = Clock::now();
+            for (auto now = idle0; now - idle0 < std::chrono::seconds(8); now = Clock::now()) {
+                if (pumpEvery20ms) {
+                    Pump(h, 0, buf);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    continue;
+                }
+                pollfd p{resultFd, POLLIN, 0};
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::seconds(8) - (now - idle0));
+                if (::poll(&p, 1, static_cast<int>(std::max<long>(1, left.count()))) > 0)
+                    Pump(h, 0, buf);
+            }
+            const double idleSeconds = std::chrono::duration<double>(Clock::now() - idle0).count();
+            shares.whole.push_back((CpuSeconds() - cpu0) / idleSeconds * 100);
+            shares.manager.push_back((ManagerCpuSeconds() - manager0) / idleSeconds * 100);
+        }
+        std::sort(shares.whole.begin(), shares.whole.end());
+        std::sort(shares.manager.begin(), shares.manager.end());
+        return shares;
+    };
+    const Shares pumped = idle(true);
+    const Shares woken = idle(false);
 
     std::printf("terminals online: %d of %d\n", online, count);
     std::printf("time until all online: %.2f s\n", onlineSeconds);
-    std::printf("manager thread while idle and polled (20 s, 4-second counter polls): %.2f %% of one core\n", managerShare * 100);
-    std::printf("whole process meanwhile (manager, workers, the caller taking results every 20 ms): %.2f %% of one core\n",
-                cpuShare * 100);
+    std::printf("idle and polled, 5 periods of 8 s each (4-second counter polls), %% of one core:\n");
+    const auto show = [](const char *caller, const Shares &s) {
+        std::printf("  %s: whole process min %.2f, median %.2f (goal <= 1.00: %s); manager thread min %.2f, median %.2f\n",
+                    caller, s.whole.front(), s.whole[2], s.whole[2] <= 1.0 ? "met" : "not met", s.manager.front(), s.manager[2]);
+    };
+    show("caller taking results every 20 ms", pumped);
+    show("caller asleep on the result descriptor", woken);
     std::printf("resident memory: %ld kB before, %ld kB with all terminals: %.1f kB per terminal\n", rssBefore, rssAfter,
                 static_cast<double>(rssAfter - rssBefore) / count);
     std::printf("address space: %.1f kB per terminal (mostly its receive buffer, touched only as far as used)\n",

@@ -1,9 +1,9 @@
 // Workbooks the size of a large check-in export: rows of twelve cells written with WorkbookWriter
 // and read back with ReadWorkbookSheet, each against the real limit in the same run: the same cells
-// written straight through libxlsxwriter, and the sheet part only inflated with libzip and run
-// through the XML reader.
+// written straight through libxlsxwriter, and the sheet part only inflated with libzip and parsed
+// with expat keeping every cell value.
 // Every phase runs in a child process of its own, so each peak memory figure is that phase's alone.
-//   workbook_bench [rows] [runs]
+//   workbook_bench [rows] [runs] [read]   with "read", the workbook is written once and only reading is measured
 #include "platform/workbookreader.h"
 #include "platform/workbookwriter.h"
 
@@ -11,13 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
+#include <expat.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -101,31 +103,68 @@ void ReadOurs(const QString &path, int rows)
         std::fprintf(stderr, "read failed: %s (%lld rows)\n", qPrintable(sheet.error), static_cast<long long>(sheet.rows.size()));
 }
 
-// Only inflating the sheet part (and, with tokens, running the XML reader over it without keeping
-// anything): what any reader of the file has to do at least.
-void InflateOnly(const QString &path, bool tokens)
+// What any reader of the file has to do at least: inflate the sheet part with libzip and, with
+// values, parse it with expat keeping the text of every cell (its <v>, or the <t> of an inline
+// string) as a string of its own.
+struct KeptValues
+{
+    std::vector<std::string> values;
+    std::string current;
+    int depth = 0; // inside <v> or <t>
+};
+
+void XMLCALL KeepStart(void *data, const XML_Char *name, const XML_Char **)
+{
+    auto *kept = static_cast<KeptValues *>(data);
+    if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0)
+        ++kept->depth;
+}
+
+void XMLCALL KeepEnd(void *data, const XML_Char *name)
+{
+    auto *kept = static_cast<KeptValues *>(data);
+    if ((std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) && kept->depth > 0) {
+        --kept->depth;
+        kept->values.push_back(std::move(kept->current));
+        kept->current.clear();
+    }
+}
+
+void XMLCALL KeepText(void *data, const XML_Char *text, int size)
+{
+    auto *kept = static_cast<KeptValues *>(data);
+    if (kept->depth > 0)
+        kept->current.append(text, std::size_t(size));
+}
+
+void InflateOnly(const QString &path, bool values, int rows)
 {
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     zip_file_t *file = zip ? zip_fopen(zip, "xl/worksheets/sheet1.xml", 0) : nullptr;
     std::vector<char> chunk(64 * 1024);
     qint64 total = 0;
-    QXmlStreamReader xml;
-    xml.setNamespaceProcessing(false);
+    KeptValues kept;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &kept);
+    XML_SetElementHandler(parser, KeepStart, KeepEnd);
+    XML_SetCharacterDataHandler(parser, KeepText);
+    bool parsed = true;
     for (zip_int64_t got; file && (got = zip_fread(file, chunk.data(), chunk.size())) > 0;) {
         total += got;
-        if (!tokens)
-            continue;
-        xml.addData(QByteArray(chunk.data(), qsizetype(got)));
-        while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
-        }
+        if (values && XML_Parse(parser, chunk.data(), int(got), XML_FALSE) != XML_STATUS_OK)
+            parsed = false;
     }
+    if (values && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
+        parsed = false;
+    XML_ParserFree(parser);
     if (file)
         zip_fclose(file);
     if (zip)
         zip_discard(zip);
-    if (total == 0)
-        std::fprintf(stderr, "inflate failed\n");
+    // At least eleven of the twelve cells of a row hold a value (the empty text may be left out).
+    if (total == 0 || !parsed || (values && kept.values.size() < std::size_t(rows) * (Columns - 1)))
+        std::fprintf(stderr, "inflate failed (%zu values)\n", kept.values.size());
 }
 
 struct Measure
@@ -192,18 +231,25 @@ int main(int argc, char *argv[])
     const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
     std::printf("%d rows of %d cells, %d runs each\n", rows, Columns, runs);
 
+    const bool readOnly = argc > 3 && QByteArray(argv[3]) == "read";
     std::vector<Measure> writeRaw, writeOurs, inflate, tokens, readOurs;
+    if (readOnly)
+        RunInChild([&] { WriteOurs(ours, rows); });
     for (int run = 0; run < runs; ++run) {
-        writeRaw.push_back(RunInChild([&] { WriteRaw(raw, rows); }));
-        writeOurs.push_back(RunInChild([&] { WriteOurs(ours, rows); }));
-        inflate.push_back(RunInChild([&] { InflateOnly(ours, false); }));
-        tokens.push_back(RunInChild([&] { InflateOnly(ours, true); }));
+        if (!readOnly) {
+            writeRaw.push_back(RunInChild([&] { WriteRaw(raw, rows); }));
+            writeOurs.push_back(RunInChild([&] { WriteOurs(ours, rows); }));
+        }
+        inflate.push_back(RunInChild([&] { InflateOnly(ours, false, rows); }));
+        tokens.push_back(RunInChild([&] { InflateOnly(ours, true, rows); }));
         readOurs.push_back(RunInChild([&] { ReadOurs(ours, rows); }));
     }
-    Report("libxlsxwriter straight (limit)", writeRaw, nullptr);
-    Report("WorkbookWriter", writeOurs, &writeRaw);
+    if (!readOnly) {
+        Report("libxlsxwriter straight (limit)", writeRaw, nullptr);
+        Report("WorkbookWriter", writeOurs, &writeRaw);
+    }
     Report("inflate the sheet only (limit)", inflate, nullptr);
-    Report("inflate and XML tokens (limit)", tokens, nullptr);
+    Report("inflate, expat, keep values (limit)", tokens, nullptr);
     Report("ReadWorkbookSheet", readOurs, &tokens);
     std::printf("file size %lld bytes\n", static_cast<long long>(QFile(ours).size()));
     return 0;

@@ -1,5 +1,5 @@
 // The manager thread: moves queued commands to their terminals, starts jobs, runs the 100 ms timer
-// and waits in epoll on its wake descriptor, the worker channel, the listening socket and every
+// (while a terminal needs it) and waits in epoll on its wake descriptor, the worker channel, the listening socket and every
 // terminal socket.
 #include "devicelib/stlx_private.h"
 
@@ -101,6 +101,9 @@ void TakeWake(int fd)
     }
 }
 
+constexpr std::uint32_t kTimerMs = 100;
+constexpr std::uint32_t kPollRoundMs = 4000; // every terminal's counters are asked for this often
+
 // Tags of the manager's own descriptors in its epoll set (terminal sockets use 1..2047).
 constexpr std::uint32_t kWakeTag = 0xFFFFFFF0u;
 constexpr std::uint32_t kWorkerTag = 0xFFFFFFF1u;
@@ -114,32 +117,42 @@ bool WatchManagerDescriptors(STLX_MNG_STRU *m)
 
 // One epoll set holds the wake descriptor, the worker channel, the listener and every terminal
 // socket, so a terminal costs nothing between its polls; the wait ends at the next timer run or
-// as soon as anything arrives, and a queued command goes out at once.
+// as soon as anything arrives, and a queued command goes out at once. The timer runs every 100 ms
+// while some terminal needs it; when none does, the manager sleeps until the next counter poll
+// round, and anything that arrives meanwhile brings the 100 ms runs back.
 void main_stlx_loop(STLX_MNG_STRU *m)
 {
     pthread_setname_np(pthread_self(), "stlx-manager");
-    std::uint32_t scheduled = NowTick();
-    int phase = 0;
+    std::uint32_t scheduled = NowTick(); // the next timer run
+    std::uint32_t nextPoll = scheduled;  // the next counter poll round
     ::usleep(100 * 1000);
     STLX_DBG("thrid:%d", static_cast<int>(::getpid()));
     m->startTick = NowTick();
     std::vector<epoll_event> events(512);
     std::vector<int> stalled;
+    const auto due = [](std::uint32_t now, std::uint32_t tick) { return static_cast<std::int32_t>(now - tick) >= 0; };
     while (m->running.load()) {
         m->currentTick = NowTick();
         ResumeHeldPages(m);
         stlx_move_cmd_list(m);
         stlx_check_mywthd_list(m);
         // A late loop runs the timer on consecutive iterations until it has caught up.
-        if (static_cast<std::uint32_t>(m->currentTick - scheduled) < 0xFFFFF000u) {
-            stlx_check_timer_flag(m, m->currentTick, phase);
-            scheduled += 100;
-            phase = (phase + 1) % 40;
+        if (due(m->currentTick, scheduled)) {
+            const bool pollRound = due(m->currentTick, nextPoll);
+            if (pollRound) {
+                nextPoll += kPollRoundMs;
+                if (due(m->currentTick, nextPoll)) // far behind: rounds are not piled up
+                    nextPoll = m->currentTick + kPollRoundMs;
+            }
+            const bool quiet = stlx_check_timer_flag(m, m->currentTick, pollRound ? 0 : 1);
+            scheduled += kTimerMs;
+            if (quiet && TsQuiet(m->ts) && due(nextPoll, scheduled))
+                scheduled = nextPoll;
         }
         DropStalled(m, stalled);
         TsResumeListener(m->ts, m->currentTick);
         const auto untilTimer = static_cast<std::int32_t>(scheduled - NowTick());
-        const int ready = TsWait(m->ts, events, std::clamp(untilTimer, 0, 100));
+        const int ready = TsWait(m->ts, events, std::clamp(untilTimer, 0, static_cast<std::int32_t>(kPollRoundMs)));
         if (ready <= 0)
             continue;
         for (int k = 0; k < ready; ++k) {
@@ -152,6 +165,8 @@ void main_stlx_loop(STLX_MNG_STRU *m)
         }
         m->currentTick = NowTick();
         TsIsFdset(m->ts, events, ready);
+        if (!due(m->currentTick + kTimerMs, scheduled))
+            scheduled = m->currentTick + kTimerMs;
     }
 }
 

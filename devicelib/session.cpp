@@ -336,8 +336,25 @@ int stlx_move_cmd_list(STLX_MNG_STRU *m)
     return 1;
 }
 
-void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
+namespace {
+
+// A terminal whose next step comes from the timer: an answer awaited (its time-out), a command
+// queued or a transfer held, an unfinished exchange, or no first frame yet.
+bool NeedsTimer(const STLX_DEV_STRU *d)
 {
+    if (d->awaiting || d->heldPage || !d->cmds.empty() || !d->heardFrom)
+        return true;
+    for (const auto &state : d->pending)
+        if (state)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
+{
+    bool quiet = true;
     for (int idx = 1; idx < kMaxClients; ++idx) {
         STLX_DEV_STRU *d = m->devices[idx];
         if (!d)
@@ -375,11 +392,14 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
                     m->traffic.Write(true, "MachineId = %u remove for timeout -------------%d", d->machineId,
                                      ++removedForTimeout);
                 stlx_remove_device(m, idx);
+                continue;
             }
+            quiet = quiet && !NeedsTimer(d);
             continue;
         }
         if (!d->heldPage) // a held transfer goes on first; what is queued waits behind it
             stlx_check_cmd_list(m, d);
+        quiet = quiet && !NeedsTimer(d);
     }
     if (phase == 0) {
         if (m->LogFile.load() == 1) {
@@ -393,6 +413,7 @@ void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase)
             m->traffic.Close();
         }
     }
+    return quiet;
 }
 
 } // namespace stlx

@@ -292,6 +292,8 @@ void TsIsFdset(TS_MAIN_STRU *ts, const std::vector<epoll_event> &events, int n);
 void TsStalledClients(TS_MAIN_STRU *ts, std::uint32_t now, std::vector<int> &out);
 // Watches the listener again once its rest after a refused accept is over.
 void TsResumeListener(TS_MAIN_STRU *ts, std::uint32_t now);
+// Nothing waits to be sent and the listener is watched: no time-out of the server can fall due.
+bool TsQuiet(const TS_MAIN_STRU *ts);
 // Descriptors the process may still open before it reaches the reserve kept for its host; the
 // number open (from /proc/self/fd; -1 when that cannot be read).
 long DescriptorRoom();
@@ -323,7 +325,9 @@ bool WatchManagerDescriptors(STLX_MNG_STRU *m);
 int stlx_accept_handle(STLX_MNG_STRU *m, int fd, const char *peerText);
 void stlx_recv_handle(STLX_MNG_STRU *m, int idx, std::uint8_t *buf, std::size_t &held, long recvResult);
 void stlx_remove_device(STLX_MNG_STRU *m, int idx);
-void stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase);
+// The 100 ms timer run; phase 0 is a counter poll round. True when no terminal is left that needs
+// the timer before the next poll round (nothing awaited, queued, held or unidentified).
+bool stlx_check_timer_flag(STLX_MNG_STRU *m, std::uint32_t now, int phase);
 int stlx_move_cmd_list(STLX_MNG_STRU *m);
 // Sends the terminal's next queued command now when it awaits no answer.
 void stlx_send_next_cmd(STLX_MNG_STRU *m, STLX_DEV_STRU *d);

@@ -489,6 +489,11 @@ void TsResumeListener(TS_MAIN_STRU *ts, std::uint32_t now)
         WatchListener(ts, true);
 }
 
+bool TsQuiet(const TS_MAIN_STRU *ts)
+{
+    return ts->queued == 0 && ts->overflowed == 0 && (ts->listenFd < 0 || ts->listenerWatched);
+}
+
 int TsWait(TS_MAIN_STRU *ts, std::vector<epoll_event> &events, int timeoutMs)
 {
     const int n = ::epoll_wait(ts->epollFd, events.data(), static_cast<int>(events.size()), timeoutMs);

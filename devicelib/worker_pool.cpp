@@ -1,6 +1,8 @@
 // The worker pool of a manager: eight threads for the jobs that block (client-mode connect, UDP
 // search and set-up). Workers and the manager thread talk through 24-byte datagrams over loopback,
-// so the manager thread can wait for workers in the same poll as for terminals.
+// so the manager thread can wait for workers in the same poll as for terminals. An idle worker
+// sleeps in poll without a time-out until a datagram or the pool's stop descriptor wakes it: a
+// manager with thousands of idle terminals should cost nothing between their polls.
 #include "devicelib/stlx_private.h"
 
 #include <arpa/inet.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +84,7 @@ struct WthdTask {
 
 struct WTHD_MAIN_STRU {
     int ctrlFd = -1;
+    int stopFd = -1; // readable once the pool stops; wakes every sleeping worker at once
     std::uint16_t port = 0;
     std::uint16_t seq = 0;
     std::vector<std::unique_ptr<stlx::WthdWorker>> workers;
@@ -111,15 +115,15 @@ void thread_work(WthdWorker *w)
             w->done = true;
             SendMsg(w->fd, w->managerAddr, TaskDone, w->seq++, w->index);
         }
-        pollfd p{w->fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, 20);
+        pollfd p[2] = {{w->fd, POLLIN, 0}, {w->pool->stopFd, POLLIN, 0}};
+        const int r = ::poll(p, 2, -1);
         if (r < 0 && errno != EINTR) {
             STLX_ERR("WthdIdx:%d, select err ret:%d", w->index, r);
             SendMsg(w->fd, w->managerAddr, SelectFailed, w->seq++, w->index);
             break;
         }
-        if (r <= 0)
-            continue;
+        if (r <= 0 || !(p[0].revents & POLLIN))
+            continue; // the stop (or a signal): the loop's condition decides
         WthdMsg msg{};
         const long got = ::recv(w->fd, &msg, sizeof msg, 0);
         if (got < static_cast<long>(kMsgSize)) {
@@ -169,6 +173,12 @@ WTHD_MAIN_STRU *WthdInit2()
         STLX_ERR("skt open fail:%d", errno);
         return nullptr;
     }
+    pool->stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (pool->stopFd < 0) {
+        STLX_ERR("eventfd fail:%d", errno);
+        ::close(pool->ctrlFd);
+        return nullptr;
+    }
     sockaddr_in manager{};
     manager.sin_family = AF_INET;
     manager.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -205,6 +215,9 @@ void WthdFree(WTHD_MAIN_STRU *pool)
     for (auto &w : pool->workers)
         if (w)
             w->running = false;
+    const std::uint64_t one = 1;
+    while (::write(pool->stopFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
     // Joined rather than left to free themselves: the library may be unloaded after the stop.
     for (auto &w : pool->workers)
         if (w && w->thread.joinable())
@@ -213,6 +226,7 @@ void WthdFree(WTHD_MAIN_STRU *pool)
         if (w && w->fd >= 0)
             ::close(w->fd);
     ::close(pool->ctrlFd);
+    ::close(pool->stopFd);
     delete pool;
 }
 

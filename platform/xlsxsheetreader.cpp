@@ -9,18 +9,21 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QXmlStreamReader>
 
+#include <expat.h>
 #include <zip.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr qint64 ChunkBytes = 64 * 1024;
 constexpr int MaxFormatCodeLength = 255; // longer codes are shown as General
-// One string item or cell value; a cell holds at most 32767 characters, so this is generous.
-constexpr qsizetype MaxItemChars = 1 << 20;
+// One string item or cell value in UTF-8; a cell holds at most 32767 characters, so this is generous.
+constexpr qsizetype MaxItemBytes = 3 << 20;
 
 struct ZipCloser
 {
@@ -121,54 +124,109 @@ private:
     QHash<QString, zip_uint64_t> m_parts; // lower-case part name -> index: part names ignore case
 };
 
-// One XML part read token by token. Next() feeds the XML reader chunk by chunk from the archive;
-// a token that needs more than maxTokenBytes of input, a part that inflates past maxEntryBytes,
-// a document type declaration or malformed XML ends the reading with the reason in the sheet.
+// Element and attribute names without their namespace prefix: parts written by different
+// programs prefix the same elements differently (x:c, c).
+QByteArrayView LocalName(QByteArrayView qualified)
+{
+    const char *colon = static_cast<const char *>(std::memchr(qualified.data(), ':', size_t(qualified.size())));
+    return colon ? qualified.sliced(colon - qualified.data() + 1) : qualified;
+}
+
+bool SameIgnoringCase(QByteArrayView text, const char *word)
+{
+    return qstrnicmp(text.data(), text.size(), word) == 0;
+}
+
+QString Utf8(QByteArrayView text)
+{
+    return QString::fromUtf8(text);
+}
+
+// One XML part read token by token. Next() feeds expat chunk by chunk from the archive and hands
+// out the tokens it reported, each a UTF-8 view that holds until the next Next(). A token that
+// needs more than maxTokenBytes of input, a part that inflates past maxEntryBytes, a document type
+// declaration (so no entity is ever defined or expanded) or malformed XML ends the reading with the
+// reason in the sheet, after the tokens that came before the fault.
 class PartStream
 {
 public:
     PartStream(Package &package, const QString &name) : m_package(package), m_name(name)
     {
         m_file = package.OpenPart(name);
-        m_xml.setNamespaceProcessing(false);
+        if (!m_file)
+            return;
+        m_parser = XML_ParserCreate(nullptr);
+        if (!m_parser) {
+            Fail(QStringLiteral("out of memory"));
+            m_file.reset();
+            return;
+        }
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, OnStart, OnEnd);
+        XML_SetCharacterDataHandler(m_parser, OnText);
+        XML_SetStartDoctypeDeclHandler(m_parser, OnDoctype);
     }
+    ~PartStream()
+    {
+        if (m_parser)
+            XML_ParserFree(m_parser);
+    }
+    PartStream(const PartStream &) = delete;
+    PartStream &operator=(const PartStream &) = delete;
 
     bool Opened() const { return bool(m_file); }
 
     // Advances to the next token; false at the end of the document or on an error (then Failed()).
     bool Next()
     {
-        if (!m_file || m_done)
-            return false;
         for (;;) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token == QXmlStreamReader::DTD)
-                return Fail(QStringLiteral("document type declarations are not read"));
-            if (token == QXmlStreamReader::EndDocument) {
+            if (m_next < m_tokens.size()) {
+                m_current = m_tokens[m_next++];
+                return true;
+            }
+            if (!m_file || m_done)
+                return false;
+            if (!m_fault.isEmpty())
+                return Fail(m_fault);
+            if (m_eof) {
                 m_done = true;
                 return false;
             }
-            if (token != QXmlStreamReader::Invalid) {
-                m_pending = 0;
-                if (token == QXmlStreamReader::StartElement)
-                    ++m_depth;
-                else if (token == QXmlStreamReader::EndElement && --m_depth == 0)
-                    m_rootClosed = true;
-                return true;
-            }
-            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                return Fail(m_xml.errorString());
-            if (m_eof) {
-                // Nothing but the end may follow the root element.
-                m_done = true;
-                return m_rootClosed ? false : Fail(QStringLiteral("the XML ends early"));
-            }
+            m_tokens.clear();
+            m_attributes.clear();
+            m_arena.clear();
+            m_next = 0;
             if (!Feed())
                 return false;
         }
     }
 
-    QXmlStreamReader &Xml() { return m_xml; }
+    bool IsStart() const { return m_current.kind == Kind::Start; }
+    bool IsEnd() const { return m_current.kind == Kind::End; }
+    bool IsText() const { return m_current.kind == Kind::Text; }
+    // The element's name without its prefix.
+    QByteArrayView Name() const { return LocalName(View(m_current.text)); }
+    // The character data of a text token.
+    QByteArrayView Text() const { return View(m_current.text); }
+    // The value of the start element's attribute of this local name; empty when it has none.
+    QByteArrayView Attribute(const char *localName) const
+    {
+        for (std::size_t k = m_current.firstAttribute; k < m_current.firstAttribute + m_current.attributeCount; ++k)
+            if (LocalName(View(m_attributes[k].name)) == localName)
+                return View(m_attributes[k].value);
+        return {};
+    }
+    // The relationship id of a sheet is the r:id attribute, whatever the prefix of its namespace.
+    QByteArrayView RelationshipId() const
+    {
+        for (std::size_t k = m_current.firstAttribute; k < m_current.firstAttribute + m_current.attributeCount; ++k) {
+            const QByteArrayView name = View(m_attributes[k].name);
+            if (name.size() != LocalName(name).size() && LocalName(name) == "id")
+                return View(m_attributes[k].value);
+        }
+        return {};
+    }
+
     bool Failed() const { return m_failed; }
     bool Fail(const QString &reason)
     {
@@ -178,31 +236,108 @@ public:
     }
 
 private:
+    enum class Kind : unsigned char { Start, End, Text };
+    struct Span
+    {
+        std::size_t offset = 0, size = 0;
+    };
+    struct Token
+    {
+        Kind kind = Kind::Text;
+        Span text; // the name of an element, the data of a text
+        std::size_t firstAttribute = 0, attributeCount = 0;
+    };
+    struct AttributeSpan
+    {
+        Span name, value;
+    };
+
+    QByteArrayView View(Span span) const { return QByteArrayView(m_arena.data() + span.offset, qsizetype(span.size)); }
+    Span Keep(const char *text, std::size_t size)
+    {
+        const Span span{m_arena.size(), size};
+        m_arena.append(text, size);
+        return span;
+    }
+
+    static void OnStart(void *self, const XML_Char *name, const XML_Char **attributes)
+    {
+        auto *stream = static_cast<PartStream *>(self);
+        Token token{Kind::Start, stream->Keep(name, std::strlen(name)), stream->m_attributes.size(), 0};
+        for (const XML_Char **a = attributes; a[0]; a += 2) {
+            const Span attributeName = stream->Keep(a[0], std::strlen(a[0]));
+            stream->m_attributes.push_back({attributeName, stream->Keep(a[1], std::strlen(a[1]))});
+            ++token.attributeCount;
+        }
+        stream->m_tokens.push_back(token);
+        ++stream->m_depth;
+        stream->m_pending = 0;
+    }
+    static void OnEnd(void *self, const XML_Char *name)
+    {
+        auto *stream = static_cast<PartStream *>(self);
+        stream->m_tokens.push_back({Kind::End, stream->Keep(name, std::strlen(name)), 0, 0});
+        if (--stream->m_depth == 0)
+            stream->m_rootClosed = true;
+        stream->m_pending = 0;
+    }
+    // Expat hands text over in pieces (at every line end and entity); pieces that follow each
+    // other are joined into one token.
+    static void OnText(void *self, const XML_Char *text, int size)
+    {
+        auto *stream = static_cast<PartStream *>(self);
+        if (!stream->m_tokens.empty() && stream->m_tokens.back().kind == Kind::Text
+            && stream->m_tokens.back().text.offset + stream->m_tokens.back().text.size == stream->m_arena.size()) {
+            stream->m_arena.append(text, std::size_t(size));
+            stream->m_tokens.back().text.size += std::size_t(size);
+        } else {
+            stream->m_tokens.push_back({Kind::Text, stream->Keep(text, std::size_t(size)), 0, 0});
+        }
+        stream->m_pending = 0;
+    }
+    static void OnDoctype(void *self, const XML_Char *, const XML_Char *, const XML_Char *, int)
+    {
+        auto *stream = static_cast<PartStream *>(self);
+        stream->m_fault = QStringLiteral("document type declarations are not read");
+        XML_StopParser(stream->m_parser, XML_FALSE);
+    }
+
     bool Feed()
     {
-        QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-        const zip_int64_t got = zip_fread(m_file.get(), chunk.data(), zip_uint64_t(chunk.size()));
+        void *buffer = XML_GetBuffer(m_parser, int(ChunkBytes));
+        if (!buffer)
+            return Fail(QStringLiteral("out of memory"));
+        const zip_int64_t got = zip_fread(m_file.get(), buffer, zip_uint64_t(ChunkBytes));
         if (got < 0)
             return Fail(QString::fromUtf8(zip_file_strerror(m_file.get())));
-        if (got == 0) {
-            m_eof = true;
-            return true;
-        }
+        m_eof = got == 0;
         m_total += got;
         m_pending += got;
         if (m_total > m_package.Limits().maxEntryBytes)
             return Fail(QStringLiteral("larger than %1 bytes").arg(m_package.Limits().maxEntryBytes));
         if (m_pending > m_package.Limits().maxTokenBytes)
             return Fail(QStringLiteral("an XML token longer than %1 bytes").arg(m_package.Limits().maxTokenBytes));
-        chunk.truncate(got);
-        m_xml.addData(chunk);
+        if (XML_ParseBuffer(m_parser, int(got), m_eof) != XML_STATUS_OK && m_fault.isEmpty()) {
+            // At the end, an open element means the part was cut short; nothing but the end may
+            // follow the root element.
+            if (m_eof && !m_rootClosed)
+                m_fault = QStringLiteral("the XML ends early");
+            else
+                m_fault = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser)));
+        }
         return true;
     }
 
     Package &m_package;
     QString m_name;
     std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
-    QXmlStreamReader m_xml;
+    XML_Parser m_parser = nullptr;
+    std::vector<Token> m_tokens; // reported by the last chunk, handed out in order
+    std::vector<AttributeSpan> m_attributes;
+    std::string m_arena; // the bytes of the names, values and texts of the tokens
+    std::size_t m_next = 0;
+    Token m_current;
+    QString m_fault; // the parser's complaint, reported after the tokens before it
     qint64 m_total = 0;
     qint64 m_pending = 0; // input added since the last whole token
     int m_depth = 0;
@@ -211,33 +346,6 @@ private:
     bool m_done = false;
     bool m_failed = false;
 };
-
-// Element and attribute names without their namespace prefix: parts written by different
-// programs prefix the same elements differently (x:c, c).
-QStringView LocalName(QStringView qualified)
-{
-    const qsizetype colon = qualified.indexOf(u':');
-    return colon < 0 ? qualified : qualified.mid(colon + 1);
-}
-
-QStringView Attribute(const QXmlStreamAttributes &attributes, QStringView localName)
-{
-    for (const QXmlStreamAttribute &attribute : attributes) {
-        if (LocalName(attribute.qualifiedName()) == localName)
-            return attribute.value();
-    }
-    return {};
-}
-
-// The relationship id of a sheet is the r:id attribute, whatever the prefix of its namespace.
-QStringView RelationshipId(const QXmlStreamAttributes &attributes)
-{
-    for (const QXmlStreamAttribute &attribute : attributes) {
-        if (attribute.qualifiedName().contains(u':') && LocalName(attribute.qualifiedName()) == u"id")
-            return attribute.value();
-    }
-    return {};
-}
 
 // Strings in parts escape characters XML cannot carry as _xHHHH_.
 QString DecodeEscapes(const QString &text)
@@ -306,21 +414,19 @@ QHash<QString, Relationship> ReadRelationships(Package &package, const QString &
         return relationships;
     PartStream stream(package, relsName);
     while (stream.Next()) {
-        QXmlStreamReader &xml = stream.Xml();
-        if (!xml.isStartElement() || LocalName(xml.qualifiedName()) != u"Relationship")
+        if (!stream.IsStart() || stream.Name() != "Relationship")
             continue;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        if (Attribute(attributes, u"TargetMode").compare(u"External", Qt::CaseInsensitive) == 0)
+        if (SameIgnoringCase(stream.Attribute("TargetMode"), "External"))
             continue;
         if (relationships.size() >= package.Limits().maxEntries) {
             stream.Fail(QStringLiteral("too many relationships"));
             break;
         }
-        const QString type = Attribute(attributes, u"Type").toString();
-        const QString target = ResolveTarget(folder, Attribute(attributes, u"Target").toString());
+        const QString type = Utf8(stream.Attribute("Type"));
+        const QString target = ResolveTarget(folder, Utf8(stream.Attribute("Target")));
         if (target.isEmpty())
             continue;
-        relationships.insert(Attribute(attributes, u"Id").toString(), {type.mid(type.lastIndexOf(u'/') + 1), target});
+        relationships.insert(Utf8(stream.Attribute("Id")), {type.mid(type.lastIndexOf(u'/') + 1), target});
     }
     return relationships;
 }
@@ -353,19 +459,17 @@ bool ReadWorkbookPart(Package &package, int sheetIndex, Workbook &workbook)
     {
         PartStream stream(package, workbookPart);
         while (stream.Next()) {
-            QXmlStreamReader &xml = stream.Xml();
-            if (!xml.isStartElement())
+            if (!stream.IsStart())
                 continue;
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"workbookPr") {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QStringView date1904 = Attribute(attributes, u"date1904");
-                if (date1904 == u"1" || date1904.compare(u"true", Qt::CaseInsensitive) == 0)
+            const QByteArrayView name = stream.Name();
+            if (name == "workbookPr") {
+                const QByteArrayView date1904 = stream.Attribute("date1904");
+                if (date1904 == "1" || SameIgnoringCase(date1904, "true"))
                     workbook.dates = DateSystem::From1904;
-            } else if (name == u"sheet") {
+            } else if (name == "sheet") {
                 if (sheetIds.size() >= package.Limits().maxEntries)
                     return stream.Fail(QStringLiteral("too many sheets"));
-                sheetIds << RelationshipId(xml.attributes()).toString();
+                sheetIds << Utf8(stream.RelationshipId());
             }
         }
         if (stream.Failed() || !stream.Opened())
@@ -399,32 +503,32 @@ public:
         m_inText = false;
         m_phonetic = 0;
     }
-    bool Token(const QXmlStreamReader &xml)
+    bool Token(const PartStream &xml)
     {
-        if (xml.isStartElement()) {
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"rPh")
+        if (xml.IsStart()) {
+            const QByteArrayView name = xml.Name();
+            if (name == "rPh")
                 ++m_phonetic;
-            else if (name == u"t")
+            else if (name == "t")
                 m_inText = m_phonetic == 0;
-        } else if (xml.isEndElement()) {
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"rPh" && m_phonetic > 0)
+        } else if (xml.IsEnd()) {
+            const QByteArrayView name = xml.Name();
+            if (name == "rPh" && m_phonetic > 0)
                 --m_phonetic;
-            else if (name == u"t")
+            else if (name == "t")
                 m_inText = false;
-        } else if (xml.isCharacters() && m_inText) {
-            if (m_text.size() + xml.text().size() > MaxItemChars)
-                return m_sheet.Fail(QStringLiteral("a text longer than %1 characters").arg(MaxItemChars));
-            m_text += xml.text();
+        } else if (xml.IsText() && m_inText) {
+            if (m_text.size() + xml.Text().size() > MaxItemBytes)
+                return m_sheet.Fail(QStringLiteral("a text longer than %1 bytes").arg(MaxItemBytes));
+            m_text += xml.Text();
         }
         return true;
     }
-    QString Text() const { return DecodeEscapes(m_text); }
+    QString Text() const { return DecodeEscapes(Utf8(m_text)); }
 
 private:
     SheetBuilder &m_sheet;
-    QString m_text;
+    QByteArray m_text; // UTF-8
     bool m_inText = false;
     int m_phonetic = 0;
 };
@@ -437,18 +541,17 @@ bool ReadSharedStrings(Package &package, const QString &part, QStringList &strin
     StringItem item(package.Sheet());
     bool inItem = false;
     while (stream.Next()) {
-        QXmlStreamReader &xml = stream.Xml();
-        if (xml.isStartElement() && LocalName(xml.qualifiedName()) == u"si") {
+        if (stream.IsStart() && stream.Name() == "si") {
             if (strings.size() >= package.Limits().maxCells)
                 return stream.Fail(QStringLiteral("more than %1 shared strings").arg(package.Limits().maxCells));
             item.Clear();
             inItem = true;
-        } else if (xml.isEndElement() && LocalName(xml.qualifiedName()) == u"si") {
+        } else if (stream.IsEnd() && stream.Name() == "si") {
             strings << item.Text();
             if (!package.Sheet().SpendText(strings.last().size()))
                 return false;
             inItem = false;
-        } else if (inItem && !item.Token(xml)) {
+        } else if (inItem && !item.Token(stream)) {
             return false;
         }
     }
@@ -472,24 +575,21 @@ bool ReadStyles(Package &package, const QString &part, Styles &styles)
     QList<int> formatIds;
     bool inCellXfs = false;
     while (stream.Next()) {
-        QXmlStreamReader &xml = stream.Xml();
-        if (xml.isStartElement()) {
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"numFmt") {
+        if (stream.IsStart()) {
+            const QByteArrayView name = stream.Name();
+            if (name == "numFmt") {
                 if (custom.size() >= package.Limits().maxStyles)
                     return stream.Fail(QStringLiteral("more than %1 number formats").arg(package.Limits().maxStyles));
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QStringView code = Attribute(attributes, u"formatCode");
-                custom.insert(Attribute(attributes, u"numFmtId").toInt(),
-                              code.size() > MaxFormatCodeLength ? QString() : code.toString());
-            } else if (name == u"cellXfs") {
+                const QString code = Utf8(stream.Attribute("formatCode"));
+                custom.insert(stream.Attribute("numFmtId").toInt(), code.size() > MaxFormatCodeLength ? QString() : code);
+            } else if (name == "cellXfs") {
                 inCellXfs = true;
-            } else if (name == u"xf" && inCellXfs) {
+            } else if (name == "xf" && inCellXfs) {
                 if (formatIds.size() >= package.Limits().maxStyles)
                     return stream.Fail(QStringLiteral("more than %1 cell formats").arg(package.Limits().maxStyles));
-                formatIds << Attribute(xml.attributes(), u"numFmtId").toInt();
+                formatIds << stream.Attribute("numFmtId").toInt();
             }
-        } else if (xml.isEndElement() && LocalName(xml.qualifiedName()) == u"cellXfs") {
+        } else if (stream.IsEnd() && stream.Name() == "cellXfs") {
             inCellXfs = false;
         }
     }
@@ -505,25 +605,27 @@ bool ReadStyles(Package &package, const QString &part, Styles &styles)
 }
 
 // "B12" -> column 1, row 11. False for anything else.
-bool ParseCellReference(QStringView reference, qint64 &row, qint64 &column)
+bool ParseCellReference(QByteArrayView reference, qint64 &row, qint64 &column)
 {
     qsizetype i = 0;
     qint64 col = 0;
     while (i < reference.size() && i < 3) {
-        const QChar c = reference.at(i).toUpper();
-        if (c < u'A' || c > u'Z')
+        char c = reference.at(i);
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c < 'A' || c > 'Z')
             break;
-        col = col * 26 + (c.unicode() - u'A' + 1);
+        col = col * 26 + (c - 'A' + 1);
         ++i;
     }
     if (i == 0 || i == reference.size() || i > 3)
         return false;
     qint64 r = 0;
     for (qsizetype j = i; j < reference.size(); ++j) {
-        const QChar c = reference.at(j);
-        if (!c.isDigit() || j - i >= 8)
+        const char c = reference.at(j);
+        if (c < '0' || c > '9' || j - i >= 8)
             return false;
-        r = r * 10 + c.digitValue();
+        r = r * 10 + (c - '0');
     }
     if (r < 1 || col < 1)
         return false;
@@ -535,19 +637,19 @@ bool ParseCellReference(QStringView reference, qint64 &row, qint64 &column)
 // The t attribute of a cell.
 enum class CellKind { Number, SharedString, InlineString, FormulaString, Error, Boolean, Date };
 
-CellKind KindOf(QStringView t)
+CellKind KindOf(QByteArrayView t)
 {
-    if (t == u"s")
+    if (t == "s")
         return CellKind::SharedString;
-    if (t == u"inlineStr")
+    if (t == "inlineStr")
         return CellKind::InlineString;
-    if (t == u"str")
+    if (t == "str")
         return CellKind::FormulaString;
-    if (t == u"e")
+    if (t == "e")
         return CellKind::Error;
-    if (t == u"b")
+    if (t == "b")
         return CellKind::Boolean;
-    if (t == u"d")
+    if (t == "d")
         return CellKind::Date;
     return CellKind::Number;
 }
@@ -575,18 +677,16 @@ public:
 private:
     bool Token(PartStream &stream)
     {
-        QXmlStreamReader &xml = stream.Xml();
-        if (xml.isStartElement()) {
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"sheetData") {
+        if (stream.IsStart()) {
+            const QByteArrayView name = stream.Name();
+            if (name == "sheetData") {
                 m_inData = true;
             } else if (!m_inData) {
                 return true;
             } else if (m_inCell && m_inInline) {
-                return m_inline.Token(xml);
-            } else if (name == u"row") {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QStringView r = Attribute(attributes, u"r");
+                return m_inline.Token(stream);
+            } else if (name == "row") {
+                const QByteArrayView r = stream.Attribute("r");
                 if (r.isEmpty()) {
                     m_row = m_lastRow + 1;
                 } else {
@@ -596,37 +696,36 @@ private:
                         return stream.Fail(QStringLiteral("a row number outside the sheet"));
                 }
                 m_column = 0;
-            } else if (name == u"c") {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                const QStringView r = Attribute(attributes, u"r");
+            } else if (name == "c") {
+                const QByteArrayView r = stream.Attribute("r");
                 m_cellRow = m_row;
                 m_cellColumn = m_column;
                 if (!r.isEmpty() && !ParseCellReference(r, m_cellRow, m_cellColumn))
                     return stream.Fail(QStringLiteral("a bad cell reference"));
-                m_type = KindOf(Attribute(attributes, u"t"));
-                const QStringView style = Attribute(attributes, u"s");
+                m_type = KindOf(stream.Attribute("t"));
+                const QByteArrayView style = stream.Attribute("s");
                 m_style = style.isEmpty() ? 0 : style.toInt();
                 m_value.truncate(0);
                 m_inline.Clear();
                 m_inCell = true;
-            } else if (m_inCell && name == u"v") {
+            } else if (m_inCell && name == "v") {
                 m_inValue = true;
-            } else if (m_inCell && name == u"is") {
+            } else if (m_inCell && name == "is") {
                 m_inInline = true;
             }
             return true;
         }
-        if (xml.isEndElement()) {
-            const QStringView name = LocalName(xml.qualifiedName());
-            if (name == u"sheetData") {
+        if (stream.IsEnd()) {
+            const QByteArrayView name = stream.Name();
+            if (name == "sheetData") {
                 m_finished = true;
-            } else if (m_inInline && name == u"is") {
+            } else if (m_inInline && name == "is") {
                 m_inInline = false;
             } else if (m_inInline) {
-                return m_inline.Token(xml);
-            } else if (name == u"v") {
+                return m_inline.Token(stream);
+            } else if (name == "v") {
                 m_inValue = false;
-            } else if (name == u"c" && m_inCell) {
+            } else if (name == "c" && m_inCell) {
                 m_inCell = false;
                 m_column = m_cellColumn + 1;
                 QString text;
@@ -637,18 +736,18 @@ private:
                     m_package.Sheet().PutDate(m_cellRow, m_cellColumn, date);
                 // Shared strings were counted once when the table was read.
                 return m_package.Sheet().Put(m_cellRow, m_cellColumn, text, m_type != CellKind::SharedString);
-            } else if (name == u"row") {
+            } else if (name == "row") {
                 m_lastRow = m_row;
             }
             return true;
         }
-        if (xml.isCharacters()) {
+        if (stream.IsText()) {
             if (m_inInline)
-                return m_inline.Token(xml);
+                return m_inline.Token(stream);
             if (m_inValue) {
-                if (m_value.size() + xml.text().size() > MaxItemChars)
-                    return stream.Fail(QStringLiteral("a cell value longer than %1 characters").arg(MaxItemChars));
-                m_value += xml.text();
+                if (m_value.size() + stream.Text().size() > MaxItemBytes)
+                    return stream.Fail(QStringLiteral("a cell value longer than %1 bytes").arg(MaxItemBytes));
+                m_value += stream.Text();
             }
         }
         return true;
@@ -657,7 +756,7 @@ private:
     // text as the cell shows it; date the day a date cell holds, whatever its format shows of it.
     bool CellText(PartStream &stream, QString &text, QDate &date)
     {
-        const QStringView v = QStringView(m_value).trimmed();
+        const QByteArrayView v = QByteArrayView(m_value).trimmed();
         if (m_type == CellKind::SharedString) {
             bool ok = false;
             const qint64 index = v.toLongLong(&ok);
@@ -671,13 +770,13 @@ private:
             return true;
         }
         if (m_type == CellKind::FormulaString || m_type == CellKind::Error) {
-            text = DecodeEscapes(m_value);
+            text = DecodeEscapes(Utf8(m_value));
             return true;
         }
         if (m_type == CellKind::Boolean) {
-            if (v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0)
+            if (v == "1" || SameIgnoringCase(v, "true"))
                 text = QStringLiteral("TRUE");
-            else if (v == u"0" || v.compare(u"false", Qt::CaseInsensitive) == 0)
+            else if (v == "0" || SameIgnoringCase(v, "false"))
                 text = QStringLiteral("FALSE");
             else if (!v.isEmpty())
                 return stream.Fail(QStringLiteral("a bad boolean"));
@@ -687,7 +786,7 @@ private:
             return true;
         double number = 0;
         if (m_type == CellKind::Date) {
-            const QDateTime stamp = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+            const QDateTime stamp = QDateTime::fromString(Utf8(v), Qt::ISODateWithMs);
             if (!stamp.isValid())
                 return stream.Fail(QStringLiteral("a bad date"));
             const QDate date = stamp.date();
@@ -727,7 +826,7 @@ private:
     qint64 m_cellColumn = 0;
     CellKind m_type = CellKind::Number;
     int m_style = 0;
-    QString m_value;
+    QByteArray m_value; // UTF-8
 };
 
 } // namespace

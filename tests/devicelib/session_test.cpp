@@ -497,3 +497,40 @@ TEST_F(SdkFixture, ResultDescriptorIsReadableWhileResultsWait)
     EXPECT_EQ(Stlx_Update(h, &from, &type, buf.data(), static_cast<int>(buf.size())), 0);
     EXPECT_FALSE(readable(0));
 }
+
+// A manager whose terminals are all idle sleeps between counter poll rounds: the rounds still come
+// every 4 s, and a command queued in the sleep goes out and is answered long before the next round.
+TEST_F(SdkFixture, IdleManagerKeepsItsPollRoundsAndAnswersAtOnce)
+{
+    StartServer();
+    auto &t = Connect();
+    auto online = Take(STLX_RES_DEV_ONLINE);
+    ASSERT_TRUE(online);
+    ASSERT_TRUE(sim.WaitFor([&] { return t.CountReceived(0x3C) == 1; }, 2000));  // the handshake's
+    ASSERT_TRUE(sim.WaitFor([&] { return t.CountReceived(0x3C) == 3; }, 10000)); // two rounds while idle
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));                 // the round is answered: the manager sleeps
+    ASSERT_EQ(Stlx_GetRecordInfoStatus(h, online->idx), 1);
+    EXPECT_TRUE(Take(STLX_RES_RECORD_INFO, 2000));
+    EXPECT_EQ(sim.Locked([&] { return t.CountReceived(0x3C); }), 4u);
+}
+
+// Stopping wakes every thread of the library, asleep or not, and ends it; the port is free again.
+TEST(SdkStart, StopEndsEveryThreadAndTheLibraryStartsAgain)
+{
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+    };
+    const auto before = threads();
+    STLX_HANDLE h = Stlx_Start_With_Param(0, 0);
+    ASSERT_NE(h, nullptr);
+    const int port = Stlx_Get_Service_Port(h);
+    EXPECT_GT(threads(), before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // workers and manager asleep
+    Stlx_Stop(h);
+    EXPECT_EQ(threads(), before);
+    STLX_HANDLE again = Stlx_Start_With_Param(0, port);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Stlx_Get_Service_Port(again), port);
+    Stlx_Stop(again);
+    EXPECT_EQ(threads(), before);
+}

@@ -105,7 +105,25 @@ struct PackageCase
 
 TEST(WorkbookReader, XlsxCellKindsAndFormats)
 {
+    // Texts the XML reader hands over in pieces: entities, character references and line ends,
+    // in cells that cross the boundaries of the chunks read from the archive.
+    QByteArray manyRows;
+    QList<QStringList> manyTexts;
+    for (int row = 1; row <= 4000; ++row) {
+        manyRows += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row)
+                    + "\" t=\"inlineStr\"><is><t>行&amp;" + QByteArray::number(row) + "&#10;末</t></is></c></row>";
+        manyTexts << QStringList{QStringLiteral("行&%1\n末").arg(row)};
+    }
     const QList<PackageCase> cases = {
+        {"entities, character references, line ends and characters beyond the basic plane",
+         Parts(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> a&lt;b&gt;&quot;c&apos;\r\nd"
+                        "&#x1F600;&#xD;</t></is></c><c r=\"B1\" t=\"str\"><v>x&amp;y</v></c></row>")),
+         {{QStringLiteral(" a<b>\"c'\nd\U0001F600\r"), QStringLiteral("x&y")}}},
+        {"elements with a namespace prefix",
+         Parts(SheetXml("<x:row r=\"1\"><x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>p</x:t>"
+                        "</x:is></x:c><x:c r=\"C1\"><x:v>2</x:v></x:c></x:row>")),
+         {{QString(), QStringLiteral("p"), QStringLiteral("2")}}},
+        {"texts across the chunks read from the archive", Parts(SheetXml(manyRows)), manyTexts},
         {"inline strings with runs, leaving out phonetic guides",
          Parts(SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>山</t></r><r><rPr><b/></rPr><t>田</t></r>"
                         "<rPh sb=\"0\" eb=\"1\"><t>ヤマ</t></rPh></is></c>"
