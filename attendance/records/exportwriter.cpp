@@ -122,6 +122,13 @@ QList<WorkbookCell> TextCells(const QStringList &texts)
     return cells;
 }
 
+bool RowStopCheck::KeepGoing()
+{
+    if (m_goOn && m_rows++ % EveryRows == 0)
+        m_goOn = m_op.KeepGoing();
+    return m_goOn;
+}
+
 ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const QList<WorkbookCell> &header,
                               const std::function<bool(QList<WorkbookCell> &row)> &nextRow, OperatorInterface &op,
                               RowProgress progress)
@@ -139,8 +146,9 @@ ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const 
             return fail(error);
     }
     QList<WorkbookCell> row;
+    RowStopCheck stop(op);
     while (nextRow(row)) {
-        const bool goOn = op.KeepGoing();
+        const bool goOn = stop.KeepGoing();
         if (!goOn && progress == RowProgress::StopAndStep) {
             outcome.result = ExportOutcome::Result::Stopped;
             break;

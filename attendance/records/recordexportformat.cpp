@@ -122,10 +122,12 @@ QString PaddedUserId(const QString &userId, const QString &lengthText)
     return (QStringLiteral("000000000") + userId).right(n);
 }
 
-QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
+namespace {
+
+// The shared date formatter reads quotes as literal delimiters and "/" as the program's date
+// separator; here both are copied as they stand, so they reach it quoted.
+QString QuotedRecordPattern(const QString &pattern)
 {
-    // The shared date formatter reads quotes as literal delimiters and "/" as the program's date
-    // separator; here both are copied as they stand, so they reach it quoted.
     QString escaped;
     escaped.reserve(pattern.size() + 8);
     for (const QChar c : pattern) {
@@ -138,7 +140,14 @@ QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
         else
             escaped += c;
     }
-    return FormatDelphiDateTime(escaped, wallClock);
+    return escaped;
+}
+
+} // namespace
+
+QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
+{
+    return DelphiDateTimePattern(QuotedRecordPattern(pattern)).Format(wallClock);
 }
 
 QString RecordSeparator(const RecordExportOptions &options)
@@ -166,7 +175,8 @@ QString CsvField(const QString &text)
 
 RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
                                          bool fahrenheit)
-    : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load())
+    : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load()),
+      m_timePattern(QuotedRecordPattern(options.dateTimeFormat))
 {
     m_separator = format == RecordFileFormat::Csv ? QStringLiteral(",") : RecordSeparator(options);
     for (int bit = 0; bit < RecordExportFieldCount; ++bit) {
@@ -203,7 +213,7 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
         case BitCheckTime: {
             const QString stored = DbText(v);
             const QDateTime time = WallClockFromText(stored);
-            out << (time.isValid() ? RecordTimeField(m_options.dateTimeFormat, time) : stored);
+            out << (time.isValid() ? m_timePattern.Format(time) : stored);
             break;
         }
         case BitOpenDoor: out << (DbText(v).trimmed().toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0")); break;

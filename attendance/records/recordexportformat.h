@@ -8,6 +8,7 @@
 //  12 opendoorflag      13 temperature            14 mask                 15 whynoopen
 #include "attendance/records/recordtexts.h"
 #include "core/db/dataset.h"
+#include "devicecomm/recordexport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -88,6 +89,7 @@ private:
     QList<int> m_bits;
     std::array<int, RecordExportFieldCount> m_columns{};
     RecordTexts m_texts;
+    DelphiDateTimePattern m_timePattern; // the time field's pattern, read once
 };
 
 // The export line of the current row of the record query, and the header line of the ticked fields.

@@ -146,19 +146,18 @@ TEST_P(ExportBytesTest, EmployeeWorkbookAsBefore)
     Exec("update Userinfo set Cardnum='123456', Sex='F', Birthday='1990-05-06 00:00:00', Telephone='555', "
          "Address='1 Road', OtherInfo=:o where Userid='10'",
          {{"o", QByteArray("a,b")}});
-    Exec("update Userinfo set OtherInfo=:o, EmployDate='2020-01-02 00:00:00' where Userid='5'",
-         {{"o", QByteArray("x,y,z,w")}});
+    Exec("update Userinfo set OtherInfo=:o, EmployDate='2020-01-02 00:00:00' where Userid='5'", {{"o", QByteArray("x,y,z,w")}});
     // Rights in no order, for employees inside and outside the export.
-    for (const auto &[user, terminal] : std::vector<std::pair<const char *, int>>{
-             {"10", 7}, {"77", 3}, {"10", 3}, {"5", 5}, {"10", 5}, {"9", 7}})
+    for (const auto &[user, terminal] :
+         std::vector<std::pair<const char *, int>>{{"10", 7}, {"77", 3}, {"10", 3}, {"5", 5}, {"10", 5}, {"9", 7}})
         Exec("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:u,:c,0)", {{"u", user}, {"c", terminal}});
     TQuery users{DM};
     users.setSql("select * from Userinfo where Deptid in (1,2)");
     ASSERT_TRUE(users.open());
     TMemTable table;
-    const QList<UserExportColumn> columns =
-        BuildUserExportTable(table, {"c1", "c2", "c3"},
-                             {"Code", "Id", "Card", "Name", "Dept", "Sex", "Duty", "Born", "Hired", "Phone", "Address", "Terminals"});
+    const QList<UserExportColumn> columns = BuildUserExportTable(
+        table, {"c1", "c2", "c3"},
+        {"Code", "Id", "Card", "Name", "Dept", "Sex", "Duty", "Born", "Hired", "Phone", "Address", "Terminals"});
     table.open();
     table.setIndexName("PrimaryKey");
     op.BeginProgress("export", users.recordCount());
