@@ -67,6 +67,8 @@ ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const 
 
 // Text cells from texts.
 QList<WorkbookCell> TextCells(const QStringList &texts);
+// The same into cells (of text cells only), whose storage a run of rows keeps from row to row.
+void SetTextCells(QList<WorkbookCell> &cells, const QStringList &texts);
 
 // An export walks a dataset a grid shows: its current row is put back when the export ends.
 class KeptCursor

@@ -114,12 +114,18 @@ QStringList RecordExportHeaders()
     return headers;
 }
 
+namespace {
+
+QString Padded(const QString &userId, int length)
+{
+    return length == 0 ? userId : (QStringLiteral("000000000") + userId).right(length);
+}
+
+} // namespace
+
 QString PaddedUserId(const QString &userId, const QString &lengthText)
 {
-    const int n = Count(lengthText);
-    if (n == 0)
-        return userId;
-    return (QStringLiteral("000000000") + userId).right(n);
+    return Padded(userId, Count(lengthText));
 }
 
 namespace {
@@ -176,7 +182,7 @@ QString CsvField(const QString &text)
 RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
                                          bool fahrenheit)
     : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load()),
-      m_timePattern(QuotedRecordPattern(options.dateTimeFormat))
+      m_timePattern(QuotedRecordPattern(options.dateTimeFormat)), m_idLength(Count(options.userIdLength))
 {
     m_separator = format == RecordFileFormat::Csv ? QStringLiteral(",") : RecordSeparator(options);
     for (int bit = 0; bit < RecordExportFieldCount; ++bit) {
@@ -196,18 +202,25 @@ QVariant RecordLineFormatter::value(const DataRow &row, int bit) const
 QStringList RecordLineFormatter::fields(const DataRow &row) const
 {
     QStringList out;
+    fields(row, out);
+    return out;
+}
+
+void RecordLineFormatter::fields(const DataRow &row, QStringList &out) const
+{
+    out.clear();
     out.reserve(m_bits.size());
     for (const int bit : m_bits) {
         const QVariant v = value(row, bit);
         switch (bit) {
-        case BitUserid: out << PaddedUserId(DbText(v), m_options.userIdLength); break;
+        case BitUserid: out << Padded(DbText(v), m_idLength); break;
         case BitUsercode: {
             QString code = DbText(v);
             if (code.isEmpty())
                 code = DbText(value(row, BitUserid));
             // As the first field of a text line the code stands where the padded id would.
             const bool first = !(m_options.fields & (1 << BitUserid));
-            out << (first && m_format != RecordFileFormat::Excel ? PaddedUserId(code, m_options.userIdLength) : code);
+            out << (first && m_format != RecordFileFormat::Excel ? Padded(code, m_idLength) : code);
             break;
         }
         case BitCheckTime: {
@@ -223,7 +236,6 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
         default: out << DbText(v); break;
         }
     }
-    return out;
 }
 
 QString RecordLineFormatter::line(const DataRow &row) const
