@@ -14,6 +14,7 @@
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
+#include "bench/lxwlimit.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/gridmodel.h"
@@ -38,7 +39,6 @@
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
-#include <xlsxwriter.h>
 #include <vector>
 
 namespace {
@@ -140,13 +140,9 @@ bool ExportLimit(const QString &databaseFile, const QString &path)
             list += reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
         }
     sqlite3_finalize(st);
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(name.constData(), &options);
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Sheet1");
-    lxw_format *text = workbook_add_format(workbook);
-    format_set_num_format_index(text, 49);
+    LxwLimit limit(path, "Sheet1");
+    lxw_worksheet *sheet = limit.sheet;
+    lxw_format *text = limit.text;
     const char *headers[] = {"Code", "Id",    "Card",      "Name",    "Dept",      "Sex",   "Duty",
                              "Born", "Hired", "Telephone", "Address", "Terminals", "Blood", "Shoe"};
     for (lxw_col_t c = 0; c < 14; ++c) {
@@ -187,7 +183,7 @@ bool ExportLimit(const QString &databaseFile, const QString &path)
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return workbook_close(workbook) == LXW_NO_ERROR && ok && row > 0;
+    return limit.Close() && ok && row > 0;
 }
 
 qint64 FormatScreen(const TGridModel &model, int first)

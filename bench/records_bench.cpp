@@ -15,6 +15,7 @@
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
+#include "bench/lxwlimit.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/datamodule.h"
@@ -37,7 +38,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
-#include <xlsxwriter.h>
 #include <vector>
 
 namespace {
@@ -342,15 +342,9 @@ bool StdioWrite(const QString &path, const TextRows &rows, char separator)
 // as text cells, or (mask 89: id, time, terminal, status) typed as the grid's export types them.
 bool LxwWrite(const QString &path, const TextRows &rows, bool typed)
 {
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(name.constData(), &options);
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Sheet1");
-    lxw_format *text = workbook_add_format(workbook);
-    format_set_num_format_index(text, 49);
-    lxw_format *stamp = workbook_add_format(workbook);
-    format_set_num_format(stamp, "yyyy-mm-dd hh:mm:ss");
+    LxwLimit limit(path, "Sheet1");
+    lxw_worksheet *sheet = limit.sheet;
+    lxw_format *text = limit.text, *stamp = limit.stamp;
     const lxw_col_t columns = rows.empty() ? 0 : static_cast<lxw_col_t>(rows.front().size());
     for (lxw_col_t c = 0; c < columns; ++c) {
         worksheet_set_column(sheet, c, c, c == 1 ? 20 : 10, nullptr);
@@ -372,7 +366,7 @@ bool LxwWrite(const QString &path, const TextRows &rows, bool typed)
         worksheet_write_number(sheet, at, 2, std::atof(row[2].c_str()), nullptr);
         worksheet_write_string(sheet, at, 3, row[3].c_str(), text);
     }
-    return workbook_close(workbook) == LXW_NO_ERROR;
+    return limit.Close();
 }
 
 void Line(const char *what, const Stats &ours, const Stats &raw)
