@@ -6,12 +6,15 @@
 //   - opening the tab (department tree, employee query, template presence and terminal columns,
 //     first screen formatted);
 //   - scrolling: one page read on and a screen formatted, and the whole grid scrolled to its end.
+// The export is held against its limit in the same run: the same columns read with the sqlite3 C API
+// (the rights in one pass into a look-up) and the same cells written with libxlsxwriter.
 // Every figure is min and median of the runs. Run by hand (no display needed):
 //   personnel_bench [employees] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
 // Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
+#include "bench/lxwlimit.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/gridmodel.h"
@@ -33,6 +36,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -113,6 +119,71 @@ bool Fill(int employees)
         return false;
     }
     return db.commit();
+}
+
+// The employee export's columns straight from the sqlite3 C API to libxlsxwriter: code, id (a number),
+// card, name, department, sex, duty, the two dates, telephone, address, the terminals and the two custom
+// values, in the order of the id, under a header row.
+bool ExportLimit(const QString &databaseFile, const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    std::unordered_map<std::string, std::string> terminals;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "select Userid, clientnumber from UserPower order by Userid,clientnumber", -1, &st, nullptr)
+        == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string &list = terminals[reinterpret_cast<const char *>(sqlite3_column_text(st, 0))];
+            if (!list.empty())
+                list += ',';
+            list += reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        }
+    sqlite3_finalize(st);
+    LxwLimit limit(path, "Sheet1");
+    lxw_worksheet *sheet = limit.sheet;
+    lxw_format *text = limit.text;
+    const char *headers[] = {"Code", "Id",    "Card",      "Name",    "Dept",      "Sex",   "Duty",
+                             "Born", "Hired", "Telephone", "Address", "Terminals", "Blood", "Shoe"};
+    for (lxw_col_t c = 0; c < 14; ++c) {
+        worksheet_set_column(sheet, c, c, 100 / 7.0, nullptr);
+        worksheet_write_string(sheet, 0, c, headers[c], text);
+    }
+    lxw_row_t row = 0;
+    const auto cell = [&](lxw_col_t c, const unsigned char *value, int bytes) {
+        if (value && bytes > 0)
+            worksheet_write_string(sheet, row, c, std::string(reinterpret_cast<const char *>(value), size_t(bytes)).c_str(),
+                                   text);
+    };
+    bool ok = sqlite3_prepare_v2(db,
+                                 "select u.UserCode, u.Userid, u.Cardnum, u.Name, d.DeptName, u.Sex, u.Duty, "
+                                 "substr(u.Birthday,1,10), substr(u.EmployDate,1,10), u.Telephone, u.Address, u.OtherInfo "
+                                 "from Userinfo u left join Dept d on d.Deptid = u.Deptid order by cast(u.Userid as integer)",
+                                 -1, &st, nullptr)
+              == SQLITE_OK;
+    while (ok && sqlite3_step(st) == SQLITE_ROW) {
+        ++row;
+        for (int c = 0; c < 11; ++c)
+            if (c == 1)
+                worksheet_write_number(sheet, row, 1, double(sqlite3_column_int64(st, 1)), nullptr);
+            else
+                cell(lxw_col_t(c), sqlite3_column_text(st, c), sqlite3_column_bytes(st, c));
+        const auto found = terminals.find(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        if (found != terminals.end())
+            worksheet_write_string(sheet, row, 11, found->second.c_str(), text);
+        const std::string other(reinterpret_cast<const char *>(sqlite3_column_blob(st, 11)),
+                                size_t(sqlite3_column_bytes(st, 11)));
+        size_t from = 0;
+        for (lxw_col_t c = 12; c < 14 && from <= other.size(); ++c) {
+            const size_t comma = std::min(other.find(',', from), other.size());
+            if (comma > from)
+                worksheet_write_string(sheet, row, c, other.substr(from, comma - from).c_str(), text);
+            from = comma + 1;
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return limit.Close() && ok && row > 0;
 }
 
 qint64 FormatScreen(const TGridModel &model, int first)
@@ -196,6 +267,13 @@ int BenchKind(const QString &connection, const QString &folder, int employees, i
             });
         Line("export to a workbook", exported);
         std::printf("    workbook: %lld bytes\n", static_cast<long long>(QFile(op.file).size()));
+        if (kind == DbKind::SQLite) {
+            const QString limitFile = folder + QStringLiteral("/limit.xlsx");
+            const Stats limit = Measure(runs, {}, [&] { return ExportLimit(SqliteFilePath(connection), limitFile); });
+            Line("  limit: C API read, libxlsxwriter write", limit);
+            std::printf("    workbook: %lld bytes; export %.2fx the limit (median)\n",
+                        static_cast<long long>(QFile(limitFile).size()), limit.median > 0 ? exported.median / limit.median : 0.0);
+        }
 
         const auto emptyStaff = [&] {
             Exec(QStringLiteral("delete from UserPower"));

@@ -2,8 +2,10 @@
 // library takes for the same rows in the same run:
 //   - listing (the record query loaded for the grid) against the same statement read row by row
 //     through the sqlite3 C API or libpq;
-//   - each export (text, CSV, workbook of text cells, workbook of typed cells, the exchange file with
-//     its marking) against that same raw read;
+//   - the text and CSV exports against stdio writing the same bytes from rows held in memory, and the
+//     workbook exports against libxlsxwriter writing the same cells from rows held in memory (the rows
+//     are taken from the text export's own file before the runs);
+//   - the exchange file with its marking against the raw read;
 //   - the import of the exchange file (every line checked, every check-in through the one store with
 //     its duplicate check) against the same rows inserted, with the same duplicate-check select, in
 //     one transaction through the C API or libpq.
@@ -13,6 +15,7 @@
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
+#include "bench/lxwlimit.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/datamodule.h"
@@ -34,6 +37,7 @@
 #include <functional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -295,6 +299,76 @@ bool RawInsertPg(const QString &connection, const std::vector<ExchangeRow> &rows
     return ok;
 }
 
+// ---- the limits of the exports: the same output from rows already in memory ----
+
+using TextRows = std::vector<std::vector<std::string>>;
+
+// The lines of a written text file cut into their fields.
+TextRows SplitLines(const QString &path, char separator)
+{
+    TextRows rows;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        std::vector<std::string> fields;
+        for (const QByteArray &field : line.chopped(line.endsWith('\r') ? 1 : 0).split(separator))
+            fields.push_back(field.toStdString());
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+// The fields joined by the separator, lines ended by CR LF, through stdio.
+bool StdioWrite(const QString &path, const TextRows &rows, char separator)
+{
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    for (const std::vector<std::string> &row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                std::fputc(separator, f);
+            std::fwrite(row[i].data(), 1, row[i].size(), f);
+        }
+        std::fputs("\r\n", f);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The cells of the workbook exports under a header row, as libxlsxwriter writes them straight: all
+// as text cells, or (mask 89: id, time, terminal, status) typed as the grid's export types them.
+bool LxwWrite(const QString &path, const TextRows &rows, bool typed)
+{
+    LxwLimit limit(path, "Sheet1");
+    lxw_worksheet *sheet = limit.sheet;
+    lxw_format *text = limit.text, *stamp = limit.stamp;
+    const lxw_col_t columns = rows.empty() ? 0 : static_cast<lxw_col_t>(rows.front().size());
+    for (lxw_col_t c = 0; c < columns; ++c) {
+        worksheet_set_column(sheet, c, c, c == 1 ? 20 : 10, nullptr);
+        worksheet_write_string(sheet, 0, c, "Header", text);
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string> &row = rows[r];
+        const lxw_row_t at = static_cast<lxw_row_t>(r + 1);
+        if (!typed) {
+            for (lxw_col_t c = 0; c < columns; ++c)
+                worksheet_write_string(sheet, at, c, row[c].c_str(), text);
+            continue;
+        }
+        worksheet_write_string(sheet, at, 0, row[0].c_str(), text);
+        const char *t = row[1].c_str();
+        lxw_datetime when = {std::atoi(t),      std::atoi(t + 5),  std::atoi(t + 8),
+                             std::atoi(t + 11), std::atoi(t + 14), double(std::atoi(t + 17))};
+        worksheet_write_datetime(sheet, at, 1, &when, stamp);
+        worksheet_write_number(sheet, at, 2, std::atof(row[2].c_str()), nullptr);
+        worksheet_write_string(sheet, at, 3, row[3].c_str(), text);
+    }
+    return limit.Close();
+}
+
 void Line(const char *what, const Stats &ours, const Stats &raw)
 {
     std::printf("  %-34s min %7.3f s  median %7.3f s   raw min %7.3f s  median %7.3f s   ratio (median) %5.1f\n", what, ours.min,
@@ -336,24 +410,42 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
         });
     Line("listed (record query loaded)", listed, raw);
 
+    // The text export first: its file gives every other export's limit its rows.
+    const auto exportAs = [&](int format, int fields, const char *file) {
+        tab.exportOptions.formatIndex = format;
+        tab.exportOptions.fields = fields;
+        op.file = folder + QLatin1String(file);
+        return tab.Export(user) == RecordCommandResult::Done;
+    };
+    if (!exportAs(0, 89, "/out.txt") || !exportAs(1, 93, "/out.csv"))
+        return 2;
+    const TextRows lines = SplitLines(folder + QStringLiteral("/out.txt"), ',');
+    const TextRows csvLines = SplitLines(folder + QStringLiteral("/out.csv"), ',');
+    // The texts of the workbook of text cells (mask 89 and the mask field), in UTF-8 as a sheet holds them.
+    tab.codePage = 65001;
+    if (!exportAs(0, 89 | 16384, "/cells.txt"))
+        return 2;
+    tab.codePage = 936;
+    const TextRows cells = SplitLines(folder + QStringLiteral("/cells.txt"), ',');
+    const QString limitFile = folder + QStringLiteral("/limit");
     const struct
     {
         const char *what;
         int format;
         int fields;
         const char *file;
+        std::function<bool()> limit;
     } exports[] = {
-        {"export text (mask 89)", 0, 89, "/out.txt"},
-        {"export CSV (mask 89 + name)", 1, 93, "/out.csv"},
-        {"export workbook, text cells", 2, 89 | 16384, "/texts.xlsx"},
-        {"export workbook, typed cells", 2, 89, "/grid.xlsx"},
+        {"export text (mask 89)", 0, 89, "/out.txt", [&] { return StdioWrite(limitFile, lines, ','); }},
+        {"export CSV (mask 89 + name)", 1, 93, "/out.csv", [&] { return StdioWrite(limitFile, csvLines, ','); }},
+        {"export workbook, text cells", 2, 89 | 16384, "/texts.xlsx", [&] { return LxwWrite(limitFile, cells, false); }},
+        {"export workbook, typed cells", 2, 89, "/grid.xlsx", [&] { return LxwWrite(limitFile, lines, true); }},
     };
+    std::printf("  (limits: stdio writing the same bytes, libxlsxwriter the same cells, from rows in memory)\n");
     for (const auto &e : exports) {
-        tab.exportOptions.formatIndex = e.format;
-        tab.exportOptions.fields = e.fields;
-        op.file = folder + QLatin1String(e.file);
-        const Stats s = Measure(runs, {}, [&] { return tab.Export(user) == RecordCommandResult::Done; });
-        Line(e.what, s, raw);
+        const auto [ours, limit] = MeasureInTurns(
+            runs, {}, [&] { return exportAs(e.format, e.fields, e.file); }, e.limit);
+        Line(e.what, ours, limit);
     }
 
     const QString exchange = folder + QStringLiteral("/exchange.txt");

@@ -4,6 +4,7 @@
 // with expat keeping every cell value.
 // Every phase runs in a child process of its own, so each peak memory figure is that phase's alone.
 //   workbook_bench [rows] [runs] [read]   with "read", the workbook is written once and only reading is measured
+#include "bench/lxwlimit.h"
 #include "platform/workbookreader.h"
 #include "platform/workbookwriter.h"
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <expat.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -65,16 +65,10 @@ void WriteOurs(const QString &path, int rows)
 // The same cells straight through libxlsxwriter in constant memory mode.
 void WriteRaw(const QString &path, int rows)
 {
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    const QByteArray name = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(name.constData(), &options);
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Records");
-    lxw_format *text = workbook_add_format(workbook);
-    format_set_num_format_index(text, 49);
-    lxw_format *stamp = workbook_add_format(workbook);
-    format_set_num_format(stamp, "yyyy-mm-dd hh:mm:ss");
-    lxw_format *decimal = workbook_add_format(workbook);
+    LxwLimit limit(path, "Records");
+    lxw_worksheet *sheet = limit.sheet;
+    lxw_format *text = limit.text, *stamp = limit.stamp;
+    lxw_format *decimal = workbook_add_format(limit.workbook);
     format_set_num_format(decimal, "0.0");
     for (int row = 0; row < rows; ++row) {
         const QDateTime punch = Punch(row);
@@ -93,7 +87,7 @@ void WriteRaw(const QString &path, int rows)
         worksheet_write_string(sheet, row, 10, "", text);
         worksheet_write_string(sheet, row, 11, QStringLiteral("备注 %1").arg(row).toUtf8().constData(), text);
     }
-    workbook_close(workbook);
+    limit.Close();
 }
 
 void ReadOurs(const QString &path, int rows)

@@ -44,64 +44,102 @@ int RunLength(const QString &text, int at)
 
 } // namespace
 
-QString FormatDelphiDateTime(const QString &format, const QDateTime &time)
+DelphiDateTimePattern::DelphiDateTimePattern(const QString &format)
 {
-    const QLocale c = QLocale::c();
-    QString out;
+    const auto add = [this](Part part, const QString &literal = {}) {
+        if (part == Part::Literal && !m_pieces.isEmpty() && m_pieces.last().part == Part::Literal)
+            m_pieces.last().literal += literal;
+        else
+            m_pieces.append({part, literal});
+    };
     bool afterHour = false;
     for (int i = 0; i < format.size();) {
         const QChar ch = format[i];
         const QChar lower = ch.toLower();
         if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
             const int end = format.indexOf(ch, i + 1);
-            out += format.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            add(Part::Literal, format.mid(i + 1, end < 0 ? -1 : end - i - 1));
             i = end < 0 ? format.size() : end + 1;
             continue;
         }
         const int n = RunLength(format, i);
-        const QDate d = time.date();
-        const QTime t = time.time();
-        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
         if (lower == QLatin1Char('y')) {
-            out += n <= 2 ? two(d.year() % 100) : QString::number(d.year());
+            add(n <= 2 ? Part::Year2 : Part::Year4);
             afterHour = false;
         } else if (lower == QLatin1Char('m')) {
             if (afterHour && n <= 2)
-                out += n == 1 ? QString::number(t.minute()) : two(t.minute());
-            else if (n == 1)
-                out += QString::number(d.month());
-            else if (n == 2)
-                out += two(d.month());
+                add(n == 1 ? Part::Minute1 : Part::Minute2);
             else
-                out += c.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                add(n == 1 ? Part::Month1 : n == 2 ? Part::Month2 : n == 3 ? Part::MonthShort : Part::MonthLong);
             afterHour = false;
         } else if (lower == QLatin1Char('d')) {
-            if (n == 1)
-                out += QString::number(d.day());
-            else if (n == 2)
-                out += two(d.day());
-            else
-                out += c.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            add(n == 1 ? Part::Day1 : n == 2 ? Part::Day2 : n == 3 ? Part::DayShort : Part::DayLong);
             afterHour = false;
         } else if (lower == QLatin1Char('h')) {
-            out += n == 1 ? QString::number(t.hour()) : two(t.hour());
+            add(n == 1 ? Part::Hour1 : Part::Hour2);
             afterHour = true;
         } else if (lower == QLatin1Char('n')) {
-            out += n == 1 ? QString::number(t.minute()) : two(t.minute());
+            add(n == 1 ? Part::Minute1 : Part::Minute2);
             afterHour = false;
         } else if (lower == QLatin1Char('s')) {
-            out += n == 1 ? QString::number(t.second()) : two(t.second());
+            add(n == 1 ? Part::Second1 : Part::Second2);
             afterHour = false;
         } else if (lower == QLatin1Char('z')) {
-            out += n >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            add(n >= 3 ? Part::Msec3 : Part::Msec);
         } else if (ch == QLatin1Char('/')) {
-            out += QLatin1Char('-'); // the program's date separator
+            add(Part::Literal, QStringLiteral("-")); // the program's date separator
         } else {
-            out += format.mid(i, n);
+            add(Part::Literal, format.mid(i, n));
         }
         i += n;
     }
+}
+
+void DelphiDateTimePattern::AppendTo(QString &out, const QDateTime &time) const
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    const auto two = [&out](int v) {
+        if (v >= 0 && v < 100)
+            out.append(QChar(u'0' + v / 10)).append(QChar(u'0' + v % 10));
+        else
+            out += QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    };
+    for (const Piece &p : m_pieces) {
+        switch (p.part) {
+        case Part::Literal: out += p.literal; break;
+        case Part::Year2: two(d.year() % 100); break;
+        case Part::Year4: out += QString::number(d.year()); break;
+        case Part::Month1: out += QString::number(d.month()); break;
+        case Part::Month2: two(d.month()); break;
+        case Part::MonthShort: out += QLocale::c().monthName(d.month(), QLocale::ShortFormat); break;
+        case Part::MonthLong: out += QLocale::c().monthName(d.month(), QLocale::LongFormat); break;
+        case Part::Day1: out += QString::number(d.day()); break;
+        case Part::Day2: two(d.day()); break;
+        case Part::DayShort: out += QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat); break;
+        case Part::DayLong: out += QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat); break;
+        case Part::Hour1: out += QString::number(t.hour()); break;
+        case Part::Hour2: two(t.hour()); break;
+        case Part::Minute1: out += QString::number(t.minute()); break;
+        case Part::Minute2: two(t.minute()); break;
+        case Part::Second1: out += QString::number(t.second()); break;
+        case Part::Second2: two(t.second()); break;
+        case Part::Msec: out += QString::number(t.msec()); break;
+        case Part::Msec3: out += QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')); break;
+        }
+    }
+}
+
+QString DelphiDateTimePattern::Format(const QDateTime &time) const
+{
+    QString out;
+    AppendTo(out, time);
     return out;
+}
+
+QString FormatDelphiDateTime(const QString &format, const QDateTime &time)
+{
+    return DelphiDateTimePattern(format).Format(time);
 }
 
 QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId, const QString &statusChar)

@@ -2,6 +2,7 @@
 // The automatic text export of the check-ins not exported yet: one file a day in the export folder,
 // one line per record, after the scheduled download.
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 class TDeviceSession;
@@ -13,6 +14,45 @@ QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, cons
 // A date-time written with a format of the settings' kind ("yyyy-mm-dd hh:nn:ss", "yyyy/MM/dd HH:mm"):
 // letters in any case, "m" after an hour meaning minutes, "/" the date separator, quoted literals.
 QString FormatDelphiDateTime(const QString &format, const QDateTime &time);
+
+// Such a format read once, for the exports that write it on every line: the same text as
+// FormatDelphiDateTime without reading the format again for each time.
+class DelphiDateTimePattern
+{
+public:
+    explicit DelphiDateTimePattern(const QString &format);
+    void AppendTo(QString &out, const QDateTime &time) const;
+    QString Format(const QDateTime &time) const;
+
+private:
+    enum class Part : quint8 {
+        Literal,
+        Year2,
+        Year4,
+        Month1,
+        Month2,
+        MonthShort,
+        MonthLong,
+        Day1,
+        Day2,
+        DayShort,
+        DayLong,
+        Hour1,
+        Hour2,
+        Minute1,
+        Minute2,
+        Second1,
+        Second2,
+        Msec,
+        Msec3
+    };
+    struct Piece
+    {
+        Part part;
+        QString literal;
+    };
+    QList<Piece> m_pieces;
+};
 
 // Writes every unexported record to <ExportPath><yyyyMMdd>.txt (appending) and marks each one once
 // its line is written; does nothing unless EnableExport is set.

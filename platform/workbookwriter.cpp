@@ -58,6 +58,7 @@ struct WorkbookWriter::State
     QString partPath;    // where libxlsxwriter assembles the file
     QByteArray partName; // kept alive: libxlsxwriter holds on to the pointer
     QHash<QString, lxw_format *> formats;
+    lxw_format *textFormat = nullptr; // "@", taken by every text cell
     int rows = 0;
 
     lxw_format *Format(const QString &code)
@@ -74,6 +75,13 @@ struct WorkbookWriter::State
             format_set_num_format(format, code.toUtf8().constData());
         formats.insert(code, format);
         return format;
+    }
+
+    lxw_format *TextFormat()
+    {
+        if (!textFormat)
+            textFormat = Format(QStringLiteral("@"));
+        return textFormat;
     }
 };
 
@@ -97,6 +105,10 @@ QString CheckCell(const WorkbookCell &cell)
 {
     switch (cell.kind) {
     case WorkbookCell::Kind::Text: {
+        // Characters are counted only where UTF-16 units could exceed the limit: a count that
+        // allocates costs more than the cell's writing.
+        if (cell.text.size() <= WorkbookWriter::MaxTextLength)
+            return {};
         const qsizetype characters = cell.text.toUcs4().size();
         if (characters > WorkbookWriter::MaxTextLength)
             return QStringLiteral("text of %1 characters, a cell holds at most %2")
@@ -201,7 +213,7 @@ QString WorkbookWriter::WriteRow(const QList<WorkbookCell> &cells)
         case WorkbookCell::Kind::Empty: break;
         case WorkbookCell::Kind::Text:
             error = worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), cell.text.toUtf8().constData(),
-                                           d->Format(QStringLiteral("@")));
+                                           d->TextFormat());
             break;
         case WorkbookCell::Kind::Number:
             error =

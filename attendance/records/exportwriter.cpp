@@ -21,10 +21,28 @@ QString CellText(const WorkbookCell &cell)
     return {};
 }
 
+// Code pages in which a character below 128 is that one byte (the national code pages of the
+// languages and UTF-8): ASCII text needs no converter there.
+bool AsciiIsItself(int codePage)
+{
+    const int page = EffectiveCodePage(codePage);
+    return page == 874 || page == 932 || page == 936 || page == 949 || page == 950 || (page >= 1250 && page <= 1258)
+           || page == 20127 || page == 28591 || page == 65001;
+}
+
+bool IsAscii(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 class TextRowWriter : public RowFileWriter
 {
 public:
-    TextRowWriter(QString separator, bool csv, int codePage) : m_separator(std::move(separator)), m_csv(csv), m_codePage(codePage)
+    TextRowWriter(QString separator, bool csv, int codePage)
+        : m_separator(std::move(separator)), m_csv(csv), m_codePage(codePage), m_asciiIsItself(AsciiIsItself(codePage))
     {
     }
 
@@ -65,7 +83,10 @@ private:
     {
         if (m_pending.isEmpty())
             return {};
-        const QByteArray bytes = CodePageEncode(m_pending, m_codePage);
+        // A block of ASCII, most blocks of most exports, skips the converter, which costs more than
+        // everything else the block took.
+        const QByteArray bytes =
+            m_asciiIsItself && IsAscii(m_pending) ? m_pending.toLatin1() : CodePageEncode(m_pending, m_codePage);
         m_pending.clear();
         if (m_file.write(bytes) != bytes.size())
             return m_file.errorString();
@@ -76,6 +97,7 @@ private:
     QString m_separator;
     bool m_csv;
     int m_codePage;
+    bool m_asciiIsItself;
     QString m_pending;
 };
 
@@ -113,6 +135,15 @@ std::unique_ptr<RowFileWriter> MakeWorkbookRowWriter(const QList<double> &column
     return std::make_unique<WorkbookRowWriter>(columnWidths);
 }
 
+void SetTextCells(QList<WorkbookCell> &cells, const QStringList &texts)
+{
+    cells.resize(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        cells[i].kind = WorkbookCell::Kind::Text;
+        cells[i].text = texts[i];
+    }
+}
+
 QList<WorkbookCell> TextCells(const QStringList &texts)
 {
     QList<WorkbookCell> cells;
@@ -120,6 +151,13 @@ QList<WorkbookCell> TextCells(const QStringList &texts)
     for (const QString &t : texts)
         cells << WorkbookCell::Text(t);
     return cells;
+}
+
+bool RowStopCheck::KeepGoing()
+{
+    if (m_goOn && m_rows++ % EveryRows == 0)
+        m_goOn = m_op.KeepGoing();
+    return m_goOn;
 }
 
 ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const QList<WorkbookCell> &header,
@@ -139,8 +177,9 @@ ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const 
             return fail(error);
     }
     QList<WorkbookCell> row;
+    RowStopCheck stop(op);
     while (nextRow(row)) {
-        const bool goOn = op.KeepGoing();
+        const bool goOn = stop.KeepGoing();
         if (!goOn && progress == RowProgress::StopAndStep) {
             outcome.result = ExportOutcome::Result::Stopped;
             break;

@@ -37,9 +37,27 @@ struct ExportOutcome
     QString error; // Failed: why
 };
 
-// How the rows of an export meet the progress window: Stop asked before each row and the gauge
-// stepped after it; or only events handled (the rows of a table that is already complete).
+// How the rows of an export meet the progress window: Stop asked (RowStopCheck) and the gauge
+// stepped after each row; or only events handled (the rows of a table that is already complete).
 enum class RowProgress { StopAndStep, Uninterrupted };
+
+// How a long run of rows meets the progress window: handling the window's events costs more than
+// writing a row, so Stop is looked at (and events handled) before the first row and then every
+// EveryRows rows, a few milliseconds of writing at most.
+class RowStopCheck
+{
+public:
+    static constexpr int EveryRows = 256;
+
+    explicit RowStopCheck(OperatorInterface &op) : m_op(op) {}
+    // False once the operator has pressed Stop.
+    bool KeepGoing();
+
+private:
+    OperatorInterface &m_op;
+    int m_rows = 0;
+    bool m_goOn = true;
+};
 
 // Writes the header (when not empty) and then every row nextRow gives (false at the end). A stopped
 // export keeps the rows written so far.
@@ -49,6 +67,8 @@ ExportOutcome WriteExportRows(RowFileWriter &writer, const QString &path, const 
 
 // Text cells from texts.
 QList<WorkbookCell> TextCells(const QStringList &texts);
+// The same into cells (of text cells only), whose storage a run of rows keeps from row to row.
+void SetTextCells(QList<WorkbookCell> &cells, const QStringList &texts);
 
 // An export walks a dataset a grid shows: its current row is put back when the export ends.
 class KeptCursor

@@ -114,18 +114,26 @@ QStringList RecordExportHeaders()
     return headers;
 }
 
-QString PaddedUserId(const QString &userId, const QString &lengthText)
+namespace {
+
+QString Padded(const QString &userId, int length)
 {
-    const int n = Count(lengthText);
-    if (n == 0)
-        return userId;
-    return (QStringLiteral("000000000") + userId).right(n);
+    return length == 0 ? userId : (QStringLiteral("000000000") + userId).right(length);
 }
 
-QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
+} // namespace
+
+QString PaddedUserId(const QString &userId, const QString &lengthText)
 {
-    // The shared date formatter reads quotes as literal delimiters and "/" as the program's date
-    // separator; here both are copied as they stand, so they reach it quoted.
+    return Padded(userId, Count(lengthText));
+}
+
+namespace {
+
+// The shared date formatter reads quotes as literal delimiters and "/" as the program's date
+// separator; here both are copied as they stand, so they reach it quoted.
+QString QuotedRecordPattern(const QString &pattern)
+{
     QString escaped;
     escaped.reserve(pattern.size() + 8);
     for (const QChar c : pattern) {
@@ -138,7 +146,14 @@ QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
         else
             escaped += c;
     }
-    return FormatDelphiDateTime(escaped, wallClock);
+    return escaped;
+}
+
+} // namespace
+
+QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
+{
+    return DelphiDateTimePattern(QuotedRecordPattern(pattern)).Format(wallClock);
 }
 
 QString RecordSeparator(const RecordExportOptions &options)
@@ -166,7 +181,8 @@ QString CsvField(const QString &text)
 
 RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format,
                                          bool fahrenheit)
-    : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load())
+    : m_options(options), m_format(format), m_fahrenheit(fahrenheit), m_texts(RecordTexts::Load()),
+      m_timePattern(QuotedRecordPattern(options.dateTimeFormat)), m_idLength(Count(options.userIdLength))
 {
     m_separator = format == RecordFileFormat::Csv ? QStringLiteral(",") : RecordSeparator(options);
     for (int bit = 0; bit < RecordExportFieldCount; ++bit) {
@@ -186,24 +202,31 @@ QVariant RecordLineFormatter::value(const DataRow &row, int bit) const
 QStringList RecordLineFormatter::fields(const DataRow &row) const
 {
     QStringList out;
+    fields(row, out);
+    return out;
+}
+
+void RecordLineFormatter::fields(const DataRow &row, QStringList &out) const
+{
+    out.clear();
     out.reserve(m_bits.size());
     for (const int bit : m_bits) {
         const QVariant v = value(row, bit);
         switch (bit) {
-        case BitUserid: out << PaddedUserId(DbText(v), m_options.userIdLength); break;
+        case BitUserid: out << Padded(DbText(v), m_idLength); break;
         case BitUsercode: {
             QString code = DbText(v);
             if (code.isEmpty())
                 code = DbText(value(row, BitUserid));
             // As the first field of a text line the code stands where the padded id would.
             const bool first = !(m_options.fields & (1 << BitUserid));
-            out << (first && m_format != RecordFileFormat::Excel ? PaddedUserId(code, m_options.userIdLength) : code);
+            out << (first && m_format != RecordFileFormat::Excel ? Padded(code, m_idLength) : code);
             break;
         }
         case BitCheckTime: {
             const QString stored = DbText(v);
             const QDateTime time = WallClockFromText(stored);
-            out << (time.isValid() ? RecordTimeField(m_options.dateTimeFormat, time) : stored);
+            out << (time.isValid() ? m_timePattern.Format(time) : stored);
             break;
         }
         case BitOpenDoor: out << (DbText(v).trimmed().toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0")); break;
@@ -213,7 +236,6 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
         default: out << DbText(v); break;
         }
     }
-    return out;
 }
 
 QString RecordLineFormatter::line(const DataRow &row) const

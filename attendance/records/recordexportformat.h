@@ -8,6 +8,7 @@
 //  12 opendoorflag      13 temperature            14 mask                 15 whynoopen
 #include "attendance/records/recordtexts.h"
 #include "core/db/dataset.h"
+#include "devicecomm/recordexport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -72,6 +73,8 @@ public:
     RecordLineFormatter(const TDataSet &records, const RecordExportOptions &options, RecordFileFormat format, bool fahrenheit);
     // The texts of the ticked fields, in bit order.
     QStringList fields(const DataRow &row) const;
+    // The same into out, whose storage a run of rows keeps from row to row.
+    void fields(const DataRow &row, QStringList &out) const;
     // The line of a text or CSV file, without its line end.
     QString line(const DataRow &row) const;
     // The headers of the ticked fields, and the CSV header line.
@@ -88,6 +91,8 @@ private:
     QList<int> m_bits;
     std::array<int, RecordExportFieldCount> m_columns{};
     RecordTexts m_texts;
+    DelphiDateTimePattern m_timePattern; // the time field's pattern, read once
+    int m_idLength;                      // of the padded user id, 0 for none
 };
 
 // The export line of the current row of the record query, and the header line of the ticked fields.

@@ -34,11 +34,13 @@ ExportOutcome WriteTextLines(TDataSet &records, const RecordExportJob &job, cons
     const bool csv = format == RecordFileFormat::Csv;
     auto writer = MakeTextRowWriter(csv ? QStringLiteral(",") : RecordSeparator(job.options), csv, job.codePage);
     const QList<WorkbookCell> header = csv ? TextCells(formatter.headers()) : QList<WorkbookCell>();
-    return WriteExportRows(
-        *writer, fileName, header,
-        EachRow(records,
-                [&formatter](const DataRow &row, QList<WorkbookCell> &cells) { cells = TextCells(formatter.fields(row)); }),
-        op);
+    return WriteExportRows(*writer, fileName, header,
+                           EachRow(records,
+                                   [&formatter, texts = QStringList()](const DataRow &row, QList<WorkbookCell> &cells) mutable {
+                                       formatter.fields(row, texts);
+                                       SetTextCells(cells, texts);
+                                   }),
+                           op);
 }
 
 QList<double> WidthsFor(const QStringList &headers, const QList<int> &bits)
@@ -117,11 +119,13 @@ ExportOutcome ExportRecordsXls(TDataSet &records, const RecordExportJob &job, co
     const RecordLineFormatter formatter(records, job.options, RecordFileFormat::Excel, job.fahrenheit);
     const QStringList headers = formatter.headers();
     auto writer = MakeWorkbookRowWriter(WidthsFor(headers, TickedBits(job.options.fields)));
-    return WriteExportRows(
-        *writer, fileName, TextCells(headers),
-        EachRow(records,
-                [&formatter](const DataRow &row, QList<WorkbookCell> &cells) { cells = TextCells(formatter.fields(row)); }),
-        op);
+    return WriteExportRows(*writer, fileName, TextCells(headers),
+                           EachRow(records,
+                                   [&formatter, texts = QStringList()](const DataRow &row, QList<WorkbookCell> &cells) mutable {
+                                       formatter.fields(row, texts);
+                                       SetTextCells(cells, texts);
+                                   }),
+                           op);
 }
 
 ExportOutcome ExportRecordGrid(TDataSet &records, const RecordExportJob &job, const QString &fileName, OperatorInterface &op)

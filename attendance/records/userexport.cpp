@@ -93,6 +93,7 @@ ExportOutcome FillUserExportTable(TMemTable &table, TDataSet &users, const QList
             while (q.next())
                 deptNames.insert(q.value(0).toInt(), q.value(1).toString());
     }
+    const QHash<QString, QString> deviceLists = UserDeviceLists();
     const KeptCursor kept(users);
     const auto text = [&users](const char *field) { return DbText(users.value(QString::fromLatin1(field))); };
     for (users.first(); !users.eof(); users.next()) {
@@ -121,7 +122,7 @@ ExportOutcome FillUserExportTable(TMemTable &table, TDataSet &users, const QList
         table.setValue(f++, DateField(users.value(QStringLiteral("EmployDate"))));
         table.setValue(f++, text("Telephone"));
         table.setValue(f++, text("Address"));
-        table.setValue(f++, GetUserDeviceList(userId));
+        table.setValue(f++, deviceLists.value(userId));
         // Value i goes to custom field i; the last field takes the rest when no comma is left.
         const QString other = OtherInfoText(users.value(QStringLiteral("OtherInfo")));
         const QStringList values = other.split(QLatin1Char(','));

@@ -5,6 +5,7 @@
 #include "core/language.h"
 
 #include <QSet>
+#include <QSqlQuery>
 
 QList<int> ParseIdList(const QString &commaList)
 {
@@ -83,6 +84,22 @@ QString GetUserDeviceList(const QString &userId)
     for (q.first(); !q.eof(); q.next())
         numbers << DbText(q.value(client));
     return numbers.join(',');
+}
+
+QHash<QString, QString> UserDeviceLists()
+{
+    QHash<QString, QStringList> numbers;
+    QSqlQuery q(DM->database());
+    q.setForwardOnly(true);
+    // The order of the rights query, so that each list comes out as GetUserDeviceList joins it.
+    if (q.exec(QStringLiteral("select Userid, clientnumber from UserPower order by Userid,clientnumber")))
+        while (q.next())
+            numbers[q.value(0).toString()] << DbText(q.value(1));
+    QHash<QString, QString> lists;
+    lists.reserve(numbers.size());
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        lists.insert(it.key(), it.value().join(QLatin1Char(',')));
+    return lists;
 }
 
 bool GrantUserDevices(const QString &userId, const QString &commaList)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ bool MarkUserLeft(const QString &userId, QString *error = nullptr);
 
 // The terminal numbers of the employee's rights, joined with ","; leaves DM->QryMachine filtered on him.
 QString GetUserDeviceList(const QString &userId);
+// Every employee's list as GetUserDeviceList gives it, keyed by his id, from one read of the rights:
+// for the exports that need the list of every employee.
+QHash<QString, QString> UserDeviceLists();
 // Grants the employee the listed terminals that exist (access group 0); rights he has stay as they are.
 // False when the database refused one of the new rights.
 bool GrantUserDevices(const QString &userId, const QString &commaList);

@@ -1,7 +1,9 @@
 // The texts of the record export: options, fields, lines and headers.
+#include "attendance/records/exportwriter.h"
 #include "attendance/records/recordexportformat.h"
 #include "core/db/query.h"
 #include "platform/inifile.h"
+#include "tests/support/scriptedoperator.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -150,6 +152,31 @@ TEST(RecordExportFormat, SettingsInAttIni)
     EXPECT_EQ(odd.formatIndex, 0);
     EXPECT_EQ(odd.separatorIndex, 0);
     EXPECT_EQ(RecordSeparator(odd), ",,,,,,,,,"); // at most nine
+}
+
+// The window's events are handled for a stretch of rows, not for each: Stop is looked at before the
+// first row and then every RowStopCheck::EveryRows rows, while the gauge still steps for every row.
+TEST(ExportRows, StopLookedAtPerStretchGaugeSteppedPerRow)
+{
+    QTemporaryDir dir;
+    for (const RowProgress progress : {RowProgress::StopAndStep, RowProgress::Uninterrupted}) {
+        ScriptedOperator op;
+        op.stopAfter = 1000000; // never pressed; the looks are counted
+        op.BeginProgress("export", 1000);
+        int next = 0;
+        auto writer = MakeTextRowWriter(",", false, 936);
+        const ExportOutcome outcome = WriteExportRows(
+            *writer, dir.filePath("rows.txt"), {},
+            [&next](QList<WorkbookCell> &row) {
+                row = {WorkbookCell::Text(QString::number(next))};
+                return next++ < 1000;
+            },
+            op, progress);
+        EXPECT_EQ(outcome.result, ExportOutcome::Result::Written);
+        EXPECT_EQ(outcome.rows, 1000);
+        EXPECT_EQ(op.keepGoingCalls, (1000 + RowStopCheck::EveryRows - 1) / RowStopCheck::EveryRows);
+        EXPECT_EQ(op.steps, progress == RowProgress::StopAndStep ? 1000 : 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The export command of the records tab: every format written and read back, stops, refusals and
 // write errors.
+#include "attendance/records/exportwriter.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/query.h"
 #include "platform/codepage.h"
@@ -115,9 +116,19 @@ TEST_P(RecordFilesTest, WorkbooksReadBack)
 
 TEST_P(RecordFilesTest, StoppedExportKeepsTheRowsWritten)
 {
+    // Stop is looked at once before the first row and then every RowStopCheck::EveryRows rows: pressed
+    // at the third look, the file holds the rows of the first two stretches.
+    Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+         "insert into Checkinout(Userid,CheckTime,Sensorid,CheckType,WorkType,AttFlag,Exported) "
+         "select '9', '2024-03-06 08:00:00', i, 0, 0, 1, 0 from n");
+    ASSERT_EQ(tab->Search(user), RecordCommandResult::Done);
+    ASSERT_EQ(Export(0, 1 | 16, m_dir.filePath("all.txt")), RecordCommandResult::Done);
+    const QList<QByteArray> all = ReadBytes(m_dir.filePath("all.txt")).split('\n');
+    ASSERT_EQ(all.size(), 604); // 603 lines and the empty rest after the last
+    op.finished.clear();
     op.stopAfter = 2;
-    ASSERT_EQ(Export(0, 1, m_dir.filePath("part.txt")), RecordCommandResult::Stopped);
-    EXPECT_EQ(ReadBytes(m_dir.filePath("part.txt")), "5\r\n9\r\n");
+    ASSERT_EQ(Export(0, 1 | 16, m_dir.filePath("part.txt")), RecordCommandResult::Stopped);
+    EXPECT_EQ(ReadBytes(m_dir.filePath("part.txt")), all.mid(0, 2 * RowStopCheck::EveryRows).join('\n') + '\n');
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("导出考勤记录被终止！")}));
     EXPECT_TRUE(IniFile(m_dir.filePath("Att.ini")).hasKey("ExportSetting", "FieldsValue")); // stored all the same
 }

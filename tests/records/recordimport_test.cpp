@@ -1,4 +1,5 @@
 // The record exchange file and the record import, on both databases.
+#include "attendance/records/exportwriter.h"
 #include "attendance/records/recordexchange.h"
 #include "core/db/query.h"
 #include "core/progress.h"
@@ -95,21 +96,26 @@ TEST_P(RecordImportTest, ExchangeSelectionsAndStop)
     EXPECT_EQ(ReadBytes(m_dir.filePath("after.txt")),
               "9\t2024-03-05 00:00:01\t3\t0\t0\t1\r\n10\t2024-03-06 08:00:00\t3\t0\t0\t1\r\n");
 
-    // Stopped after two lines: the file holds them and just their records are marked.
+    // Stopped at the third look at Stop (before the first line, then every RowStopCheck::EveryRows
+    // lines): the file holds the lines before it and just their records are marked.
+    Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 600) "
+         "insert into Checkinout(Userid,CheckTime,Sensorid,CheckType,WorkType,AttFlag,Exported) "
+         "select '9', '2024-03-07 08:00:00', i, 0, 0, 1, 0 from n");
     Exec("update Checkinout set Exported=0");
     op.stopAfter = 2;
     const ExchangeExportResult stopped = WriteExchangeFile(*DM, ExchangeSelection{}, m_dir.filePath("part.txt"), op, 936);
+    const int lines = 2 * RowStopCheck::EveryRows;
     EXPECT_EQ(stopped.result, ExchangeExportResult::Result::Stopped);
-    EXPECT_EQ(stopped.written, 2);
-    EXPECT_EQ(ReadBytes(m_dir.filePath("part.txt")).count('\n'), 2);
-    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 2);
+    EXPECT_EQ(stopped.written, lines);
+    EXPECT_EQ(ReadBytes(m_dir.filePath("part.txt")).count('\n'), lines);
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), lines);
 
     // A file that cannot be written marks nothing.
     op.stopAfter = -1;
     const ExchangeExportResult failed = WriteExchangeFile(*DM, ExchangeSelection{}, m_dir.filePath("missing/x.txt"), op, 936);
     EXPECT_EQ(failed.result, ExchangeExportResult::Result::Failed);
     EXPECT_TRUE(failed.text.contains(m_dir.filePath("missing/x.txt")));
-    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=1").toInt(), lines);
 }
 
 TEST_P(RecordImportTest, ExchangeFileOfManyPages)
