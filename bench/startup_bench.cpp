@@ -88,7 +88,9 @@ int ShowBareDialog(int argc, char *argv[])
 // Adds the employees numbered from..to.
 bool AddEmployees(const QString &database, int from, int to)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"), false);
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
     db.setDatabaseName(database);
     if (!db.open())
         return false;
