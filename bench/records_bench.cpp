@@ -408,7 +408,8 @@ int BenchOneDay(const QString &connection, const QString &folder, int rows, int 
     tab.filter = Period();
     tab.filter.from = tab.filter.to = QDate(2024, 3, 20);
     const RecordStatement statement = BuildRecordQuery(kind, tab.filter);
-    constexpr int PerDay = 24 * 60;
+    // A check-in a minute, and the period includes the midnight after its last day.
+    constexpr int PerDay = 24 * 60 + 1;
     const auto measure = [&] {
         return MeasureInTurns(
             runs, {}, [&] { return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == PerDay; },
