@@ -76,7 +76,7 @@ bool Exec(const QString &sql)
 }
 
 // 500 employees in five departments, three terminals, and rows check-ins, one every step seconds.
-bool Fill(int rows, std::uint32_t step = 1)
+bool Fill(int rows, std::uint32_t step)
 {
     for (const char *table : {"Checkinout", "Userinfo", "Dept", "FingerClient", "Status", "OPLog"})
         if (!Exec(QStringLiteral("delete from %1").arg(QLatin1String(table))))
@@ -305,21 +305,27 @@ void Line(const char *what, const Stats &ours, const Stats &raw)
                 ours.median, raw.min, raw.median, raw.median > 0 ? ours.median / raw.median : 0.0);
 }
 
-int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+// Names the run, opens the database in dm (as DM) at the current schema and fills it.
+bool OpenAndFill(TDM &dm, const QString &connection, const char *what, int rows, int runs, std::uint32_t step)
 {
-    const DbKind kind = DatabaseKind(connection);
     double load[1] = {0};
     getloadavg(load, 1);
-    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs,
-                load[0]);
-    TDM dm;
+    std::printf("%s, %s%d check-ins, %d runs (load average %.1f)\n",
+                DatabaseKind(connection) == DbKind::SQLite ? "SQLite" : "PostgreSQL", what, rows, runs, load[0]);
     DM = &dm;
     QString error;
     if (!dm.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        return 2;
+        return false;
     }
-    if (!Fill(rows))
+    return Fill(rows, step);
+}
+
+int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+{
+    const DbKind kind = DatabaseKind(connection);
+    TDM dm;
+    if (!OpenAndFill(dm, connection, "", rows, runs, 1))
         return 2;
     const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
 
@@ -386,18 +392,8 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
 int BenchOneDay(const QString &connection, const QString &folder, int rows, int runs)
 {
     const DbKind kind = DatabaseKind(connection);
-    double load[1] = {0};
-    getloadavg(load, 1);
-    std::printf("%s, one day of %d check-ins over a year, %d runs (load average %.1f)\n",
-                kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs, load[0]);
     TDM dm;
-    DM = &dm;
-    QString error;
-    if (!dm.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        return 2;
-    }
-    if (!Fill(rows, 60))
+    if (!OpenAndFill(dm, connection, "one day of a year of ", rows, runs, 60))
         return 2;
     const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
     BenchOperator op;
