@@ -11,7 +11,10 @@
 //     one transaction through the C API or libpq.
 // Every figure is min and median of the runs. Run by hand:
 //   records_bench [rows] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
-// Without a connection string only SQLite is measured. The PostgreSQL database must be one this program
+// Without a connection string only SQLite is measured.
+//   records_bench one-day [rows] [runs] [connection string]
+// measures instead the records tab's query for one day over rows check-ins spread over a year (500
+// employees, a check-in a minute), with the index on the check-in time and without it. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -75,8 +79,8 @@ bool Exec(const QString &sql)
     return false;
 }
 
-// 500 employees in five departments, three terminals, and rows check-ins, one a second.
-bool Fill(int rows)
+// 500 employees in five departments, three terminals, and rows check-ins, one every step seconds.
+bool Fill(int rows, std::uint32_t step)
 {
     for (const char *table : {"Checkinout", "Userinfo", "Dept", "FingerClient", "Status", "OPLog"})
         if (!Exec(QStringLiteral("delete from %1").arg(QLatin1String(table))))
@@ -104,7 +108,7 @@ bool Fill(int rows)
                              "OpenDoorFlag,temperature,whynoopen,mask) values(?,?,?,?,0,?,0,0,1,36.5,0,1)"));
     for (int k = 0; k < rows; ++k) {
         q.bindValue(0, QString::number(1000 + k % Employees));
-        q.bindValue(1, TerminalTimeText(FirstSecond + static_cast<std::uint32_t>(k)));
+        q.bindValue(1, TerminalTimeText(FirstSecond + static_cast<std::uint32_t>(k) * step));
         q.bindValue(2, k % 2);
         q.bindValue(3, 1 + k % 3);
         q.bindValue(4, k % 100 == 0 ? 128 : 1);
@@ -375,21 +379,27 @@ void Line(const char *what, const Stats &ours, const Stats &raw)
                 ours.median, raw.min, raw.median, raw.median > 0 ? ours.median / raw.median : 0.0);
 }
 
-int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+// Names the run, opens the database in dm (as DM) at the current schema and fills it.
+bool OpenAndFill(TDM &dm, const QString &connection, const char *what, int rows, int runs, std::uint32_t step)
 {
-    const DbKind kind = DatabaseKind(connection);
     double load[1] = {0};
     getloadavg(load, 1);
-    std::printf("%s, %d check-ins, %d runs (load average %.1f)\n", kind == DbKind::SQLite ? "SQLite" : "PostgreSQL", rows, runs,
-                load[0]);
-    TDM dm;
+    std::printf("%s, %s%d check-ins, %d runs (load average %.1f)\n",
+                DatabaseKind(connection) == DbKind::SQLite ? "SQLite" : "PostgreSQL", what, rows, runs, load[0]);
     DM = &dm;
     QString error;
     if (!dm.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
-        return 2;
+        return false;
     }
-    if (!Fill(rows))
+    return Fill(rows, step);
+}
+
+int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+{
+    const DbKind kind = DatabaseKind(connection);
+    TDM dm;
+    if (!OpenAndFill(dm, connection, "", rows, runs, 1))
         return 2;
     const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
 
@@ -469,20 +479,67 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
     return 0;
 }
 
+// The records tab's one-day query with the index on CheckTime as the upgrade step makes it, then with
+// that index dropped: the tab's search and the client library reading the same statement, each time.
+int BenchOneDay(const QString &connection, const QString &folder, int rows, int runs)
+{
+    const DbKind kind = DatabaseKind(connection);
+    TDM dm;
+    if (!OpenAndFill(dm, connection, "one day of a year of ", rows, runs, 60))
+        return 2;
+    const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
+    BenchOperator op;
+    TLoginUser user;
+    user.Power[6] = 1 | 2 | 4;
+    TQuery records(&dm);
+    RecordsTab tab(dm, records, op, IniFile(folder + QStringLiteral("/Att.ini")));
+    tab.filter = Period();
+    tab.filter.from = tab.filter.to = QDate(2024, 3, 20);
+    const RecordStatement statement = BuildRecordQuery(kind, tab.filter);
+    // A check-in a minute, and the period includes the midnight after its last day.
+    constexpr int PerDay = 24 * 60 + 1;
+    const auto measure = [&] {
+        return MeasureInTurns(
+            runs, {}, [&] { return tab.Search(user) == RecordCommandResult::Done && records.recordCount() == PerDay; },
+            [&] {
+                return (kind == DbKind::SQLite ? RawReadSqlite(sqliteFile, statement) : RawReadPg(connection, statement))
+                       == PerDay;
+            });
+    };
+    const auto [indexed, indexedRaw] = measure();
+    Line("one day, indexed", indexed, indexedRaw);
+    if (!Exec(QStringLiteral("drop index IX_Checkinout_CheckTime")) || !Exec(QStringLiteral("analyze")))
+        return 2;
+    const auto [scanned, scannedRaw] = measure();
+    Line("one day, without the index", scanned, scannedRaw);
+    std::printf("  without / with the index (median): tab %.1fx, client library %.1fx\n",
+                indexed.median > 0 ? scanned.median / indexed.median : 0.0,
+                indexedRaw.median > 0 ? scannedRaw.median / indexedRaw.median : 0.0);
+    dm.closeConnection();
+    DM = nullptr;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const bool oneDay = argc > 1 && std::strcmp(argv[1], "one-day") == 0;
+    if (oneDay) {
+        --argc;
+        ++argv;
+    }
+    const auto bench = oneDay ? BenchOneDay : BenchKind;
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : (oneDay ? 500000 : 100000);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const QString server = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QTemporaryDir dir;
     SetAppDir(dir.path());
-    int rc = BenchKind(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/DB/Stellanox.db"),
-                       dir.path(), rows, runs);
+    int rc = bench(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/DB/Stellanox.db"), dir.path(),
+                   rows, runs);
     if (rc == 0 && !server.isEmpty())
-        rc = BenchKind(server, dir.path(), rows, runs);
+        rc = bench(server, dir.path(), rows, runs);
     else if (server.isEmpty())
         std::printf("(no PostgreSQL connection string given: PostgreSQL not measured)\n");
     return rc;

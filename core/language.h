@@ -24,8 +24,8 @@ void SetCurrentLanguage(const QString &language);
 QStringList ListLanguages();
 QString LanguageFilePath(const QString &language);
 
-// One text of the current language file. The file is read at each call, so a changed file counts at
-// once. The four characters \r\n in a value stand for a line break; an empty value, a value of
+// One text of the current language file. The parsed file is kept and read again when it changed on disk
+// (size, modification time), so a changed file counts at the next call. The four characters \r\n in a value stand for a line break; an empty value, a value of
 // escapes alone, a missing key or file all give the default.
 QString TranslateText(const QString &section, const QString &key, const QString &defaultText);
 

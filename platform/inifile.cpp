@@ -162,6 +162,40 @@ std::optional<QString> IniFile::value(const QString &section, const QString &key
     return SplitKeyLine(lines.text[at])->value;
 }
 
+std::optional<QString> IniValues::value(const QString &section, const QString &key) const
+{
+    const auto found = m_sections.constFind(section.toCaseFolded());
+    if (found == m_sections.cend())
+        return std::nullopt;
+    const auto at = found->constFind(key.toCaseFolded());
+    return at == found->cend() ? std::nullopt : std::optional<QString>(*at);
+}
+
+IniValues IniFile::readValues() const
+{
+    IniValues values;
+    Lines lines;
+    if (!load(lines))
+        return values;
+    // Keys before the first section and those of a repeated section are never found by readString.
+    QHash<QString, QString> *current = nullptr;
+    for (const QString &line : lines.text) {
+        if (const auto s = SectionName(line)) {
+            const QString name = s->toCaseFolded();
+            current = values.m_sections.contains(name) ? nullptr : &values.m_sections[name];
+            continue;
+        }
+        if (!current)
+            continue;
+        if (auto kv = SplitKeyLine(line)) {
+            const QString key = kv->key.toCaseFolded();
+            if (!current->contains(key))
+                current->insert(key, std::move(kv->value));
+        }
+    }
+    return values;
+}
+
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     return value(section, key).value_or(defaultValue);

@@ -1,8 +1,21 @@
 #pragma once
 #include <QFileDevice>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// Every value of a profile file at once, answering as IniFile::readString would have at the moment it
+// was read: names without regard to case, the first of two sections or keys of one name holds.
+class IniValues
+{
+public:
+    std::optional<QString> value(const QString &section, const QString &key) const;
+
+private:
+    friend class IniFile;
+    QHash<QString, QHash<QString, QString>> m_sections; // by case-folded section, then key
+};
 
 // A profile (INI) file with the semantics the settings files were written for:
 // section and key names match without regard to case, a line splits at its first "=", names and values
@@ -31,6 +44,8 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
     QStringList sections() const;
+    // The whole file parsed once, for a reader that asks for many values of a file that rarely changes.
+    IniValues readValues() const;
     QStringList keys(const QString &section) const;
 
     bool writeString(const QString &section, const QString &key, const QString &value);

@@ -40,6 +40,7 @@ void TFrmSplash::Step(int percent)
 {
     Label1->setText(QStringLiteral("%1%").arg(percent));
     repaint();
-    // A short pump after every step keeps the splash painted while the start-up works.
+    // The waiting messages are handled after every step, so the splash stays painted and answers while
+    // the start-up works. It does not wait beyond them: seven steps of 50 ms were half the start.
     DelayWithMessages(SplashPumpMs);
 }

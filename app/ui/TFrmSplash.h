@@ -16,5 +16,6 @@ public:
     // Shows the step's percentage and lets the window repaint.
     void Step(int percent);
 
-    static constexpr int SplashPumpMs = 50;
+    // How long a step waits for messages after handling those already there.
+    static constexpr int SplashPumpMs = 0;
 };

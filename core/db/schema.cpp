@@ -81,11 +81,11 @@ std::vector<TableDef> BuildTables()
         {"Checkinout",
          Columns("Logid auto; Userid s20 nn; CheckTime d; CheckType i; Sensorid i; WorkType i; AttFlag i; Checked i;"
                  "Exported i; OpenDoorFlag i; temperature f =0; whynoopen i =0; mask i =0"),
-         Keys("uq IX_Checkinout Userid,CheckTime,Sensorid")},
+         Keys("uq IX_Checkinout Userid,CheckTime,Sensorid; ix IX_Checkinout_CheckTime CheckTime")},
         {"CheckLog",
          Columns("Logid auto; userid s20 nn; Checktime d; Checktype i; Sensorid i; worktype i; attflag i; OPFlag i16;"
                  "Whys s250; OPname s50; DTime d =NOW"),
-         Keys("ix IX_Userid userid")},
+         Keys("ix IX_Userid userid; ix IX_CheckLog_Checktime Checktime")},
         {"FingerClient",
          Columns("Clientid i; ClientNumber i; ClientName s50; RecStatus i; FloorID i; MachineType i; DeviceType i;"
                  "CommPWD s50; LinkMode i; Baudrate i; IPaddress s255; CommPort i; devicesn s16; devicefw s8;"
@@ -126,7 +126,7 @@ std::vector<TableDef> BuildTables()
         {"OPGroup", Columns(opGroup), {}},
         {"OpDept", Columns("OPid i; Deptid i"), {}},
         {"OpClient", Columns("OPid i; ClientNumber i"), {}},
-        {"OPLog", Columns("Logid auto; OPid i; Optime d; OPlog s250"), {}},
+        {"OPLog", Columns("Logid auto; OPid i; Optime d; OPlog s250"), Keys("ix IX_OPLog_Optime Optime")},
         {"customreport", Columns("reportid auto; reportname s160 nn; reporttype i =2; reportstyle blob"), {}},
         {"d_day", Columns("udate d nn; item1 i =0; item2 i =0; item3 i =0; item4 i =0"), Keys("pk PK_d_day udate")},
         {"d_month", Columns("udate d nn; item i =0"), Keys("pk PK_d_month udate")},
@@ -183,6 +183,11 @@ const std::vector<TableDef> &SchemaTables()
     return tables;
 }
 
+QString CreateIndexSql(const TableDef &table, const KeyDef &key)
+{
+    return QStringLiteral("create index if not exists %1 on %2 (%3)").arg(key.name, table.name, Joined(key.columns));
+}
+
 const TableDef *SchemaTable(const QString &name)
 {
     for (const TableDef &t : SchemaTables())
@@ -212,6 +217,9 @@ const std::vector<SchemaAddition> &UpgradeAdditions()
         {"DeviceGroup", {}},
         {"V_Record", {}},
         {"V_UserClient", {}},
+        {"IX_Checkinout_CheckTime", {}},
+        {"IX_CheckLog_Checktime", {}},
+        {"IX_OPLog_Optime", {}},
     };
     return additions;
 }
@@ -321,9 +329,7 @@ QStringList CreateTableSql(const TableDef &table, DbKind kind)
         switch (k.kind) {
         case KeyKind::Primary: parts << QStringLiteral("constraint %1 primary key (%2)").arg(k.name, Joined(k.columns)); break;
         case KeyKind::Unique: parts << QStringLiteral("constraint %1 unique (%2)").arg(k.name, Joined(k.columns)); break;
-        case KeyKind::Index:
-            indexes << QStringLiteral("create index %1 on %2 (%3)").arg(k.name, table.name, Joined(k.columns));
-            break;
+        case KeyKind::Index: indexes << CreateIndexSql(table, k); break;
         }
     }
     return QStringList{QStringLiteral("create table %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")))} + indexes;

@@ -50,8 +50,8 @@ const TableDef *SchemaTable(const QString &name);
 const std::vector<ViewDef> &SchemaViews();
 const ViewDef *SchemaView(const QString &name);
 
-// What the upgrade step (UpgradeDatabase) adds to an older database: a whole table or view (no columns),
-// or columns of a table.
+// What the upgrade step (UpgradeDatabase) adds to an older database: a whole table, view or index (no
+// columns), or columns of a table.
 struct SchemaAddition
 {
     QString name;
@@ -73,6 +73,8 @@ QStringList MissingFromSchema(const DatabaseCatalogue &database);
 QString ColumnSql(const ColumnDef &column, DbKind kind);
 // "create table" with its keys, then the statements of its plain indexes.
 QStringList CreateTableSql(const TableDef &table, DbKind kind);
+// A plain index of the table, created unless it exists (the same statement on both kinds).
+QString CreateIndexSql(const TableDef &table, const KeyDef &key);
 QString CreateViewSql(const ViewDef &view, DbKind kind);
 // Adds columns of the described table to an older one: one statement on PostgreSQL, one per column on
 // SQLite (which adds a column at a time).

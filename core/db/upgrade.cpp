@@ -122,6 +122,16 @@ void WidenUserIdColumns()
                 .arg(QLatin1String(table)));
 }
 
+// The indexes of the queries' filters (a day of check-ins, the purge of old logs) came after the
+// tables; each is made where it is missing, which once it exists is a catalogue look-up.
+void AddMissingIndexes()
+{
+    for (const TableDef &table : SchemaTables())
+        for (const KeyDef &key : table.keys)
+            if (key.kind == KeyKind::Index)
+                Run(CreateIndexSql(table, key));
+}
+
 int ReadVersion()
 {
     Q().close();
@@ -283,6 +293,7 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
         ReplaceView(QStringLiteral("V_UserClient"));
     if (!Probe(QStringLiteral("holiday"), QStringLiteral("holidayid")))
         AddHolidayKey();
+    AddMissingIndexes();
     Q().close();
     return true;
 }

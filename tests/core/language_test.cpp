@@ -2,8 +2,10 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -57,6 +59,68 @@ TEST_F(LanguageTest, KeysAndSectionsIgnoreCaseAndChangesCountAtOnce)
     EXPECT_EQ(TranslateText("message", "msg278", "d"), "Saved");
     WriteLanguage("[Message]\nMsg278=Stored\n");
     EXPECT_EQ(TranslateText("Message", "Msg278", "d"), "Stored");
+}
+
+// The parsed file is kept between look-ups; every kind of edit still shows at the next one.
+TEST_F(LanguageTest, AnEditedFileIsSeenAtTheNextLookUp)
+{
+    const QString path = dir.filePath("Languages/Test.lng");
+    WriteLanguage("[Message]\nMsg1=Before\n");
+    ASSERT_EQ(TranslateText("Message", "Msg1", "d"), "Before");
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    struct Case
+    {
+        const char *what;
+        QByteArray text;
+        bool sameModificationTime;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a longer value within the same second", "[Message]\nMsg1=Longer value\n", true, "Longer value"},
+        {"a value of the same length, a later time", "[Message]\nMsg1=Changed-text\n", false, "Changed-text"},
+        {"the key removed", "[Message]\nMsg2=Other\n", true, "d"},
+    };
+    for (const Case &c : cases) {
+        WriteLanguage(c.text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(c.sameModificationTime ? written : written.addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_EQ(TranslateText("Message", "Msg1", "d").toStdString(), c.expected) << c.what;
+    }
+
+    // A file saved by renaming a new one into place.
+    const QString saved = dir.filePath("Languages/Saved.tmp");
+    QFile::remove(saved);
+    {
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Message]\nMsg1=Renamed\n");
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(saved, path));
+    EXPECT_EQ(TranslateText("Message", "Msg1", "d"), "Renamed");
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(TranslateText("Message", "Msg1", "d"), "d");
+}
+
+// Switching the language reads the other file, even one of the same size and time as the first.
+TEST_F(LanguageTest, ASwitchedLanguageReadsItsOwnFile)
+{
+    WriteLanguage("[Message]\nMsg1=One\n", "One.lng");
+    WriteLanguage("[Message]\nMsg1=Two\n", "Two.lng");
+    const QDateTime time = QFileInfo(dir.filePath("Languages/One.lng")).lastModified();
+    for (const char *name : {"One.lng", "Two.lng"}) {
+        QFile file(dir.filePath("Languages/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    for (const char *language : {"One", "Two", "One", "Nowhere", "Two"}) {
+        SetCurrentLanguage(language);
+        const QString expected = QString(language) == "Nowhere" ? "d" : language;
+        EXPECT_EQ(TranslateText("Message", "Msg1", "d"), expected) << language;
+    }
 }
 
 TEST_F(LanguageTest, MissingOrBrokenFileGivesTheDefault)

@@ -165,6 +165,16 @@ QVariant DbTest::Scalar(const QString &sql, const QVariantMap &params)
     return q.value(0);
 }
 
+bool DbTest::HasIndex(const QString &name)
+{
+    const QString sql = kind() == DbKind::PostgreSQL
+                            ? QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() and "
+                                             "indexname = lower(:name)")
+                            : QStringLiteral("select count(*) from sqlite_master where type = 'index' and lower(name) = "
+                                             "lower(:name)");
+    return Scalar(sql, {{QStringLiteral("name"), name}}).toInt() == 1;
+}
+
 QStringList DbTest::ColumnsOf(const QString &table)
 {
     TQuery q(DM);

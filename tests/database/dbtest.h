@@ -39,6 +39,8 @@ protected:
     QVariant Scalar(const QString &sql, const QVariantMap &params = {});
     // The column names of a table or view, in lower case and sorted.
     QStringList ColumnsOf(const QString &table);
+    // Whether the database holds an index of that name (in any case).
+    bool HasIndex(const QString &name);
 
     QTemporaryDir m_dir;
     std::unique_ptr<TDM> m_dm;

@@ -143,9 +143,12 @@ protected:
             statements << QStringLiteral("create table %1_kept as select %2 from %1").arg(it.key(), kept.join(','))
                        << "drop table " + it.key() << QStringLiteral("alter table %1_kept rename to %1").arg(it.key());
         }
-        for (const QString &name : objects)
+        for (const QString &name : objects) {
             if (SchemaTable(name))
                 statements << "drop table " + name;
+            else if (!SchemaView(name))
+                statements << "drop index if exists " + name;
+        }
         for (const ViewDef &v : SchemaViews())
             if (!objects.contains(v.name))
                 statements << CreateViewSql(v, kind());
@@ -342,6 +345,10 @@ TEST_P(DatabaseCommands, ABackupThatLacksOnlyWhatTheUpgradeAddsIsRestoredAndMade
     }
     for (const ViewDef &v : SchemaViews())
         EXPECT_FALSE(ColumnsOf(v.name).isEmpty()) << v.name.toStdString();
+    for (const TableDef &t : SchemaTables())
+        for (const KeyDef &k : t.keys)
+            if (k.kind == KeyKind::Index)
+                EXPECT_TRUE(HasIndex(k.name)) << k.name.toStdString();
 }
 
 TEST_P(DatabaseCommands, CancellingTheChoiceOrLackingTheRightDoesNothing)

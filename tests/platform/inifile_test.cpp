@@ -39,8 +39,11 @@ TEST_F(IniFileTest, ReadsWithProfileRules)
                    "Key=first\n"
                    "key=second\n"
                    "[commsetting]\r\n"
-                   "NETPort=5011\n");
+                   "NETPort=5011\n"
+                   "[SYSTEM]\n"
+                   "Later=ignored\n");
     IniFile ini(path);
+    const IniValues values = ini.readValues();
     struct Case
     {
         const char *section, *key, *expected;
@@ -56,9 +59,13 @@ TEST_F(IniFileTest, ReadsWithProfileRules)
         {"System", "Missing", "<default>"},
         {"Nothing", "Language", "<default>"},
         {"System", "; a comment", "<default>"},
+        {"System", "Later", "<default>"}, // only the first section of a name is read
     };
-    for (const Case &c : cases)
+    // The file read once answers as reading it at each call does.
+    for (const Case &c : cases) {
         EXPECT_EQ(ini.readString(c.section, c.key, "<default>").toStdString(), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(values.value(c.section, c.key).value_or("<default>").toStdString(), c.expected) << c.section << "/" << c.key;
+    }
 }
 
 TEST(IniFileInteger, ParsesAsTheProfileCallDoes)
