@@ -40,7 +40,6 @@ void TFrmSplash::Step(int percent)
 {
     Label1->setText(QStringLiteral("%1%").arg(percent));
     repaint();
-    // The waiting messages are handled after every step, so the splash stays painted and answers while
-    // the start-up works. It does not wait beyond them: seven steps of 50 ms were half the start.
+    // A short pump after every step keeps the splash painted while the start-up works.
     DelayWithMessages(SplashPumpMs);
 }

@@ -16,6 +16,5 @@ public:
     // Shows the step's percentage and lets the window repaint.
     void Step(int percent);
 
-    // How long a step waits for messages after handling those already there.
-    static constexpr int SplashPumpMs = 0;
+    static constexpr int SplashPumpMs = 50;
 };
