@@ -1,5 +1,4 @@
 #include "app/ui/TFrmMain.h"
-#include "core/ui/ribboncaptions.h"
 
 #include "attendance/rules.h"
 #include "dashboard/dashboardbridge.h"
@@ -25,11 +24,10 @@
 #include "core/ui/TFrmSure.h"
 #include "app/ui/backupprogress.h"
 #include "core/ui/formtranslation.h"
-#include "core/ui/ribbonpanel.h"
+#include "core/ui/ribbonarea.h"
 #include "core/ui/ribbonparts.h"
 #include "app/ui/shellpages.h"
 #include "core/ui/standardicons.h"
-#include "core/ui/tabvisibility.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
@@ -50,7 +48,6 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -71,7 +68,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -133,71 +129,35 @@ TFrmMain::~TFrmMain()
 
 QToolButton *TFrmMain::RibbonButton(const QString &name) const
 {
-    return qobject_cast<QToolButton *>(m_items.value(name));
+    return m_ribbonArea->button(name);
+}
+
+QWidget *TFrmMain::RibbonItem(const QString &name) const
+{
+    return m_ribbonArea->item(name);
+}
+
+QWidget *TFrmMain::RibbonBar(const QString &name) const
+{
+    return m_ribbonArea->bar(name);
+}
+
+TRibbonPanel *TFrmMain::RibbonPanel(const QString &tab) const
+{
+    return m_ribbonArea->panel(tab);
 }
 
 void TFrmMain::BuildRibbon()
 {
-    auto *ribbon = new QWidget(this);
-    ribbon->setObjectName(QStringLiteral("RibbonArea"));
-    auto *ribbonLayout = new QVBoxLayout(ribbon);
-    ribbonLayout->setContentsMargins(0, 0, 0, 0);
-    ribbonLayout->setSpacing(0);
-
-    // The tab row: quick-access items, the tabs, the language list.
-    auto *tabRow = new QWidget(ribbon);
-    tabRow->setObjectName(QStringLiteral("RibbonTabRow"));
-    auto *tabRowLayout = new QHBoxLayout(tabRow);
-    tabRowLayout->setContentsMargins(6, 2, 6, 0);
-    const auto quickButton = [&](const QString &name) {
-        auto *button = new QToolButton(tabRow);
-        button->setObjectName(name);
-        button->setText(RibbonCaptions().value(name));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        tabRowLayout->addWidget(button);
-        return button;
-    };
-    S_Home = quickButton(QStringLiteral("S_Home"));
-    S_Language = quickButton(QStringLiteral("S_Language"));
-    dxRibbon1 = new QTabBar(tabRow);
-    dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
-    dxRibbon1->setDrawBase(false);
-    dxRibbon1->setExpanding(false);
-    tabRowLayout->addSpacing(12);
-    tabRowLayout->addWidget(dxRibbon1, 1);
-    C_Language = new QComboBox(tabRow);
-    C_Language->setObjectName(QStringLiteral("C_Language"));
-    C_Language->setMinimumWidth(110);
-    tabRowLayout->addWidget(C_Language);
-    ribbonLayout->addWidget(tabRow);
-
-    auto *pages = new QStackedWidget(ribbon);
-    pages->setObjectName(QStringLiteral("RibbonPages"));
-    pages->setFixedHeight(104);
-    for (const QString &tab : m_ribbon.tabNames()) {
-        dxRibbon1->addTab(RibbonCaptions().value(tab));
-        dxRibbon1->setTabData(dxRibbon1->count() - 1, tab);
-        auto *panel = new TRibbonPanel(pages);
-        panel->widget()->setObjectName(tab);
-        for (const QString &bar : m_ribbon.barNames(tab)) {
-            QWidget *frame = BuildBar(bar, m_ribbon.barItems(bar));
-            const QToolButton *first = frame->findChild<QToolButton *>();
-            panel->addBar(frame, CollapsedBarButton(bar, RibbonCaptions().value(bar), first ? first->icon() : QIcon()));
-        }
-        pages->addWidget(panel);
-        m_ribbonPanels.insert(tab, panel);
-    }
-    ribbonLayout->addWidget(pages);
-    connect(dxRibbon1, &QTabBar::currentChanged, pages, [this, pages](int index) {
-        pages->setCurrentWidget(m_ribbonPanels.value(dxRibbon1->tabData(index).toString()));
-        dxRibbon1TabChanged(index);
-    });
+    m_ribbonArea = new TRibbonArea(m_ribbon, ShellBar, this);
+    S_Home = m_ribbonArea->homeButton();
+    S_Language = m_ribbonArea->languageButton();
+    dxRibbon1 = m_ribbonArea->tabs();
+    C_Language = m_ribbonArea->languageBox();
+    connect(dxRibbon1, &QTabBar::currentChanged, this, &TFrmMain::dxRibbon1TabChanged);
 
     dxPopupMenu4 = new QMenu(this);
     dxPopupMenu4->setObjectName(QStringLiteral("dxPopupMenu4"));
-
-    ribbon->setStyleSheet(RibbonStyleSheet());
 
     connect(S_Home, &QToolButton::clicked, this, &TFrmMain::S_HomeClick);
     connect(S_Language, &QToolButton::clicked, this, &TFrmMain::S_LanguageClick);
@@ -210,7 +170,7 @@ void TFrmMain::BuildRibbon()
     // The real-time monitor is stopped until the devices page starts it.
     RibbonButton(QStringLiteral("S_End"))->setEnabled(false);
 
-    setMenuWidget(ribbon);
+    setMenuWidget(m_ribbonArea);
 }
 
 // A ribbon command runs only while the ribbon grants it (the operator's rights, or nobody logged in),
@@ -240,65 +200,9 @@ void TFrmMain::ApplyRights()
     // The operator's own commands need an operator.
     for (const char *item : {"S_ModifyPWD", "S_Lock", "S_ReLoad"})
         m_ribbon.setItemVisible(QString::fromLatin1(item), LoginUser.LoggedIn);
-    ApplyRibbonVisibility();
+    m_ribbonArea->applyVisibility();
     for (const PlacedPage &placed : m_pages)
         placed.page->rightsChanged();
-}
-
-QWidget *TFrmMain::BuildBar(const QString &bar, const QStringList &items)
-{
-    auto *frame = new QFrame;
-    frame->setObjectName(bar);
-    frame->setProperty("ribbonBar", true);
-    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto *layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(2, 0, 6, 0);
-    layout->setSpacing(1);
-    // Editors and the small commands of the shell stack three to a column, as a ribbon group shows them.
-    const bool small = bar == ShellBar;
-    QVBoxLayout *column = nullptr;
-    for (const QString &name : items) {
-        QWidget *item = BuildItem(name);
-        auto *button = qobject_cast<QToolButton *>(item);
-        if (button)
-            button->setIcon(StandardIcon(RibbonIconName(name)));
-        if (button && !small) {
-            column = nullptr;
-            layout->addWidget(button);
-            continue;
-        }
-        if (button) {
-            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            button->setIconSize(QSize(18, 18));
-            button->setFixedHeight(28);
-        }
-        if (!column || column->count() == 3) {
-            column = new QVBoxLayout;
-            column->setSpacing(2);
-            column->setAlignment(Qt::AlignTop);
-            layout->addLayout(column);
-        }
-        column->addWidget(item);
-    }
-    m_bars.insert(bar, frame);
-    return frame;
-}
-
-QWidget *TFrmMain::BuildItem(const QString &name)
-{
-    const QString caption = RibbonCaptions().value(name, name);
-    const bool editor = name.startsWith(QLatin1String("E_")) || name == QLatin1String("C_U");
-    if (!editor) {
-        QToolButton *button = RibbonCommandButton(name, caption);
-        m_items.insert(name, button);
-        m_itemRows.insert(name, button);
-        return button;
-    }
-    QWidget *field = nullptr;
-    QWidget *row = RibbonEditorRow(name, caption, &field);
-    m_items.insert(name, field);
-    m_itemRows.insert(name, row);
-    return row;
 }
 
 void TFrmMain::BuildWorkArea(const TPageRegistry &pages)
@@ -444,13 +348,13 @@ void TFrmMain::BuildStatusBarAndTray()
 
 QString TFrmMain::ActiveTab() const
 {
-    return dxRibbon1->tabData(dxRibbon1->currentIndex()).toString();
+    return m_ribbonArea->tabAt(dxRibbon1->currentIndex());
 }
 
 void TFrmMain::SetActiveTab(const QString &tab)
 {
     for (int i = 0; i < dxRibbon1->count(); ++i) {
-        if (dxRibbon1->tabData(i).toString() == tab) {
+        if (m_ribbonArea->tabAt(i) == tab) {
             dxRibbon1->setCurrentIndex(i);
             return;
         }
@@ -480,7 +384,7 @@ TTabPage *TFrmMain::PageShownBy(const QString &item) const
 
 QTreeWidget *TFrmMain::PickerTree(const QString &name) const
 {
-    return qobject_cast<QTreeWidget *>(m_items.value(name));
+    return qobject_cast<QTreeWidget *>(m_ribbonArea->item(name));
 }
 
 void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
@@ -677,7 +581,7 @@ void TFrmMain::FormShow()
     DM->QryMachine.open();
     const QDate firstOfMonth(QDate::currentDate().year(), QDate::currentDate().month(), 1);
     for (const char *name : {"E_From", "E_From2", "E_From3"}) {
-        if (auto *date = qobject_cast<QDateEdit *>(m_items.value(QString::fromLatin1(name))))
+        if (auto *date = qobject_cast<QDateEdit *>(m_ribbonArea->item(QString::fromLatin1(name))))
             date->setDate(firstOfMonth);
     }
     SetActiveTab(Tab::Settings);
@@ -763,18 +667,6 @@ void TFrmMain::UpdateDeptView()
     EditedDeptFlag = false;
 }
 
-void TFrmMain::ApplyRibbonVisibility()
-{
-    for (int i = 0; i < dxRibbon1->count(); ++i)
-        SetTabShown(dxRibbon1, i, m_ribbon.tabVisible(dxRibbon1->tabData(i).toString()));
-    for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
-        m_ribbonPanels.value(m_ribbon.barTab(it.key()))->setBarShown(it.value(), m_ribbon.barVisible(it.key()));
-    for (auto it = m_itemRows.begin(); it != m_itemRows.end(); ++it)
-        it.value()->setVisible(m_ribbon.itemVisible(it.key()));
-    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
-        panel->fit();
-}
-
 void TFrmMain::RefreshStatusPanels()
 {
     const QStringList texts = StatusPanelTexts(LoginUser.Name, GetClientVersion(), SB_Panels[2]->text());
@@ -804,7 +696,7 @@ void TFrmMain::C_LanguageChange(int index)
             nodes.constLast()->setText(0, LeaveStaffText);
     }
     for (const char *name : {"E_User", "E_User2"}) {
-        if (auto *combo = qobject_cast<QComboBox *>(m_items.value(QString::fromLatin1(name))); combo && combo->count() > 0)
+        if (auto *combo = qobject_cast<QComboBox *>(m_ribbonArea->item(QString::fromLatin1(name))); combo && combo->count() > 0)
             combo->setItemText(0, SelAllText);
     }
     if (!m_bridge->DevicePageLoaded()) {
@@ -826,7 +718,8 @@ void TFrmMain::TranslateMainForm()
     const TMainTexts texts = LoadMainTexts();
     ApplyMainTexts(texts);
     TranslateForm(this);
-    TranslateRibbon();
+    m_ribbonArea->translate();
+    RefreshPageCaptions();
     for (const PlacedPage &placed : std::as_const(m_pages))
         placed.page->retranslate();
     setWindowTitle(caption);
@@ -835,7 +728,7 @@ void TFrmMain::TranslateMainForm()
     LeaveStaffText = texts.leaveStaff;
     DisposeRecord = texts.disposeRecord;
     // The record-flag filter: its translated items and exactly one "invalid record" item after them.
-    if (auto *flags = qobject_cast<QComboBox *>(m_items.value(QStringLiteral("E_RecordFlag")))) {
+    if (auto *flags = qobject_cast<QComboBox *>(m_ribbonArea->item(QStringLiteral("E_RecordFlag")))) {
         const int selected = flags->currentIndex();
         QStringList items = TranslateText(MainSection, QStringLiteral("E_RecordFlag.Items.Text"), QString())
                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
@@ -854,44 +747,13 @@ void TFrmMain::TranslateMainForm()
     m_translating = false;
 }
 
-void TFrmMain::TranslateRibbon()
-{
-    for (int i = 0; i < dxRibbon1->count(); ++i) {
-        const QString tab = dxRibbon1->tabData(i).toString();
-        dxRibbon1->setTabText(i, TranslateText(MainSection, tab + QStringLiteral(".Caption"), dxRibbon1->tabText(i)));
-    }
-    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        const QString name = it.key();
-        if (auto *button = qobject_cast<QToolButton *>(it.value())) {
-            // TranslateForm gave the caption; the hint defaults to it.
-            button->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), button->text()));
-            continue;
-        }
-        auto *label = qobject_cast<QLabel *>(qvariant_cast<QObject *>(it.value()->property("captionLabel")));
-        if (!label)
-            continue;
-        label->setText(TranslateText(MainSection, name + QStringLiteral(".Caption"), label->text()));
-        it.value()->setToolTip(TranslateText(MainSection, name + QStringLiteral(".Hint"), label->text()));
-    }
-    for (QToolButton *quick : {S_Home, S_Language})
-        quick->setToolTip(TranslateText(MainSection, quick->objectName() + QStringLiteral(".Hint"), quick->text()));
-    for (auto it = m_bars.begin(); it != m_bars.end(); ++it) {
-        QToolButton *collapsed = m_ribbonPanels.value(m_ribbon.barTab(it.key()))->collapsedButton(it.value());
-        collapsed->setText(TranslateText(MainSection, it.key() + QStringLiteral(".Caption"), RibbonCaptions().value(it.key())));
-    }
-    for (TRibbonPanel *panel : std::as_const(m_ribbonPanels))
-        panel->fit();
-
-    RefreshPageCaptions();
-}
-
 void TFrmMain::RefreshPageCaptions()
 {
     const auto captionOf = [this](const QString &source) {
         if (QToolButton *button = RibbonButton(source))
             return button->text();
         for (int i = 0; i < dxRibbon1->count(); ++i) {
-            if (dxRibbon1->tabData(i).toString() == source)
+            if (m_ribbonArea->tabAt(i) == source)
                 return dxRibbon1->tabText(i);
         }
         return source;
@@ -917,15 +779,15 @@ void TFrmMain::dxRibbon1TabChanged(int index)
     DM->QryDept.refresh();
     UpdateDeptView();
 
-    const QString tab = dxRibbon1->tabData(index).toString();
+    const QString tab = m_ribbonArea->tabAt(index);
     if (const auto page = DashboardPageForTab(tab))
         m_bridge->SwitchToPage(*page);
     if (tab == Tab::Settings || tab == Tab::Personnel)
         m_bridge->LoadDeviceCards();
     else if (tab == Tab::Devices)
-        ReleaseButtons({QStringLiteral("S_SearchC")});
+        m_ribbonArea->release({QStringLiteral("S_SearchC")});
     else if (tab == Tab::Help)
-        ReleaseButtons({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question")});
+        m_ribbonArea->release({QStringLiteral("S_AskQuestion"), QStringLiteral("S_Question")});
 
     // The tab's own page, or the home page until one of the tab's items brings a page.
     for (const PlacedPage &placed : std::as_const(m_pages)) {
@@ -935,24 +797,6 @@ void TFrmMain::dxRibbon1TabChanged(int index)
         }
     }
     ShowHomePage();
-}
-
-void TFrmMain::ReleaseButtons(const QStringList &names)
-{
-    for (const QString &name : names) {
-        if (QToolButton *button = RibbonButton(name)) {
-            button->setCheckable(true);
-            button->setChecked(false);
-        }
-    }
-}
-
-void TFrmMain::PressButton(const QString &name)
-{
-    if (QToolButton *button = RibbonButton(name)) {
-        button->setCheckable(true);
-        button->setChecked(true);
-    }
 }
 
 void TFrmMain::ShowHomePage()
@@ -971,10 +815,10 @@ void TFrmMain::ShowPage(TTabPage *page)
     for (const PlacedPage &other : std::as_const(m_pages))
         if (!other.showButton.isEmpty())
             pageItems << other.showButton;
-    ReleaseButtons(pageItems);
+    m_ribbonArea->release(pageItems);
     WorkArea->setCurrentWidget(page);
     if (!placed->showButton.isEmpty())
-        PressButton(placed->showButton);
+        m_ribbonArea->press(placed->showButton);
 }
 
 void TFrmMain::Timer1Timer()

@@ -28,6 +28,7 @@ class TDashboardBrowsers;
 class TFrmSplash;
 class TSetupWizard;
 class TMainServices;
+class TRibbonArea;
 class TRibbonPanel;
 
 // The main window: a ribbon of seven tabs over a work area, a status bar with a clock, a tray icon.
@@ -55,9 +56,9 @@ public:
     QToolButton *S_Language = nullptr;
     QMenu *dxPopupMenu4 = nullptr;
     QToolButton *RibbonButton(const QString &name) const;
-    QWidget *RibbonItem(const QString &name) const { return m_items.value(name); }
-    QWidget *RibbonBar(const QString &name) const { return m_bars.value(name); }
-    TRibbonPanel *RibbonPanel(const QString &tab) const { return m_ribbonPanels.value(tab); }
+    QWidget *RibbonItem(const QString &name) const;
+    QWidget *RibbonBar(const QString &name) const;
+    TRibbonPanel *RibbonPanel(const QString &tab) const;
     const TRibbonModel &Ribbon() const { return m_ribbon; }
     QString ActiveTab() const;
     void SetActiveTab(const QString &tab);
@@ -138,13 +139,9 @@ private:
     // The labels and tab sheets marked "captionFrom" take the caption of their ribbon item or tab.
     void RefreshPageCaptions();
     void BuildStatusBarAndTray();
-    QWidget *BuildBar(const QString &bar, const QStringList &items);
-    QWidget *BuildItem(const QString &name);
-    void ApplyRibbonVisibility();
     // The ribbon model from the logged-in operator's rights, or from nobody's, then shown.
     void ApplyRights();
     void ConnectCommand(const QString &item, std::function<void()> run);
-    void TranslateRibbon();
     void FormShow();
     void StartServices();
     void FillDepartmentPickers();
@@ -157,16 +154,11 @@ private:
     // How often a waiting exit looks whether the operation has ended, in milliseconds.
     static constexpr int ExitRetryMs = 50;
     void EndProgram();
-    void ReleaseButtons(const QStringList &names);
-    void PressButton(const QString &name);
     void RefreshStatusPanels();
     QTreeWidget *PickerTree(const QString &name) const;
 
     TRibbonModel m_ribbon;
-    QHash<QString, QWidget *> m_items;
-    QHash<QString, QWidget *> m_itemRows; // what the bar holds: the button, or the editor with its caption
-    QHash<QString, QWidget *> m_bars;
-    QHash<QString, TRibbonPanel *> m_ribbonPanels; // the ribbon's panel of each tab
+    TRibbonArea *m_ribbonArea = nullptr;
     struct PlacedPage
     {
         QString tab;
