@@ -692,6 +692,7 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
         EXPECT_FALSE(text.contains("ERR_FILE_NOT_FOUND")) << text.toStdString();
     }
 }
+} // namespace
 
 namespace {
 TEST_F(MainWindow, AnUpdaterThatEndedIsNotLeftAsAZombie)

@@ -100,7 +100,7 @@ TEST_F(UpdateWindow, QtsOwnTextsFollowTheLanguageOfAttIni)
         const std::unique_ptr<QMenu> menu(window->Memo1->createStandardContextMenu());
         QStringList texts;
         for (const QAction *action : menu->actions())
-            texts << action->text();
+            texts << action->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
         EXPECT_TRUE(texts.contains(c.copy)) << c.language << texts.join('|').toStdString();
         EXPECT_TRUE(texts.contains(c.selectAll)) << c.language << texts.join('|').toStdString();
     }
