@@ -141,6 +141,7 @@ TEST(WindowOperator, FileDialogsShowQtsTextsSizesAndDatesInTheProgramsLanguage)
     QFile file(dir.filePath("records.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("12345");
+    ASSERT_TRUE(file.flush()); // written before the time is set, or the close would set it again
     ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
     file.close();
 
