@@ -13,6 +13,7 @@ MODE=${1:-run}
 PACKAGES=(
   build-essential cmake ninja-build git pkg-config lld
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-websockets-dev qt6-webengine-dev qt6-multimedia-dev
+  qt6-translations-l10n
   xvfb xauth libxcb1-dev
   libxlsxwriter-dev libfreexl-dev libzip-dev libexpat1-dev libcjson-dev libssl-dev zlib1g-dev libsqlite3-dev libpq-dev
   googletest libgtest-dev libgmock-dev

@@ -39,6 +39,25 @@ QString HelpPagePath(const QString &appDir, const QString &language)
     return FindPathIgnoringCase(appDir, QStringLiteral("Help/English/index.html"));
 }
 
+QString MissingHelpPage(const QString &appDir, const QString &language)
+{
+    QStringList missing;
+    if (!language.isEmpty())
+        missing << appDir + QStringLiteral("Help/%1/index.html").arg(language);
+    const QString english = appDir + QStringLiteral("Help/English/index.html");
+    if (!missing.contains(english))
+        missing << english;
+    const QString title = TranslateText(MainSection, QStringLiteral("S_Help.Caption"), QStringLiteral("帮助"));
+    const QString lack =
+        TranslateText(QStringLiteral("Resource"), QStringLiteral("LackFile"), QStringLiteral("缺少文件：")).trimmed();
+    QString items;
+    for (const QString &path : std::as_const(missing))
+        items += QStringLiteral("<li>%1</li>").arg(path.toHtmlEscaped());
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body style=\"font-family: sans-serif; margin: 24px\"><h2>%1</h2><p>%2</p><ul>%3</ul></body></html>")
+        .arg(title.toHtmlEscaped(), lack.toHtmlEscaped(), items);
+}
+
 QString ClockText(const QDateTime &now)
 {
     return QLocale().toString(now, QStringLiteral("yyyy-MM-dd dddd HH:mm:ss"));

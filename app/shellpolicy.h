@@ -21,6 +21,10 @@ std::optional<QRect> MainWindowGeometry(const QRect &screen);
 // The local help: Help/<language>/index.html when present, else the English one.
 QString HelpPagePath(const QString &appDir, const QString &language);
 
+// What the help tab shows when neither help page is in the program folder: a page in the program's
+// language that names the missing files, in place of the web engine's own error page.
+QString MissingHelpPage(const QString &appDir, const QString &language);
+
 // The status bar clock's text.
 QString ClockText(const QDateTime &now);
 

@@ -1,6 +1,7 @@
 #include "core/languagechange.h"
 
 #include "core/language.h"
+#include "core/qttranslations.h"
 #include "core/settings.h"
 #include "platform/inifile.h"
 
@@ -34,6 +35,7 @@ bool ChangeLanguage(const QString &language, QString *error)
 {
     AttIni().writeString(QStringLiteral("System"), QStringLiteral("Language"), language);
     SetCurrentLanguage(language);
+    UseQtTranslations(language);
 
     const IniFile file(LanguageFilePath(language));
     const QString options = QStringLiteral("LanguageOptions");

@@ -28,6 +28,6 @@ TMainTexts LoadMainTexts();
 void ApplyMainTexts(const TMainTexts &texts);
 
 // The first steps of a language change: the name is stored in Att.ini at once and becomes the language
-// every lookup reads, then FontSet is read from the file's [LanguageOptions]. A font value that is not
+// every lookup reads, Qt's own texts and the locale included, then FontSet is read from the file's [LanguageOptions]. A font value that is not
 // a plain integer stops the change there (the name stays stored); error then says which value.
 bool ChangeLanguage(const QString &language, QString *error = nullptr);

@@ -14,7 +14,8 @@
 #include <QWebEngineView>
 
 namespace {
-// The local help in WebBrowser1, in the window's language when the program folder has it.
+// The local help in WebBrowser1, in the window's language when the program folder has it; without
+// any help there, a page of ours that says which files are missing.
 class THelpPage : public TTabPage
 {
 public:
@@ -27,7 +28,14 @@ public:
         layout->addWidget(m_browser);
     }
 
-    void pageShown() override { m_browser->load(QUrl::fromLocalFile(HelpPagePath(AppDir(), CurrentLanguage()))); }
+    void pageShown() override
+    {
+        const QString page = HelpPagePath(AppDir(), CurrentLanguage());
+        if (QFile::exists(page))
+            m_browser->load(QUrl::fromLocalFile(page));
+        else
+            m_browser->setHtml(MissingHelpPage(AppDir(), CurrentLanguage()), QUrl::fromLocalFile(AppDir()));
+    }
 
     // The help tab's commands: the questions and answers on the web site, the updater, the about box.
     QHash<QString, std::function<void()>> ribbonHandlers() override

@@ -5,11 +5,11 @@
 #include "attendance/report/reportpainter.h"
 #include "core/language.h"
 #include "core/ui/TFrmInfo.h"
+#include "core/ui/filedialogs.h"
 #include "core/ui/formtranslation.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -365,8 +365,8 @@ void TFrmReportPreview::ChooseAndExport(Output kind)
     if (!MayPrint())
         return;
     const OutputKind &k = OutputKinds[int(kind)];
-    const QString path = QFileDialog::getSaveFileName(
-        this, windowTitle(), Caption + QLatin1Char('.') + QLatin1String(k.extension), Text(k.filterKey, k.filter));
+    const QString path = ChooseFile(this, FileChoice::Save, windowTitle(),
+                                    Caption + QLatin1Char('.') + QLatin1String(k.extension), Text(k.filterKey, k.filter));
     if (!path.isEmpty())
         ExportTo(kind, WithSuffix(path, k.extension));
 }
@@ -395,7 +395,7 @@ bool TFrmReportPreview::ExportTo(Output kind, const QString &path)
 void TFrmReportPreview::ChooseAndOpen()
 {
     const OutputKind &k = OutputKinds[int(Output::Prepared)];
-    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(), Text(k.filterKey, k.filter));
+    const QString path = ChooseFile(this, FileChoice::Open, windowTitle(), QString(), Text(k.filterKey, k.filter));
     if (!path.isEmpty())
         OpenPrepared(path);
 }

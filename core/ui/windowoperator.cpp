@@ -4,9 +4,9 @@
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "core/ui/filedialogs.h"
 #include "core/texthelpers.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,17 +35,17 @@ SureAnswer TWindowOperator::AskSure(const QString &caption, const QString &text,
 
 QString TWindowOperator::ChooseOpenFile(const QString &caption, const QString &filter, const QString &startPath)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, startPath, QtFileFilter(filter));
+    return ::ChooseFile(m_parent, FileChoice::Open, caption, startPath, QtFileFilter(filter));
 }
 
 QString TWindowOperator::ChooseSaveFile(const QString &caption, const QString &filter, const QString &startPath)
 {
-    return QFileDialog::getSaveFileName(m_parent, caption, startPath, QtFileFilter(filter));
+    return ::ChooseFile(m_parent, FileChoice::Save, caption, startPath, QtFileFilter(filter));
 }
 
 QString TWindowOperator::ChooseFolder(const QString &caption, const QString &startPath)
 {
-    return QFileDialog::getExistingDirectory(m_parent, caption, startPath);
+    return ::ChooseFile(m_parent, FileChoice::Folder, caption, startPath);
 }
 
 void TWindowOperator::BeginProgress(const QString &title, int itemCount)

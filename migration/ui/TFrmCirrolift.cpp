@@ -1,6 +1,7 @@
 #include "migration/ui/TFrmCirrolift.h"
 
 #include "migration/ui/TFrmhelp.h"
+#include "core/qttranslations.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -130,6 +131,7 @@ void TFrmCirrolift::showEvent(QShowEvent *event)
 void TFrmCirrolift::TranslateForm()
 {
     const LanguageSource language = m_settings.language();
+    UseQtTranslations(m_settings.languageName);
     QFont formFont = font();
     formFont.setFamily(m_settings.font.Name);
     if (m_settings.font.Size > 0)

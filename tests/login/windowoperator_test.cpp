@@ -1,20 +1,29 @@
 // The operator interface of the windows: its questions and messages in the program's boxes, its long
-// operations in the progress window with Stop, its busy state on the guarded controls.
+// operations in the progress window with Stop, its busy state on the guarded controls, its file dialogs
+// in the program's language.
 #include "core/messagepump.h"
+#include "core/qttranslations.h"
 #include "core/ui/TFrmInfo.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/windowoperator.h"
+#include "../support/artefacts.h"
 #include "../support/test_application.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -122,4 +131,71 @@ TEST(WindowOperator, RunsALongOperationInTheProgressWindowUntilStop)
     op.SetBusy(false);
     EXPECT_TRUE(ribbon.isEnabled());
     FrmProcess = nullptr;
+}
+
+TEST(WindowOperator, FileDialogsShowQtsTextsSizesAndDatesInTheProgramsLanguage)
+{
+    TestApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("records.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    ASSERT_TRUE(file.flush()); // written before the time is set, or the close would set it again
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    file.close();
+
+    struct
+    {
+        const char *language;
+        QString lookIn, open, save, cancel, nameColumn;
+        bool latinInColumns; // the size, kind and date of the file, and the columns' names
+    } const cases[] = {
+        {"Chinese", "查找范围：", "打开(&O)", "保存(&S)", "取消", "名称", false},
+        {"English", "Look in:", "&Open", "&Save", "Cancel", "Name", true},
+        {"Chinese", "查找范围：", "打开(&O)", "保存(&S)", "取消", "名称", false},
+    };
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    TWindowOperator op;
+    for (const auto &c : cases) {
+        const QString language = QString::fromLatin1(c.language);
+        UseQtTranslations(language);
+        for (const bool saving : {false, true}) {
+            QStringList labels, buttons, columns;
+            QString lookIn;
+            bool native = true;
+            WhenShown([&](QWidget *box) {
+                auto *dialog = qobject_cast<QFileDialog *>(box);
+                ASSERT_NE(dialog, nullptr);
+                native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+                auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+                ASSERT_NE(view, nullptr);
+                // The file list is filled by a thread of its own.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 1; }, 10000));
+                const QAbstractItemModel &model = *view->model();
+                for (int column = 0; column < 4; ++column) {
+                    columns << model.headerData(column, Qt::Horizontal).toString();
+                    if (column > 0)
+                        columns << model.index(0, column, view->rootIndex()).data().toString();
+                }
+                lookIn = dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text();
+                for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                    buttons << button->text();
+                if (!saving && language == QLatin1String("Chinese"))
+                    EXPECT_TRUE(SaveArtefact(dialog->grab().toImage(), QStringLiteral("filedialog-chinese")));
+                dialog->reject();
+            });
+            const QString chosen = saving ? op.ChooseSaveFile("Export", "Text|*.txt", dir.path())
+                                          : op.ChooseOpenFile("Import", "Text|*.txt", dir.path());
+            EXPECT_TRUE(chosen.isEmpty());
+            EXPECT_FALSE(native) << c.language;
+            EXPECT_EQ(lookIn, c.lookIn) << c.language;
+            EXPECT_TRUE(buttons.contains(saving ? c.save : c.open)) << c.language << buttons.join('|').toStdString();
+            EXPECT_TRUE(buttons.contains(c.cancel)) << c.language << buttons.join('|').toStdString();
+            ASSERT_FALSE(columns.isEmpty());
+            EXPECT_EQ(columns.first(), c.nameColumn) << c.language;
+            EXPECT_EQ(columns.join(' ').contains(latin), c.latinInColumns) << c.language << columns.join('|').toStdString();
+        }
+    }
+    UseQtTranslations(QString());
 }

@@ -106,6 +106,22 @@ TEST_P(CirroliftWindow, StartAsksForTheCredentialsThenARunFillsTheLog)
     EXPECT_EQ(window->Gauge1->value(), 1);
 }
 
+// Qt's own texts (here the button of the message box) follow the language the tool reads at its start.
+TEST_P(CirroliftWindow, QtsOwnTextsFollowTheLanguage)
+{
+    for (const auto &[language, ok] : {std::pair{"Chinese", "确定"}, std::pair{"English", "OK"}, std::pair{"Chinese", "确定"}}) {
+        auto window = Window(language);
+        QStringList buttons;
+        OnNextModal<QMessageBox>([&](QMessageBox *m) {
+            for (QAbstractButton *button : m->buttons())
+                buttons << button->text();
+        });
+        window->Button1->click();
+        EXPECT_EQ(buttons, QStringList{QString::fromUtf8(ok)}) << language;
+        EXPECT_TRUE(cloud->calls().isEmpty());
+    }
+}
+
 TEST_P(CirroliftWindow, StartNeedsATickedBox)
 {
     auto window = Window("Chinese");

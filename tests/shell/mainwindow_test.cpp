@@ -640,6 +640,61 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
 } // namespace
 
 namespace {
+// The help tab shows the delivered help of the window's language; without any help in the program
+// folder it shows a page of ours, in that language, that names the missing files.
+TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
+{
+    StartLoggedIn();
+    ASSERT_TRUE(CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/Help"), m_program + "Help"));
+    auto *browser = Widget<QWebEngineView>("WebBrowser1");
+    ASSERT_NE(browser, nullptr);
+    const auto showHelp = [&] {
+        m_window->SetActiveTab(Tab::Settings);
+        m_window->SetActiveTab(Tab::Help);
+        m_window->RibbonButton("S_Help")->click();
+        EXPECT_EQ(Front(), QStringLiteral("HelpPage"));
+    };
+    const auto pageText = [&] {
+        QString text;
+        bool done = false;
+        browser->page()->toPlainText([&](const QString &t) {
+            text = t;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return text;
+    };
+    struct
+    {
+        const char *language;
+        QString title, lack, missingTitle;
+    } const cases[] = {
+        {"Chinese", "Stellanox 帮助", "缺少文件：", "帮助"},
+        {"English", "Stellanox Help", "Missing file:", "Help"},
+    };
+    for (const auto &c : cases) {
+        m_window->C_Language->setCurrentText(c.language);
+        showHelp();
+        const QUrl delivered = QUrl::fromLocalFile(m_program + "Help/" + c.language + "/index.html");
+        // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->url() == delivered && browser->title() == c.title; }, 15000))
+            << c.language << " " << browser->url().toString().toStdString() << " " << browser->title().toStdString();
+    }
+    QDir(m_program + "Help").removeRecursively();
+    for (const auto &c : cases) {
+        m_window->C_Language->setCurrentText(c.language);
+        showHelp();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->title() == c.missingTitle; }, 15000))
+            << c.language << " " << browser->title().toStdString();
+        const QString text = pageText();
+        EXPECT_TRUE(text.contains(c.lack)) << text.toStdString();
+        EXPECT_TRUE(text.contains(m_program + "Help/English/index.html")) << text.toStdString();
+        EXPECT_FALSE(text.contains("ERR_FILE_NOT_FOUND")) << text.toStdString();
+    }
+}
+} // namespace
+
+namespace {
 TEST_F(MainWindow, AnUpdaterThatEndedIsNotLeftAsAZombie)
 {
     // As the first process of a container: orphans come to us, and one we never reap stays a zombie.

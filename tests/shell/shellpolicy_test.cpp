@@ -13,8 +13,10 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <cstring>
@@ -158,6 +160,54 @@ TEST_F(ProgramFolder, LanguageChangeStoresTheNameFirstAndStopsAtAFontValueThatIs
     EXPECT_EQ(AttIni().readString("System", "Language"), QStringLiteral("Bad"));
     EXPECT_EQ(CurrentLanguage(), QStringLiteral("Bad"));
     EXPECT_EQ(FontSet.Size, 11); // the font stays as it was
+}
+
+TEST_F(ProgramFolder, LanguageChangeSwitchesQtsOwnTextsAndTheLocale)
+{
+    EnsureApplication();
+    for (const char *language : {"Chinese", "English", "Good"})
+        WriteFile(m_app + "Languages/" + language + ".lng", "[LanguageOptions]\nFontSize=9\n");
+    struct
+    {
+        const char *language;
+        QString lookIn, thursday;
+    } const cases[] = {
+        {"Chinese", "查找范围：", "星期四"},
+        {"English", "Look in:", "Thursday"},
+        {"Chinese", "查找范围：", "星期四"},
+        // A language Qt does not know keeps Qt's English texts.
+        {"Good", "Look in:", "Thursday"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(ChangeLanguage(QString::fromLatin1(c.language))) << c.language;
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), c.lookIn) << c.language;
+        EXPECT_EQ(QLocale().dayName(4), c.thursday) << c.language;
+    }
+}
+
+TEST_F(ProgramFolder, MissingHelpNamesItsFilesInTheProgramsLanguage)
+{
+    WriteFile(m_app + "Languages/Chinese.lng", "[FrmMain]\nS_Help.Caption=帮助\n[Resource]\nLackFile=缺少文件：\n");
+    WriteFile(m_app + "Languages/English.lng", "[FrmMain]\nS_Help.Caption=Help\n[Resource]\nLackFile=Missing file:\\r\\n\n");
+    struct
+    {
+        const char *language;
+        QString title, lack;
+        QStringList files;
+    } const cases[] = {
+        {"Chinese", "帮助", "缺少文件：", {"Help/Chinese/index.html", "Help/English/index.html"}},
+        {"English", "Help", "Missing file:", {"Help/English/index.html"}},
+    };
+    for (const auto &c : cases) {
+        SetCurrentLanguage(QString::fromLatin1(c.language));
+        const QString page = MissingHelpPage(m_app + "<&>/", CurrentLanguage());
+        EXPECT_TRUE(page.contains("<title>" + c.title + "</title>")) << page.toStdString();
+        EXPECT_TRUE(page.contains("<p>" + c.lack + "</p>")) << page.toStdString();
+        EXPECT_EQ(page.count("<li>"), c.files.size()) << page.toStdString();
+        for (const QString &file : c.files)
+            EXPECT_TRUE(page.contains("<li>" + m_app + "&lt;&amp;&gt;/" + file + "</li>")) << page.toStdString();
+    }
+    SetCurrentLanguage({});
 }
 
 TEST_F(ProgramFolder, SelfUpdateLeftoversAndFoldersAreTakenCareOf)

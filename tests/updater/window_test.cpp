@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -80,6 +81,29 @@ TEST_F(UpdateWindow, TheUpgradeButtonLooksDisabledUntilThereIsAVersion)
     EXPECT_TRUE(enabled.contains(green)) << "the enabled button's text is green";
     EXPECT_FALSE(disabled.contains(green)) << "the disabled button is drawn in the enabled button's green";
     EXPECT_NE(window->S_update->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(green));
+}
+
+// Qt's own texts (here the menu of the readme box) follow the language of Att.ini as well.
+TEST_F(UpdateWindow, QtsOwnTextsFollowTheLanguageOfAttIni)
+{
+    struct
+    {
+        const char *language;
+        QString copy, selectAll;
+    } const cases[] = {
+        {"Chinese", "复制(&C)", "全选"},
+        {"English", "&Copy", "Select All"},
+        {"Chinese", "复制(&C)", "全选"},
+    };
+    for (const auto &c : cases) {
+        auto window = Window(c.language, Options());
+        const std::unique_ptr<QMenu> menu(window->Memo1->createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts << action->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
+        EXPECT_TRUE(texts.contains(c.copy)) << c.language << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(c.selectAll)) << c.language << texts.join('|').toStdString();
+    }
 }
 
 TEST_F(UpdateWindow, SpeaksTheLanguageOfAttIni)

@@ -1,5 +1,6 @@
 #include "updater/ui/TFrmUpdate.h"
 
+#include "core/qttranslations.h"
 #include "core/ui/brandpicture.h"
 #include "core/ui/formtranslation.h"
 #include "platform/filelookup.h"
@@ -89,6 +90,7 @@ void TFrmUpdate::TranslateForm()
 {
     const UpdaterSettings &s = m_session.settings();
     const LanguageSource language = s.language();
+    UseQtTranslations(s.mainProg.LanguageName);
     QFont formFont = font();
     formFont.setFamily(s.font.Name);
     if (s.font.Size > 0)
