@@ -157,7 +157,7 @@ public:
     {
         m_pendingIds.insert(employee.id);
         m_pending.push_back(std::move(employee));
-        if (m_pending.size() >= BatchRows)
+        if (m_pending.size() >= m_batchRows)
             flush();
     }
 
@@ -190,10 +190,9 @@ public:
 
 private:
     enum class Statement { Insert, Update, Right };
-    static constexpr qsizetype BatchRows = 200;
 
     // The rights of the stored rows to terminals that exist and that they do not hold yet, after the
-    // rows: a right the database refuses leaves the employee stored and his other rights granted.
+    // rows: a right the database refuses leaves the employee stored and the others' rights granted.
     void grantRights(const QList<const SheetEmployee *> &stored)
     {
         struct Right
@@ -304,6 +303,9 @@ private:
     TDM &m_dm;
     OperatorInterface &m_op;
     const bool m_server;
+    // The server gains from long batches (fewer round trips); the embedded database binds a long
+    // statement's values more slowly than short ones and is fastest at about fifty rows.
+    const qsizetype m_batchRows = m_server ? 200 : 50;
     QList<SheetEmployee> m_pending;
     QSet<QString> m_pendingIds, m_stored;
     QSet<int> m_terminals;
