@@ -122,8 +122,8 @@ struct SheetEmployee
 // The checked rows stored a batch at a time: one statement for many rows and one savepoint for the
 // batch, since a statement and a savepoint a row cost the server two round trips a row and made the
 // embedded database prepare every statement anew. A batch the database refuses is stored again row by
-// row, each in a savepoint of its own, so that the refused row alone is left out and reported. An id
-// seen twice in the file waits for the batch that holds it, so its second row finds it stored.
+// row, each in a savepoint of its own, so that the refused row alone is left out and reported. A row
+// whose id waits in the batch has the batch stored first (see isPending), so that it finds its id stored.
 class EmployeeBatches
 {
 public:
@@ -273,7 +273,7 @@ private:
         case Statement::Insert:
         case Statement::Update:
             row = QStringLiteral("(?, ?, ?, ?, %1, ?, ?, %2, %2, ?, ?, %3)")
-                      .arg(typed("integer"), typed("timestamp"), typed(m_server ? "bytea" : "blob"));
+                      .arg(typed("integer"), typed("timestamp"), typed("bytea"));
             break;
         case Statement::Right: row = QStringLiteral("(?, %1, 0)").arg(typed("integer")); break;
         }
