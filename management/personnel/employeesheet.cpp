@@ -2,6 +2,7 @@
 
 #include "core/datehelpers.h"
 #include "core/db/datamodule.h"
+#include "core/db/dbkind.h"
 #include "core/db/query.h"
 #include "core/db/records.h"
 #include "core/language.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <limits>
@@ -78,8 +80,9 @@ QString SheetProblem(const WorkbookSheet &sheet, int lastRow, int columns)
     return {};
 }
 
-// A savepoint around one step of the import (a row, its rights): a statement the database refuses
-// undoes that step alone, since on the server it would otherwise end the import's whole transaction.
+// A savepoint around one step of the import (a batch of rows, a row, its rights): a statement the
+// database refuses undoes that step alone, since on the server it would otherwise end the import's whole
+// transaction.
 class ImportStep
 {
 public:
@@ -97,6 +100,218 @@ public:
 private:
     QSqlQuery m_query;
     bool m_kept = false;
+};
+
+QString StoreFailedLine(bool existing, const QString &id, const QString &name)
+{
+    return (existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
+                     : PersonnelResource("ImportUserProcess5", "增加失败:"))
+           + id + QLatin1Char('\t') + name;
+}
+
+// One checked row of the file, ready to be stored.
+struct SheetEmployee
+{
+    QString id, name, terminals;
+    bool existing = false;
+    // code, card, name, department, sex, duty, birthday, employment date, telephone, address, custom
+    // values (null when all of them are empty: the stored ones stay)
+    QVariantList values;
+};
+
+// The checked rows stored a batch at a time: one statement for many rows and one savepoint for the
+// batch, since a statement and a savepoint a row cost the server two round trips a row and made the
+// embedded database prepare every statement anew. A batch the database refuses is stored again row by
+// row, each in a savepoint of its own, so that the refused row alone is left out and reported. A row
+// whose id waits in the batch has the batch stored first (see isPending), so that it finds its id stored.
+class EmployeeBatches
+{
+public:
+    EmployeeBatches(TDM &dm, OperatorInterface &op) : m_dm(dm), m_op(op), m_server(dm.kind() == DbKind::PostgreSQL) {}
+
+    // The stored ids, the terminals and the rights held, read once for the file.
+    bool readStored()
+    {
+        QSqlQuery q(m_dm.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("select Userid from Userinfo")))
+            return false;
+        while (q.next())
+            m_stored.insert(q.value(0).toString());
+        if (!q.exec(QStringLiteral("select clientnumber from fingerclient")))
+            return false;
+        while (q.next())
+            m_terminals.insert(q.value(0).toInt());
+        if (!q.exec(QStringLiteral("select userid, clientnumber from userpower")))
+            return false;
+        while (q.next())
+            m_held[q.value(0).toString()].insert(q.value(1).toInt());
+        return true;
+    }
+
+    bool isStored(const QString &id) const { return m_stored.contains(id); }
+    bool isPending(const QString &id) const { return m_pendingIds.contains(id); }
+    int succeeded() const { return m_succeeded; }
+
+    void add(SheetEmployee employee)
+    {
+        m_pendingIds.insert(employee.id);
+        m_pending.push_back(std::move(employee));
+        if (m_pending.size() >= m_batchRows)
+            flush();
+    }
+
+    void flush()
+    {
+        QList<const SheetEmployee *> inserts, updates, stored;
+        for (const SheetEmployee &e : std::as_const(m_pending))
+            (e.existing ? updates : inserts) << &e;
+        for (const auto *rows : {&inserts, &updates}) {
+            const Statement which = rows == &inserts ? Statement::Insert : Statement::Update;
+            const auto bind = [](const SheetEmployee *e, QSqlQuery &q, int &at) {
+                q.bindValue(at++, e->id);
+                for (const QVariant &v : e->values)
+                    q.bindValue(at++, v);
+            };
+            const QList<const SheetEmployee *> refused = storeAll(which, *rows, bind);
+            for (const SheetEmployee *e : refused)
+                m_op.ProgressLine(StoreFailedLine(e->existing, e->id, e->name));
+            for (const SheetEmployee *e : *rows)
+                if (!refused.contains(e)) {
+                    stored << e;
+                    m_stored.insert(e->id);
+                }
+        }
+        m_succeeded += int(stored.size());
+        grantRights(stored);
+        m_pending.clear();
+        m_pendingIds.clear();
+    }
+
+private:
+    enum class Statement { Insert, Update, Right };
+
+    // The rights of the stored rows to terminals that exist and that they do not hold yet, after the
+    // rows: a right the database refuses leaves the employee stored and the others' rights granted.
+    void grantRights(const QList<const SheetEmployee *> &stored)
+    {
+        struct Right
+        {
+            const SheetEmployee *employee;
+            int terminal;
+        };
+        QList<Right> rights;
+        for (const SheetEmployee *e : stored) {
+            const QList<int> wanted = ParseIdList(e->terminals);
+            if (wanted.isEmpty())
+                continue;
+            QSet<int> &held = m_held[e->id];
+            for (int number : wanted)
+                if (m_terminals.contains(number) && !held.contains(number)) {
+                    held.insert(number);
+                    rights.push_back({e, number});
+                }
+        }
+        const auto bind = [](const Right &r, QSqlQuery &q, int &at) {
+            q.bindValue(at++, r.employee->id);
+            q.bindValue(at++, r.terminal);
+        };
+        if (rights.isEmpty() || store(Statement::Right, rights, bind))
+            return;
+        // Row by row would give each right a savepoint of its own; the employee's rights go together.
+        for (qsizetype from = 0; from < rights.size();) {
+            qsizetype to = from;
+            while (to < rights.size() && rights[to].employee == rights[from].employee)
+                ++to;
+            if (!store(Statement::Right, rights.mid(from, to - from), bind))
+                for (qsizetype i = from; i < to; ++i)
+                    m_held[rights[i].employee->id].remove(rights[i].terminal);
+            from = to;
+        }
+    }
+
+    // Stores the rows in one statement; when the database refuses it, row by row. Returns the refused rows.
+    template <typename Bind>
+    QList<const SheetEmployee *> storeAll(Statement which, const QList<const SheetEmployee *> &rows, const Bind &bind)
+    {
+        QList<const SheetEmployee *> refused;
+        if (rows.isEmpty() || store(which, rows, bind))
+            return refused;
+        for (const SheetEmployee *row : rows)
+            if (!store(which, QList<const SheetEmployee *>{row}, bind))
+                refused << row;
+        return refused;
+    }
+
+    // One statement for the rows, in a savepoint; whether the database took it.
+    template <typename Row, typename Bind> bool store(Statement which, const QList<Row> &rows, const Bind &bind)
+    {
+        QSqlQuery &q = statement(which, int(rows.size()));
+        int at = 0;
+        for (const Row &row : rows)
+            bind(row, q, at);
+        ImportStep step(m_dm);
+        if (!q.exec())
+            return false;
+        step.keep();
+        return true;
+    }
+
+    // The statement for a number of rows, prepared once for the file. The server takes the values of a
+    // list of rows as text: they are cast to their columns' types where no column gives it.
+    QSqlQuery &statement(Statement which, int rows)
+    {
+        const auto key = qMakePair(int(which), rows);
+        auto found = m_statements.find(key);
+        if (found != m_statements.end())
+            return *found;
+        const auto typed = [this](const char *type) {
+            return m_server ? QStringLiteral("cast(? as %1)").arg(QLatin1String(type)) : QStringLiteral("?");
+        };
+        QString row, sql;
+        switch (which) {
+        case Statement::Insert:
+        case Statement::Update:
+            row = QStringLiteral("(?, ?, ?, ?, %1, ?, ?, %2, %2, ?, ?, %3)")
+                      .arg(typed("integer"), typed("timestamp"), typed("bytea"));
+            break;
+        case Statement::Right: row = QStringLiteral("(?, %1, 0)").arg(typed("integer")); break;
+        }
+        QStringList values;
+        for (int i = 0; i < rows; ++i)
+            values << row;
+        switch (which) {
+        case Statement::Insert:
+            sql = QStringLiteral("insert into Userinfo(Userid, UserCode, Cardnum, Name, Deptid, Sex, Duty, Birthday, "
+                                 "EmployDate, Telephone, Address, OtherInfo, IsAtt, Isovertime, Isrest) select v.*, 1, 1, 1 "
+                                 "from (values %1) as v");
+            break;
+        case Statement::Update:
+            sql = QStringLiteral("update Userinfo set UserCode = v.column2, Cardnum = v.column3, Name = v.column4, "
+                                 "Deptid = v.column5, Sex = v.column6, Duty = v.column7, Birthday = v.column8, "
+                                 "EmployDate = v.column9, Telephone = v.column10, Address = v.column11, "
+                                 "OtherInfo = coalesce(v.column12, Userinfo.OtherInfo) "
+                                 "from (values %1) as v where Userinfo.Userid = v.column1");
+            break;
+        case Statement::Right: sql = QStringLiteral("insert into userpower(userid, clientnumber, powerflag) values %1"); break;
+        }
+        QSqlQuery q(m_dm.database());
+        q.prepare(sql.arg(values.join(QStringLiteral(", "))));
+        return *m_statements.insert(key, q);
+    }
+
+    TDM &m_dm;
+    OperatorInterface &m_op;
+    const bool m_server;
+    // The server gains from long batches (fewer round trips); the embedded database binds a long
+    // statement's values more slowly than short ones and is fastest at about fifty rows.
+    const qsizetype m_batchRows = m_server ? 200 : 50;
+    QList<SheetEmployee> m_pending;
+    QSet<QString> m_pendingIds, m_stored;
+    QSet<int> m_terminals;
+    QHash<QString, QSet<int>> m_held;
+    QHash<QPair<int, int>, QSqlQuery> m_statements;
+    int m_succeeded = 0;
 };
 
 } // namespace
@@ -196,14 +411,17 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     op.BeginProgress(title, qMax(sheet.rows.size() - 1, 0));
     op.ProgressLine(StampedLine(title + QStringLiteral("...")));
     int overwrite = -1; // the answer to the first existing id, kept for the file
-    TQuery exists(&dm), store(&dm);
-    exists.setSql(QStringLiteral("select Userid from Userinfo where Userid = :id"));
     bool stopped = false;
     // The file goes in as one transaction: a commit for every row made an import take milliseconds a
     // row. The rows stored before the operator stops stay, as they did with a commit each.
     QSqlDatabase db = dm.database();
     const bool inTransaction = db.transaction();
-    for (int row = 1; row <= lastRow; ++row) {
+    EmployeeBatches batches(dm, op);
+    if (!batches.readStored()) {
+        op.ProgressLine(ErrorExcelText());
+        stopped = true;
+    }
+    for (int row = 1; !stopped && row <= lastRow; ++row) {
         if (!op.KeepGoing()) {
             stopped = true;
             break;
@@ -231,14 +449,10 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
             continue;
         }
 
-        exists.setParam(QStringLiteral("id"), id);
-        if (!exists.open()) {
-            op.ProgressLine(ErrorExcelText());
-            stopped = true;
-            break;
-        }
-        const bool existing = !exists.isEmpty();
-        exists.close();
+        // An id that waits in the batch is stored first, so that this row finds it as it was left.
+        if (batches.isPending(id))
+            batches.flush();
+        const bool existing = batches.isStored(id);
         if (existing && overwrite < 0)
             overwrite =
                 op.Confirm(SureBoxCaption, PersonnelResource("ImportUserProcess3", "发现考勤号相同的人员，是否进行覆盖？")) ? 1
@@ -254,64 +468,24 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         if (const QString problem = RowProblem(sheet, row, std::numeric_limits<int>::max()); !problem.isEmpty()) {
             qCWarning(lcEmployeeSheet).noquote()
                 << "employee sheet row not stored:" << path << "-" << id << name << "-" << problem;
-            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
-                                      : PersonnelResource("ImportUserProcess5", "增加失败:"))
-                            + id + QLatin1Char('\t') + name);
+            op.ProgressLine(StoreFailedLine(existing, id, name));
             op.StepProgress();
             continue;
         }
 
-        QString columns = QStringLiteral("UserCode=:code, Cardnum=:card, Name=:name, Deptid=:dept, Sex=:sex, Duty=:duty, "
-                                         "Birthday=:birthday, EmployDate=:employ, Telephone=:tel, Address=:addr");
-        if (anyCustom)
-            columns += QStringLiteral(", OtherInfo=:other");
-        if (existing) {
-            store.setSql(QStringLiteral("update Userinfo set ") + columns + QStringLiteral(" where Userid=:id"));
-        } else {
-            store.setSql(QStringLiteral("insert into Userinfo(Userid, UserCode, Cardnum, Name, Deptid, Sex, Duty, Birthday, "
-                                        "EmployDate, Telephone, Address, IsAtt, Isovertime, Isrest%1) values(:id, :code, :card, "
-                                        ":name, :dept, :sex, :duty, :birthday, :employ, :tel, :addr, 1, 1, 1%2)")
-                             .arg(anyCustom ? QStringLiteral(", OtherInfo") : QString(),
-                                  anyCustom ? QStringLiteral(", :other") : QString()));
-        }
-        store.clearParams();
-        store.setParam(QStringLiteral("id"), id);
-        store.setParam(QStringLiteral("code"), cell(ColCode).isEmpty() ? id : cell(ColCode));
-        store.setParam(QStringLiteral("card"), cell(ColCard));
-        store.setParam(QStringLiteral("name"), name);
-        store.setParam(QStringLiteral("dept"), departments.value(cell(ColDept), 1));
-        store.setParam(QStringLiteral("sex"), cell(ColSex));
-        store.setParam(QStringLiteral("duty"), cell(ColDuty));
-        store.setParam(QStringLiteral("birthday"), DateOrNull(SheetDate(sheet, row, ColBirthday)));
-        store.setParam(QStringLiteral("employ"), DateOrNull(SheetDate(sheet, row, ColEmployDate)));
-        store.setParam(QStringLiteral("tel"), cell(ColTelephone));
-        store.setParam(QStringLiteral("addr"), cell(ColAddress));
-        if (anyCustom)
-            store.setParam(QStringLiteral("other"), otherInfo);
-        bool stored = false;
-        {
-            ImportStep step(dm);
-            stored = store.execSql();
-            if (stored)
-                step.keep();
-        }
-        if (!stored) {
-            op.ProgressLine((existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
-                                      : PersonnelResource("ImportUserProcess5", "增加失败:"))
-                            + id + QLatin1Char('\t') + name);
-            op.StepProgress();
-            continue;
-        }
-        ++outcome.succeeded;
         // The rights follow the stored row, never a row that was refused; a right the database refuses
         // leaves the row stored.
-        {
-            ImportStep step(dm);
-            if (GrantUserDevices(id, cell(ColTerminals)))
-                step.keep();
-        }
+        batches.add(
+            {id, name, cell(ColTerminals), existing,
+             QVariantList{cell(ColCode).isEmpty() ? id : cell(ColCode), cell(ColCard), name, departments.value(cell(ColDept), 1),
+                          cell(ColSex), cell(ColDuty), DateOrNull(SheetDate(sheet, row, ColBirthday)),
+                          DateOrNull(SheetDate(sheet, row, ColEmployDate)), cell(ColTelephone), cell(ColAddress),
+                          anyCustom ? QVariant(otherInfo) : QVariant(QMetaType(QMetaType::QByteArray))}});
         op.StepProgress();
     }
+    // The rows read before the operator stopped are stored as well.
+    batches.flush();
+    outcome.succeeded = batches.succeeded();
     if (inTransaction && !db.commit()) {
         // Nothing of the file is stored.
         db.rollback();

@@ -193,6 +193,64 @@ TEST_P(EmployeeSheetTest, ARefusedRowAndRightsHeldAlreadyLeaveTheRestOfTheFileSt
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：3 ；导入成功：2")}));
 }
 
+// Files longer than the batches the rows are stored in: a row and a right the database refuses in the
+// middle of a batch leave every other row and right stored; an id seen twice finds its first row stored.
+TEST_P(EmployeeSheetTest, RefusalsInsideLongFilesLeaveTheOtherRowsStored)
+{
+    if (kind() == DbKind::PostgreSQL) {
+        Exec("create function refuse_some() returns trigger as $$ begin if new.Userid in ('130', '230') then "
+             "raise exception 'refused'; end if; return new; end $$ language plpgsql");
+        Exec("create trigger refuse_some before insert on Userinfo for each row execute function refuse_some()");
+        Exec("create function refuse_right() returns trigger as $$ begin if new.Userid = '77' and new.ClientNumber = 2 "
+             "then raise exception 'refused'; end if; return new; end $$ language plpgsql");
+        Exec("create trigger refuse_right before insert on UserPower for each row execute function refuse_right()");
+    } else {
+        Exec("create trigger refuse_some before insert on Userinfo when new.Userid in ('130', '230') begin "
+             "select raise(abort, 'refused'); end");
+        Exec("create trigger refuse_right before insert on UserPower when new.Userid = '77' and new.ClientNumber = 2 "
+             "begin select raise(abort, 'refused'); end");
+    }
+    QList<QStringList> rows;
+    for (int id = 1; id <= 260; ++id)
+        rows << QStringList{"", QString::number(id), "", QString("E%1").arg(id), "", "", "", "", "", "", "", "1,2"};
+    rows.insert(45, QStringList{"", "40", "", "Forty again", "", "", "", "", "", "", "", "3"});
+    op.answers.push_back(SureAnswer{true, false, false}); // overwrite
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, Sheet(rows), op, LoginUser);
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Imported);
+    EXPECT_EQ(outcome.total, 261);
+    EXPECT_EQ(outcome.succeeded, 259);
+    EXPECT_EQ(op.asked.size(), 1);
+    EXPECT_EQ(op.steps, 261);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 258);
+    for (const char *line : {"增加失败:130\tE130", "增加失败:230\tE230"})
+        EXPECT_TRUE(op.lines.contains(QString::fromUtf8(line))) << line;
+    EXPECT_EQ(Count("Userinfo", "130") + Count("UserPower", "130") + Count("Userinfo", "230"), 0);
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '40'"), "Forty again");
+    EXPECT_EQ(Terminals("40"), "1,2,3");
+    EXPECT_EQ(Terminals("77"), ""); // his rights go together; he stays stored
+    EXPECT_EQ(Text("select Name from Userinfo where Userid = '77'"), "E77");
+    EXPECT_EQ(Terminals("76") + "|" + Terminals("78") + "|" + Terminals("260"), "1,2|1,2|1,2");
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 2 * 257 + 1);
+    EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：261 ；导入成功：259")}));
+}
+
+// Stop keeps the rows read before it, however many of them wait to be stored.
+TEST_P(EmployeeSheetTest, StopKeepsTheRowsReadBeforeIt)
+{
+    QList<QStringList> rows;
+    for (int id = 1; id <= 120; ++id)
+        rows << QStringList{"", QString::number(id), "", "", "", "", "", "", "", "", "", "1"};
+    op.stopAfter = 73;
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, Sheet(rows), op, LoginUser);
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Stopped);
+    EXPECT_EQ(outcome.total, 73);
+    EXPECT_EQ(outcome.succeeded, 73);
+    EXPECT_EQ(op.steps, 73);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 73);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 73);
+    EXPECT_EQ(Count("Userinfo", "73") + Count("Userinfo", "74"), 1);
+}
+
 TEST_P(EmployeeSheetTest, UnreadableSheetsStoreNothing)
 {
     QFile text(m_dir.filePath("text.xlsx"));
