@@ -21,7 +21,7 @@ std::optional<QRect> MainWindowGeometry(const QRect &screen);
 // The local help: Help/<language>/index.html when present, else the English one.
 QString HelpPagePath(const QString &appDir, const QString &language);
 
-// The status bar clock's text.
+// The status bar clock's text: the computer's wall time with the weekday in the program's language.
 QString ClockText(const QDateTime &now);
 
 // The three text panels of the status bar: operator, version, company line.
