@@ -135,9 +135,11 @@ TEST(LanguageFiles, ChineseHasNoEnglishWords)
                 english << QStringLiteral("[%1] %2: %3").arg(section, key, words.join(QLatin1Char(' ')));
     EXPECT_TRUE(english.isEmpty()) << english.size() << " values hold English words:\n" << english.join('\n').toStdString();
     // The words the check lets through and those it finds.
-    EXPECT_EQ(EnglishWords(QString::fromUtf8("服务器 URL：Port(*.xlsx) Update.tmp Stellanox yyyy-mm-dd hh:nn:ss RS485 https://x.y/z")),
-              QStringList({"Port"}));
-    EXPECT_EQ(EnglishWords(QStringLiteral("Server IP, Comm PWD, No. Gate")), QStringList({"Server", "Comm", "PWD", "No", "Gate"}));
+    EXPECT_EQ(
+        EnglishWords(QString::fromUtf8("服务器 URL：Port(*.xlsx) Update.tmp Stellanox yyyy-mm-dd hh:nn:ss RS485 https://x.y/z")),
+        QStringList({"Port"}));
+    EXPECT_EQ(EnglishWords(QStringLiteral("Server IP, Comm PWD, No. Gate")),
+              QStringList({"Server", "Comm", "PWD", "No", "Gate"}));
 }
 
 TEST(LanguageFiles, CaptionEveryRibbonTabAndItemInBothLanguages)

@@ -13,11 +13,11 @@ const QSet<QString> &KeptWords()
         for (const char *w : {// our products and the terminals' makes
                               "stellanox", "stellanoxcloud", "tallyra", "cirrolift", "vantrel", "orvan",
                               // databases and file formats by their names
-                              "sqlite", "postgresql", "sql", "excel", "pdf", "html", "csv", "txt", "xls", "xlsx", "jpg",
-                              "bmp", "png", "zip", "db",
+                              "sqlite", "postgresql", "sql", "excel", "pdf", "html", "csv", "txt", "xls", "xlsx", "jpg", "bmp",
+                              "png", "zip", "db",
                               // network, links and identifiers
-                              "ip", "ipv4", "mac", "url", "pin", "id", "tcp", "udp", "dns", "ddns", "dhcp", "usb", "wifi",
-                              "gprs", "apn", "rs232", "rs485", "ssid", "http", "https", "ic", "em", "mf", "sn",
+                              "ip", "ipv4", "mac", "url", "pin", "id", "tcp", "udp", "dns", "ddns", "dhcp", "usb", "wifi", "gprs",
+                              "apn", "rs232", "rs485", "ssid", "http", "https", "ic", "em", "mf", "sn",
                               // units
                               "kb", "mb", "gb", "ms", "px"})
             set.insert(QString::fromLatin1(w));
