@@ -135,9 +135,9 @@ TEST(LanguageFiles, ChineseHasNoEnglishWords)
                 english << QStringLiteral("[%1] %2: %3").arg(section, key, words.join(QLatin1Char(' ')));
     EXPECT_TRUE(english.isEmpty()) << english.size() << " values hold English words:\n" << english.join('\n').toStdString();
     // The words the check lets through and those it finds.
-    EXPECT_EQ(
-        EnglishWords(QString::fromUtf8("服务器 URL：Port(*.xlsx) Update.tmp Stellanox yyyy-mm-dd hh:nn:ss RS485 https://x.y/z")),
-        QStringList({"Port"}));
+    EXPECT_EQ(EnglishWords(QString::fromUtf8("服务器 URL：Port(*.xlsx) Update.tmp Stellanox yyyy-mm-dd hh:nn:ss yyyymmddhhmmss "
+                                             "RS485 https://x.y/z 缺少文件：/tmp/qt_temp-x/Update")),
+              QStringList({"Port"}));
     EXPECT_EQ(EnglishWords(QStringLiteral("Server IP, Comm PWD, No. Gate")),
               QStringList({"Server", "Comm", "PWD", "No", "Gate"}));
 }

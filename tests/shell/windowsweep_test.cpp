@@ -207,7 +207,7 @@ QString SweptTab(int index)
 class WindowSweep : public ::testing::TestWithParam<std::tuple<const char *, int>>
 {
 protected:
-    static const char *Language() { return std::get<0>(GetParam()); }
+    virtual const char *Language() const { return std::get<0>(GetParam()); }
 
     void SetUp() override
     {
@@ -222,6 +222,11 @@ protected:
         const bool chinese = QString::fromLatin1(Language()) == QLatin1String("Chinese");
         m_rules.forbidChinese = !chinese;
         m_rules.forbidEnglish = chinese;
+        // The built-in operator's name and the language list's file names are data; the report
+        // designer's property grid and band tree and the custom reports' data sources show the report
+        // format's own names.
+        m_rules.dataWords = ListLanguages() << QStringLiteral("ADMIN");
+        m_rules.formatNameControls = {QStringLiteral("GridProperties"), QStringLiteral("TreeBands"), QStringLiteral("CB_datasc")};
         m_inspector = std::make_unique<WindowInspector>(m_rules);
         InspectQtDialogWords(false);
 
@@ -484,9 +489,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, WindowSweep,
 // (see this folder's CMakeLists.txt).
 class QtDialogSweep : public WindowSweep
 {
+protected:
+    const char *Language() const override { return "Chinese"; }
 };
 
-TEST_P(QtDialogSweep, FileDialogsSpeakTheProgramsLanguage)
+TEST_F(QtDialogSweep, FileDialogsSpeakTheProgramsLanguage)
 {
     InspectQtDialogWords(true);
     const struct
@@ -510,11 +517,6 @@ TEST_P(QtDialogSweep, FileDialogsSpeakTheProgramsLanguage)
         std::printf("  %s\n", qPrintable(finding));
     EXPECT_EQ(findings.size(), 0) << "the findings are listed above";
 }
-
-INSTANTIATE_TEST_SUITE_P(Qt, QtDialogSweep, ::testing::Values(std::make_tuple("Chinese", 0)),
-                         [](const ::testing::TestParamInfo<std::tuple<const char *, int>> &info) {
-                             return std::string(std::get<0>(info.param));
-                         });
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -143,9 +144,11 @@ void WindowInspector::checkText(const QString &text, const QString &where)
     ++m_texts;
     if (m_rules.forbidChinese && HasChinese(text))
         finding(QStringLiteral("%1: Chinese text \"%2\"").arg(where, text.simplified()));
-    if (m_rules.forbidEnglish) {
+    if (m_rules.forbidEnglish && !m_inFormatNames) {
         QStringList words = EnglishWords(text);
-        words.removeIf([this](const QString &w) { return m_fileSystemWords.contains(w.toLower()); });
+        words.removeIf([this](const QString &w) {
+            return m_fileSystemWords.contains(w.toLower()) || m_rules.dataWords.contains(w, Qt::CaseInsensitive);
+        });
         if (!words.isEmpty())
             finding(QStringLiteral("%1: English word \"%2\" in \"%3\"")
                         .arg(where, words.join(QStringLiteral("\", \"")), text.simplified()));
@@ -300,6 +303,13 @@ void WindowInspector::inspectVisible(QWidget *w, const QString &where)
     if (!w->isVisible())
         return;
     const QString at = where + QStringLiteral(": ") + Name(w);
+    const bool formatNames = m_rules.formatNameControls.contains(w->objectName()) && !m_inFormatNames;
+    if (formatNames)
+        m_inFormatNames = true;
+    const auto leave = qScopeGuard([this, formatNames] {
+        if (formatNames)
+            m_inFormatNames = false;
+    });
     if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull() && !label->movie()) {
         const QString text = PlainText(label->text());
         checkText(text, at);

@@ -21,6 +21,12 @@ struct InspectionRules
     // names, abbreviations and units excepted, see EnglishWords). In a file dialog the names of the
     // files and folders it shows are data, not the dialog's texts.
     bool forbidEnglish = false;
+    // Words of data the windows show (an operator's name, the names of the language files): names,
+    // not the program's words. Compared without regard to case.
+    QStringList dataWords;
+    // Controls whose texts are the names of the report format (property names, data sources, bands):
+    // written as a template file writes them, in every language.
+    QStringList formatNameControls;
     QSize screen{1366, 768};
 };
 
@@ -53,6 +59,7 @@ private:
     int m_windows = 0;
     int m_texts = 0;
     QSet<QString> m_fileSystemWords; // lower case, of the window looked at
+    bool m_inFormatNames = false;
 };
 
 // Whether the text holds a CJK character (ideographs, kana, CJK punctuation, full-width forms).
