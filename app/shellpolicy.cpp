@@ -1,5 +1,6 @@
 #include "app/shellpolicy.h"
 
+#include "core/datehelpers.h"
 #include "core/language.h"
 #include "core/tabids.h"
 #include "platform/filelookup.h"
@@ -60,7 +61,7 @@ QString MissingHelpPage(const QString &appDir, const QString &language)
 
 QString ClockText(const QDateTime &now)
 {
-    return QLocale().toString(now, QStringLiteral("yyyy-MM-dd dddd HH:mm:ss"));
+    return now.toString(QStringLiteral("yyyy-MM-dd ")) + WeekdayName(now.date()) + now.toString(QStringLiteral(" HH:mm:ss"));
 }
 
 QStringList StatusPanelTexts(const QString &operatorName, const QString &version, const QString &companyLine)

@@ -25,7 +25,7 @@ QString HelpPagePath(const QString &appDir, const QString &language);
 // language that names the missing files, in place of the web engine's own error page.
 QString MissingHelpPage(const QString &appDir, const QString &language);
 
-// The status bar clock's text.
+// The status bar clock's text: the computer's wall time with the weekday in the program's language.
 QString ClockText(const QDateTime &now);
 
 // The three text panels of the status bar: operator, version, company line.

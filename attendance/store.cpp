@@ -332,7 +332,11 @@ void LoadStatusTable(QSqlDatabase db, std::array<TStatusText, 16> &states)
     for (int id = 0; id < 16; ++id) {
         Exec(q, QStringLiteral("select StatusChar, StatusText from Status where Statusid = ?"), {id});
         if (!q.next()) {
-            const QString text = id == 0 ? QStringLiteral("In") : id == 1 ? QStringLiteral("Out") : QString::number(id);
+            // The two states every terminal knows are named in the program's language when created.
+            const QString text =
+                id == 0   ? TranslateText(QStringLiteral("Resource"), QStringLiteral("StatusIn"), QStringLiteral("In"))
+                : id == 1 ? TranslateText(QStringLiteral("Resource"), QStringLiteral("StatusOut"), QStringLiteral("Out"))
+                          : QString::number(id);
             Exec(q, QStringLiteral("insert into Status (Statusid, StatusChar, StatusText) values (?, ?, ?)"),
                  {id, QString::number(id), text});
             Exec(q, QStringLiteral("select StatusChar, StatusText from Status where Statusid = ?"), {id});

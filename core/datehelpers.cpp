@@ -1,5 +1,7 @@
 #include "core/datehelpers.h"
 
+#include "core/language.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -79,4 +81,14 @@ QDate ParseDateText(const QString &text)
     if (!date.isValid())
         date = ParseDateWith(text, slashed);
     return date.isValid() ? date : ZeroDate();
+}
+
+QString WeekdayName(const QDate &date)
+{
+    // Monday first, as QDate counts.
+    static const char *const names[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    if (!date.isValid())
+        return {};
+    const int day = date.dayOfWeek();
+    return TranslateText(QStringLiteral("Resource"), QStringLiteral("DayName%1").arg(day), QString::fromUtf8(names[day - 1]));
 }

@@ -25,3 +25,7 @@ QDate ParseDateWith(const QString &text, const TFormatSettings &format);
 QString FormatDateText(const QString &text);
 // "yyyy-MM-dd" first, then "yyyy/MM/dd"; the zero date when neither reads. A time part does not parse.
 QDate ParseDateText(const QString &text);
+
+// The full name of the date's weekday in the program's language ("Thursday", "星期四"). A date has no
+// zone: the name is the calendar's, whatever zone the computer is set to.
+QString WeekdayName(const QDate &date);

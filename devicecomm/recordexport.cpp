@@ -14,18 +14,13 @@
 
 namespace {
 
+const QStringList SeparatorCharacters = {QStringLiteral(","), QStringLiteral(";"),  QStringLiteral("_"), QStringLiteral("/"),
+                                         QStringLiteral("-"), QStringLiteral("\t"), QStringLiteral(" ")};
+
+// The settings count the separators from 1; 0 is none.
 QString Separator(int index)
 {
-    switch (index) {
-    case 1: return QStringLiteral(",");
-    case 2: return QStringLiteral(";");
-    case 3: return QStringLiteral("_");
-    case 4: return QStringLiteral("/");
-    case 5: return QStringLiteral("-");
-    case 6: return QStringLiteral("\t");
-    case 7: return QStringLiteral(" ");
-    default: return {};
-    }
+    return index >= 1 && index <= SeparatorCharacters.size() ? SeparatorCharacters.at(index - 1) : QString();
 }
 
 // The value behind eight zeros, cut to its last length characters.
@@ -43,6 +38,19 @@ int RunLength(const QString &text, int at)
 }
 
 } // namespace
+
+QStringList SeparatorCaptions()
+{
+    QStringList captions = SeparatorCharacters.mid(0, 5);
+    captions << TranslateText(QStringLiteral("Resource"), QStringLiteral("SeparatorTab"), QStringLiteral("Tab"))
+             << TranslateText(QStringLiteral("Resource"), QStringLiteral("SeparatorSpace"), QStringLiteral("Space"));
+    return captions;
+}
+
+QString SeparatorCharacter(int index)
+{
+    return SeparatorCharacters.value(index, SeparatorCharacters.first());
+}
 
 DelphiDateTimePattern::DelphiDateTimePattern(const QString &format)
 {

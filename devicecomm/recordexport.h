@@ -11,6 +11,12 @@ class TDeviceSession;
 // lengths of the terminal and status fields, separator), without its line end.
 QString ExportRecordLine(const QString &userId, const QDateTime &checkTime, const QString &sensorId, const QString &statusChar);
 
+// The separators a text export can put between its fields, as the separator lists show them: ",", ";",
+// "_", "/", "-", then a tab and a space by their names in the program's language.
+QStringList SeparatorCaptions();
+// The character of the separator at a place of that list; the first one for a place off the list.
+QString SeparatorCharacter(int index);
+
 // A date-time written with a format of the settings' kind ("yyyy-mm-dd hh:nn:ss", "yyyy/MM/dd HH:mm"):
 // letters in any case, "m" after an hour meaning minutes, "/" the date separator, quoted literals.
 QString FormatDelphiDateTime(const QString &format, const QDateTime &time);

@@ -8,6 +8,7 @@
 #include "core/db/query.h"
 #include "core/db/records.h"
 #include "core/db/sqldialect.h"
+#include "core/datehelpers.h"
 #include "core/language.h"
 #include "core/progress.h"
 
@@ -293,13 +294,13 @@ TScheduleCopyResult TEmployeeScheduleEditor::Save(TScheduleMode mode, const QStr
     return result;
 }
 
-bool LayOutScheduleView(const QDate &from, const QDate &to, TSlotGrid &grid, const QLocale &locale)
+bool LayOutScheduleView(const QDate &from, const QDate &to, TSlotGrid &grid)
 {
     if (!from.isValid() || !to.isValid() || from > to)
         return false;
     QStringList labels;
     for (QDate d = from; d <= to; d = d.addDays(1))
-        labels << d.toString(QStringLiteral("MM-dd")) + QLatin1Char(' ') + locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+        labels << d.toString(QStringLiteral("MM-dd")) + QLatin1Char(' ') + WeekdayName(d);
     grid.SetLabels(labels);
     return true;
 }

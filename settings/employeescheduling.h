@@ -9,7 +9,6 @@
 #include "settings/scheduling.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -117,8 +116,8 @@ private:
 };
 
 // The view: B_List2 laid out for a date range, one row per date, labelled "MM-dd" and the weekday's
-// full name. A range whose start is after its end leaves the grid as it is (false).
-bool LayOutScheduleView(const QDate &from, const QDate &to, TSlotGrid &grid, const QLocale &locale = QLocale::system());
+// full name in the program's language. A range whose start is after its end leaves the grid as it is (false).
+bool LayOutScheduleView(const QDate &from, const QDate &to, TSlotGrid &grid);
 
 // The view's contents: nothing happens with several employees selected, an empty list (focused null)
 // or a reversed range. Otherwise columns 1 to 4 are emptied and, for an employee in shift mode, filled

@@ -726,6 +726,8 @@ void TFrmMain::TranslateMainForm()
     if (QWindow *window = windowHandle())
         window->setTitle(caption);
     LeaveStaffText = texts.leaveStaff;
+    // The clock's weekday in the new language now, not at its next tick.
+    SB_Panels[3]->setText(ClockText(QDateTime::currentDateTime()));
     DisposeRecord = texts.disposeRecord;
     // The record-flag filter: its translated items and exactly one "invalid record" item after them.
     if (auto *flags = qobject_cast<QComboBox *>(m_ribbonArea->item(QStringLiteral("E_RecordFlag")))) {

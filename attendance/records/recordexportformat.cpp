@@ -78,8 +78,7 @@ QStringList DateTimeFormatItems()
 
 QStringList SeparatorItems()
 {
-    return {QStringLiteral(","), QStringLiteral(";"),   QStringLiteral("_"),    QStringLiteral("/"),
-            QStringLiteral("-"), QStringLiteral("Tab"), QStringLiteral("Space")};
+    return SeparatorCaptions();
 }
 
 const std::array<RecordExportField, RecordExportFieldCount> &RecordExportFields()
@@ -158,12 +157,7 @@ QString RecordTimeField(const QString &pattern, const QDateTime &wallClock)
 
 QString RecordSeparator(const RecordExportOptions &options)
 {
-    const QStringList items = SeparatorItems();
-    QString one = items.value(options.separatorIndex, items.first());
-    if (one == QLatin1String("Tab"))
-        one = QStringLiteral("\t");
-    else if (one == QLatin1String("Space"))
-        one = QStringLiteral(" ");
+    const QString one = SeparatorCharacter(options.separatorIndex);
     return one.repeated(std::min(Count(options.separatorLength), MaxSeparatorRepeat));
 }
 

@@ -41,7 +41,7 @@ bool SaveExportSettings(IniFile &ini, const RecordExportOptions &options);
 
 // The choices of the date pattern and separator lists.
 QStringList DateTimeFormatItems();
-QStringList SeparatorItems(); // ",", ";", "_", "/", "-", "Tab", "Space"
+QStringList SeparatorItems(); // ",", ";", "_", "/", "-", then a tab and a space by their names
 
 // One exportable field: its V_Record column, its header and the records grid column that shows it.
 struct RecordExportField

@@ -26,9 +26,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +70,31 @@ int CheckedFieldMask(const QComboBox *fields)
     return mask;
 }
 
+// The editors of the bar are never narrower than this; a list whose text needs more grows up to the
+// widest below, so that both rows of the bar still fit the smallest screen.
+constexpr int NarrowestField = 110;
+constexpr int WidestTextField = 300;
+
+// An editable list's line shows its text from the start: as wide as the text needs (within the bar's
+// bounds) and scrolled to the start, so that a text longer than the box loses its end, not its start
+// (a line edit given a text scrolls to its end).
+void ShowTextFromStart(QComboBox *box)
+{
+    QLineEdit *line = box->lineEdit();
+    if (!line)
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = true;
+    option.frame = box->hasFrame();
+    // The line edit's own margins on both sides and its cursor.
+    constexpr int LineMargins = 2 * 2 + 2;
+    const QSize content(line->fontMetrics().horizontalAdvance(line->text()) + LineMargins, line->sizeHint().height());
+    const int needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, box).width();
+    box->setMinimumWidth(std::clamp(needed, NarrowestField, WidestTextField));
+    line->setCursorPosition(0);
+}
+
 // The field list shows the ticked headers on its line.
 void ShowCheckedFields(QComboBox *fields)
 {
@@ -78,6 +105,7 @@ void ShowCheckedFields(QComboBox *fields)
             ticked << model->item(row)->text();
     if (fields->lineEdit())
         fields->lineEdit()->setText(ticked.join(QLatin1Char(',')));
+    ShowTextFromStart(fields);
 }
 
 void SetFieldItems(QComboBox *fields, int mask)
@@ -250,7 +278,7 @@ QWidget *TRecordsPage::buildEditorBar()
             grid->addWidget(label, row, column++);
         }
         grid->addWidget(field, row, column++);
-        field->setMinimumWidth(110);
+        field->setMinimumWidth(NarrowestField);
     };
     const auto button = [&](const char *name, const char *caption) {
         auto *b = new QPushButton(Caption(QString::fromLatin1(name), caption), bar);
@@ -299,6 +327,7 @@ void TRecordsPage::prepareEditors()
     m_ed.dateTimeFormat->clear();
     m_ed.dateTimeFormat->setEditable(true);
     m_ed.dateTimeFormat->addItems(DateTimeFormatItems());
+    connect(m_ed.dateTimeFormat, &QComboBox::activated, this, [this] { ShowTextFromStart(m_ed.dateTimeFormat); });
     m_ed.separator->clear();
     m_ed.separator->addItems(SeparatorItems());
     // The field list: a check list whose line shows the ticked fields; choosing an item ticks or unticks it.
@@ -339,6 +368,7 @@ void TRecordsPage::showExportOptions()
     SetFieldItems(m_ed.fields, o.fields);
     m_ed.format->setCurrentIndex(o.formatIndex);
     m_ed.dateTimeFormat->setCurrentText(o.dateTimeFormat);
+    ShowTextFromStart(m_ed.dateTimeFormat);
     m_ed.separator->setCurrentIndex(o.separatorIndex);
     m_ed.separatorLength->setText(o.separatorLength);
     m_ed.userIdLength->setText(o.userIdLength);

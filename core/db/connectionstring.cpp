@@ -1,4 +1,5 @@
 #include "core/db/connectionstring.h"
+#include "core/language.h"
 
 #include <QFileInfo>
 
@@ -25,8 +26,12 @@ QString SystemRootCertificates()
 
 QStringList ServerProviderNames()
 {
-    return {QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL (client 10)"), QStringLiteral("PostgreSQL (client 11)"),
-            QStringLiteral("PostgreSQL, encrypted (certificate and host name verified)")};
+    const QString section = QStringLiteral("Resource");
+    return {
+        QStringLiteral("PostgreSQL"),
+        TranslateText(section, QStringLiteral("ProviderClient10"), QString::fromUtf8("PostgreSQL（客户端 10）")),
+        TranslateText(section, QStringLiteral("ProviderClient11"), QString::fromUtf8("PostgreSQL（客户端 11）")),
+        TranslateText(section, QStringLiteral("ProviderEncrypted"), QString::fromUtf8("PostgreSQL，加密（验证证书和主机名）"))};
 }
 
 QString QuoteConnectionValue(const QString &value)

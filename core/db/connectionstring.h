@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-// The server entries of the database page's provider list, in list order. Entry 3 encrypts the link
+// The server entries of the database page's provider list, in list order, in the program's language. Entry 3 encrypts the link
 // and accepts only a server whose certificate and host name verify against the system's trusted roots.
 inline constexpr int ServerProviderCount = 4;
 inline constexpr int EncryptedServerProvider = 3;

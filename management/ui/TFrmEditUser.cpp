@@ -275,7 +275,7 @@ QWidget *TFrmEditUser::basicPage()
                    {"Label_mm", "密码:", HBox({{L_mm, 1}, img1})},
                    {"Label_dept", "部门:", U_Dept},
                    {"Label_yhlx", "用户类型:", L_yhlx},
-                   {"Label_glyz", "Admin Group ID:", L_glyz},
+                   {"Label_glyz", "管理组号:", L_glyz},
                    {"Label_bdfs", "比对方式:", L_bdfs}});
     form->addRow(HBox({CB1 = Captioned<QCheckBox>("CB1", "计算考勤"), CB2 = Captioned<QCheckBox>("CB2", "计算加班"),
                        CB3 = Captioned<QCheckBox>("CB3", "节假日休息")}));

@@ -76,6 +76,11 @@ public:
 
     void pageShown() override
     {
+        // The entries are named in the language of the moment.
+        const int provider = std::max(DB_6->currentIndex(), 0);
+        DB_6->clear();
+        DB_6->addItems(ServerProviderNames());
+        DB_6->setCurrentIndex(provider);
         TDM *dm = context().dm;
         if (!dm || !dm->connected())
             return;

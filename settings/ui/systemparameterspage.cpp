@@ -1,6 +1,7 @@
 #include "core/language.h"
 #include "core/operatorrights.h"
 #include "core/settings.h"
+#include "devicecomm/recordexport.h"
 #include "core/ui/formlayout.h"
 #include "core/ui/formtranslation.h"
 #include "devicecomm/devicestate.h"
@@ -89,6 +90,9 @@ public:
         C_LenStatus->setCurrentIndex(download.lenStatus);
         CB_Clientid->setChecked(download.enableSensorId);
         C_LenClientid->setCurrentIndex(download.lenSensorId);
+        // The named separators in the language of the moment.
+        C_Separator->clear();
+        C_Separator->addItems(QStringList{QString()} + SeparatorCaptions());
         C_Separator->setCurrentIndex(download.separator);
         {
             const QSignalBlocker quiet(C_BackupDB), quiet2(chk1);
@@ -184,10 +188,7 @@ private:
         C_FormatTime->setEditable(true);
         C_LenStatus = NamedCombo("C_LenStatus", Numbers(0, 5), GroupBox5);
         C_LenClientid = NamedCombo("C_LenClientid", Numbers(0, 8), GroupBox5);
-        C_Separator = NamedCombo("C_Separator",
-                                 {QString(), QStringLiteral(","), QStringLiteral(";"), QStringLiteral("_"), QStringLiteral("/"),
-                                  QStringLiteral("-"), QStringLiteral("Tab"), QStringLiteral("Space")},
-                                 GroupBox5);
+        C_Separator = NamedCombo("C_Separator", QStringList{QString()} + SeparatorCaptions(), GroupBox5);
         // The status and terminal-number rows stand in the order [CommSetting] ExportOrder gives.
         const int statusRow = BaseSet.ExportOrder == 1 ? 3 : 2;
         const struct

@@ -2,8 +2,10 @@
 // English file says it in English.
 #include "textkeys.h"
 
+#include "core/language.h"
 #include "core/ribbonmodel.h"
 #include "platform/inifile.h"
+#include "tests/support/englishwords.h"
 #include "tests/support/testfiles.h"
 
 #include <QDir>
@@ -119,6 +121,25 @@ TEST(LanguageFiles, HoldEveryKeyTheCodeUsesInBothLanguages)
         EXPECT_FALSE(inEnglish.isEmpty()) << family.pattern.pattern().toStdString() << " " << family.where.toStdString();
         EXPECT_EQ(inEnglish, FamilyKeys(chinese, family)) << family.pattern.pattern().toStdString();
     }
+}
+
+// The Chinese file speaks Chinese in every value, keys the code reaches by a window's object names
+// included: an English word left in it shows as written.
+TEST(LanguageFiles, ChineseHasNoEnglishWords)
+{
+    const IniFile chinese(Languages + LanguageFiles[1]);
+    QStringList english;
+    for (const QString &section : chinese.sections())
+        for (const QString &key : chinese.keys(section))
+            if (const QStringList words = EnglishWords(ExpandLineBreaks(chinese.readString(section, key))); !words.isEmpty())
+                english << QStringLiteral("[%1] %2: %3").arg(section, key, words.join(QLatin1Char(' ')));
+    EXPECT_TRUE(english.isEmpty()) << english.size() << " values hold English words:\n" << english.join('\n').toStdString();
+    // The words the check lets through and those it finds.
+    EXPECT_EQ(EnglishWords(QString::fromUtf8("服务器 URL：Port(*.xlsx) Update.tmp Stellanox yyyy-mm-dd hh:nn:ss yyyymmddhhmmss "
+                                             "RS485 https://x.y/z 缺少文件：/tmp/qt_temp-x/Update")),
+              QStringList({"Port"}));
+    EXPECT_EQ(EnglishWords(QStringLiteral("Server IP, Comm PWD, No. Gate")),
+              QStringList({"Server", "Comm", "PWD", "No", "Gate"}));
 }
 
 TEST(LanguageFiles, CaptionEveryRibbonTabAndItemInBothLanguages)

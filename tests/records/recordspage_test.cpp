@@ -13,6 +13,7 @@
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/tabids.h"
+#include "platform/appdir.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "records_fixture.h"
@@ -24,6 +25,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,6 +366,45 @@ TEST_P(RecordsPageTest, ExchangeFileAndImportThroughTheDataPage)
     EXPECT_EQ(Count("1 = 1"), 7);
     ASSERT_FALSE(op.finished.isEmpty());
     EXPECT_TRUE(op.finished.last().endsWith(QString::fromUtf8("导入成功：2"))) << op.finished.last().toStdString();
+}
+
+// The export-field and time-format boxes show their text from its start and have room for it, in each
+// language, on a page as wide as the smallest screen; their bar still fits the page.
+TEST_P(RecordsPageTest, ExportBoxesShowTheirTextFromItsStart)
+{
+    ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
+    for (const char *language : {"English", "Chinese"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/%1.lng").arg(language),
+                                AppDir() + QStringLiteral("Languages/%1.lng").arg(language)));
+    const auto guard = qScopeGuard([] { SetCurrentLanguage({}); });
+    for (const char *language : {"English", "Chinese"}) {
+        SetCurrentLanguage(QString::fromLatin1(language));
+        page.reset();
+        page = std::make_unique<TRecordsPage>(context);
+        page->resize(1366, 640);
+        page->show();
+        page->pageShown();
+        ed = page->editors();
+        const auto shownFromStart = [&](const char *step) {
+            QCoreApplication::processEvents();
+            for (QComboBox *box : {ed.fields, ed.dateTimeFormat}) {
+                QLineEdit *line = box->lineEdit();
+                ASSERT_NE(line, nullptr);
+                const QString where = QStringLiteral("%1, %2, %3: \"%4\"").arg(language, step, box->objectName(), line->text());
+                EXPECT_FALSE(line->text().isEmpty()) << where.toStdString();
+                EXPECT_EQ(line->cursorPosition(), 0) << where.toStdString();
+                EXPECT_GE(line->width() - 4, line->fontMetrics().horizontalAdvance(line->text())) << where.toStdString();
+            }
+            const auto *bar = page->findChild<QWidget *>(QStringLiteral("RecordsEditorBar"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_LE(bar->minimumSizeHint().width(), page->width()) << language << ", " << step;
+        };
+        shownFromStart("shown");
+        ed.fields->activated(3); // one more field ticked
+        ed.dateTimeFormat->setCurrentIndex(2);
+        ed.dateTimeFormat->activated(2);
+        shownFromStart("chosen");
+    }
 }
 
 TEST_P(RecordsPageTest, EveryCaptionHasItsKeyInBothLanguages)

@@ -5,6 +5,11 @@
 #include "settings/shifts.h"
 #include "settings/tempshifts.h"
 #include "settings/timeslots.h"
+#include "core/language.h"
+#include "platform/appdir.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -241,7 +246,17 @@ TEST_P(EmployeeScheduling, TheViewShowsTheExpandedSlotsOfEachDate)
     AddEmployee("2", 1, 2);
     TSlotGrid grid;
     const QDate sunday(2024, 5, 5), wednesday(2024, 5, 8);
-    ASSERT_TRUE(LayOutScheduleView(sunday, wednesday, grid, QLocale(QLocale::English)));
+    // The weekdays in the program's language, from the delivered language files.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
+    for (const char *language : {"English", "Chinese"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/%1.lng").arg(language),
+                                AppDir() + QStringLiteral("Languages/%1.lng").arg(language)));
+    SetCurrentLanguage("Chinese");
+    ASSERT_TRUE(LayOutScheduleView(sunday, wednesday, grid));
+    EXPECT_EQ(grid.Labels(), (QStringList{"05-05 星期日", "05-06 星期一", "05-07 星期二", "05-08 星期三"}));
+    SetCurrentLanguage("English");
+    ASSERT_TRUE(LayOutScheduleView(sunday, wednesday, grid));
+    SetCurrentLanguage({});
     EXPECT_EQ(grid.Labels(), (QStringList{"05-05 Sunday", "05-06 Monday", "05-07 Tuesday", "05-08 Wednesday"}));
     EXPECT_FALSE(LayOutScheduleView(wednesday, sunday, grid));
     EXPECT_EQ(grid.DayRows(), 4);

@@ -363,9 +363,16 @@ TEST_F(MainWindow, LanguageChangeTranslatesTheShellAndKeepsOneInvalidRecordItem)
     StartLoggedIn();
     auto *flags = qobject_cast<QComboBox *>(m_window->RibbonItem("E_RecordFlag"));
     ASSERT_NE(flags, nullptr);
+    const QStringList english = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const QStringList chinese = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
     for (const char *language : {"Chinese", "English", "Chinese"}) {
         m_window->C_Language->setCurrentText(QString::fromLatin1(language));
         EXPECT_EQ(Ini("System", "Language"), QString::fromLatin1(language));
+        // The status bar's clock names the weekday in the language at once.
+        const int day = QDate::currentDate().dayOfWeek() - 1;
+        EXPECT_EQ(m_window->SB_Panels[3]->text().section(QLatin1Char(' '), 1, 1),
+                  QLatin1String(language) == QLatin1String("English") ? english.at(day) : chinese.at(day))
+            << language;
     }
     EXPECT_EQ(m_window->RibbonButton("S_DB")->text(), QStringLiteral("数据库设置"));
     EXPECT_EQ(m_window->dxRibbon1->tabText(0), QStringLiteral("系统管理"));

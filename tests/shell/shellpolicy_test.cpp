@@ -1,6 +1,7 @@
 // The shell's decisions, the language change and the start-up's folder steps, without a screen.
 #include "../dashboard/bridge_fixture.h"
 #include "core/tabids.h"
+#include "core/datehelpers.h"
 #include "core/language.h"
 #include "core/selfupdate.h"
 #include "core/settings.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 #include "tests/support/testfiles.h"
 
@@ -88,6 +90,42 @@ TEST(ShellPolicy, HelpFallsBackToEnglish)
     EXPECT_EQ(HelpPagePath(app, "Chinese"), app + "Help/English/index.html");
     WriteFile(app + "Help/Chinese/index.html", "zh");
     EXPECT_EQ(HelpPagePath(app, "Chinese"), app + "Help/Chinese/index.html");
+}
+
+// The status bar's clock names the weekday in the program's language, and the wall time it is given
+// is written as it is, whatever zone the computer is set to.
+TEST(ShellPolicy, ClockNamesTheWeekdayInTheProgramsLanguageInEveryZone)
+{
+    SetAppDir(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/"));
+    const QByteArray zoneBefore = qgetenv("TZ");
+    struct Case
+    {
+        const char *language;
+        QDateTime at;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"English", QDateTime(QDate(2026, 12, 17), QTime(23, 30, 5)), "2026-12-17 Thursday 23:30:05"},
+        {"Chinese", QDateTime(QDate(2026, 12, 17), QTime(23, 30, 5)), "2026-12-17 星期四 23:30:05"},
+        {"English", QDateTime(QDate(2026, 12, 20), QTime(0, 10, 0)), "2026-12-20 Sunday 00:10:00"},
+        {"Chinese", QDateTime(QDate(2026, 12, 20), QTime(0, 10, 0)), "2026-12-20 星期日 00:10:00"},
+    };
+    for (const char *zone : {"UTC", "Asia/Shanghai", "America/Los_Angeles", "Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        qputenv("TZ", zone);
+        tzset();
+        for (const Case &c : cases) {
+            SetCurrentLanguage(QString::fromLatin1(c.language));
+            EXPECT_EQ(ClockText(c.at), QString::fromUtf8(c.expected)) << zone << " " << c.language;
+        }
+    }
+    SetCurrentLanguage(QStringLiteral("Chinese"));
+    QStringList week;
+    for (QDate d(2026, 12, 14); d <= QDate(2026, 12, 20); d = d.addDays(1))
+        week << WeekdayName(d);
+    EXPECT_EQ(week.join(QLatin1Char(' ')), QString::fromUtf8("星期一 星期二 星期三 星期四 星期五 星期六 星期日"));
+    SetCurrentLanguage({});
+    zoneBefore.isNull() ? qunsetenv("TZ") : qputenv("TZ", zoneBefore);
+    tzset();
 }
 
 TEST(TerminalCalls, LinkModePortsAndAddresses)

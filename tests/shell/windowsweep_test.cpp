@@ -1,7 +1,9 @@
 // Every window of the program at the smallest supported screen, 1366x768, in each delivered language:
 // each registered page, and every window the ribbon's commands and menus open, looked at as shown.
-// In English no Chinese may show; in every language no top-level window may be larger than the screen
-// and no caption wider than the room it has. The windows each command opens are listed in the dialog
+// In English no Chinese may show, in Chinese no English word; in every language no top-level window
+// may be larger than the screen and no caption wider than the room it has. Qt's own file dialog is
+// looked at for its words by a test of its own (it speaks the program's language once Qt's
+// translations are loaded), and for its size and captions with every other window. The windows each command opens are listed in the dialog
 // table below: a command missing from it, or opening other windows than it says, is a finding too.
 // Each test prints its findings (which must be none) and its counts.
 #include "../support/windowinspection.h"
@@ -28,6 +30,10 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -201,7 +207,7 @@ QString SweptTab(int index)
 class WindowSweep : public ::testing::TestWithParam<std::tuple<const char *, int>>
 {
 protected:
-    static const char *Language() { return std::get<0>(GetParam()); }
+    virtual const char *Language() const { return std::get<0>(GetParam()); }
 
     void SetUp() override
     {
@@ -213,8 +219,16 @@ protected:
         m_dm = std::make_unique<TDM>();
         DM = m_dm.get();
         MakeMainWindow(m_process, m_window);
-        m_rules.forbidChinese = QString::fromLatin1(Language()) != QLatin1String("Chinese");
+        const bool chinese = QString::fromLatin1(Language()) == QLatin1String("Chinese");
+        m_rules.forbidChinese = !chinese;
+        m_rules.forbidEnglish = chinese;
+        // The built-in operator's name and the language list's file names are data; the report
+        // designer's property grid and band tree and the custom reports' data sources show the report
+        // format's own names.
+        m_rules.dataWords = ListLanguages() << QStringLiteral("ADMIN");
+        m_rules.formatNameControls = {QStringLiteral("GridProperties"), QStringLiteral("TreeBands"), QStringLiteral("CB_datasc")};
         m_inspector = std::make_unique<WindowInspector>(m_rules);
+        InspectQtDialogWords(false);
 
         m_answering = true;
         WatchModals();
@@ -235,22 +249,46 @@ protected:
         ClearProgramGlobals();
     }
 
-    // Data the windows show, in plain ASCII: whatever Chinese shows then comes from the program.
+    // Qt's own dialogs are looked at for the words of the program's language only where asked (their
+    // size and captions always).
+    void InspectQtDialogWords(bool words)
+    {
+        InspectionRules rules = m_rules;
+        rules.forbidEnglish = m_rules.forbidEnglish && words;
+        m_qtDialogInspector = std::make_unique<WindowInspector>(rules);
+    }
+    WindowInspector &InspectorOf(QWidget *window)
+    {
+        return qobject_cast<QFileDialog *>(window) ? *m_qtDialogInspector : *m_inspector;
+    }
+
+    // Data the windows show, in the other language: whatever shows in the language checked comes
+    // from the program. The operator's name, ADMIN, is data as well.
     void FillFixture()
     {
+        const bool chinese = m_rules.forbidEnglish;
+        const auto names = [chinese](const char *english, const char *other) {
+            return chinese ? QString::fromUtf8(other) : QString::fromLatin1(english);
+        };
         TQuery q(DM);
-        for (const char *sql : {
-                 "update Dept set DeptName='Head Office' where SupDeptid=0",
-                 "insert into Dept (Deptid, DeptName, SupDeptid) values (2, 'Sales', 1)",
-                 "insert into Userinfo (Userid, UserCode, Name, Deptid) values ('1', 'A001', 'Alice Hart', 2)",
-                 "insert into Userinfo (Userid, UserCode, Name, Deptid) values ('2', 'A002', 'Bruno Lee', 2)",
-                 "insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort)"
-                 " values (1, 1, 'Gate 1', 0, '127.0.0.1', 5010)",
-                 "insert into Checkinout (Userid, CheckTime, Sensorid, CheckType) values ('1', '2026-12-01 08:58:00', '1', 'I')",
-                 "insert into Checkinout (Userid, CheckTime, Sensorid, CheckType) values ('1', '2026-12-01 18:02:00', '1', 'O')",
+        for (const QString &sql : {
+                 QStringLiteral("update Dept set DeptName='%1' where SupDeptid=0").arg(names("Head Office", "总部")),
+                 QStringLiteral("insert into Dept (Deptid, DeptName, SupDeptid) values (2, '%1', 1)")
+                     .arg(names("Sales", "销售部")),
+                 QStringLiteral("insert into Userinfo (Userid, UserCode, Name, Deptid) values ('1', 'A001', '%1', 2)")
+                     .arg(names("Alice Hart", "张丽")),
+                 QStringLiteral("insert into Userinfo (Userid, UserCode, Name, Deptid) values ('2', 'A002', '%1', 2)")
+                     .arg(names("Bruno Lee", "李博")),
+                 QStringLiteral("insert into FingerClient (Clientid, ClientNumber, ClientName, LinkMode, IPaddress, CommPort)"
+                                " values (1, 1, '%1', 0, '127.0.0.1', 5010)")
+                     .arg(names("Gate 1", "大门 1")),
+                 QStringLiteral("insert into Checkinout (Userid, CheckTime, Sensorid, CheckType)"
+                                " values ('1', '2026-12-01 08:58:00', '1', 'I')"),
+                 QStringLiteral("insert into Checkinout (Userid, CheckTime, Sensorid, CheckType)"
+                                " values ('1', '2026-12-01 18:02:00', '1', 'O')"),
              }) {
-            q.setSql(QString::fromLatin1(sql));
-            EXPECT_TRUE(q.execSql()) << sql << ": " << q.lastError().toStdString();
+            q.setSql(sql);
+            EXPECT_TRUE(q.execSql()) << sql.toStdString() << ": " << q.lastError().toStdString();
         }
     }
 
@@ -273,7 +311,7 @@ protected:
             const QString name = WindowName(modal);
             if (!m_answering) {
                 m_opened << name;
-                m_inspector->inspectWindow(modal, m_trigger + QStringLiteral(" > ") + name);
+                InspectorOf(modal).inspectWindow(modal, m_trigger + QStringLiteral(" > ") + name);
                 SaveArtefact(modal->grab().toImage(), QStringLiteral("sweep-%1-%2").arg(Language(), name));
             }
             QTimer::singleShot(0, modal, [this, modal = QPointer<QWidget>(modal)] {
@@ -316,7 +354,7 @@ protected:
                 continue;
             const QString name = WindowName(w);
             m_opened << name;
-            m_inspector->inspectWindow(w, trigger + QStringLiteral(" > ") + name);
+            InspectorOf(w).inspectWindow(w, trigger + QStringLiteral(" > ") + name);
             w->close();
         }
         return m_opened;
@@ -404,9 +442,10 @@ protected:
 
     void Report(const QString &group)
     {
-        const QStringList findings = m_tableFindings + m_inspector->findings();
+        const QStringList findings = m_tableFindings + m_inspector->findings() + m_qtDialogInspector->findings();
         std::printf("window sweep %s, %s: %d windows opened, %d texts checked, %d commands run, pages %s, %lld findings\n",
-                    Language(), qPrintable(group), m_inspector->windowsOpened(), m_inspector->textsChecked(), m_commands,
+                    Language(), qPrintable(group), m_inspector->windowsOpened() + m_qtDialogInspector->windowsOpened(),
+                    m_inspector->textsChecked() + m_qtDialogInspector->textsChecked(), m_commands,
                     qPrintable(m_pagesSeen.join(QLatin1Char(' '))), static_cast<long long>(findings.size()));
         for (const QString &finding : findings)
             std::printf("  %s\n", qPrintable(finding));
@@ -419,6 +458,7 @@ protected:
     std::unique_ptr<TFrmMain> m_window;
     InspectionRules m_rules;
     std::unique_ptr<WindowInspector> m_inspector;
+    std::unique_ptr<WindowInspector> m_qtDialogInspector;
     std::unique_ptr<QTimer> m_watch;
     QList<QPointer<QWidget>> m_handled;
     bool m_answering = false;
@@ -442,6 +482,39 @@ INSTANTIATE_TEST_SUITE_P(Languages, WindowSweep,
                          [](const ::testing::TestParamInfo<std::tuple<const char *, int>> &info) {
                              return std::string(std::get<0>(info.param)) + "_" + SweptTabNames[std::get<1>(info.param)];
                          });
+
+// Qt's file dialog, opened to save and to open by the program's commands, speaks the program's
+// language: in Chinese it shows no English word (besides the names of the files and folders it lists).
+class QtDialogSweep : public WindowSweep
+{
+protected:
+    const char *Language() const override { return "Chinese"; }
+};
+
+TEST_F(QtDialogSweep, FileDialogsSpeakTheProgramsLanguage)
+{
+    InspectQtDialogWords(true);
+    const struct
+    {
+        QString tab;
+        QString command;
+    } commands[] = {{Tab::Personnel, QStringLiteral("S_ExportUser")}, {Tab::Data, QStringLiteral("S_ImportRecord")}};
+    for (const auto &c : commands) {
+        m_window->SetActiveTab(c.tab);
+        QCoreApplication::processEvents();
+        QToolButton *button = m_window->RibbonButton(c.command);
+        ASSERT_NE(button, nullptr) << c.command.toStdString();
+        EXPECT_EQ(Run(c.command, [button] { button->click(); }), QStringList{QStringLiteral("QFileDialog")})
+            << c.command.toStdString();
+    }
+    EXPECT_EQ(m_qtDialogInspector->windowsOpened(), 2);
+    const QStringList findings = m_qtDialogInspector->findings();
+    std::printf("file dialogs in %s: %d texts checked, %lld findings\n", Language(), m_qtDialogInspector->textsChecked(),
+                static_cast<long long>(findings.size()));
+    for (const QString &finding : findings)
+        std::printf("  %s\n", qPrintable(finding));
+    EXPECT_EQ(findings.size(), 0) << "the findings are listed above";
+}
 
 } // namespace
 
@@ -508,6 +581,65 @@ TEST(WindowInspector, FindsChineseOversizeAndCutCaptions)
     WindowInspector chinese(InspectionRules{.forbidChinese = false});
     chinese.inspectWindow(&window, QStringLiteral("w"));
     EXPECT_EQ(chinese.findings(), QStringList());
+}
+
+// The English check on a window of its own: the program's words are found, names, units and date
+// patterns are not; in a file dialog the files and folders it lists are data, the dialog's own texts
+// are not (no translation of Qt's is loaded here).
+TEST(WindowInspector, FindsEnglishWordsButNotNamesOrListedFiles)
+{
+    App();
+    QDialog window;
+    window.setObjectName(QStringLiteral("Fixture"));
+    window.setWindowTitle(QString::fromUtf8("终端"));
+    window.resize(600, 300);
+    const auto label = [&](const char *name, const char *text, int y) {
+        auto *l = new QLabel(QString::fromUtf8(text), &window);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(10, y, 400, 20);
+    };
+    label("Port", "Port", 10);
+    label("Url", "服务器 URL：", 40);
+    label("Units", "照片小于 500 KB，Stellanox 导出 (*.xlsx)", 70);
+    label("Pwd", "Comm PWD", 100);
+    auto *format = new QComboBox(&window);
+    format->setObjectName(QStringLiteral("Format"));
+    format->addItems({QStringLiteral("yyyy-mm-dd hh:nn:ss"), QString::fromUtf8("日期 Date")});
+    format->setGeometry(10, 130, 200, 24);
+    window.show();
+    QCoreApplication::processEvents();
+    WindowInspector inspector(InspectionRules{.forbidChinese = false, .forbidEnglish = true});
+    inspector.inspectWindow(&window, QStringLiteral("w"));
+    EXPECT_EQ(inspector.findings(),
+              QStringList({"w: Port: English word \"Port\" in \"Port\"", "w: Pwd: English word \"Comm\", \"PWD\" in \"Comm PWD\"",
+                           QString::fromUtf8("w: Format: English word \"Date\" in \"日期 Date\"")}));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Quarterly Reports")));
+    QFile file(folder.path() + QStringLiteral("/Overtime.lng"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileDialog dialog(nullptr, QString::fromUtf8("导入"), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QCoreApplication::processEvents();
+    // The folder's entries appear once the model has read the folder.
+    for (QDeadlineTimer deadline(5000); !deadline.hasExpired();) {
+        auto *view = dialog.findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        if (view && view->model()->rowCount(view->rootIndex()) == 2)
+            break;
+        QTest::qWait(20);
+    }
+    WindowInspector files(InspectionRules{.forbidChinese = false, .forbidEnglish = true});
+    files.inspectWindow(&dialog, QStringLiteral("d"));
+    const QString all = files.findings().join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("English word \"Cancel\""))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("English word \"Name\""))) << all.toStdString(); // the list's header
+    for (const char *data : {"Quarterly", "Reports", "Overtime", "lng", "tmp"})
+        EXPECT_FALSE(all.contains(QString::fromLatin1(data))) << data << "\n" << all.toStdString();
+    EXPECT_GT(files.textsChecked(), 10);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "windowinspection.h"
+#include "englishwords.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -6,6 +7,11 @@
 #include <QCheckBox>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QLineEdit>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -138,6 +144,34 @@ void WindowInspector::checkText(const QString &text, const QString &where)
     ++m_texts;
     if (m_rules.forbidChinese && HasChinese(text))
         finding(QStringLiteral("%1: Chinese text \"%2\"").arg(where, text.simplified()));
+    if (m_rules.forbidEnglish && !m_inFormatNames) {
+        QStringList words = EnglishWords(text);
+        words.removeIf([this](const QString &w) {
+            return m_fileSystemWords.contains(w.toLower()) || m_rules.dataWords.contains(w, Qt::CaseInsensitive);
+        });
+        if (!words.isEmpty())
+            finding(QStringLiteral("%1: English word \"%2\" in \"%3\"")
+                        .arg(where, words.join(QStringLiteral("\", \"")), text.simplified()));
+    }
+}
+
+// The words of the names a file dialog shows from the disk: the folder, its path, its entries (and the
+// types named after their suffixes), the places of its side bar.
+void WindowInspector::collectFileSystemWords(QWidget *window)
+{
+    m_fileSystemWords.clear();
+    auto *dialog = qobject_cast<QFileDialog *>(window);
+    if (!dialog)
+        return;
+    const QDir folder = dialog->directory();
+    QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names << folder.absolutePath() << QDir::homePath();
+    for (const QUrl &url : dialog->sidebarUrls())
+        names << url.toLocalFile();
+    static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9]*"));
+    for (const QString &name : names)
+        for (const QRegularExpressionMatch &m : word.globalMatch(name))
+            m_fileSystemWords.insert(m.captured().toLower());
 }
 
 void WindowInspector::checkFits(QWidget *control, const QString &text, const QString &where)
@@ -235,6 +269,7 @@ void WindowInspector::checkHeaders(QWidget *widget, const QString &where)
 void WindowInspector::inspectWindow(QWidget *window, const QString &where)
 {
     ++m_windows;
+    collectFileSystemWords(window);
     const QSize size = window->frameGeometry().size();
     if (size.width() > m_rules.screen.width() || size.height() > m_rules.screen.height())
         finding(QStringLiteral("%1: the window is %2x%3, larger than the screen %4x%5")
@@ -268,6 +303,13 @@ void WindowInspector::inspectVisible(QWidget *w, const QString &where)
     if (!w->isVisible())
         return;
     const QString at = where + QStringLiteral(": ") + Name(w);
+    const bool formatNames = m_rules.formatNameControls.contains(w->objectName()) && !m_inFormatNames;
+    if (formatNames)
+        m_inFormatNames = true;
+    const auto leave = qScopeGuard([this, formatNames] {
+        if (formatNames)
+            m_inFormatNames = false;
+    });
     if (auto *label = qobject_cast<QLabel *>(w); label && label->pixmap().isNull() && !label->movie()) {
         const QString text = PlainText(label->text());
         checkText(text, at);
