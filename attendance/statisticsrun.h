@@ -37,6 +37,9 @@ public:
     // own, which must leave the statistics command's stored summary alone).
     void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
 
+    // How many employees' inputs a run reads at a time (at least one); the results do not depend on it.
+    void SetInputBatch(size_t employees) { InputBatch = employees; }
+
     // The slot of the results with that running number made normal, its employee's totals corrected
     // (the rules and calendar of the last run apply). False when there is no such slot or no totals.
     bool SetSlotNormal(int slotLsh);
@@ -70,4 +73,5 @@ private:
     int LastDay = -1;
     QStringList Uids;
     bool WriteMemStatTable = true;
+    size_t InputBatch = 250;
 };

@@ -321,6 +321,11 @@ QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &va
         values << selection.userid;
         return QStringLiteral("Userid = ?");
     }
+    if (!selection.storedIds.isEmpty()) {
+        for (const QString &id : selection.storedIds)
+            values << id;
+        return QStringLiteral("Userid in (%1)").arg(QStringList(selection.storedIds.size(), QStringLiteral("?")).join(','));
+    }
     return QStringLiteral("Deptid in (%1)").arg(SqlIdList(selection.deptIds));
 }
 
@@ -437,6 +442,14 @@ TEmployeeSelection TEmployeeSelection::FromDeptText(const QString &ids)
     return selection;
 }
 
+TEmployeeSelection TEmployeeSelection::Of(const std::vector<TEmployee> &employees)
+{
+    TEmployeeSelection selection;
+    for (const TEmployee &e : employees)
+        selection.storedIds << (e.StoredId.isEmpty() ? e.Userid : e.StoredId);
+    return selection;
+}
+
 namespace {
 
 TTimeSlot ReadTimeSlot(TSql &q)
@@ -524,7 +537,8 @@ std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmploy
     std::vector<TEmployee> employees;
     while (q.next()) {
         TEmployee e;
-        e.SetId(Text(q, "Userid").trimmed());
+        e.StoredId = Text(q, "Userid");
+        e.SetId(e.StoredId.trimmed());
         e.UserCode = Text(q, "UserCode");
         e.Name = Text(q, "Name");
         e.Deptname = Text(q, "DeptName");
