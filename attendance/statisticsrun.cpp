@@ -168,11 +168,16 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
     };
     const auto batchOf = [&](size_t index) -> TEmployeeData & {
         if (index < batchFrom || index >= batchFrom + batch.size()) {
-            const size_t end = std::min(employees->size(), index + std::max<size_t>(1, InputBatch));
-            const std::vector<TEmployee> members(employees->begin() + std::ptrdiff_t(index),
-                                                 employees->begin() + std::ptrdiff_t(end));
-            batch = LoadEmployeeData(Db, Kind, members, TEmployeeSelection::Of(members), firstDay, lastDay);
-            batchFrom = index;
+            if (InputBatch == 0) {
+                batchFrom = 0;
+                batch = LoadEmployeeData(Db, Kind, *employees, selection, firstDay, lastDay);
+            } else {
+                batchFrom = index;
+                const size_t end = std::min(employees->size(), index + InputBatch);
+                const std::vector<TEmployee> members(employees->begin() + std::ptrdiff_t(index),
+                                                     employees->begin() + std::ptrdiff_t(end));
+                batch = LoadEmployeeData(Db, Kind, members, TEmployeeSelection::Of(members), firstDay, lastDay);
+            }
             // Every check-in of the window becomes one analysed row. The rows of the employees still to
             // come are estimated from those read so far, with room to spare: room not written to costs
             // no memory, while a table that grows by copying holds itself twice meanwhile.

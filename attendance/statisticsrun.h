@@ -37,7 +37,8 @@ public:
     // own, which must leave the statistics command's stored summary alone).
     void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
 
-    // How many employees' inputs a run reads at a time (at least one); the results do not depend on it.
+    // How many employees' inputs a run reads at a time; 0 reads the whole selection at once. The results
+    // do not depend on it.
     void SetInputBatch(size_t employees) { InputBatch = employees; }
 
     // The slot of the results with that running number made normal, its employee's totals corrected
