@@ -586,10 +586,12 @@ std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &
                        "where a.userid in %1 order by a.Lsh")
             .arg(selected),
         selectionValues};
+    // Each employee's check-ins in time order. Ordered by employee first, a few employees' check-ins are
+    // found through the (employee, time) key instead of among everyone's check-ins of the window.
     queries[InputRecords] = {
         QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
                        "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime")
+                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by Userid, CheckTime, Logid")
             .arg(selected),
         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
     queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
