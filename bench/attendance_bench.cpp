@@ -404,8 +404,8 @@ int main(int argc, char **argv)
     }
     const char *library = server ? "libpq" : "sqlite3 C API";
 
-    Series clientRead, qtRead, firstRun, runTime, copyTime, runRatio, totalRatio, firstRatio, firstToLater, cpuRatio, peak,
-        firstPeak, growth;
+    Series clientRead, qtRead, firstRun, firstRunOnly, firstCopy, runTime, copyTime, runRatio, totalRatio, firstRatio,
+        firstToLater, cpuRatio, peak, firstPeak, growth;
     Round r;
     for (int round = 0; round < rounds; ++round) {
         if (!RunRound(connection, days, r)) {
@@ -416,6 +416,8 @@ int main(int argc, char **argv)
         clientRead.values.push_back(r.clientMs);
         qtRead.values.push_back(r.loadMs);
         firstRun.values.push_back(first);
+        firstRunOnly.values.push_back(r.firstRunMs);
+        firstCopy.values.push_back(r.firstCopyMs);
         runTime.values.push_back(r.runMs);
         copyTime.values.push_back(r.copyMs);
         runRatio.values.push_back(r.runMs / r.clientMs);
@@ -436,6 +438,8 @@ int main(int argc, char **argv)
     Print(server ? "read of the inputs through libpq" : "read of the inputs through the sqlite3 C API", clientRead, "ms");
     Print("read of the inputs through Qt SQL (ours)", qtRead, "ms");
     Print("first run + copy in the process", firstRun, "ms");
+    Print("  of which the first run", firstRunOnly, "ms");
+    Print("  of which the first copy", firstCopy, "ms");
     Print("statistics run (a later one)", runTime, "ms");
     Print("copy into the data module", copyTime, "ms");
     Print("ratio run / client read", runRatio, "");
