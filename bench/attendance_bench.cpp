@@ -13,6 +13,7 @@
 #include "attendance/publish.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "bench/benchstats.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -215,18 +216,6 @@ double CpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// A memory figure of this process from /proc/self/status (VmHWM: the peak, VmRSS: now), in kB.
-long MemoryKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 // Sets the peak back to what the process holds now, so that the next peak is the next step's own.
