@@ -586,13 +586,16 @@ std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &
                        "where a.userid in %1 order by a.Lsh")
             .arg(selected),
         selectionValues};
-    // Each employee's check-ins in time order. Ordered by employee first, a few employees' check-ins are
-    // found through the (employee, time) key instead of among everyone's check-ins of the window.
+    // Each employee's check-ins in time order. SQLite follows the order to its index: ordered by time
+    // alone it walks everyone's check-ins of the window for a few employees, ordered by employee first
+    // it finds theirs through the (employee, time) key. PostgreSQL picks its own way by its statistics;
+    // on tables not yet analysed the order by employee kept it busy for minutes where time took seconds.
+    const QString recordOrder = kind == DbKind::SQLite ? QStringLiteral("Userid, CheckTime, Logid") : QStringLiteral("CheckTime");
     queries[InputRecords] = {
         QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
                        "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by Userid, CheckTime, Logid")
-            .arg(selected),
+                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by %2")
+            .arg(selected, recordOrder),
         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
     queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
                                            "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime")
