@@ -152,6 +152,15 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     return stopped ? Outcome::Stopped : Outcome::Finished;
 }
 
+size_t TStatisticsRun::InputBatchSize() const
+{
+    // SQLite finds a batch's check-ins through the (employee, time) key. PostgreSQL may read every
+    // check-in of the window for each batch: it reads fewer, larger batches.
+    if (InputBatch)
+        return *InputBatch;
+    return Kind == DbKind::PostgreSQL ? 1000 : 250;
+}
+
 TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
                                             const Progress &progress)
 {
@@ -168,12 +177,13 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
     };
     const auto batchOf = [&](size_t index) -> TEmployeeData & {
         if (index < batchFrom || index >= batchFrom + batch.size()) {
-            if (InputBatch == 0) {
+            const size_t batchSize = InputBatchSize();
+            if (batchSize == 0) {
                 batchFrom = 0;
                 batch = LoadEmployeeData(Db, Kind, *employees, selection, firstDay, lastDay);
             } else {
                 batchFrom = index;
-                const size_t end = std::min(employees->size(), index + InputBatch);
+                const size_t end = std::min(employees->size(), index + batchSize);
                 const std::vector<TEmployee> members(employees->begin() + std::ptrdiff_t(index),
                                                      employees->begin() + std::ptrdiff_t(end));
                 batch = LoadEmployeeData(Db, Kind, members, TEmployeeSelection::Of(members), firstDay, lastDay);

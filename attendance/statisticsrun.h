@@ -4,6 +4,7 @@
 #include "attendance/store.h"
 
 #include <functional>
+#include <optional>
 
 // The statistics tab's three commands without their window: the run over a period, the query of saved
 // results and the save. Each works employee by employee and asks `progress` between employees
@@ -63,6 +64,7 @@ private:
     void BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow);
     void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow, bool fillHours);
     void SortResults();
+    size_t InputBatchSize() const;
 
     QSqlDatabase Db;
     DbKind Kind;
@@ -74,5 +76,5 @@ private:
     int LastDay = -1;
     QStringList Uids;
     bool WriteMemStatTable = true;
-    size_t InputBatch = 250;
+    std::optional<size_t> InputBatch;
 };
