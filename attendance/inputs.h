@@ -77,6 +77,7 @@ struct TEmployee
     bool Isrest = false;
     bool Isovertime = false;
     int ClassFlag = 0; // 0 no schedule, 1 shift assignments, 2 automatic slots
+    QString StoredId;  // Userid as Userinfo holds it, untrimmed: the key the employee's inputs are selected by
 
     // The id as a number ("7" for "007"), parsed once by SetId; an id set directly is parsed at each call.
     double Uid() const { return IdParsed && IdOf == Userid ? IdNumber : Userid.trimmed().toDouble(); }

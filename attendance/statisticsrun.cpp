@@ -152,22 +152,57 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     return stopped ? Outcome::Stopped : Outcome::Finished;
 }
 
+size_t TStatisticsRun::InputBatchSize() const
+{
+    // SQLite finds a batch's check-ins through the (employee, time) key. PostgreSQL may read every
+    // check-in of the window for each batch: it reads fewer, larger batches.
+    if (InputBatch)
+        return *InputBatch;
+    return Kind == DbKind::PostgreSQL ? 1000 : 250;
+}
+
 TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEmployeeSelection &selection,
                                             const Progress &progress)
 {
-    std::vector<TEmployeeData> data;
-    const auto load = [&](const std::vector<TEmployee> &employees) {
-        data = LoadEmployeeData(Db, Kind, employees, selection, firstDay, lastDay);
-        // Every check-in of the window becomes one analysed row, every day one day row.
-        size_t records = 0;
-        for (const TEmployeeData &d : data)
-            records += d.Records.size();
-        Tables.MemRecord2.reserve(records);
-        Tables.MemRec2.reserve(employees.size() * size_t(lastDay - firstDay + 1));
+    // The inputs are read a batch of employees at a time and let go when the batch is done: what they
+    // take stays that of one batch, however many employees the run has.
+    const std::vector<TEmployee> *employees = nullptr;
+    std::vector<TEmployeeData> batch;
+    size_t batchFrom = 0, employeesRead = 0, recordsRead = 0;
+    const auto load = [&](const std::vector<TEmployee> &all) {
+        employees = &all;
+        batch.clear();
+        // Every day of every employee becomes one day row.
+        Tables.MemRec2.reserve(all.size() * size_t(lastDay - firstDay + 1));
+    };
+    const auto batchOf = [&](size_t index) -> TEmployeeData & {
+        if (index < batchFrom || index >= batchFrom + batch.size()) {
+            const size_t batchSize = InputBatchSize();
+            if (batchSize == 0) {
+                batchFrom = 0;
+                batch = LoadEmployeeData(Db, Kind, *employees, selection, firstDay, lastDay);
+            } else {
+                batchFrom = index;
+                const size_t end = std::min(employees->size(), index + batchSize);
+                const std::vector<TEmployee> members(employees->begin() + std::ptrdiff_t(index),
+                                                     employees->begin() + std::ptrdiff_t(end));
+                batch = LoadEmployeeData(Db, Kind, members, TEmployeeSelection::Of(members), firstDay, lastDay);
+            }
+            // Every check-in of the window becomes one analysed row. The rows of the employees still to
+            // come are estimated from those read so far, with room to spare: room not written to costs
+            // no memory, while a table that grows by copying holds itself twice meanwhile.
+            employeesRead += batch.size();
+            for (const TEmployeeData &d : batch)
+                recordsRead += d.Records.size();
+            const size_t expected = recordsRead * employees->size() / employeesRead;
+            if (Tables.MemRecord2.capacity() < expected)
+                Tables.MemRecord2.reserve(expected + expected / 4);
+        }
+        return batch[index - batchFrom];
     };
     return Walk(firstDay, lastDay, selection, progress, load,
                 [&](TAttendanceEngine &engine, size_t index, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow) {
-                    const TEmployeeData &d = data[index];
+                    TEmployeeData &d = batchOf(index);
                     Tables.MemTab.clear();
                     if (emp.ClassFlag == 2) {
                         Tables.MemTabTemp.clear();
@@ -196,8 +231,8 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
                     // The calculation reads the employee's analysed check-ins: they join the run's after it.
                     engine.MoveRecordRows();
                     FinishEmployee(engine, emp, dayRow, hourRow, !d.Records.empty());
-                    // The employee's inputs are let go while they are at hand, not all at the end of the run.
-                    data[index] = TEmployeeData();
+                    // The employee's inputs are let go while they are at hand, not all at the end of the batch.
+                    d = TEmployeeData();
                 });
 }
 

@@ -4,6 +4,7 @@
 #include "attendance/store.h"
 
 #include <functional>
+#include <optional>
 
 // The statistics tab's three commands without their window: the run over a period, the query of saved
 // results and the save. Each works employee by employee and asks `progress` between employees
@@ -37,6 +38,10 @@ public:
     // own, which must leave the statistics command's stored summary alone).
     void SetWriteMemStatTable(bool write) { WriteMemStatTable = write; }
 
+    // How many employees' inputs a run reads at a time; 0 reads the whole selection at once. The results
+    // do not depend on it.
+    void SetInputBatch(size_t employees) { InputBatch = employees; }
+
     // The slot of the results with that running number made normal, its employee's totals corrected
     // (the rules and calendar of the last run apply). False when there is no such slot or no totals.
     bool SetSlotNormal(int slotLsh);
@@ -59,6 +64,7 @@ private:
     void BeginEmployee(const TEmployee &emp, TDayRow *&dayRow, TDayHourRow *&hourRow);
     void FinishEmployee(TAttendanceEngine &engine, const TEmployee &emp, TDayRow *dayRow, TDayHourRow *hourRow, bool fillHours);
     void SortResults();
+    size_t InputBatchSize() const;
 
     QSqlDatabase Db;
     DbKind Kind;
@@ -70,4 +76,5 @@ private:
     int LastDay = -1;
     QStringList Uids;
     bool WriteMemStatTable = true;
+    std::optional<size_t> InputBatch;
 };

@@ -321,6 +321,11 @@ QString SelectionCondition(const TEmployeeSelection &selection, QVariantList &va
         values << selection.userid;
         return QStringLiteral("Userid = ?");
     }
+    if (!selection.storedIds.isEmpty()) {
+        for (const QString &id : selection.storedIds)
+            values << id;
+        return QStringLiteral("Userid in (%1)").arg(QStringList(selection.storedIds.size(), QStringLiteral("?")).join(','));
+    }
     return QStringLiteral("Deptid in (%1)").arg(SqlIdList(selection.deptIds));
 }
 
@@ -441,6 +446,14 @@ TEmployeeSelection TEmployeeSelection::FromDeptText(const QString &ids)
     return selection;
 }
 
+TEmployeeSelection TEmployeeSelection::Of(const std::vector<TEmployee> &employees)
+{
+    TEmployeeSelection selection;
+    for (const TEmployee &e : employees)
+        selection.storedIds << (e.StoredId.isEmpty() ? e.Userid : e.StoredId);
+    return selection;
+}
+
 namespace {
 
 TTimeSlot ReadTimeSlot(TSql &q)
@@ -528,7 +541,8 @@ std::vector<TEmployee> LoadEmployees(QSqlDatabase db, DbKind kind, const TEmploy
     std::vector<TEmployee> employees;
     while (q.next()) {
         TEmployee e;
-        e.SetId(Text(q, "Userid").trimmed());
+        e.StoredId = Text(q, "Userid");
+        e.SetId(e.StoredId.trimmed());
         e.UserCode = Text(q, "UserCode");
         e.Name = Text(q, "Name");
         e.Deptname = Text(q, "DeptName");
@@ -576,11 +590,16 @@ std::vector<TInputQuery> RunInputQueries(DbKind kind, const TEmployeeSelection &
                        "where a.userid in %1 order by a.Lsh")
             .arg(selected),
         selectionValues};
+    // Each employee's check-ins in time order. SQLite follows the order to its index: ordered by time
+    // alone it walks everyone's check-ins of the window for a few employees, ordered by employee first
+    // it finds theirs through the (employee, time) key. PostgreSQL picks its own way by its statistics;
+    // on tables not yet analysed the order by employee kept it busy for minutes where time took seconds.
+    const QString recordOrder = kind == DbKind::SQLite ? QStringLiteral("Userid, CheckTime, Logid") : QStringLiteral("CheckTime");
     queries[InputRecords] = {
         QStringLiteral("select Logid, Userid, CheckTime, CheckType, Sensorid, WorkType, AttFlag, Checked, Name, DeptName, "
                        "StatusText from V_Record where CheckTime >= ? and CheckTime <= ? "
-                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by CheckTime")
-            .arg(selected),
+                       "and (deviceflag is null or deviceflag <> 1) and Userid in %1 order by %2")
+            .arg(selected, recordOrder),
         QVariantList{RecordWindowStart(firstDay), RecordWindowEnd(lastDay)} + selectionValues};
     queries[InputLeaves] = {QStringLiteral("select userid, BeginTime, EndTime, LeaveClassid, Whys from UserLeave "
                                            "where BeginTime < ? and EndTime > ? and userid in %1 order by BeginTime")

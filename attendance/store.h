@@ -26,6 +26,10 @@ struct TEmployeeSelection
     QString userid;        // non-empty: this employee alone
     QList<int> deptIds;    // otherwise these departments (-1: departed staff)
     bool everyone = false; // every employee, whatever his department
+    QStringList storedIds; // not empty: these employees, by their ids as Userinfo holds them
+
+    // The employees of a list, by TEmployee::StoredId.
+    static TEmployeeSelection Of(const std::vector<TEmployee> &employees);
 
     // The selection of a department picker's id text ("0,3,7"); parts that are no integer are dropped.
     static TEmployeeSelection FromDeptText(const QString &ids);

@@ -6,10 +6,14 @@
 //   attendance_bench [connection string] [employees] [days] [rounds]
 //
 // Without a connection string a SQLite file in a temporary folder is used. The database must be empty
-// or one this program filled before (its tables are emptied first).
+// or one this program filled before (its tables are emptied first). Each round runs in a process of its
+// own, so that the first run in a process is measured and one round's memory does not hide another's:
+// the client read, the first run with its copy, then a later run with its copy, each with its peak
+// memory (VmHWM, set back before each run).
 #include "attendance/publish.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "bench/benchstats.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -17,11 +21,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -211,6 +218,14 @@ double CpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Sets the peak back to what the process holds now, so that the next peak is the next step's own.
+void ResetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 struct Series
 {
     std::vector<double> values;
@@ -225,70 +240,67 @@ struct Series
 
 void Print(const char *what, const Series &s, const char *unit)
 {
-    std::printf("%-44s min %8.2f  median %8.2f %s\n", what, s.min(), s.median(), unit);
+    std::printf("%-52s min %8.2f  median %8.2f %s\n", what, s.min(), s.median(), unit);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The figures of one round, measured in a process of its own: the client library's read, then the
+// first statistics run of that process with its copy, then a later one (the statistics tab keeps its
+// tables and its run from one command to the next), each with the process's peak memory during it.
+struct Round
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    SetAppDir(folder.path());
-    const QStringList args = app.arguments();
-    const QString connection = args.size() > 1 && !args[1].isEmpty()
-                                   ? args[1]
-                                   : QStringLiteral("Provider=SQLite;Data Source=%1/bench.db").arg(folder.path());
-    const int employees = args.size() > 2 ? args[2].toInt() : 1000;
-    const int days = args.size() > 3 ? args[3].toInt() : 31;
+    double clientMs = 0, clientCpu = 0, loadMs = 0;
+    double firstRunMs = 0, firstCopyMs = 0, runMs = 0, copyMs = 0, runCopyCpu = 0;
+    long baseKb = 0, firstPeakKb = 0, laterPeakKb = 0;
+    size_t records = 0, slotRows = 0, rawRows = 0;
+};
 
+constexpr int RoundFields = 14;
+
+int MeasureRound(const QString &connection, int days)
+{
     TDM module;
     DM = &module;
     QString error;
-    if (!module.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
+    if (!module.openConnection(connection, &error)) {
         std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
         return 1;
     }
     QSqlDatabase db = module.database();
     const int first = DayNumber(QDate(2024, 3, 1));
-    if (!Fill(db, employees, first, days))
-        return 1;
+    const int last = first + days - 1;
     LoadAttendanceParameters(db);
     const TEmployeeSelection selection = TEmployeeSelection::FromDeptText("1");
-    const int rounds = std::max(1, args.size() > 4 ? args[4].toInt() : 5);
-    const int last = first + days - 1;
     const std::vector<TInputQuery> inputs = RunInputQueries(module.kind(), selection, first, last);
     const bool server = module.kind() == DbKind::PostgreSQL;
-    const char *library = server ? "libpq" : "sqlite3 C API";
+    Round r;
 
-    // The statistics tab keeps its tables and its run from one command to the next: so do the rounds.
-    TAttendanceTables tables;
-    TStatisticsRun run(db, module.kind(), tables);
-    Series clientRead, qtRead, runTime, copyTime, runRatio, totalRatio, cpuRatio;
-    size_t records = 0, slotCount = 0, rawRows = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        RawRows raw;
-        timer.start();
-        double cpu = CpuMs();
-        const bool read =
-            server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
-        const double clientMs = double(timer.nsecsElapsed()) / 1e6;
-        const double clientCpu = CpuMs() - cpu;
-        if (!read) {
-            std::fprintf(stderr, "the %s read failed\n", library);
-            return 1;
-        }
-        rawRows = raw.rows;
-
+    QElapsedTimer timer;
+    RawRows raw;
+    timer.start();
+    double cpu = CpuMs();
+    const bool read = server ? ReadWithLibpq(connection, inputs, raw) : ReadWithSqlite(SqliteFilePath(connection), inputs, raw);
+    r.clientMs = double(timer.nsecsElapsed()) / 1e6;
+    r.clientCpu = CpuMs() - cpu;
+    if (!read) {
+        std::fprintf(stderr, "the %s read failed\n", server ? "libpq" : "sqlite3 C API");
+        return 1;
+    }
+    r.rawRows = raw.rows;
+    {
+        // Our own read of the same inputs, for the record; let go before the runs.
         timer.restart();
         const std::vector<TEmployee> list = LoadEmployees(db, module.kind(), selection);
         const std::vector<TEmployeeData> data = LoadEmployeeData(db, module.kind(), list, selection, first, last);
-        const double loadMs = double(timer.nsecsElapsed()) / 1e6;
-        records = 0;
+        r.loadMs = double(timer.nsecsElapsed()) / 1e6;
         for (const TEmployeeData &d : data)
-            records += d.Records.size();
+            r.records += d.Records.size();
+    }
 
+    TAttendanceTables tables;
+    TStatisticsRun run(db, module.kind(), tables);
+    r.baseKb = MemoryKb("VmRSS:");
+    for (int pass = 0; pass < 2; ++pass) {
+        ResetPeakMemory();
         timer.restart();
         cpu = CpuMs();
         if (run.Run(first, last, selection) != TStatisticsRun::Outcome::Finished) {
@@ -300,28 +312,133 @@ int main(int argc, char **argv)
         timer.restart();
         PublishResults(tables, module);
         const double copyMs = double(timer.nsecsElapsed()) / 1e6;
-        const double runCopyCpu = CpuMs() - cpu;
-        slotCount = tables.MemUClass.size();
-        clientRead.values.push_back(clientMs);
-        qtRead.values.push_back(loadMs);
-        runTime.values.push_back(runMs);
-        copyTime.values.push_back(copyMs);
-        runRatio.values.push_back(runMs / clientMs);
-        totalRatio.values.push_back((runMs + copyMs) / clientMs);
-        cpuRatio.values.push_back(runCopyCpu / clientCpu);
-        std::printf("round %d: %s read %.1f ms, our read %.1f ms, run %.1f ms, copy %.1f ms, (run + copy) / %s read %.2f\n",
-                    round + 1, library, clientMs, loadMs, runMs, copyMs, library, (runMs + copyMs) / clientMs);
+        (pass == 0 ? r.firstRunMs : r.runMs) = runMs;
+        (pass == 0 ? r.firstCopyMs : r.copyMs) = copyMs;
+        (pass == 0 ? r.firstPeakKb : r.laterPeakKb) = MemoryKb("VmHWM:");
+        if (pass == 1)
+            r.runCopyCpu = CpuMs() - cpu;
     }
-    std::printf("%s: %d employees, %d days, %zu check-ins, %zu slots, %zu input rows, %d rounds\n",
-                server ? "PostgreSQL" : "SQLite", employees, days, records, slotCount, rawRows, rounds);
+    r.slotRows = tables.MemUClass.size();
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %ld %ld %ld %zu %zu %zu\n", r.clientMs, r.clientCpu, r.loadMs,
+                r.firstRunMs, r.firstCopyMs, r.runMs, r.copyMs, r.runCopyCpu, r.baseKb, r.firstPeakKb, r.laterPeakKb, r.records,
+                r.slotRows, r.rawRows);
+    DM = nullptr;
+    return 0;
+}
+
+bool RunRound(const QString &connection, int days, Round &r)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STLX_BENCH_CONNECTION"), connection); // not on a command line: it may hold a password
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--round"), QString::number(days)});
+    if (!child.waitForFinished(900000) || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished(5000);
+        return false;
+    }
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != RoundFields)
+        return false;
+    r = {f[0].toDouble(),
+         f[1].toDouble(),
+         f[2].toDouble(),
+         f[3].toDouble(),
+         f[4].toDouble(),
+         f[5].toDouble(),
+         f[6].toDouble(),
+         f[7].toDouble(),
+         f[8].toLong(),
+         f[9].toLong(),
+         f[10].toLong(),
+         size_t(f[11].toULongLong()),
+         size_t(f[12].toULongLong()),
+         size_t(f[13].toULongLong())};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    SetAppDir(folder.path());
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--round"))
+        return MeasureRound(qEnvironmentVariable("STLX_BENCH_CONNECTION"), args[2].toInt());
+    const QString connection = args.size() > 1 && !args[1].isEmpty()
+                                   ? args[1]
+                                   : QStringLiteral("Provider=SQLite;Data Source=%1/bench.db").arg(folder.path());
+    const int employees = args.size() > 2 ? args[2].toInt() : 1000;
+    const int days = args.size() > 3 ? args[3].toInt() : 31;
+    const int rounds = std::max(1, args.size() > 4 ? args[4].toInt() : 5);
+
+    bool server = false;
+    {
+        TDM module;
+        DM = &module;
+        QString error;
+        if (!module.openConnection(connection, &error) || !UpgradeDatabase({}, &error)) {
+            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
+            return 1;
+        }
+        server = module.kind() == DbKind::PostgreSQL;
+        if (!Fill(module.database(), employees, DayNumber(QDate(2024, 3, 1)), days))
+            return 1;
+        module.closeConnection();
+        DM = nullptr;
+    }
+    const char *library = server ? "libpq" : "sqlite3 C API";
+
+    Series clientRead, qtRead, firstRun, firstRunOnly, firstCopy, runTime, copyTime, runRatio, totalRatio, firstRatio,
+        firstToLater, cpuRatio, peak, firstPeak, growth;
+    Round r;
+    for (int round = 0; round < rounds; ++round) {
+        if (!RunRound(connection, days, r)) {
+            std::fprintf(stderr, "round %d failed\n", round + 1);
+            return 1;
+        }
+        const double later = r.runMs + r.copyMs, first = r.firstRunMs + r.firstCopyMs;
+        clientRead.values.push_back(r.clientMs);
+        qtRead.values.push_back(r.loadMs);
+        firstRun.values.push_back(first);
+        firstRunOnly.values.push_back(r.firstRunMs);
+        firstCopy.values.push_back(r.firstCopyMs);
+        runTime.values.push_back(r.runMs);
+        copyTime.values.push_back(r.copyMs);
+        runRatio.values.push_back(r.runMs / r.clientMs);
+        totalRatio.values.push_back(later / r.clientMs);
+        firstRatio.values.push_back(first / r.clientMs);
+        firstToLater.values.push_back(first / later);
+        cpuRatio.values.push_back(r.runCopyCpu / r.clientCpu);
+        firstPeak.values.push_back(double(r.firstPeakKb) / 1024);
+        peak.values.push_back(double(std::max(r.firstPeakKb, r.laterPeakKb)) / 1024);
+        growth.values.push_back(double(std::max(r.firstPeakKb, r.laterPeakKb) - r.baseKb) / 1024);
+        std::printf("round %d: %s read %.1f ms, our read %.1f ms, first run + copy %.1f ms, run %.1f ms, copy %.1f ms, "
+                    "(run + copy) / %s read %.2f, peak %ld MB\n",
+                    round + 1, library, r.clientMs, r.loadMs, first, r.runMs, r.copyMs, library, later / r.clientMs,
+                    std::max(r.firstPeakKb, r.laterPeakKb) / 1024);
+    }
+    std::printf("%s: %d employees, %d days, %zu check-ins, %zu slots, %zu input rows, %d rounds, each in a process of its own\n",
+                server ? "PostgreSQL" : "SQLite", employees, days, r.records, r.slotRows, r.rawRows, rounds);
     Print(server ? "read of the inputs through libpq" : "read of the inputs through the sqlite3 C API", clientRead, "ms");
     Print("read of the inputs through Qt SQL (ours)", qtRead, "ms");
-    Print("statistics run", runTime, "ms");
+    Print("first run + copy in the process", firstRun, "ms");
+    Print("  of which the first run", firstRunOnly, "ms");
+    Print("  of which the first copy", firstCopy, "ms");
+    Print("statistics run (a later one)", runTime, "ms");
     Print("copy into the data module", copyTime, "ms");
     Print("ratio run / client read", runRatio, "");
     Print("ratio (run + copy) / client read", totalRatio, "");
+    Print("ratio first (run + copy) / client read", firstRatio, "");
+    Print("ratio first (run + copy) / a later one", firstToLater, "");
     // With libpq the server's work is in another process: there the CPU ratio says little.
     Print("ratio of CPU time, (run + copy) / client read", cpuRatio, "");
-    DM = nullptr;
+    Print("peak memory of the process, first run + copy", firstPeak, "MB");
+    Print("peak memory of the process, any run + copy", peak, "MB");
+    Print("peak memory above the process before the runs", growth, "MB");
     return 0;
 }

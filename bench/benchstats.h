@@ -1,9 +1,11 @@
 #pragma once
 // The figures every benchmark gives of its runs: the fastest and the median.
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -37,4 +39,16 @@ inline Stats Measure(int runs, const std::function<void()> &prepare, const std::
         seconds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     }
     return Of(seconds);
+}
+
+// A memory figure of this process from /proc/self/status (VmHWM: the peak, VmRSS: now), in kB.
+inline long MemoryKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
 }

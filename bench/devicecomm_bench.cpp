@@ -70,18 +70,6 @@ stlx::sim::TerminalState BenchTerminal(std::uint32_t machineId, int count, std::
     return state;
 }
 
-// A memory figure of this process from /proc/self/status (VmHWM: the peak, VmRSS: now), in kB.
-long MemoryKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The memory SQLite's page cache holds on the program's connection, in kB.
 long SqliteCacheKb(TDM &dm)
 {

@@ -1,4 +1,5 @@
 #include "../database/dbtest.h"
+#include "attendance/rowfields.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
 #include "core/db/schema.h"
@@ -690,6 +691,120 @@ TEST_P(AttendanceDb, AnIdThatIsNoNumberTakesPartInTheRun)
     TEmployeeSelection everyone;
     everyone.everyone = true;
     EXPECT_EQ(LoadEmployees(db, kind(), everyone).size(), 3u);
+}
+
+namespace {
+
+// Every result of a run as text, table by table and row by row in the tables' order, running numbers
+// included.
+QStringList RunResults(const TAttendanceTables &t)
+{
+    QStringList out;
+    const auto add = [&](const char *table, const auto &fields, const auto &rows, const auto &more) {
+        for (const auto &row : rows) {
+            QStringList values{QLatin1String(table)};
+            for (const auto &f : fields)
+                values << f.Value(row).toString();
+            more(row, values);
+            out << values.join(QLatin1Char('|'));
+        }
+    };
+    const auto none = [](const auto &, QStringList &) {};
+    const auto join = [](const auto &array, QStringList &values) {
+        for (const auto &v : array)
+            values << QVariant(v).toString();
+    };
+    add("MemRecord2", RecordFields(), t.MemRecord2, none);
+    add("MemUClass", UClassFields(), t.MemUClass, none);
+    add("MemAbnor", AbnorFields(), t.MemAbnor, none);
+    add("MemRec2", DayRecordFields(), t.MemRec2, none);
+    add("MemDayList2", DayListFields(), t.MemDayList2, [&](const TDayListRow &r, QStringList &v) {
+        join(r.TimeTable, v);
+        join(r.CheckTime, v);
+    });
+    const std::vector<TRowField<TDayRow>> dayFields = {Field("Ucode", &TDayRow::Ucode), Field("LateTimes", &TDayRow::LateTimes),
+                                                       Field("AbsentDays", &TDayRow::AbsentDays)};
+    add("MemDay", dayFields, t.MemDay, [&](const TDayRow &r, QStringList &v) { join(r.Day, v); });
+    const std::vector<TRowField<TDayHourRow>> hourFields = {Field("Ucode", &TDayHourRow::Ucode)};
+    add("MemDayHour", hourFields, t.MemDayHour, [&](const TDayHourRow &r, QStringList &v) {
+        join(r.Day, v);
+        join(r.Over, v);
+    });
+    const std::vector<TRowField<TStatRow>> statFields = {
+        Field("Lsh", &TStatRow::Lsh),           Field("Ucode", &TStatRow::Ucode),       Field("Normal", &TStatRow::Normal),
+        Field("Actual", &TStatRow::Actual),     Field("Latetime", &TStatRow::Latetime), Field("Leave", &TStatRow::Leave),
+        Field("Worktime", &TStatRow::Worktime), Field("Attrate", &TStatRow::Attrate)};
+    add("MemStat", statFields, t.MemStat.Rows, [&](const TStatRow &r, QStringList &v) { join(r.Extra, v); });
+    for (const TStatDbRow &r : t.MemStatDb)
+        out << QStringLiteral("MemStatDb|%1|%2|%3").arg(r.Userid).arg(r.Normal).arg(r.Actual);
+    return out;
+}
+
+} // namespace
+
+// The run reads its inputs a few employees at a time: whatever the batch, the results are those of one
+// read of every employee. Among the employees: every kind of schedule, one out of attendance, an id that
+// is no number and one that Userinfo and the check-ins hold with a space before it.
+TEST_P(AttendanceDb, BatchesOfInputsGiveTheResultsOfOneRead)
+{
+    UseMinuteRules();
+    DailyShift({"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    AddSlot(2, "Late", {"10:00", "19:00", "09:00", "11:00", "18:30", "21:00"});
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {1, "Sick", 1, 0.5, 1, 0, "S", 1});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {4, "Works", 0});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {5, "office", 0});
+    struct Person
+    {
+        const char *id;
+        int dept, classFlag;
+        bool isatt;
+    };
+    for (const Person &p : {Person{"31", 4, 1, true},
+                            {" 7", 5, 1, true},
+                            {"32", 4, 0, true},
+                            {"33", 4, 1, false},
+                            {"34", 5, 2, true},
+                            {"A5", 4, 1, true},
+                            {"35", 5, 1, true}}) {
+        AddEmployee(p.id, QStringLiteral("E%1").arg(QLatin1String(p.id)), p.dept, p.classFlag, false, p.isatt);
+        if (p.classFlag == 1)
+            Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {p.id, 1, "2024-01-01", "2024-12-31"});
+        for (const char *day : {"2024-03-04", "2024-03-05"}) {
+            AddCheck(p.id, QStringLiteral("%1 08:%2:00").arg(QLatin1String(day)).arg(QString::number(p.dept * 3 + 1), 2, '0'), 0);
+            AddCheck(p.id, QStringLiteral("%1 17:05:00").arg(QLatin1String(day)), 1);
+        }
+    }
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"34", 1});
+    Insert("UserAutoClass", {"userid", "Timeid"}, {"34", 2});
+    Insert("UserTempshift", {"Userid", "Timeid", "Workdate"}, {"31", 2, "2024-03-06"});
+    Insert("UserTempshift", {"Userid", "Timeid", "Workdate"}, {"A5", -1, "2024-03-05"});
+    Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+           {" 7", "2024-03-06 08:00:00", "2024-03-06 12:00:00", 1, "flu"});
+    Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+           {"35", "2024-03-05 13:00:00", "2024-03-05 15:00:00", 0, "visit"});
+    AddCheck("35", "2024-03-03 22:00:00", 0); // the evening before the period
+
+    const int f = Day(2024, 3, 4), l = Day(2024, 3, 6);
+    const TEmployeeSelection selection = TEmployeeSelection::FromDeptText("4,5");
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables);
+    run.SetInputBatch(0);
+    ASSERT_EQ(run.Run(f, l, selection), TStatisticsRun::Outcome::Finished);
+    const QStringList whole = RunResults(tables);
+    // The fixture reaches every case: the spaced id's check-ins and leave, the automatic slots.
+    ASSERT_EQ(tables.MemStat.Rows.size(), 6u);
+    EXPECT_EQ(Verdicts(tables, 7).size(), 4);
+    EXPECT_EQ(Verdicts(tables, 34).size(), 4);
+    EXPECT_EQ(whole.filter(QStringLiteral("|flu")).size(), 1);
+    for (const size_t batch : {1, 2, 3, 100}) {
+        run.SetInputBatch(batch);
+        ASSERT_EQ(run.Run(f, l, selection), TStatisticsRun::Outcome::Finished);
+        const QStringList batched = RunResults(tables);
+        EXPECT_EQ(batched.size(), whole.size()) << "batches of " << batch;
+        for (qsizetype i = 0; i < std::min(batched.size(), whole.size()); ++i)
+            ASSERT_EQ(batched[i], whole[i]) << "batches of " << batch;
+    }
 }
 
 STLX_BOTH_KINDS(AttendanceDb);
