@@ -129,7 +129,7 @@ TFrmMain::~TFrmMain()
 
 QToolButton *TFrmMain::RibbonButton(const QString &name) const
 {
-    return m_ribbonArea->button(name);
+    return m_ribbonArea->commandButton(name);
 }
 
 QWidget *TFrmMain::RibbonItem(const QString &name) const

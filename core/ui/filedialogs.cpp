@@ -1,4 +1,5 @@
 #include "core/ui/filedialogs.h"
+#include "core/language.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -8,7 +9,8 @@
 
 namespace {
 // Qt's file list writes sizes and modification dates in the locale of the computer, whatever the
-// program's language ("5 bytes", "5 Mar 2024"); the program's locale writes them here instead.
+// program's language ("5 bytes", "5 Mar 2024"), and calls a folder "Folder" in every language; the
+// program's locale and language write them here instead.
 class LanguageSizesAndDates : public QIdentityProxyModel
 {
 public:
@@ -16,13 +18,15 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        constexpr int SizeColumn = 1, DateColumn = 3;
+        constexpr int SizeColumn = 1, KindColumn = 2, DateColumn = 3;
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
         if (role != Qt::DisplayRole || !files)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         if (index.column() == SizeColumn && !files->isDir(source))
             return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == KindColumn && files->isDir(source))
+            return TranslateText(QStringLiteral("Resource"), QStringLiteral("FolderKind"), QStringLiteral("Folder"));
         if (index.column() == DateColumn) {
             const QDateTime modified = files->lastModified(source);
             if (modified.isValid())

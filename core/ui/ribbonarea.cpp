@@ -81,7 +81,7 @@ QString TRibbonArea::tabAt(int index) const
     return m_tabs->tabData(index).toString();
 }
 
-QToolButton *TRibbonArea::button(const QString &name) const
+QToolButton *TRibbonArea::commandButton(const QString &name) const
 {
     return qobject_cast<QToolButton *>(m_items.value(name));
 }
@@ -184,7 +184,7 @@ void TRibbonArea::translate()
 void TRibbonArea::release(const QStringList &names)
 {
     for (const QString &name : names) {
-        if (QToolButton *b = button(name)) {
+        if (QToolButton *b = commandButton(name)) {
             b->setCheckable(true);
             b->setChecked(false);
         }
@@ -193,7 +193,7 @@ void TRibbonArea::release(const QStringList &names)
 
 void TRibbonArea::press(const QString &name)
 {
-    if (QToolButton *b = button(name)) {
+    if (QToolButton *b = commandButton(name)) {
         b->setCheckable(true);
         b->setChecked(true);
     }

@@ -26,7 +26,7 @@ public:
     QString tabAt(int index) const;
 
     // A command's button, or an editor's field; null for a name the ribbon does not hold.
-    QToolButton *button(const QString &name) const;
+    QToolButton *commandButton(const QString &name) const;
     QWidget *item(const QString &name) const { return m_items.value(name); }
     const QHash<QString, QWidget *> &items() const { return m_items; }
     QWidget *bar(const QString &name) const { return m_bars.value(name); }
