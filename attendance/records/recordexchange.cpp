@@ -115,8 +115,10 @@ private:
 };
 
 // Stores and commits the check-ins every so many lines, so that a large file neither holds one long
-// transaction nor pays a commit, or on the server a round trip, per line.
-constexpr int LinesPerCommit = 2000;
+// transaction nor pays a commit, or on the server a round trip, per line. Each commit writes again the
+// index pages the run of lines touched (about one per employee): runs of a few thousand lines wrote
+// most pages several times over.
+constexpr int LinesPerCommit = 20000;
 
 QString ExportTitle()
 {
