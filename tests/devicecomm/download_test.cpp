@@ -692,9 +692,8 @@ TEST_P(DownloadTest, TenTerminalsAtOnceLoseNothing)
     std::vector<sim::Terminal *> terminals;
     std::vector<std::unique_ptr<QProcess>> children;
     for (int k = 0; k < terminalsAtOnce; ++k) {
-        terminals.push_back(&DialledTerminal(
-            k + 1, TerminalWithRecords(8500 + static_cast<std::uint32_t>(k), count, 60000 + static_cast<std::uint64_t>(k) * count,
-                                       count)));
+        terminals.push_back(&DialledTerminal(k + 1, TerminalWithRecords(8500 + static_cast<std::uint32_t>(k), count,
+                                                                        60000 + static_cast<std::uint64_t>(k) * count, count)));
         auto child = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("STLX_CHILD_CONNECTION", connectionString());

@@ -31,6 +31,13 @@ protected:
         return out;
     }
 
+    // The bytes written to a file of that name and imported.
+    RecordImportResult ImportBytes(const QString &name, const QByteArray &bytes)
+    {
+        WriteBytes(m_dir.filePath(name), bytes);
+        return ImportRecordFile(*DM, m_dir.filePath(name), op, user, 936);
+    }
+
     ScriptedOperator op;
 };
 
@@ -152,9 +159,7 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
                             + "9\t\xFF\x00\x81\t3\t0\t0\t1\r\n"            // odd bytes
                             + "   \r\n"                                    // blanks only: skipped
                             + "10\t2024-03-07 10:00\t4\t0\t0\t0";          // no line end
-    const QString path = m_dir.filePath("import.txt");
-    WriteBytes(path, file);
-    const RecordImportResult r = ImportRecordFile(*DM, path, op, user, 936);
+    const RecordImportResult r = ImportBytes("import.txt", file);
     EXPECT_EQ(r.result, RecordImportResult::Result::Done);
     EXPECT_EQ(r.total, 11);
     EXPECT_EQ(r.succeeded, 4);
@@ -194,9 +199,7 @@ TEST_P(RecordImportTest, RepeatsAndARefusedLineAreReportedInTheirPlace)
                             + "4711\t2024-03-05 08:00:00\t3\t0\t0\t1\r\n"        // unknown employee
                             + "9\t2024-03-05 10:00:00\t3\t0\t0\t1\r\n"           // stored
                             + "9\t2024-03-05 10:00:00\t3\t0\t0\t1\r\n";          // the same line again
-    const QString path = m_dir.filePath("repeats.txt");
-    WriteBytes(path, file);
-    const RecordImportResult r = ImportRecordFile(*DM, path, op, user, 936);
+    const RecordImportResult r = ImportBytes("repeats.txt", file);
     EXPECT_EQ(r.result, RecordImportResult::Result::Done);
     EXPECT_EQ(r.total, 6);
     EXPECT_EQ(r.succeeded, 2);
