@@ -306,13 +306,17 @@ bool WriteServerBatch(const std::vector<CheckinRow> &rows, std::vector<CheckinSt
         return false;
     const QString columns = QStringLiteral(
         "Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,mask,temperature,whynoopen");
-    if (!q.exec(QStringLiteral("with b as (select t.*, row_number() over (partition by t.Userid, t.CheckTime order by t.seq) > 1 "
-                               "or exists (select 1 from Checkinout c where c.Userid = t.Userid and c.CheckTime = t.CheckTime) "
-                               "as dup from %1 t), "
-                               "ins as (insert into Checkinout(%2) select Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,"
-                               "OpenDoorFlag,0,0,mask,temperature,whynoopen from b where not dup order by seq) "
-                               "select seq from b where dup")
-                    .arg(BatchTable, columns)))
+    // Each row's look-up is a sub-select with a limit: the planner keeps it as one probe of the
+    // user-and-time index per row. Written as exists, it may hash the whole of Checkinout for every
+    // batch instead, and a download of 1,000,000 records then took minutes, growing with the table.
+    if (!q.exec(
+            QStringLiteral("with b as (select t.*, row_number() over (partition by t.Userid, t.CheckTime order by t.seq) > 1 "
+                           "or (select true from Checkinout c where c.Userid = t.Userid and c.CheckTime = t.CheckTime limit 1) "
+                           "is not null as dup from %1 t), "
+                           "ins as (insert into Checkinout(%2) select Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,"
+                           "OpenDoorFlag,0,0,mask,temperature,whynoopen from b where not dup order by seq) "
+                           "select seq from b where dup")
+                .arg(BatchTable, columns)))
         return failed(q);
     results.assign(rows.size(), CheckinStoreResult::Stored);
     while (q.next()) {
