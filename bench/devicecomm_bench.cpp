@@ -7,12 +7,14 @@
 // that its peak memory can be told; the figures are:
 //   - records terminal -> Checkinout on SQLite, the C-API insert, their ratio; ten times as many records
 //     (time against ten times the first, and peak memory of both);
-//   - the same on the PostgreSQL database given, against libpq; ten terminals downloading into it at once;
+//   - the same on the PostgreSQL database given, against libpq writing the rows in one COPY with the
+//     same duplicate check; ten terminals downloading into it at once;
 //   - one new record end to end (the counters asked, the record stored, the mark cleared) and the share
 //     of it the library's three request/answer turns take;
 //   - a record the terminal pushes on its own, from the push until its row is committed, and the
 //     library's share (from the push until Stlx_Update hands it over).
 #include "bench/benchstats.h"
+#include "bench/pgcopylimit.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -315,7 +317,8 @@ double StoreAlone(const QString &connection, int count)
     return seconds;
 }
 
-// The same through libpq: prepared select and insert, text parameters, one transaction.
+// The same through libpq, batched: one COPY into a temporary table and one insert with the same
+// duplicate check, one transaction (pgcopylimit.h).
 double LibpqInsert(TDM &dm, const QString &connection, int count)
 {
     if (!EmptyServerTables(dm))
@@ -333,27 +336,18 @@ double LibpqInsert(TDM &dm, const QString &connection, int count)
         PQfinish(pg);
         return 0;
     }
-    PQclear(PQprepare(pg, "exists", "select Logid from Checkinout where Userid=$1 and CheckTime=$2", 2, nullptr));
-    PQclear(PQprepare(pg, "insert",
-                      "insert into Checkinout(Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,"
-                      "Checked,mask) values($1,$2,$3,$4,$5,$6,$7,0,0,$8)",
-                      8, nullptr));
+    std::vector<PgCheckin> rows;
+    rows.reserve(static_cast<std::size_t>(count));
     QElapsedTimer clock;
     clock.start();
-    PQclear(PQexec(pg, "begin"));
-    for (int k = 0; k < count; ++k) {
-        const QByteArray user = QByteArray::number(static_cast<qulonglong>(EmployeeOf(k, 10000)));
-        const QByteArray time = TerminalTimeText(SecondOf(k)).toLatin1();
-        const char *key[] = {user.constData(), time.constData()};
-        PGresult *found = PQexecPrepared(pg, "exists", 2, key, nullptr, nullptr, 0);
-        const bool duplicate = PQntuples(found) > 0;
-        PQclear(found);
-        if (duplicate)
-            continue;
-        const char *values[] = {user.constData(), time.constData(), "0", "1", "0", "1", "0", "2"};
-        PQclear(PQexecPrepared(pg, "insert", 8, values, nullptr, nullptr, 0));
+    for (int k = 0; k < count; ++k)
+        rows.push_back({QByteArray::number(static_cast<qulonglong>(EmployeeOf(k, 10000))),
+                        TerminalTimeText(SecondOf(k)).toLatin1(), 0, 1, 0, 1, 0, 2});
+    if (!PgCopyInsert(pg, rows)) {
+        std::fprintf(stderr, "libpq: %s", PQerrorMessage(pg));
+        PQfinish(pg);
+        return 0;
     }
-    PQclear(PQexec(pg, "commit"));
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     PQfinish(pg);
     return seconds;
@@ -745,9 +739,23 @@ int main(int argc, char **argv)
             std::printf("PostgreSQL, %d records from one terminal, every one stored and the mark cleared: %s\n", count,
                         pgStored ? "yes" : "NO");
             PrintStats("terminal -> Checkinout (program)", pgRoad, "s");
-            PrintStats("same rows, same duplicate check, libpq, one transaction", pgLibpq, "s");
+            PrintStats("same rows, same duplicate check, libpq COPY, one transaction", pgLibpq, "s");
             std::printf("%-58s min %8.3f    median %8.3f\n", "program / libpq (rate ratio)", Of(pgLibpq).min / Of(pgRoad).min,
                         Of(pgLibpq).median / Of(pgRoad).median);
+            std::vector<double> pgRoadTen, pgLibpqTen;
+            for (int run = 0; run < runs; ++run) {
+                const ChildResult r = RunChild({QStringLiteral("--road"), folder, QString::number(10 * count)}, server);
+                pgStored = pgStored && r.ok && r.stored == 10 * count;
+                pgRoadTen.push_back(r.seconds);
+                pgLibpqTen.push_back(LibpqInsert(dm, server, 10 * count));
+            }
+            PrintStats(qPrintable(QStringLiteral("terminal -> Checkinout, %1 records").arg(10 * count)), pgRoadTen, "s");
+            PrintStats(qPrintable(QStringLiteral("libpq COPY, %1 records").arg(10 * count)), pgLibpqTen, "s");
+            std::printf("%-58s min %8.3f    median %8.3f\n", "program / libpq (rate ratio), ten times the records",
+                        Of(pgLibpqTen).min / Of(pgRoadTen).min, Of(pgLibpqTen).median / Of(pgRoadTen).median);
+            std::printf("%-58s min %8.2f    median %8.2f   (libpq: %.2f, %.2f)\n", "ten times the records: time / first time",
+                        Of(pgRoadTen).min / Of(pgRoad).min, Of(pgRoadTen).median / Of(pgRoad).median,
+                        Of(pgLibpqTen).min / Of(pgLibpq).min, Of(pgLibpqTen).median / Of(pgLibpq).median);
             std::printf("ten terminals of %d records at once, each its own process: %d rows, every download complete: %s\n",
                         count / 10, tenStored, tenComplete ? "yes" : "NO");
             PrintStats("ten terminals at once, wall time", ten, "s");

@@ -7,11 +7,14 @@
 //     are taken from the text export's own file before the runs);
 //   - the exchange file with its marking against the raw read;
 //   - the import of the exchange file (every line checked, every check-in through the one store with
-//     its duplicate check) against the same rows inserted, with the same duplicate-check select, in
-//     one transaction through the C API or libpq.
+//     its duplicate check) against the same rows inserted, with the same duplicate check, in one
+//     transaction through the C API (a select and an insert per row) or libpq (one COPY and one insert,
+//     pgcopylimit.h).
 // Every figure is min and median of the runs. Run by hand:
 //   records_bench [rows] [runs] ["Provider=PostgreSQL;Data Source=host:port;Initial Catalog=...;User ID=...;Password=..."]
 // Without a connection string only SQLite is measured.
+//   records_bench import [rows] [runs] [connection string]
+// measures only the exchange file and its import.
 //   records_bench one-day [rows] [runs] [connection string]
 // measures instead the records tab's query for one day over rows check-ins spread over a year (500
 // employees, a check-in a minute), with the index on the check-in time and without it. The PostgreSQL database must be one this program
@@ -19,6 +22,7 @@
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
 #include "bench/lxwlimit.h"
+#include "bench/pgcopylimit.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
 #include "core/db/datamodule.h"
@@ -273,32 +277,15 @@ bool RawInsertSqlite(const QString &file, const std::vector<ExchangeRow> &rows)
     return ok;
 }
 
+// On the server the limit sends the rows in one COPY and stores them with one insert (pgcopylimit.h).
 bool RawInsertPg(const QString &connection, const std::vector<ExchangeRow> &rows)
 {
     PGconn *pg = PQconnectdb(PgConninfo(connection).constData());
-    bool ok = PQstatus(pg) == CONNECTION_OK;
-    const auto run = [&](PGresult *res, ExecStatusType want) {
-        const bool good = PQresultStatus(res) == want;
-        PQclear(res);
-        return good;
-    };
-    ok = ok && run(PQexec(pg, "begin"), PGRES_COMMAND_OK) && run(PQprepare(pg, "e", RawExists, 2, nullptr), PGRES_COMMAND_OK)
-         && run(PQprepare(pg, "i", RawInsert, 6, nullptr), PGRES_COMMAND_OK);
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-        const ExchangeRow &r = rows[i];
-        const QByteArray sensor = QByteArray::number(r.sensor), type = QByteArray::number(r.type),
-                         work = QByteArray::number(r.work), flags = QByteArray::number(r.flags);
-        const char *key[] = {r.user.constData(), r.time.constData()};
-        PGresult *found = PQexecPrepared(pg, "e", 2, key, nullptr, nullptr, 0);
-        const bool exists = PQresultStatus(found) == PGRES_TUPLES_OK && PQntuples(found) > 0;
-        PQclear(found);
-        if (exists)
-            continue;
-        const char *values[] = {r.user.constData(), r.time.constData(), type.constData(),
-                                sensor.constData(), work.constData(),   flags.constData()};
-        ok = run(PQexecPrepared(pg, "i", 6, values, nullptr, nullptr, 0), PGRES_COMMAND_OK);
-    }
-    ok = ok && run(PQexec(pg, "commit"), PGRES_COMMAND_OK);
+    std::vector<PgCheckin> checkins;
+    checkins.reserve(rows.size());
+    for (const ExchangeRow &r : rows)
+        checkins.push_back({r.user, r.time, r.type, r.sensor, r.work, r.flags, 0, 2});
+    const bool ok = PQstatus(pg) == CONNECTION_OK && PgCopyInsert(pg, checkins);
     PQfinish(pg);
     return ok;
 }
@@ -395,6 +382,46 @@ bool OpenAndFill(TDM &dm, const QString &connection, const char *what, int rows,
     return Fill(rows, step);
 }
 
+// The exchange file written and marked (against the raw read of the record query when given), then
+// its import into an empty table and again over its own rows, against the limit of the insert.
+void BenchExchange(TDM &dm, const QString &connection, const QString &folder, int rows, int runs, BenchOperator &op,
+                   const TLoginUser &user, const Stats &raw)
+{
+    const DbKind kind = DatabaseKind(connection);
+    const QString sqliteFile = kind == DbKind::SQLite ? SqliteFilePath(connection) : QString();
+    const QString exchange = folder + QStringLiteral("/exchange.txt");
+    const Stats written = Measure(
+        runs, [&] { Exec(QStringLiteral("update Checkinout set Exported=0")); },
+        [&] { return WriteExchangeFile(dm, ExchangeSelection{}, exchange, op, 936).written == rows; });
+    Line("exchange file written and marked", written, raw);
+
+    const std::vector<ExchangeRow> exchangeRows = ReadExchangeRows(exchange);
+    const auto empty = [&] { Exec(QStringLiteral("delete from Checkinout")); };
+    const auto [imported, inserted] = MeasureInTurns(
+        runs, empty, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == rows; },
+        [&] {
+            return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows);
+        });
+    Line("import of the exchange file", imported, inserted);
+    const Stats again = Measure(runs, {}, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == 0; });
+    Line("import again (all duplicates)", again, inserted);
+}
+
+// Only the exchange file and its import (the rows of BenchKind's last four lines), for larger sizes.
+int BenchImport(const QString &connection, const QString &folder, int rows, int runs)
+{
+    TDM dm;
+    if (!OpenAndFill(dm, connection, "exchange file and import only, ", rows, runs, 1))
+        return 2;
+    BenchOperator op;
+    TLoginUser user;
+    user.Power[13] = 1 | 2 | 4;
+    BenchExchange(dm, connection, folder, rows, runs, op, user, {});
+    dm.closeConnection();
+    DM = nullptr;
+    return 0;
+}
+
 int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
 {
     const DbKind kind = DatabaseKind(connection);
@@ -458,22 +485,7 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
         Line(e.what, ours, limit);
     }
 
-    const QString exchange = folder + QStringLiteral("/exchange.txt");
-    const Stats written = Measure(
-        runs, [&] { Exec(QStringLiteral("update Checkinout set Exported=0")); },
-        [&] { return WriteExchangeFile(dm, ExchangeSelection{}, exchange, op, 936).written == rows; });
-    Line("exchange file written and marked", written, raw);
-
-    const std::vector<ExchangeRow> exchangeRows = ReadExchangeRows(exchange);
-    const auto empty = [&] { Exec(QStringLiteral("delete from Checkinout")); };
-    const auto [imported, inserted] = MeasureInTurns(
-        runs, empty, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == rows; },
-        [&] {
-            return kind == DbKind::SQLite ? RawInsertSqlite(sqliteFile, exchangeRows) : RawInsertPg(connection, exchangeRows);
-        });
-    Line("import of the exchange file", imported, inserted);
-    const Stats again = Measure(runs, {}, [&] { return ImportRecordFile(dm, exchange, op, user, 936).succeeded == 0; });
-    Line("import again (all duplicates)", again, inserted);
+    BenchExchange(dm, connection, folder, rows, runs, op, user, raw);
     dm.closeConnection();
     DM = nullptr;
     return 0;
@@ -526,11 +538,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool oneDay = argc > 1 && std::strcmp(argv[1], "one-day") == 0;
-    if (oneDay) {
+    const bool importOnly = argc > 1 && std::strcmp(argv[1], "import") == 0;
+    if (oneDay || importOnly) {
         --argc;
         ++argv;
     }
-    const auto bench = oneDay ? BenchOneDay : BenchKind;
+    const auto bench = oneDay ? BenchOneDay : importOnly ? BenchImport : BenchKind;
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : (oneDay ? 500000 : 100000);
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const QString server = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();

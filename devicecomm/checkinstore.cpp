@@ -1,12 +1,14 @@
 #include "devicecomm/checkinstore.h"
 
 #include "core/db/datamodule.h"
+#include "core/db/pgcursor.h"
 #include "devicecomm/devicestate.h"
 
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -83,6 +85,8 @@ struct StoreState
     // The latest check-in time stored for each user a download's transaction has met, while that
     // transaction holds SQLite's write lock (see LaterThanStored).
     QHash<QString, QString> latestTimes;
+    // The rows a download InBatches gathered on the server and has not written yet.
+    std::vector<CheckinRow> gathered;
 };
 StoreState S;
 
@@ -103,7 +107,13 @@ bool Exec(const QString &sql, QString *error = nullptr)
 bool Begin(Owner owner, QString *error)
 {
     QSqlDatabase db = Db();
-    if (!db.transaction()) {
+    if (DM->kind() == DbKind::SQLite) {
+        // The write lock is taken at the start, waiting for another writer as long as the busy timeout
+        // lets it: a transaction that read first and then wants to write after another program wrote
+        // meanwhile is refused at once, without waiting (programs downloading at the same time).
+        if (!Exec(QStringLiteral("begin immediate"), error))
+            return false;
+    } else if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
@@ -119,6 +129,7 @@ bool Commit(QString *error)
     QSqlDatabase db = Db();
     S.owner = Owner::None;
     S.latestTimes.clear();
+    S.gathered.clear();
     if (db.commit())
         return true;
     *error = db.lastError().text();
@@ -130,6 +141,7 @@ void Rollback()
 {
     S.owner = Owner::None;
     S.latestTimes.clear();
+    S.gathered.clear();
     Db().rollback();
 }
 
@@ -234,6 +246,87 @@ CheckinStoreResult ExistsOrInsert(Statements &st, const CheckinRow &row)
     return stored ? CheckinStoreResult::Stored : CheckinStoreResult::Failed;
 }
 
+// How many rows a download InBatches gathers before it writes them: a batch costs a few round trips,
+// and the rows of one take a few hundred kilobytes on their way.
+constexpr std::size_t ServerBatchRows = 5000;
+
+// The server's table for a batch: made in the transaction at its first batch and dropped with it.
+const QString BatchTable = QStringLiteral("stlx_checkin_rows");
+
+// One batch of rows on the server: copied into the batch table, then checked and inserted by one
+// statement, in their order, and the positions of the duplicates returned. A punch is a duplicate when
+// it is stored already or an earlier row of the batch has it. Every row is a duplicate or inserted, or
+// the statement fails as a whole (the caller's transaction or savepoint takes it back).
+bool WriteServerBatch(const std::vector<CheckinRow> &rows, std::vector<CheckinStoreResult> &results, QString *error)
+{
+    QSqlDatabase db = Db();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto failed = [&](const QSqlQuery &query) {
+        *error = query.lastError().text();
+        return false;
+    };
+    if (!q.exec(QStringLiteral("select to_regclass('pg_temp.%1') is not null").arg(BatchTable)) || !q.next())
+        return failed(q);
+    const bool made = q.value(0).toBool();
+    q.finish();
+    if (!q.exec(made ? QStringLiteral("truncate %1").arg(BatchTable)
+                     : QStringLiteral("create temp table %1(seq integer, Userid varchar, CheckTime timestamp(0), "
+                                      "CheckType integer, Sensorid bigint, WorkType integer, AttFlag integer, "
+                                      "OpenDoorFlag integer, mask integer, temperature double precision, whynoopen integer) "
+                                      "on commit drop")
+                           .arg(BatchTable)))
+        return failed(q);
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(rows.size()) * 64);
+    const auto number = [&data](qint64 value) {
+        data += QByteArray::number(value);
+        data += '\t';
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CheckinRow &row = rows[i];
+        number(static_cast<qint64>(i));
+        AppendPgCopyText(data, row.Userid);
+        data += '\t';
+        AppendPgCopyText(data, row.CheckTime);
+        data += '\t';
+        number(row.CheckType);
+        number(row.Sensorid);
+        number(row.WorkType);
+        number(row.AttFlag);
+        number(row.OpenDoorFlag ? 1 : 0);
+        number(row.Mask);
+        // The columns' own defaults for the record forms without them.
+        data += QByteArray::number(row.Temperature.value_or(0.0), 'g', 17);
+        data += '\t';
+        data += QByteArray::number(row.WhyNoOpen.value_or(0));
+        data += '\n';
+    }
+    if (!PgCopyIn(db, QStringLiteral("copy %1 from stdin").arg(BatchTable), data, error))
+        return false;
+    const QString columns = QStringLiteral(
+        "Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,OpenDoorFlag,Exported,Checked,mask,temperature,whynoopen");
+    // Each row's look-up is a sub-select with a limit: the planner keeps it as one probe of the
+    // user-and-time index per row. Written as exists, it may hash the whole of Checkinout for every
+    // batch instead, and a download of 1,000,000 records then took minutes, growing with the table.
+    if (!q.exec(
+            QStringLiteral("with b as (select t.*, row_number() over (partition by t.Userid, t.CheckTime order by t.seq) > 1 "
+                           "or (select true from Checkinout c where c.Userid = t.Userid and c.CheckTime = t.CheckTime limit 1) "
+                           "is not null as dup from %1 t), "
+                           "ins as (insert into Checkinout(%2) select Userid,CheckTime,CheckType,Sensorid,WorkType,AttFlag,"
+                           "OpenDoorFlag,0,0,mask,temperature,whynoopen from b where not dup order by seq) "
+                           "select seq from b where dup")
+                .arg(BatchTable, columns)))
+        return failed(q);
+    results.assign(rows.size(), CheckinStoreResult::Stored);
+    while (q.next()) {
+        const auto at = static_cast<std::size_t>(q.value(0).toLongLong());
+        if (at < results.size())
+            results[at] = CheckinStoreResult::Duplicate;
+    }
+    return true;
+}
+
 } // namespace
 
 CheckinBatch::CheckinBatch(std::function<void(const QString &)> logError) : m_logError(std::move(logError))
@@ -258,7 +351,7 @@ CheckinBatch::~CheckinBatch()
     ReleaseStatementsWhenIdle();
 }
 
-CheckinDownload::CheckinDownload(const std::function<void(const QString &)> &logError)
+CheckinDownload::CheckinDownload(const std::function<void(const QString &)> &logError, Writing writing)
 {
     if (S.download) {
         m_outermost = false;
@@ -267,6 +360,7 @@ CheckinDownload::CheckinDownload(const std::function<void(const QString &)> &log
     }
     S.download = this;
     m_serial = ++S.downloads;
+    m_inBatches = writing == Writing::InBatches && DM->kind() == DbKind::PostgreSQL;
     QString error;
     // Rows a pump turn stored just before are complete: they are committed first.
     if (S.owner == Owner::Batch && !Commit(&error) && logError)
@@ -295,12 +389,32 @@ bool CheckinDownload::commit()
         return false;
     if (m_committed)
         return true;
+    if (!writeGathered())
+        return false;
     QString error;
     if (S.owner != Owner::Download || !Commit(&error)) {
         fail(error.isEmpty() ? QStringLiteral("the download's transaction ended before its commit") : error);
         return false;
     }
     m_committed = true;
+    return true;
+}
+
+bool CheckinDownload::writeGathered()
+{
+    if (!m_outermost)
+        return S.download->writeGathered();
+    if (S.gathered.empty())
+        return !m_failed;
+    std::vector<CheckinRow> rows;
+    rows.swap(S.gathered);
+    std::vector<CheckinStoreResult> results;
+    QString error;
+    if (S.owner != Owner::Download || !WriteServerBatch(rows, results, &error)) {
+        fail(error.isEmpty() ? QStringLiteral("the download's transaction ended before its rows were written") : error);
+        return false;
+    }
+    m_duplicates += static_cast<int>(std::count(results.begin(), results.end(), CheckinStoreResult::Duplicate));
     return true;
 }
 
@@ -318,14 +432,24 @@ void CheckinDownload::fail(const QString &error)
     m_failed = true;
     m_error = error;
     S.lastError = error;
+    S.gathered.clear();
     // The server ignores every later statement of a failed transaction, and SQLite may already have
     // rolled it back itself: it is rolled back now, so the connection serves everyone else again.
     if (S.owner == Owner::Download)
         Rollback();
 }
 
+// The rows a download InBatches gathered are written before anything else reads or writes check-ins,
+// so that every duplicate check sees them.
+void WriteGatheredRows()
+{
+    if (S.download && !S.gathered.empty())
+        S.download->writeGathered();
+}
+
 bool CheckRecordExists(const QString &userId, const QString &checkTime)
 {
+    WriteGatheredRows();
     if (S.statements)
         return Exists(*S.statements, userId, checkTime);
     Statements once(Db());
@@ -334,6 +458,7 @@ bool CheckRecordExists(const QString &userId, const QString &checkTime)
 
 CheckinStoreResult StoreCheckin(const CheckinRow &row)
 {
+    WriteGatheredRows();
     if (S.owner == Owner::None) {
         if (S.batchDepth == 0) {
             // No transaction and no pump turn: the row commits by itself.
@@ -369,6 +494,63 @@ CheckinStoreResult StoreCheckin(const CheckinRow &row)
     return CheckinStoreResult::Failed;
 }
 
+std::vector<CheckinStoreResult> StoreCheckins(const std::vector<CheckinRow> &rows)
+{
+    std::vector<CheckinStoreResult> results;
+    if (rows.empty())
+        return results;
+    WriteGatheredRows();
+    QString error;
+    // Outside any transaction the rows get one of their own, committed when they are stored.
+    const bool own = S.owner == Owner::None;
+    if (own && !Begin(Owner::Batch, &error)) {
+        S.lastError = error;
+        return std::vector<CheckinStoreResult>(rows.size(), CheckinStoreResult::Failed);
+    }
+    // A failed statement aborts a whole transaction on the server: the savepoint takes the rows back
+    // alone, and they are then stored one by one so that the refusal stays with its row.
+    bool stored = Exec(QStringLiteral("savepoint checkin_rows"), &error);
+    if (stored && DM->kind() == DbKind::PostgreSQL) {
+        stored = WriteServerBatch(rows, results, &error);
+    } else if (stored) {
+        Statements &st = KeptStatements();
+        for (std::size_t i = 0; stored && i < rows.size(); ++i) {
+            results.push_back(ExistsOrInsert(st, rows[i]));
+            stored = results.back() != CheckinStoreResult::Failed;
+        }
+    }
+    if (stored) {
+        Exec(QStringLiteral("release savepoint checkin_rows"));
+    } else {
+        results.clear();
+        S.latestTimes.clear(); // what the batch noted went with it
+        if (Exec(QStringLiteral("rollback to savepoint checkin_rows"))
+            && Exec(QStringLiteral("release savepoint checkin_rows"))) {
+            for (const CheckinRow &row : rows)
+                results.push_back(StoreCheckin(row));
+        } else {
+            // The database ended the whole transaction itself: what it held is gone, and a running
+            // download has failed with it.
+            if (error.isEmpty())
+                error = S.lastError;
+            if (S.owner == Owner::Download && S.download)
+                S.download->fail(error);
+            else
+                Rollback();
+            S.lastError = error;
+            results.assign(rows.size(), CheckinStoreResult::Failed);
+        }
+    }
+    if (own && S.owner == Owner::Batch && S.batchDepth == 0) {
+        if (!Commit(&error)) {
+            S.lastError = error;
+            results.assign(rows.size(), CheckinStoreResult::Failed);
+        }
+        ReleaseStatementsWhenIdle();
+    }
+    return results;
+}
+
 CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row)
 {
     CheckinDownload *download = S.download;
@@ -377,6 +559,12 @@ CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row)
     if (download->failed()) {
         S.lastError = download->error();
         return CheckinStoreResult::Failed;
+    }
+    if (download->inBatches()) {
+        S.gathered.push_back(row);
+        if (S.gathered.size() >= ServerBatchRows && !download->writeGathered())
+            return CheckinStoreResult::Failed;
+        return CheckinStoreResult::Stored;
     }
     const CheckinStoreResult result = ExistsOrInsert(KeptStatements(), row);
     if (result == CheckinStoreResult::Failed)

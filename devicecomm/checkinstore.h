@@ -5,6 +5,7 @@
 #include <functional>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // One check-in as every path stores it: downloads and live pushes from terminals, the USB disk, and
 // the record files. Each path first asks whether the user's punch at that second is already stored,
@@ -42,6 +43,13 @@ CheckinStoreResult StoreCheckin(const CheckinRow &row);
 // row of it is refused without touching the database. Without a running download: StoreCheckin.
 CheckinStoreResult StoreDownloadedCheckin(const CheckinRow &row);
 
+// Stores rows in one go, in the transaction that is open (a download's, a pump turn's) or in one of
+// their own, with each row's result in their order, as StoreCheckin gives them one by one: a punch
+// already stored or met earlier among the rows is a duplicate. On the server the rows reach it in one
+// copy and are checked and inserted by one statement. When the database refuses a row, the rows are
+// stored again one at a time, so that only that row fails.
+std::vector<CheckinStoreResult> StoreCheckins(const std::vector<CheckinRow> &rows);
+
 // The database's own words for the last failed store or commit.
 QString LastCheckinStoreError();
 
@@ -73,9 +81,17 @@ private:
 class CheckinDownload
 {
 public:
+    // How the download's rows reach the database. InBatches: on the server, StoreDownloadedCheckin
+    // gathers the rows and writes them a batch at a time (one round trip per row costs more than the
+    // row), each row it gathered answered Stored; which of them were duplicates is known once their
+    // batch is written (duplicates()). A row the database refuses fails the download when its batch is
+    // written, at the latest at the commit. Any other store or look-up meanwhile writes the gathered
+    // rows first. On SQLite rows are written one by one either way.
+    enum class Writing { RowByRow, InBatches };
+
     // logError: where the pushed check-ins it commits before it begins are reported when the database
     // refuses them (may be empty).
-    explicit CheckinDownload(const std::function<void(const QString &)> &logError = {});
+    explicit CheckinDownload(const std::function<void(const QString &)> &logError = {}, Writing writing = Writing::RowByRow);
     ~CheckinDownload();
     CheckinDownload(const CheckinDownload &) = delete;
     CheckinDownload &operator=(const CheckinDownload &) = delete;
@@ -89,6 +105,12 @@ public:
     // A number that is new for every download, so that what a store works out once per download can
     // be kept for it.
     std::uint64_t serial() const { return m_serial; }
+    // The rows of a download InBatches found to be duplicates when their batch was written.
+    int duplicates() const { return m_duplicates; }
+    bool inBatches() const { return m_inBatches; }
+    // Writes the rows gathered so far (InBatches); false when the database refused them, and the
+    // download has then failed.
+    bool writeGathered();
 
     // The download running now (the outermost one), or nullptr.
     static CheckinDownload *running();
@@ -98,6 +120,8 @@ public:
 
 private:
     bool m_outermost = true;
+    bool m_inBatches = false;
+    int m_duplicates = 0;
     bool m_failed = false;
     bool m_committed = false;
     QString m_error;

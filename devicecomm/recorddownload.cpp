@@ -44,14 +44,15 @@ struct DownloadEnd
 // One download: the expected count, then the request, ended by the last record or a time-out. Its
 // records go into one transaction, committed once it has ended: also after a time-out, since the
 // records that came are stored and the terminal, which keeps its mark, offers them again as
-// duplicates. A record the database refuses ends the download at once and none of its rows stays.
+// duplicates. A record the database refuses ends the download (at once, or on the server when the
+// batch that holds it is written) and none of its rows stays.
 // The T-record terminals answer with their own result type; a wait takes only the one it asked for.
 DownloadEnd RunDownload(TDeviceSession &s, int expected, bool tRecords, int resultType, int tResultType,
                         const std::function<int()> &call)
 {
     s.expectedCount = expected;
     s.receivedCount = 0;
-    CheckinDownload download(s.events.logError);
+    CheckinDownload download(s.events.logError, CheckinDownload::Writing::InBatches);
     DownloadEnd end;
     end.answered = !download.failed() && RunRequest(s, {tRecords ? tResultType : resultType}, call);
     ShowPendingProgress(s);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -113,9 +114,11 @@ private:
     bool m_atEnd = false;
 };
 
-// Commits the stored check-ins every so many lines, so that a large file neither holds one long
-// transaction nor pays one commit per line.
-constexpr int LinesPerCommit = 2000;
+// Stores and commits the check-ins every so many lines, so that a large file neither holds one long
+// transaction nor pays a commit, or on the server a round trip, per line. Each commit writes again the
+// index pages the run of lines touched (about one per employee): runs of a few thousand lines wrote
+// most pages several times over.
+constexpr int LinesPerCommit = 20000;
 
 QString ExportTitle()
 {
@@ -182,25 +185,60 @@ RecordImport::RecordImport(TDM &dm, OperatorInterface &op) : m_op(op)
     m_storeFailed = RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s");
 }
 
-ImportLineResult RecordImport::ImportRecordLine(const QString &line)
+void RecordImport::AddLine(const QString &line)
 {
     const qsizetype tab = line.indexOf(Tab);
     if (!m_users.contains((tab < 0 ? line : line.left(tab)).trimmed())) {
-        m_op.ProgressLine(m_unknownUser + Printable(line));
-        return ImportLineResult::UnknownUser;
+        m_entries.push_back({line, ImportLineResult::UnknownUser});
+        return;
     }
     CheckinRow row;
     if (!ParseRecordExchangeLine(line, &row)) {
-        m_op.ProgressLine(m_unreadable + Printable(line));
-        return ImportLineResult::Unreadable;
+        m_entries.push_back({line, ImportLineResult::Unreadable});
+        return;
     }
-    switch (StoreCheckin(row)) {
-    case CheckinStoreResult::Stored: return ImportLineResult::Stored;
-    case CheckinStoreResult::Duplicate: m_op.ProgressLine(m_duplicate + Printable(line)); return ImportLineResult::Duplicate;
-    case CheckinStoreResult::Failed: break;
+    m_rows.push_back(std::move(row));
+    m_entries.push_back({line, ImportLineResult::Stored});
+}
+
+void RecordImport::AddNote(const QString &text)
+{
+    m_entries.push_back({text, ImportLineResult::Failed, true});
+}
+
+std::vector<ImportLineResult> RecordImport::Store()
+{
+    const std::vector<CheckinStoreResult> stored = StoreCheckins(m_rows);
+    std::vector<ImportLineResult> results;
+    results.reserve(m_entries.size());
+    std::size_t row = 0;
+    for (const Entry &e : m_entries) {
+        if (e.note) {
+            m_op.ProgressLine(e.line);
+            continue;
+        }
+        ImportLineResult result = e.result;
+        if (result == ImportLineResult::Stored) {
+            switch (stored[row++]) {
+            case CheckinStoreResult::Stored: break;
+            case CheckinStoreResult::Duplicate: result = ImportLineResult::Duplicate; break;
+            case CheckinStoreResult::Failed: result = ImportLineResult::Failed; break;
+            }
+        }
+        switch (result) {
+        case ImportLineResult::Stored: break;
+        case ImportLineResult::UnknownUser: m_op.ProgressLine(m_unknownUser + Printable(e.line)); break;
+        case ImportLineResult::Unreadable: m_op.ProgressLine(m_unreadable + Printable(e.line)); break;
+        case ImportLineResult::Duplicate: m_op.ProgressLine(m_duplicate + Printable(e.line)); break;
+        case ImportLineResult::Failed:
+            m_op.ProgressLine(FormatText(m_storeFailed, {LastCheckinStoreError()}) + QLatin1Char(' ') + Printable(e.line));
+            break;
+        }
+        results.push_back(result);
     }
-    m_op.ProgressLine(FormatText(m_storeFailed, {LastCheckinStoreError()}) + QLatin1Char(' ') + Printable(line));
-    return ImportLineResult::Failed;
+    m_entries.clear();
+    m_rows.clear();
+    return results;
 }
 
 RecordImportResult RunRecordImport(TDM &dm, OperatorInterface &op, const TLoginUser &user, int codePage)
@@ -255,21 +293,29 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
     const QString tooLong = RecordResourceText("ImportLineTooLong", "第 %d 行太长，未导入");
     BoundedLineReader reader(file);
     int lineNumber = 0;
-    int storedInChunk = 0, linesInChunk = 0;
     auto chunk = std::make_unique<CheckinDownload>();
-    // The rows of a chunk count once its commit went through; a refused commit ends the import.
-    const auto commitChunk = [&]() -> bool {
-        const bool ok = chunk->commit();
-        if (!ok)
-            r.succeeded -= storedInChunk;
-        storedInChunk = 0;
-        linesInChunk = 0;
-        return ok;
+    // The lines read so far are stored in one go; their rows count once their commit went through, and
+    // a refused commit ends the import.
+    const auto storeChunk = [&](bool more) -> bool {
+        const std::vector<ImportLineResult> results = importer.Store();
+        if (!chunk->commit())
+            return false;
+        r.succeeded += static_cast<int>(std::count(results.begin(), results.end(), ImportLineResult::Stored));
+        chunk.reset(); // ended before the next one begins, or the next would join it
+        if (more)
+            chunk = std::make_unique<CheckinDownload>();
+        return true;
     };
+    const auto storeFailed = [&] {
+        return finish(RecordImportResult::Result::Failed,
+                      FormatText(RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {chunk->error()}));
+    };
+    // Stop is looked at (and the window's events handled) once per stretch of lines, not per line.
+    RowStopCheck stop(op);
     bool stopped = false;
     QByteArray bytes;
     for (;;) {
-        if (!op.KeepGoing()) {
+        if (!stop.KeepGoing()) {
             stopped = true;
             break;
         }
@@ -278,38 +324,26 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
             break;
         if (read == BoundedLineReader::Result::Error) {
             const QString reason = file.errorString();
-            commitChunk();
+            storeChunk(false);
             return fileError(reason);
         }
         ++lineNumber;
         if (read == BoundedLineReader::Result::TooLong) {
             ++r.total;
-            op.ProgressLine(FormatText(tooLong, {QString::number(lineNumber)}));
+            importer.AddNote(FormatText(tooLong, {QString::number(lineNumber)}));
         } else {
             const QString line = CodePageDecode(bytes, codePage);
             if (line.trimmed().isEmpty())
                 continue; // blank lines are skipped; the lines after them are read all the same
             ++r.total;
-            if (importer.ImportRecordLine(line) == ImportLineResult::Stored) {
-                ++r.succeeded;
-                ++storedInChunk;
-            }
+            importer.AddLine(line);
         }
         op.SetProgress(r.total % 100, 100);
-        if (chunk->failed() || (++linesInChunk >= LinesPerCommit && !commitChunk())) {
-            const QString error = chunk->error();
-            r.succeeded -= storedInChunk;
-            return finish(RecordImportResult::Result::Failed,
-                          FormatText(RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {error}));
-        }
-        if (linesInChunk == 0) {
-            chunk.reset(); // ended before the next one begins, or the next would join it
-            chunk = std::make_unique<CheckinDownload>();
-        }
+        if (importer.pending() >= LinesPerCommit && !storeChunk(true))
+            return storeFailed();
     }
-    if (!commitChunk())
-        return finish(RecordImportResult::Result::Failed,
-                      FormatText(RecordMessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {chunk->error()}));
+    if (!storeChunk(false))
+        return storeFailed();
     if (stopped)
         return finish(RecordImportResult::Result::Stopped, RecordResourceText("CommProcess3", "导入考勤记录被终止"));
     WriteOperatorLog(user.ID, FormatText(RecordResourceText("WriteOpLog9", "由文件“ %s ”导入考勤记录"), {path}));

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QSet>
 #include <QString>
+#include <vector>
 
 class TDM;
 struct TLoginUser;
@@ -35,21 +36,38 @@ inline constexpr int MaxImportLineBytes = 4096;
 enum class ImportLineResult { Stored, UnknownUser, Unreadable, Duplicate, Failed };
 
 // The record import's work on the lines of one file: the employees are read once, every line is
-// checked before anything is stored, and each check-in goes through the one store (StoreCheckin), so
-// a punch already stored for that employee and second is never stored twice. Log lines go to the
-// operator's progress window.
+// checked before anything is stored, and the check-ins of a run of lines are stored together through
+// the one store (StoreCheckins), so a punch already stored for that employee and second, or met earlier
+// in the file, is never stored twice. Log lines go to the operator's progress window in the order of
+// the file's lines, each run's once it is stored.
 class RecordImport
 {
 public:
     RecordImport(TDM &dm, OperatorInterface &op);
-    // Parses and stores one line: unknown employee "该记录中员工编号不存在：", unreadable time or number,
-    // already stored "重复记录：", each followed by the line.
-    ImportLineResult ImportRecordLine(const QString &line);
+    // Checks one line and keeps its check-in for the next Store: unknown employee
+    // "该记录中员工编号不存在：", unreadable time or number, each followed by the line.
+    void AddLine(const QString &line);
+    // A log line of its own among the lines' ones (a line that was not read).
+    void AddNote(const QString &text);
+    // Lines and notes added since the last Store.
+    int pending() const { return static_cast<int>(m_entries.size()); }
+    // Stores the check-ins of the lines added since the last call in one go and logs what became of
+    // every line in their order: already stored "重复记录：" followed by the line, refused by the database.
+    // Returns the result of each line added (notes left out).
+    std::vector<ImportLineResult> Store();
 
 private:
+    struct Entry
+    {
+        QString line;            // the line, or the text of a note
+        ImportLineResult result; // Stored: its check-in is in m_rows
+        bool note = false;
+    };
     OperatorInterface &m_op;
     QSet<QString> m_users;
     QString m_unknownUser, m_unreadable, m_duplicate, m_storeFailed;
+    std::vector<Entry> m_entries;
+    std::vector<CheckinRow> m_rows;
 };
 
 struct RecordImportResult

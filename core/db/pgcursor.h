@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QVariantList>
 
@@ -10,3 +11,11 @@ class QSqlDatabase;
 // are then read with "fetch forward n from <name>"; the transaction's end closes the cursor.
 bool DeclarePgCursor(const QSqlDatabase &db, const QString &name, const QString &select, const QVariantList &values,
                      QString *error);
+
+// Appends text to a row of COPY's text form, its backslashes, tabs and line ends escaped.
+void AppendPgCopyText(QByteArray &out, const QString &text);
+
+// Sends rows (COPY's text form: fields split by tabs, rows ended by "\n") to the server with copy, a
+// "copy <table>(<columns>) from stdin", on a PostgreSQL connection of Qt's driver, inside the
+// transaction the caller opened. False with the server's words when it refused them.
+bool PgCopyIn(const QSqlDatabase &db, const QString &copy, const QByteArray &rows, QString *error);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -681,6 +682,36 @@ TEST_P(DownloadTest, ADownloadKilledAtAnyMomentKeepsAllOrNothingAndComesAgain)
     }
     EXPECT_EQ(Rows(), 4 * count);
     EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), 4 * count);
+}
+
+// Ten terminals downloading into the one database at once, each from a program of its own: every
+// download completes, every record is stored once and every terminal's mark is cleared.
+TEST_P(DownloadTest, TenTerminalsAtOnceLoseNothing)
+{
+    const int count = 400, terminalsAtOnce = 10;
+    std::vector<sim::Terminal *> terminals;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int k = 0; k < terminalsAtOnce; ++k) {
+        terminals.push_back(&DialledTerminal(k + 1, TerminalWithRecords(8500 + static_cast<std::uint32_t>(k), count,
+                                                                        60000 + static_cast<std::uint64_t>(k) * count, count)));
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("STLX_CHILD_CONNECTION", connectionString());
+        child->setProcessEnvironment(env);
+        children.push_back(std::move(child));
+    }
+    for (int k = 0; k < terminalsAtOnce; ++k)
+        children[static_cast<std::size_t>(k)]->start(QStringLiteral(STLX_BINARY_DIR "/tests/devicecomm_download_child"),
+                                                     {m_dir.path(), QString::number(k + 1)});
+    for (auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(30000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(Rows(), terminalsAtOnce * count);
+    EXPECT_EQ(Scalar("select count(distinct Userid) from Checkinout").toInt(), terminalsAtOnce * count);
+    for (sim::Terminal *t : terminals)
+        sim.Locked([&] { EXPECT_EQ(t->state.newRecords, 0u); });
 }
 
 STLX_BOTH_KINDS(DownloadTest);

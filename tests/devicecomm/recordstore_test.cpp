@@ -212,6 +212,95 @@ TEST_P(RecordStoreTest, ADownloadStoresEachPunchOnceInAnyOrder)
               2 + 5);
 }
 
+// Rows stored in one go get the results they would get one by one, in their order: a punch stored
+// already or met earlier among the rows is a duplicate, and a row the database refuses fails alone,
+// inside a download's transaction or outside of any.
+TEST_P(RecordStoreTest, RowsStoredInOneGoGetTheirOwnResults)
+{
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('1','2024-03-01 08:00:05',7)");
+    if (kind() == DbKind::SQLite) {
+        Exec("create trigger stlx_refuse before insert on Checkinout when new.Userid='66' "
+             "begin select raise(abort, 'refused by the test'); end");
+    } else {
+        Exec("create or replace function stlx_refuse() returns trigger language plpgsql as $f$ begin if new.Userid='66' "
+             "then raise exception 'refused by the test'; end if; return new; end $f$");
+        Exec("create trigger stlx_refuse before insert on Checkinout for each row execute function stlx_refuse()");
+    }
+    using R = CheckinStoreResult;
+    const struct
+    {
+        const char *user, *time;
+        R result;
+    } cases[] = {
+        {"1", "2024-03-01 08:00:00", R::Stored},    {"1", "2024-03-01 08:00:05", R::Duplicate}, // stored already
+        {"2", "2024-03-01 08:00:05", R::Stored},    {"2", "2024-03-01 08:00:05", R::Duplicate}, // twice among the rows
+        {"66", "2024-03-01 08:00:05", R::Failed},   {"3", "2024-03-01 08:00:05", R::Stored},
+        {"1", "2024-03-01 08:00:00", R::Duplicate},
+    };
+    for (const bool inDownload : {false, true}) {
+        SCOPED_TRACE(inDownload ? "inside a download" : "on their own");
+        Exec("delete from Checkinout where Sensorid=3");
+        std::vector<CheckinRow> rows;
+        for (const auto &c : cases) {
+            CheckinRow row;
+            row.Sensorid = 3;
+            row.Userid = QString::fromLatin1(c.user);
+            row.CheckTime = QString::fromLatin1(c.time);
+            rows.push_back(row);
+        }
+        std::vector<CheckinStoreResult> results;
+        if (inDownload) {
+            CheckinDownload download;
+            results = StoreCheckins(rows);
+            ASSERT_TRUE(download.commit());
+        } else {
+            results = StoreCheckins(rows);
+        }
+        ASSERT_EQ(results.size(), std::size(cases));
+        for (std::size_t i = 0; i < results.size(); ++i)
+            EXPECT_EQ(results[i], cases[i].result) << cases[i].user << " " << cases[i].time;
+        EXPECT_TRUE(LastCheckinStoreError().contains("refused by the test")) << LastCheckinStoreError().toStdString();
+        EXPECT_EQ(Scalar("select count(*) from Checkinout where Sensorid=3").toInt(), 3);
+        EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 4);
+    }
+}
+
+// A download in batches stores each punch once across its batches and against what is stored, lets
+// every look-up and other store meanwhile see the rows it gathered, and counts the duplicates.
+TEST_P(RecordStoreTest, ADownloadInBatchesStoresEachPunchOnce)
+{
+    Exec("insert into Checkinout(Userid,CheckTime,Sensorid) values('7','2024-03-01 08:00:07',7)");
+    const auto row = [](int k) {
+        CheckinRow r;
+        r.Sensorid = 3;
+        r.Userid = QString::number(k % 500);
+        r.CheckTime = TerminalTimeText(T0 + static_cast<std::uint32_t>(k % 6000));
+        return r;
+    };
+    CheckinRow pushed;
+    {
+        CheckinDownload download({}, CheckinDownload::Writing::InBatches);
+        // 12,000 records, each punch twice: the repeats 6,000 rows apart, in the same batch or the next.
+        for (int k = 0; k < 12000; ++k) {
+            ASSERT_NE(StoreDownloadedCheckin(row(k)), CheckinStoreResult::Failed) << k;
+            if (k == 100) {
+                EXPECT_TRUE(CheckRecordExists(row(99).Userid, row(99).CheckTime));
+                pushed = row(100);
+                pushed.Sensorid = 9;
+                EXPECT_EQ(StoreCheckin(pushed), CheckinStoreResult::Duplicate);
+            }
+        }
+        ASSERT_TRUE(download.commit());
+        if (kind() == DbKind::PostgreSQL) {
+            EXPECT_EQ(download.duplicates(), 6000 + 1); // the punch stored before, at k = 7
+        }
+    }
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 6000);
+    EXPECT_EQ(Scalar("select count(*) from Checkinout where Sensorid=3").toInt(), 6000 - 1);
+    EXPECT_EQ(Scalar("select count(*) from (select Userid, CheckTime from Checkinout group by Userid, CheckTime) t").toInt(),
+              6000);
+}
+
 TEST_P(RecordStoreTest, ABatchKeepsItsRowsWhenOneInsertIsRefused)
 {
     {

@@ -31,6 +31,13 @@ protected:
         return out;
     }
 
+    // The bytes written to a file of that name and imported.
+    RecordImportResult ImportBytes(const QString &name, const QByteArray &bytes)
+    {
+        WriteBytes(m_dir.filePath(name), bytes);
+        return ImportRecordFile(*DM, m_dir.filePath(name), op, user, 936);
+    }
+
     ScriptedOperator op;
 };
 
@@ -152,9 +159,7 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
                             + "9\t\xFF\x00\x81\t3\t0\t0\t1\r\n"            // odd bytes
                             + "   \r\n"                                    // blanks only: skipped
                             + "10\t2024-03-07 10:00\t4\t0\t0\t0";          // no line end
-    const QString path = m_dir.filePath("import.txt");
-    WriteBytes(path, file);
-    const RecordImportResult r = ImportRecordFile(*DM, path, op, user, 936);
+    const RecordImportResult r = ImportBytes("import.txt", file);
     EXPECT_EQ(r.result, RecordImportResult::Result::Done);
     EXPECT_EQ(r.total, 11);
     EXPECT_EQ(r.succeeded, 4);
@@ -174,6 +179,39 @@ TEST_P(RecordImportTest, LinesOfAnImportFile)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(logged[i], expectedLines[i]);
     EXPECT_TRUE(logged[6].startsWith(QString::fromUtf8("该记录的时间或数字无法识别：9\t"))) << logged[6].toStdString();
+}
+
+// The lines are stored in runs: a punch met twice in the file is stored once, a line the database
+// refuses is reported and costs no other line, and every line's report keeps its place in the file.
+TEST_P(RecordImportTest, RepeatsAndARefusedLineAreReportedInTheirPlace)
+{
+    if (DM->kind() == DbKind::SQLite) {
+        Exec("create trigger stlx_refuse before insert on Checkinout when new.Userid='10' "
+             "begin select raise(abort, 'refused by the test'); end");
+    } else {
+        Exec("create or replace function stlx_refuse() returns trigger language plpgsql as $f$ begin if new.Userid='10' "
+             "then raise exception 'refused by the test'; end if; return new; end $f$");
+        Exec("create trigger stlx_refuse before insert on Checkinout for each row execute function stlx_refuse()");
+    }
+    const QByteArray file = QByteArray("5\t2024-03-05 08:00:00\t3\t0\t0\t1\r\n") // stored
+                            + "5\t2024-03-05 08:00:00\t4\t0\t0\t1\r\n"           // the same punch, another terminal
+                            + "10\t2024-03-05 09:00:00\t3\t0\t0\t1\r\n"          // refused
+                            + "4711\t2024-03-05 08:00:00\t3\t0\t0\t1\r\n"        // unknown employee
+                            + "9\t2024-03-05 10:00:00\t3\t0\t0\t1\r\n"           // stored
+                            + "9\t2024-03-05 10:00:00\t3\t0\t0\t1\r\n";          // the same line again
+    const RecordImportResult r = ImportBytes("repeats.txt", file);
+    EXPECT_EQ(r.result, RecordImportResult::Result::Done);
+    EXPECT_EQ(r.total, 6);
+    EXPECT_EQ(r.succeeded, 2);
+    EXPECT_EQ(Stored(), QStringList({"5|2024-03-05 08:00:00|3|0|0|1", "9|2024-03-05 10:00:00|3|0|0|1"}));
+    const QStringList logged = op.lines.mid(1, op.lines.size() - 2);
+    ASSERT_EQ(logged.size(), 4) << logged.join('\n').toStdString();
+    EXPECT_EQ(logged[0], QString::fromUtf8("重复记录：5\t2024-03-05 08:00:00\t4\t0\t0\t1"));
+    EXPECT_TRUE(logged[1].startsWith(QString::fromUtf8("数据库未能保存考勤记录："))) << logged[1].toStdString();
+    EXPECT_TRUE(logged[1].contains("refused by the test")) << logged[1].toStdString();
+    EXPECT_TRUE(logged[1].endsWith(QString::fromUtf8("10\t2024-03-05 09:00:00\t3\t0\t0\t1"))) << logged[1].toStdString();
+    EXPECT_EQ(logged[2], QString::fromUtf8("该记录中员工编号不存在：4711\t2024-03-05 08:00:00\t3\t0\t0\t1"));
+    EXPECT_EQ(logged[3], QString::fromUtf8("重复记录：9\t2024-03-05 10:00:00\t3\t0\t0\t1"));
 }
 
 TEST_P(RecordImportTest, HostileFilesAreRefusedInBoundedMemory)
@@ -203,16 +241,23 @@ TEST_P(RecordImportTest, HostileFilesAreRefusedInBoundedMemory)
 
 TEST_P(RecordImportTest, StopRightsAndTheUtf8Mark)
 {
+    // Stop is looked at once before the first line and then every RowStopCheck::EveryRows lines:
+    // pressed at the third look, the lines of the first two stretches are stored.
     QByteArray file;
-    for (int i = 0; i < 5; ++i)
-        file += QStringLiteral("5\t2024-03-05 08:0%1:00\t3\t0\t0\t1\r\n").arg(i).toLatin1();
+    for (int i = 0; i < 600; ++i)
+        file += QStringLiteral("5\t2024-03-05 %1:%2:00\t3\t0\t0\t1\r\n")
+                    .arg(8 + i / 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .toLatin1();
     WriteBytes(m_dir.filePath("five.txt"), file);
-    op.stopAfter = 3;
+    op.stopAfter = 2;
     const RecordImportResult stopped = ImportRecordFile(*DM, m_dir.filePath("five.txt"), op, user, 936);
     EXPECT_EQ(stopped.result, RecordImportResult::Result::Stopped);
     EXPECT_EQ(stopped.text, QString::fromUtf8("导入考勤记录被终止"));
-    EXPECT_EQ(stopped.succeeded, 3);
-    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 3); // what was stored stays stored
+    EXPECT_EQ(stopped.succeeded, 2 * RowStopCheck::EveryRows);
+    EXPECT_EQ(Scalar("select count(*) from Checkinout").toInt(), 2 * RowStopCheck::EveryRows); // what was stored stays stored
+    EXPECT_EQ(Scalar(QStringLiteral("select max(%1) from Checkinout").arg(CheckTimeTextExpression(DM->kind()))).toString(),
+              "2024-03-05 16:31:00"); // the last line of the second stretch
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
 
     TLoginUser exportOnly = user;
