@@ -14,9 +14,9 @@
 #include <zip.h>
 
 #include <cstring>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
