@@ -19,6 +19,9 @@
 // measures instead the records tab's query for one day over rows check-ins spread over a year (500
 // employees, a check-in a minute), with the index on the check-in time and without it. The PostgreSQL database must be one this program
 // may empty (every table it fills is emptied first).
+//   records_bench exports [rows] [runs] [connection string]
+// measures only the listing and the exports (the exchange file and its import left out), for the
+// larger sizes.
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
 #include "bench/lxwlimit.h"
@@ -408,7 +411,7 @@ void BenchExchange(TDM &dm, const QString &connection, const QString &folder, in
 }
 
 // Only the exchange file and its import (the rows of BenchKind's last four lines), for larger sizes.
-int BenchImport(const QString &connection, const QString &folder, int rows, int runs)
+int BenchImport(const QString &connection, const QString &folder, int rows, int runs, bool)
 {
     TDM dm;
     if (!OpenAndFill(dm, connection, "exchange file and import only, ", rows, runs, 1))
@@ -422,7 +425,7 @@ int BenchImport(const QString &connection, const QString &folder, int rows, int 
     return 0;
 }
 
-int BenchKind(const QString &connection, const QString &folder, int rows, int runs)
+int BenchKind(const QString &connection, const QString &folder, int rows, int runs, bool exportsOnly)
 {
     const DbKind kind = DatabaseKind(connection);
     TDM dm;
@@ -484,6 +487,11 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
             runs, {}, [&] { return exportAs(e.format, e.fields, e.file); }, e.limit);
         Line(e.what, ours, limit);
     }
+    if (exportsOnly) {
+        dm.closeConnection();
+        DM = nullptr;
+        return 0;
+    }
 
     BenchExchange(dm, connection, folder, rows, runs, op, user, raw);
     dm.closeConnection();
@@ -493,7 +501,7 @@ int BenchKind(const QString &connection, const QString &folder, int rows, int ru
 
 // The records tab's one-day query with the index on CheckTime as the upgrade step makes it, then with
 // that index dropped: the tab's search and the client library reading the same statement, each time.
-int BenchOneDay(const QString &connection, const QString &folder, int rows, int runs)
+int BenchOneDay(const QString &connection, const QString &folder, int rows, int runs, bool)
 {
     const DbKind kind = DatabaseKind(connection);
     TDM dm;
@@ -539,7 +547,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const bool oneDay = argc > 1 && std::strcmp(argv[1], "one-day") == 0;
     const bool importOnly = argc > 1 && std::strcmp(argv[1], "import") == 0;
-    if (oneDay || importOnly) {
+    const bool exportsOnly = argc > 1 && std::strcmp(argv[1], "exports") == 0;
+    if (oneDay || importOnly || exportsOnly) {
         --argc;
         ++argv;
     }
@@ -550,9 +559,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     SetAppDir(dir.path());
     int rc = bench(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() + QStringLiteral("/DB/Stellanox.db"), dir.path(),
-                   rows, runs);
+                   rows, runs, exportsOnly);
     if (rc == 0 && !server.isEmpty())
-        rc = bench(server, dir.path(), rows, runs);
+        rc = bench(server, dir.path(), rows, runs, exportsOnly);
     else if (server.isEmpty())
         std::printf("(no PostgreSQL connection string given: PostgreSQL not measured)\n");
     return rc;

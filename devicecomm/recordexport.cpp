@@ -105,35 +105,63 @@ DelphiDateTimePattern::DelphiDateTimePattern(const QString &format)
 
 void DelphiDateTimePattern::AppendTo(QString &out, const QDateTime &time) const
 {
-    const QDate d = time.date();
+    WallClockParts parts;
+    time.date().getDate(&parts.year, &parts.month, &parts.day);
     const QTime t = time.time();
+    parts.hour = t.hour();
+    parts.minute = t.minute();
+    parts.second = t.second();
+    parts.msec = t.msec();
+    AppendTo(out, parts);
+}
+
+void DelphiDateTimePattern::AppendTo(QString &out, const WallClockParts &time) const
+{
+    // Digits are appended one by one: a number's own string costs more than the rest of the field.
     const auto two = [&out](int v) {
         if (v >= 0 && v < 100)
             out.append(QChar(u'0' + v / 10)).append(QChar(u'0' + v % 10));
         else
             out += QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
     };
+    const auto one = [&out, &two](int v) {
+        if (v >= 0 && v < 10)
+            out.append(QChar(u'0' + v));
+        else if (v >= 10 && v < 100)
+            two(v);
+        else
+            out += QString::number(v);
+    };
+    const auto four = [&out, &two](int v) {
+        if (v >= 1000 && v <= 9999) {
+            two(v / 100);
+            two(v % 100);
+        } else {
+            out += QString::number(v);
+        }
+    };
+    const auto weekday = [&time] { return QDate(time.year, time.month, time.day).dayOfWeek(); };
     for (const Piece &p : m_pieces) {
         switch (p.part) {
         case Part::Literal: out += p.literal; break;
-        case Part::Year2: two(d.year() % 100); break;
-        case Part::Year4: out += QString::number(d.year()); break;
-        case Part::Month1: out += QString::number(d.month()); break;
-        case Part::Month2: two(d.month()); break;
-        case Part::MonthShort: out += QLocale::c().monthName(d.month(), QLocale::ShortFormat); break;
-        case Part::MonthLong: out += QLocale::c().monthName(d.month(), QLocale::LongFormat); break;
-        case Part::Day1: out += QString::number(d.day()); break;
-        case Part::Day2: two(d.day()); break;
-        case Part::DayShort: out += QLocale::c().dayName(d.dayOfWeek(), QLocale::ShortFormat); break;
-        case Part::DayLong: out += QLocale::c().dayName(d.dayOfWeek(), QLocale::LongFormat); break;
-        case Part::Hour1: out += QString::number(t.hour()); break;
-        case Part::Hour2: two(t.hour()); break;
-        case Part::Minute1: out += QString::number(t.minute()); break;
-        case Part::Minute2: two(t.minute()); break;
-        case Part::Second1: out += QString::number(t.second()); break;
-        case Part::Second2: two(t.second()); break;
-        case Part::Msec: out += QString::number(t.msec()); break;
-        case Part::Msec3: out += QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')); break;
+        case Part::Year2: two(time.year % 100); break;
+        case Part::Year4: four(time.year); break;
+        case Part::Month1: one(time.month); break;
+        case Part::Month2: two(time.month); break;
+        case Part::MonthShort: out += QLocale::c().monthName(time.month, QLocale::ShortFormat); break;
+        case Part::MonthLong: out += QLocale::c().monthName(time.month, QLocale::LongFormat); break;
+        case Part::Day1: one(time.day); break;
+        case Part::Day2: two(time.day); break;
+        case Part::DayShort: out += QLocale::c().dayName(weekday(), QLocale::ShortFormat); break;
+        case Part::DayLong: out += QLocale::c().dayName(weekday(), QLocale::LongFormat); break;
+        case Part::Hour1: one(time.hour); break;
+        case Part::Hour2: two(time.hour); break;
+        case Part::Minute1: one(time.minute); break;
+        case Part::Minute2: two(time.minute); break;
+        case Part::Second1: one(time.second); break;
+        case Part::Second2: two(time.second); break;
+        case Part::Msec: out += QString::number(time.msec); break;
+        case Part::Msec3: out += QStringLiteral("%1").arg(time.msec, 3, 10, QLatin1Char('0')); break;
         }
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The automatic text export of the check-ins not exported yet: one file a day in the export folder,
 // one line per record, after the scheduled download.
+#include "devicecomm/terminaltime.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,6 +30,8 @@ class DelphiDateTimePattern
 public:
     explicit DelphiDateTimePattern(const QString &format);
     void AppendTo(QString &out, const QDateTime &time) const;
+    // The same from the fields of a wall-clock time, which a large export reads from each stored text.
+    void AppendTo(QString &out, const WallClockParts &time) const;
     QString Format(const QDateTime &time) const;
 
 private:

@@ -84,19 +84,27 @@ int DigitsAt(const QString &text, int from, int count)
 }
 } // namespace
 
+bool WallClockPartsFromText(const QString &text, WallClockParts &parts)
+{
+    const bool dateOnly = text.size() == 10;
+    if (!(dateOnly || (text.size() == 19 && text[10] == u' ' && text[13] == u':' && text[16] == u':')) || text[4] != u'-'
+        || text[7] != u'-')
+        return false;
+    const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
+    const int hour = dateOnly ? 0 : DigitsAt(text, 11, 2), minute = dateOnly ? 0 : DigitsAt(text, 14, 2),
+              second = dateOnly ? 0 : DigitsAt(text, 17, 2);
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return false;
+    parts = {year, month, day, hour, minute, second, 0};
+    return true;
+}
+
 QDateTime WallClockFromText(const QString &text)
 {
     // The stored form itself is read digit by digit: the format parser costs more than everything
     // else a large record export or import does with a row.
-    const bool dateOnly = text.size() == 10;
-    if ((dateOnly || (text.size() == 19 && text[10] == u' ' && text[13] == u':' && text[16] == u':')) && text[4] == u'-'
-        && text[7] == u'-') {
-        const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
-        const int hour = dateOnly ? 0 : DigitsAt(text, 11, 2), minute = dateOnly ? 0 : DigitsAt(text, 14, 2),
-                  second = dateOnly ? 0 : DigitsAt(text, 17, 2);
-        if (QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second))
-            return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
-    }
+    if (WallClockParts p; WallClockPartsFromText(text, p))
+        return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::UTC);
     const QString trimmed = text.trimmed();
     const QDate date = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())

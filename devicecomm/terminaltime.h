@@ -22,3 +22,12 @@ std::uint32_t DateTimeToTerminalTime(const QDateTime &time);
 // A stored wall-clock text ("yyyy-MM-dd HH:mm:ss", or a date alone) in the same UTC carrier; invalid
 // when the text holds no date.
 QDateTime WallClockFromText(const QString &text);
+
+// The fields of a wall-clock time, for the exports that write one on every line without a QDateTime.
+struct WallClockParts
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+};
+// The stored form exactly ("yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd", a real date and time) read digit by
+// digit; false for any other text (WallClockFromText reads the looser forms).
+bool WallClockPartsFromText(const QString &text, WallClockParts &parts);

@@ -338,7 +338,7 @@ bool SerialToDay(qint64 days, DateSystem system, CalendarDay &out)
     return date.year() <= 9999;
 }
 
-QString FormatDateSection(double value, const QString &code, DateSystem system)
+QString FormatDateSection(double value, const QList<DateToken> &tokens, DateSystem system)
 {
     static const char *const monthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                              "July",    "August",   "September", "October", "November", "December"};
@@ -347,7 +347,6 @@ QString FormatDateSection(double value, const QString &code, DateSystem system)
 
     if (value < 0 || value > LastDateSerial + 1 || !std::isfinite(value))
         return GeneralNumberText(value);
-    const QList<DateToken> tokens = ParseDateSection(code);
     int fractionDigits = 0;
     bool showsSeconds = false;
     bool twelveHour = false;
@@ -620,9 +619,8 @@ QString RenderMantissa(const NumberLayout &layout, double absValue, bool groupin
     return out;
 }
 
-QString FormatNumberSection(double value, const QString &code, bool signShown)
+QString FormatNumberSection(double value, const NumberLayout &layout, bool signShown)
 {
-    const NumberLayout layout = ParseNumberSection(code);
     bool hasDigits = false;
     bool hasGeneral = false;
     for (const NumberToken &t : layout.mantissa) {
@@ -776,23 +774,87 @@ bool IsDateFormat(const QString &formatCode)
     return IsDateSection(SplitSections(formatCode).first());
 }
 
+// A section of a format code read once: a date section's tokens or a number section's layout.
+struct CellNumberFormat::Section
+{
+    explicit Section(bool isDate) : date(isDate) {}
+    virtual ~Section() = default;
+    // value as the section shows it; signShown false for the negative section, which writes its own.
+    virtual QString Format(double value, bool signShown, DateSystem dates) const = 0;
+    const bool date;
+};
+
+namespace {
+
+class DateSection : public CellNumberFormat::Section
+{
+public:
+    explicit DateSection(const QString &code) : Section(true), m_tokens(ParseDateSection(code)) {}
+    QString Format(double value, bool signShown, DateSystem dates) const override
+    {
+        return FormatDateSection(signShown ? value : -value, m_tokens, dates);
+    }
+
+private:
+    QList<DateToken> m_tokens;
+};
+
+class NumberSection : public CellNumberFormat::Section
+{
+public:
+    explicit NumberSection(const QString &code) : Section(false), m_layout(ParseNumberSection(code)) {}
+    QString Format(double value, bool signShown, DateSystem) const override
+    {
+        return FormatNumberSection(signShown ? value : std::fabs(value), m_layout, signShown);
+    }
+
+private:
+    NumberLayout m_layout;
+};
+
+std::shared_ptr<const CellNumberFormat::Section> ReadSection(const QString &code)
+{
+    if (IsDateSection(code))
+        return std::make_shared<const DateSection>(code);
+    return std::make_shared<const NumberSection>(code);
+}
+
+} // namespace
+
+CellNumberFormat::CellNumberFormat(const QString &formatCode)
+{
+    m_general =
+        formatCode.isEmpty() || formatCode.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || formatCode == u"@";
+    if (m_general)
+        return;
+    const QStringList sections = SplitSections(formatCode);
+    m_positive = ReadSection(sections.first());
+    // Negative (shown without its sign, the section writes its own); zero; text.
+    if (sections.size() >= 2 && !sections.at(1).isEmpty())
+        m_negative = ReadSection(sections.at(1));
+    if (sections.size() >= 3)
+        m_zero = ReadSection(sections.at(2));
+}
+
+bool CellNumberFormat::IsDate() const
+{
+    return !m_general && m_positive->date;
+}
+
+QString CellNumberFormat::Format(double value, DateSystem dates) const
+{
+    if (m_general)
+        return GeneralNumberText(value);
+    if (value < 0 && m_negative)
+        return m_negative->Format(value, false, dates);
+    if (value == 0 && m_zero)
+        return m_zero->Format(value, true, dates);
+    return m_positive->Format(value, true, dates);
+}
+
 QString FormatCellNumber(double value, const QString &formatCode, DateSystem dates)
 {
-    if (formatCode.isEmpty() || formatCode.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || formatCode == u"@")
-        return GeneralNumberText(value);
-    const QStringList sections = SplitSections(formatCode);
-    // Positive; negative (shown without its sign, the section writes its own); zero; text.
-    QString section = sections.first();
-    bool signShown = true;
-    if (value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
-        signShown = false;
-    } else if (value == 0 && sections.size() >= 3) {
-        section = sections.at(2);
-    }
-    if (IsDateSection(section))
-        return FormatDateSection(signShown ? value : -value, section, dates);
-    return FormatNumberSection(signShown ? value : std::fabs(value), section, signShown);
+    return CellNumberFormat(formatCode).Format(value, dates);
 }
 
 double DateTimeSerial(int year, int month, int day, int hour, int minute, double second, DateSystem dates)

@@ -2,6 +2,8 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
+
 // The text a spreadsheet shows for a number under a cell's number format: what the workbook
 // readers hand on, so that an imported sheet reads as the operator sees it.
 //
@@ -22,6 +24,25 @@ QString BuiltInNumberFormat(int id);
 // value shown with formatCode; an empty code or "General" gives GeneralNumberText. A date format
 // with a value outside the calendar (negative, past 9999-12-31) gives the General text too.
 QString FormatCellNumber(double value, const QString &formatCode, DateSystem dates = DateSystem::From1900);
+
+// A format code read once, for a reader that shows many cells under a few formats: Format gives what
+// FormatCellNumber gives with that code.
+class CellNumberFormat
+{
+public:
+    explicit CellNumberFormat(const QString &formatCode = {});
+    QString Format(double value, DateSystem dates = DateSystem::From1900) const;
+    // General (or empty, or text "@"): numbers as GeneralNumberText shows them.
+    bool IsGeneral() const { return m_general; }
+    // The first section shows a date or a time (IsDateFormat).
+    bool IsDate() const;
+
+    struct Section; // one section of the code, read once
+
+private:
+    bool m_general = true;
+    std::shared_ptr<const Section> m_positive, m_negative, m_zero;
+};
 
 // General: integers in full up to 15 digits ("1234", never "1234.0"), other values with up to
 // 15 significant digits, trailing zeros dropped; very large or very small ones as "1.5E+20".

@@ -278,20 +278,15 @@ QStringList IniFile::keys(const QString &section) const
     return names;
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::put(Lines &lines, const QString &section, const QString &key, const QString &value)
 {
-    Lines lines;
-    if (!load(lines)) {
-        qCWarning(lcIni) << "not writing" << section << key << "to the unreadable" << m_path;
-        return false;
-    }
     const QString keyLine = key + '=' + value;
     const auto range = FindSection(lines.text, section);
     if (range.first < 0) {
         if (!lines.text.isEmpty() && !lines.text.back().trimmed().isEmpty())
             lines.text << QString();
         lines.text << '[' + section + ']' << keyLine;
-        return store(lines);
+        return;
     }
     const qsizetype at = FindKey(lines.text, range, key);
     if (at >= 0) {
@@ -303,6 +298,32 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
             --insertAt;
         lines.text.insert(insertAt, keyLine);
     }
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    Lines lines;
+    if (!load(lines)) {
+        qCWarning(lcIni) << "not writing" << section << key << "to the unreadable" << m_path;
+        return false;
+    }
+    put(lines, section, key, value);
+    return store(lines);
+}
+
+bool IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    Lines lines;
+    if (!load(lines)) {
+        qCWarning(lcIni) << "not writing" << section << "to the unreadable" << m_path;
+        return false;
+    }
+    const QStringList before = lines.text;
+    for (const auto &[key, value] : values)
+        put(lines, section, key, value);
+    // Each store syncs the file to the disk, which costs more than a whole small export.
+    if (lines.text == before)
+        return true;
     return store(lines);
 }
 

@@ -51,6 +51,9 @@ public:
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
+    // Several keys of one section in one write, as writeString would leave them one by one; a file
+    // that already holds every value as written is left untouched (nothing reaches the disk).
+    bool writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
     bool removeKey(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 
@@ -63,6 +66,7 @@ private:
     std::optional<QString> value(const QString &section, const QString &key) const;
     bool load(Lines &lines) const;
     bool store(const Lines &lines);
+    static void put(Lines &lines, const QString &section, const QString &key, const QString &value);
 
     QString m_path;
     QFileDevice::Permissions m_createMode;

@@ -1,5 +1,7 @@
 #include "platform/sheetbuilder.h"
 
+#include <algorithm>
+
 bool SheetBuilder::Put(qint64 row, qint64 column, const QString &text, bool countText)
 {
     if (!m_error.isEmpty())
@@ -27,7 +29,7 @@ void SheetBuilder::PutDate(qint64 row, qint64 column, QDate date)
 {
     // Within the bounds Put checks; a cell outside them fails there.
     if (row >= 0 && row < MaxRows && column >= 0 && column < MaxColumns)
-        m_dates.insert({int(row), int(column)}, date);
+        m_dates.append({int(row), int(column), date});
 }
 
 bool SheetBuilder::SpendText(qint64 characters)
@@ -50,6 +52,23 @@ WorkbookSheet SheetBuilder::Take()
     WorkbookSheet sheet;
     if (m_error.isEmpty()) {
         sheet.rows = std::move(m_rows);
+        // Sheets list their cells in order, but nothing forces them to: put the dates in the cells'
+        // order, and a cell given twice keeps its last one, as its text does.
+        const auto before = [](const WorkbookSheet::DatedCell &a, const WorkbookSheet::DatedCell &b) {
+            return a.row < b.row || (a.row == b.row && a.column < b.column);
+        };
+        if (!std::is_sorted(m_dates.cbegin(), m_dates.cend(), before))
+            std::stable_sort(m_dates.begin(), m_dates.end(), before);
+        const auto same = [](const WorkbookSheet::DatedCell &a, const WorkbookSheet::DatedCell &b) {
+            return a.row == b.row && a.column == b.column;
+        };
+        if (std::adjacent_find(m_dates.cbegin(), m_dates.cend(), same) != m_dates.cend()) {
+            QList<WorkbookSheet::DatedCell> last;
+            for (qsizetype i = 0; i < m_dates.size(); ++i)
+                if (i + 1 == m_dates.size() || !same(m_dates[i], m_dates[i + 1]))
+                    last << m_dates[i];
+            m_dates = std::move(last);
+        }
         sheet.dates = std::move(m_dates);
     } else {
         sheet.error = m_error;

@@ -28,7 +28,7 @@ public:
 private:
     const WorkbookLimits &m_limits;
     QList<QStringList> m_rows;
-    QHash<QPair<int, int>, QDate> m_dates;
+    QList<WorkbookSheet::DatedCell> m_dates; // in the order read
     qint64 m_cells = 0;
     qint64 m_text = 0;
     QString m_error;

@@ -1,5 +1,7 @@
 #include "platform/workbookreader.h"
 
+#include <algorithm>
+
 #include "platform/sheetbuilder.h"
 
 #include <QFile>
@@ -9,6 +11,13 @@ QString WorkbookSheet::Cell(int row, int column) const
     if (row < 0 || row >= rows.size() || column < 0 || column >= rows.at(row).size())
         return {};
     return rows.at(row).at(column);
+}
+
+QDate WorkbookSheet::CellDate(int row, int column) const
+{
+    const auto at = std::lower_bound(dates.cbegin(), dates.cend(), std::pair(row, column),
+                                     [](const DatedCell &d, auto key) { return std::pair(d.row, d.column) < key; });
+    return at != dates.cend() && at->row == row && at->column == column ? at->date : QDate();
 }
 
 WorkbookSheet ReadWorkbookSheet(const QString &path, int sheetIndex, const WorkbookLimits &limits)

@@ -43,14 +43,20 @@ struct WorkbookSheet
     // to its last one that has a value; empty rows inside the sheet are empty lists.
     QList<QStringList> rows;
     QString error; // why the sheet could not be read; rows are empty then
-    // The day each date cell of an .xlsx holds, by (row, column), whatever its format shows: a long
-    // Chinese date or a "MM/DD/YY" reads as the same day. (.xls dates come as "yyyy-MM-dd" texts.)
-    QHash<QPair<int, int>, QDate> dates;
+    // The day each date cell of an .xlsx holds, whatever its format shows: a long Chinese date or a
+    // "MM/DD/YY" reads as the same day. (.xls dates come as "yyyy-MM-dd" texts.) In the order of the
+    // cells (by row, then column), one entry a cell.
+    struct DatedCell
+    {
+        int row = 0, column = 0;
+        QDate date;
+    };
+    QList<DatedCell> dates;
 
     // The text at (row, column), "" outside the cells that hold one.
     QString Cell(int row, int column) const;
     // The day of a date cell; invalid for any other cell.
-    QDate CellDate(int row, int column) const { return dates.value({row, column}); }
+    QDate CellDate(int row, int column) const;
 };
 
 // Reads the sheet at sheetIndex (0 is the first sheet in the workbook's order).

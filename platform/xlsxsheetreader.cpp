@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +217,12 @@ public:
                 return View(m_attributes[k].value);
         return {};
     }
+    // Calls visit(local name, value) for each attribute of the start element.
+    template <typename Visit> void ForEachAttribute(Visit visit) const
+    {
+        for (std::size_t k = m_current.firstAttribute; k < m_current.firstAttribute + m_current.attributeCount; ++k)
+            visit(LocalName(View(m_attributes[k].name)), View(m_attributes[k].value));
+    }
     // The relationship id of a sheet is the r:id attribute, whatever the prefix of its namespace.
     QByteArrayView RelationshipId() const
     {
@@ -347,10 +354,11 @@ private:
     bool m_failed = false;
 };
 
-// Strings in parts escape characters XML cannot carry as _xHHHH_.
-QString DecodeEscapes(const QString &text)
+// Strings in parts escape characters XML cannot carry as _xHHHH_; utf8 is the text as the part holds it.
+QString DecodeEscapes(QByteArrayView utf8)
 {
-    if (!text.contains(QLatin1String("_x")))
+    const QString text = Utf8(utf8);
+    if (!utf8.contains(QByteArrayView("_x")))
         return text;
     QString out;
     out.reserve(text.size());
@@ -524,7 +532,9 @@ public:
         }
         return true;
     }
-    QString Text() const { return DecodeEscapes(Utf8(m_text)); }
+    QString Text() const { return DecodeEscapes(m_text); }
+    // The text as the part holds it (UTF-8, escapes not decoded).
+    QByteArrayView Bytes() const { return m_text; }
 
 private:
     SheetBuilder &m_sheet;
@@ -558,12 +568,10 @@ bool ReadSharedStrings(Package &package, const QString &part, QStringList &strin
     return !stream.Failed() && stream.Opened();
 }
 
-// The number format of each cell format (cellXfs), by index.
+// The number format of each cell format (cellXfs), by index, each read once.
 struct Styles
 {
-    QStringList cellFormats;
-    QList<bool> isGeneral;
-    QList<bool> isDate; // the format shows a date or a time
+    QList<CellNumberFormat> cellFormats;
 };
 
 bool ReadStyles(Package &package, const QString &part, Styles &styles)
@@ -595,11 +603,13 @@ bool ReadStyles(Package &package, const QString &part, Styles &styles)
     }
     if (stream.Failed() || !stream.Opened())
         return false;
+    // Cell formats that share a number format share its reading.
+    QHash<int, CellNumberFormat> read;
     for (int id : formatIds) {
-        const QString code = custom.contains(id) ? custom.value(id) : BuiltInNumberFormat(id);
-        styles.cellFormats << code;
-        styles.isGeneral << (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0);
-        styles.isDate << IsDateFormat(code);
+        auto it = read.constFind(id);
+        if (it == read.constEnd())
+            it = read.insert(id, CellNumberFormat(custom.contains(id) ? custom.value(id) : BuiltInNumberFormat(id)));
+        styles.cellFormats << *it;
     }
     return true;
 }
@@ -697,13 +707,22 @@ private:
                 }
                 m_column = 0;
             } else if (name == "c") {
-                const QByteArrayView r = stream.Attribute("r");
+                // The first of each attribute counts, as Attribute() would find it.
+                QByteArrayView r, t, style;
+                bool seenR = false, seenT = false, seenS = false;
+                stream.ForEachAttribute([&](QByteArrayView local, QByteArrayView value) {
+                    if (local == "r" && !std::exchange(seenR, true))
+                        r = value;
+                    else if (local == "t" && !std::exchange(seenT, true))
+                        t = value;
+                    else if (local == "s" && !std::exchange(seenS, true))
+                        style = value;
+                });
                 m_cellRow = m_row;
                 m_cellColumn = m_column;
                 if (!r.isEmpty() && !ParseCellReference(r, m_cellRow, m_cellColumn))
                     return stream.Fail(QStringLiteral("a bad cell reference"));
-                m_type = KindOf(stream.Attribute("t"));
-                const QByteArrayView style = stream.Attribute("s");
+                m_type = KindOf(t);
                 m_style = style.isEmpty() ? 0 : style.toInt();
                 m_value.truncate(0);
                 m_inline.Clear();
@@ -730,8 +749,11 @@ private:
                 m_column = m_cellColumn + 1;
                 QString text;
                 QDate date;
-                if (!CellText(stream, text, date))
-                    return false;
+                if (!RepeatedCell(text, date)) {
+                    if (!CellText(stream, text, date))
+                        return false;
+                    Remember(text, date);
+                }
                 if (date.isValid())
                     m_package.Sheet().PutDate(m_cellRow, m_cellColumn, date);
                 // Shared strings were counted once when the table was read.
@@ -753,6 +775,46 @@ private:
         return true;
     }
 
+    // What a column's last cell read to. A column of a long sheet often repeats one value (a
+    // department, a status): such a cell shares the text already made instead of making it again.
+    struct LastCell
+    {
+        CellKind kind = CellKind::Number;
+        int style = -1;
+        QByteArray raw; // the value or inline text as the part holds it
+        QString text;
+        QDate date;
+    };
+
+    QByteArrayView RawValue() const { return m_type == CellKind::InlineString ? m_inline.Bytes() : QByteArrayView(m_value); }
+
+    // True, with the text and date, when the cell holds what the last cell of its column held.
+    bool RepeatedCell(QString &text, QDate &date) const
+    {
+        if (m_type == CellKind::SharedString || m_cellColumn >= m_last.size())
+            return false;
+        const LastCell &last = m_last[m_cellColumn];
+        if (last.kind != m_type || last.style != m_style || last.raw != RawValue())
+            return false;
+        text = last.text;
+        date = last.date;
+        return true;
+    }
+    void Remember(const QString &text, QDate date)
+    {
+        if (m_type == CellKind::SharedString)
+            return;
+        if (m_cellColumn >= m_last.size())
+            m_last.resize(m_cellColumn + 1);
+        LastCell &last = m_last[m_cellColumn];
+        last.kind = m_type;
+        last.style = m_style;
+        last.raw.truncate(0);
+        last.raw.append(RawValue());
+        last.text = text;
+        last.date = date;
+    }
+
     // text as the cell shows it; date the day a date cell holds, whatever its format shows of it.
     bool CellText(PartStream &stream, QString &text, QDate &date)
     {
@@ -770,7 +832,7 @@ private:
             return true;
         }
         if (m_type == CellKind::FormulaString || m_type == CellKind::Error) {
-            text = DecodeEscapes(Utf8(m_value));
+            text = DecodeEscapes(m_value);
             return true;
         }
         if (m_type == CellKind::Boolean) {
@@ -800,12 +862,9 @@ private:
                 return stream.Fail(QStringLiteral("a bad number"));
         }
         const bool styled = m_style >= 0 && m_style < m_styles.cellFormats.size();
-        if (m_type == CellKind::Date || (styled && m_styles.isDate.at(m_style)))
+        if (m_type == CellKind::Date || (styled && m_styles.cellFormats.at(m_style).IsDate()))
             date = SerialDate(number, m_dates);
-        if (!styled || m_styles.isGeneral.at(m_style))
-            text = GeneralNumberText(number);
-        else
-            text = FormatCellNumber(number, m_styles.cellFormats.at(m_style), m_dates);
+        text = styled ? m_styles.cellFormats.at(m_style).Format(number, m_dates) : GeneralNumberText(number);
         return true;
     }
 
@@ -826,7 +885,8 @@ private:
     qint64 m_cellColumn = 0;
     CellKind m_type = CellKind::Number;
     int m_style = 0;
-    QByteArray m_value; // UTF-8
+    QByteArray m_value;     // UTF-8
+    QList<LastCell> m_last; // by column
 };
 
 } // namespace

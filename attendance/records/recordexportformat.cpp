@@ -7,6 +7,8 @@
 #include "devicecomm/terminaltime.h"
 #include "platform/inifile.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Section = QStringLiteral("ExportSetting");
@@ -62,12 +64,13 @@ RecordExportOptions LoadExportSettings(const IniFile &ini)
 
 bool SaveExportSettings(IniFile &ini, const RecordExportOptions &o)
 {
-    return ini.writeInteger(Section, QStringLiteral("FormatIndex"), o.formatIndex)
-           && ini.writeInteger(Section, QStringLiteral("FieldsValue"), o.fields)
-           && ini.writeString(Section, QStringLiteral("FormatDateTime"), o.dateTimeFormat)
-           && ini.writeString(Section, QStringLiteral("LengthUid"), o.userIdLength)
-           && ini.writeInteger(Section, QStringLiteral("SpaceCharIndex"), o.separatorIndex)
-           && ini.writeString(Section, QStringLiteral("LengthSpace"), o.separatorLength);
+    // One write for all six: every export saves them, and each write of the file reaches the disk.
+    return ini.writeStrings(Section, {{QStringLiteral("FormatIndex"), QString::number(o.formatIndex)},
+                                      {QStringLiteral("FieldsValue"), QString::number(o.fields)},
+                                      {QStringLiteral("FormatDateTime"), o.dateTimeFormat},
+                                      {QStringLiteral("LengthUid"), o.userIdLength},
+                                      {QStringLiteral("SpaceCharIndex"), QString::number(o.separatorIndex)},
+                                      {QStringLiteral("LengthSpace"), o.separatorLength}});
 }
 
 QStringList DateTimeFormatItems()
@@ -115,16 +118,25 @@ QStringList RecordExportHeaders()
 
 namespace {
 
-QString Padded(const QString &userId, int length)
+// The id with nine zeros put in front and its last length characters kept (0: the id as it stands).
+void AppendPadded(QString &out, const QString &userId, int length)
 {
-    return length == 0 ? userId : (QStringLiteral("000000000") + userId).right(length);
+    if (length == 0 || length <= userId.size()) {
+        out += length == 0 ? QStringView(userId) : QStringView(userId).right(length);
+        return;
+    }
+    const QLatin1StringView zeros("000000000");
+    out += zeros.right(std::min<qsizetype>(length - userId.size(), zeros.size()));
+    out += userId;
 }
 
 } // namespace
 
 QString PaddedUserId(const QString &userId, const QString &lengthText)
 {
-    return Padded(userId, Count(lengthText));
+    QString out;
+    AppendPadded(out, userId, Count(lengthText));
+    return out;
 }
 
 namespace {
@@ -187,10 +199,47 @@ RecordLineFormatter::RecordLineFormatter(const TDataSet &records, const RecordEx
     }
 }
 
-QVariant RecordLineFormatter::value(const DataRow &row, int bit) const
+const QVariant &RecordLineFormatter::value(const DataRow &row, int bit) const
 {
+    static const QVariant none;
     const int column = m_columns[static_cast<size_t>(bit)];
-    return column >= 0 && static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)] : QVariant();
+    return column >= 0 && static_cast<size_t>(column) < row.size() ? row[static_cast<size_t>(column)] : none;
+}
+
+void RecordLineFormatter::appendField(QString &out, const DataRow &row, int bit) const
+{
+    const QVariant &v = value(row, bit);
+    switch (bit) {
+    case BitUserid: AppendPadded(out, DbText(v), m_idLength); break;
+    case BitUsercode: {
+        QString code = DbText(v);
+        if (code.isEmpty())
+            code = DbText(value(row, BitUserid));
+        // As the first field of a text line the code stands where the padded id would.
+        const bool first = !(m_options.fields & (1 << BitUserid));
+        AppendPadded(out, code, first && m_format != RecordFileFormat::Excel ? m_idLength : 0);
+        break;
+    }
+    case BitCheckTime: {
+        const QString stored = DbText(v);
+        // Most stored times are in the one stored form, read without building a date-time.
+        if (WallClockParts parts; WallClockPartsFromText(stored, parts)) {
+            m_timePattern.AppendTo(out, parts);
+            break;
+        }
+        const QDateTime time = WallClockFromText(stored);
+        if (time.isValid())
+            m_timePattern.AppendTo(out, time);
+        else
+            out += stored;
+        break;
+    }
+    case BitOpenDoor: out += DbText(v).trimmed().toLongLong() != 0 ? u'1' : u'0'; break;
+    case BitTemperature: out += TemperatureText(v, m_fahrenheit); break;
+    case BitMask: out += ExportMaskText(DbText(v), m_texts); break;
+    case BitWhyNoOpen: out += WhyNoOpenText(DbText(v), m_texts); break;
+    default: out += DbText(v); break;
+    }
 }
 
 QStringList RecordLineFormatter::fields(const DataRow &row) const
@@ -202,44 +251,39 @@ QStringList RecordLineFormatter::fields(const DataRow &row) const
 
 void RecordLineFormatter::fields(const DataRow &row, QStringList &out) const
 {
-    out.clear();
-    out.reserve(m_bits.size());
-    for (const int bit : m_bits) {
-        const QVariant v = value(row, bit);
-        switch (bit) {
-        case BitUserid: out << Padded(DbText(v), m_idLength); break;
-        case BitUsercode: {
-            QString code = DbText(v);
-            if (code.isEmpty())
-                code = DbText(value(row, BitUserid));
-            // As the first field of a text line the code stands where the padded id would.
-            const bool first = !(m_options.fields & (1 << BitUserid));
-            out << (first && m_format != RecordFileFormat::Excel ? Padded(code, m_idLength) : code);
-            break;
-        }
-        case BitCheckTime: {
-            const QString stored = DbText(v);
-            const QDateTime time = WallClockFromText(stored);
-            out << (time.isValid() ? m_timePattern.Format(time) : stored);
-            break;
-        }
-        case BitOpenDoor: out << (DbText(v).trimmed().toLongLong() != 0 ? QStringLiteral("1") : QStringLiteral("0")); break;
-        case BitTemperature: out << TemperatureText(v, m_fahrenheit); break;
-        case BitMask: out << ExportMaskText(DbText(v), m_texts); break;
-        case BitWhyNoOpen: out << WhyNoOpenText(DbText(v), m_texts); break;
-        default: out << DbText(v); break;
+    out.resize(m_bits.size());
+    for (qsizetype i = 0; i < m_bits.size(); ++i) {
+        QString text;
+        appendField(text, row, m_bits[i]);
+        out[i] = std::move(text);
+    }
+}
+
+void RecordLineFormatter::appendLine(const DataRow &row, QString &out) const
+{
+    for (qsizetype i = 0; i < m_bits.size(); ++i) {
+        if (i > 0)
+            out += m_separator;
+        const qsizetype start = out.size();
+        appendField(out, row, m_bits[i]);
+        if (m_format != RecordFileFormat::Csv)
+            continue;
+        const QStringView field = QStringView(out).sliced(start);
+        const bool quoted =
+            std::any_of(field.begin(), field.end(), [](QChar c) { return c == u',' || c == u'"' || c == u'\r' || c == u'\n'; });
+        if (quoted) {
+            const QString text = field.toString();
+            out.truncate(start);
+            out += CsvField(text);
         }
     }
 }
 
 QString RecordLineFormatter::line(const DataRow &row) const
 {
-    QStringList texts = fields(row);
-    if (m_format == RecordFileFormat::Csv) {
-        for (QString &t : texts)
-            t = CsvField(t);
-    }
-    return texts.join(m_separator);
+    QString out;
+    appendLine(row, out);
+    return out;
 }
 
 QStringList RecordLineFormatter::headers() const

@@ -77,12 +77,16 @@ public:
     void fields(const DataRow &row, QStringList &out) const;
     // The line of a text or CSV file, without its line end.
     QString line(const DataRow &row) const;
+    // The same appended to out.
+    void appendLine(const DataRow &row, QString &out) const;
     // The headers of the ticked fields, and the CSV header line.
     QStringList headers() const;
     QString headerLine() const;
 
 private:
-    QVariant value(const DataRow &row, int bit) const;
+    const QVariant &value(const DataRow &row, int bit) const;
+    // The text of one field appended to out.
+    void appendField(QString &out, const DataRow &row, int bit) const;
 
     RecordExportOptions m_options;
     RecordFileFormat m_format;

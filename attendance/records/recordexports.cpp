@@ -31,14 +31,19 @@ ExportOutcome WriteTextLines(TDataSet &records, const RecordExportJob &job, cons
                              RecordFileFormat format)
 {
     const RecordLineFormatter formatter(records, job.options, format, job.fahrenheit);
-    const bool csv = format == RecordFileFormat::Csv;
-    auto writer = MakeTextRowWriter(csv ? QStringLiteral(",") : RecordSeparator(job.options), csv, job.codePage);
-    const QList<WorkbookCell> header = csv ? TextCells(formatter.headers()) : QList<WorkbookCell>();
+    // Each line is made whole by the formatter (separators and quotes included) and reaches the
+    // writer as one cell: the fields are never held apart.
+    auto writer = MakeTextRowWriter(QString(), false, job.codePage);
+    const QList<WorkbookCell> header =
+        format == RecordFileFormat::Csv ? QList<WorkbookCell>{WorkbookCell::Text(formatter.headerLine())} : QList<WorkbookCell>();
     return WriteExportRows(*writer, fileName, header,
                            EachRow(records,
-                                   [&formatter, texts = QStringList()](const DataRow &row, QList<WorkbookCell> &cells) mutable {
-                                       formatter.fields(row, texts);
-                                       SetTextCells(cells, texts);
+                                   [&formatter](const DataRow &row, QList<WorkbookCell> &cells) {
+                                       if (cells.size() != 1)
+                                           cells = {WorkbookCell::Text(QString())};
+                                       QString &line = cells.first().text;
+                                       line.truncate(0);
+                                       formatter.appendLine(row, line);
                                    }),
                            op);
 }

@@ -132,4 +132,37 @@ TEST(CellFormat, The1904SystemCountsFromItsOwnStart)
     EXPECT_DOUBLE_EQ(DateTimeSerial(1900, 1, 1, 0, 0, 0), 1);
 }
 
+TEST(CellFormat, AFormatReadOnceShowsEveryValueByItsSection)
+{
+    // One reading serves every value, whichever of its sections a value takes, in any order.
+    const CellNumberFormat sections(QStringLiteral("#,##0.00;(#,##0.00);\"zero\""));
+    const CellNumberFormat stamp(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    const CellNumberFormat general(QStringLiteral("General"));
+    const struct
+    {
+        const CellNumberFormat &format;
+        double value;
+        const char *shown;
+    } cases[] = {
+        {sections, 1234.5, "1,234.50"},
+        {sections, -2, "(2.00)"},
+        {sections, 0, "zero"},
+        {sections, 0.004, "0.00"},
+        {sections, -1234.5, "(1,234.50)"},
+        {stamp, 45356.5, "2024-03-05 12:00:00"},
+        {stamp, 45357.25, "2024-03-06 06:00:00"},
+        {stamp, -1, "-1"},
+        {general, 0.5, "0.5"},
+        {general, 1e20, "1E+20"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.format.Format(c.value), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_TRUE(stamp.IsDate());
+    EXPECT_FALSE(sections.IsDate());
+    EXPECT_TRUE(general.IsGeneral());
+    EXPECT_FALSE(general.IsDate());
+    EXPECT_TRUE(CellNumberFormat().IsGeneral());
+    EXPECT_EQ(CellNumberFormat(QStringLiteral("@")).Format(7), QStringLiteral("7"));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 QByteArray ReadAll(const QString &path)
@@ -110,6 +111,41 @@ TEST_F(IniFileTest, WritesKeepOrderCommentsAndUnknownLines)
     EXPECT_EQ(ini.readInteger("EXPORT", "formatindex", 0), 2);
     EXPECT_EQ(ini.keys("system"), QStringList({"LANGUAGE", "MinClose"}));
     EXPECT_EQ(ini.sections(), QStringList({"System", "CommSetting", "Export"}));
+}
+
+TEST_F(IniFileTest, SeveralKeysInOneWriteAsOneByOne)
+{
+    const QByteArray start = "[Export]\nFormatIndex=1\n; kept\n\n[Other]\nx=1\n";
+    const QList<std::pair<QString, QString>> values = {
+        {"formatindex", "2"}, {"LengthUid", "9"}, {"FormatIndex", "3"}, {"New", "n"}};
+    const QString single = dir.filePath("single.ini");
+    WriteAll(single, start);
+    IniFile one(single);
+    for (const auto &[key, value] : values)
+        ASSERT_TRUE(one.writeString("Export", key, value));
+    WriteAll(path, start);
+    ASSERT_TRUE(IniFile(path).writeStrings("Export", values));
+    EXPECT_EQ(ReadAll(path).toStdString(), ReadAll(single).toStdString());
+    // Into a file that does not exist yet, and into a section that does not.
+    ASSERT_TRUE(IniFile(dir.filePath("new.ini")).writeStrings("S", {{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(ReadAll(dir.filePath("new.ini")).toStdString(), "[S]\na=1\nb=2\n");
+}
+
+TEST_F(IniFileTest, WritingTheValuesAFileHoldsLeavesItUntouched)
+{
+    WriteAll(path, "[Export]\nFormatIndex=2\nLengthUid=9\n");
+    // A write that reaches the disk puts a new file in place of the old one.
+    const auto inode = [this] {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    IniFile ini(path);
+    ASSERT_TRUE(ini.writeStrings("export", {{"FormatIndex", "2"}, {"LengthUid", "9"}}));
+    EXPECT_EQ(inode(), before);
+    ASSERT_TRUE(ini.writeStrings("Export", {{"FormatIndex", "3"}, {"LengthUid", "9"}}));
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(ReadAll(path).toStdString(), "[Export]\nFormatIndex=3\nLengthUid=9\n");
 }
 
 TEST_F(IniFileTest, KeepsWindowsLineEndsAndRemovesKeys)

@@ -156,6 +156,19 @@ TEST(WorkbookReader, XlsxCellKindsAndFormats)
                        {0, 164, 9, 165})),
          {{QStringLiteral("2024/03/05 12:00"), QStringLiteral("25%"), QStringLiteral("45356"), QStringLiteral("007"),
            QStringLiteral("8")}}},
+        {"a column repeating a value under other kinds and formats",
+         Parts(SheetXml("<row r=\"1\"><c r=\"A1\"><v>0.5</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>x_x0041_</t></is></c></row>"
+                        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>0.5</v></c><c r=\"B2\" t=\"str\"><v>x_x0041_</v></c></row>"
+                        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>0.5</t></is></c><c r=\"B3\" t=\"s\"><v>0</v></c></row>"
+                        "<row r=\"4\"><c r=\"A4\" s=\"1\"><v>0.5</v></c><c r=\"B4\" t=\"inlineStr\"><is><t>x_x0041_</t></is></c>"
+                        "</row><row r=\"5\"><c r=\"A5\" s=\"1\"><v>0.25</v></c><c r=\"B5\" t=\"inlineStr\"><is><t>x</t></is></c>"
+                        "</row>"),
+               SharedStringsXml("<si><t>x_x0041_</t></si>"), StylesXml("", {0, 9})),
+         {{QStringLiteral("0.5"), QStringLiteral("xA")},
+          {QStringLiteral("50%"), QStringLiteral("xA")},
+          {QStringLiteral("0.5"), QStringLiteral("xA")},
+          {QStringLiteral("50%"), QStringLiteral("xA")},
+          {QStringLiteral("25%"), QStringLiteral("x")}}},
         {"the 1904 date system and dates stored as text",
          Parts(
              SheetXml(
@@ -171,6 +184,32 @@ TEST(WorkbookReader, XlsxCellKindsAndFormats)
         EXPECT_EQ(sheet.error, QString()) << c.what;
         EXPECT_EQ(sheet.rows, c.rows) << c.what;
     }
+}
+
+TEST(WorkbookReader, DateCellsAreFoundInWhateverOrderTheSheetGivesThem)
+{
+    // Rows and cells out of order, a date cell given twice (the last counts), and cells that hold no date.
+    const XlsxParts parts = Parts(SheetXml("<row r=\"3\"><c r=\"B3\" s=\"1\"><v>45356</v></c><c r=\"A3\" s=\"1\"><v>45357</v></c>"
+                                           "<c r=\"C3\"><v>45358</v></c></row>"
+                                           "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45359</v></c><c r=\"A1\" s=\"1\"><v>45360</v></c>"
+                                           "<c r=\"B1\" t=\"inlineStr\"><is><t>2024-03-05</t></is></c></row>"),
+                                  {}, StylesXml("", {0, 14}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
+    ASSERT_TRUE(WriteZip(path, XlsxPackage(parts)));
+    const WorkbookSheet sheet = ReadWorkbookSheet(path, 0);
+    ASSERT_EQ(sheet.error, QString());
+    const struct
+    {
+        int row, column;
+        QDate date;
+    } cases[] = {
+        {2, 1, QDate(2024, 3, 5)}, {2, 0, QDate(2024, 3, 6)}, {0, 0, QDate(2024, 3, 9)}, {2, 2, QDate()},
+        {0, 1, QDate()},           {1, 0, QDate()},           {5, 5, QDate()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sheet.CellDate(c.row, c.column), c.date) << c.row << "," << c.column;
+    EXPECT_EQ(sheet.Cell(0, 0), QStringLiteral("2024-03-09"));
 }
 
 } // namespace

@@ -79,6 +79,9 @@ TEST(RecordExportFormat, ExportLines)
          "2024-3-5 08:07:09"},
         {"two-digit year, capitals", Options(8, Comma, "1", "0", "YY-MM-DD HH:NN"), RecordFileFormat::Text, "42",
          "24-03-05 08:07"},
+        {"time unpadded", Options(8, Comma, "1", "0", "d/m/yyyy h:n:s"), RecordFileFormat::Text, "42", "5/3/2024 8:7:9"},
+        {"CSV quotes a comma of the time pattern", Options(1 | 8, Comma, "1", "0", "yyyy,mm"), RecordFileFormat::Csv, "42",
+         "42,\"2024,03\""},
         {"code first: padded", Options(2, Comma, "1", "6"), RecordFileFormat::Text, "42", "0000E7"},
         {"code after the id: not padded", Options(3, Comma, "1", "6"), RecordFileFormat::Text, "42", "000042,E7"},
         {"code in a workbook: not padded", Options(2, Comma, "1", "6"), RecordFileFormat::Excel, "42", "E7"},
@@ -91,6 +94,32 @@ TEST(RecordExportFormat, ExportLines)
     for (const auto &c : cases) {
         RecordRowFixture f(QString::fromUtf8(c.userId));
         EXPECT_EQ(FormatRecordLine(f.rows, c.options, c.format, false), QString::fromUtf8(c.line)) << c.what;
+    }
+}
+
+TEST(RecordExportFormat, StoredTimesInOtherFormsAndNone)
+{
+    const struct
+    {
+        const char *stored;
+        const char *line;
+    } cases[] = {
+        {"2024-03-05 08:07:09", "2024-3-5 08:07:09"},
+        {"2024-03-05", "2024-3-5 00:00:00"},
+        {"2024-03-05T08:07:09", "2024-3-5 08:07:09"},
+        {" 2024-03-05 08:07 ", "2024-3-5 08:07:00"},
+        {"2024-02-30 08:07:09", "2024-02-30 08:07:09"},
+        {"not a time", "not a time"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        RecordRowFixture f;
+        f.rows.edit();
+        f.rows.setValue("CheckTime", QString::fromUtf8(c.stored));
+        f.rows.post();
+        EXPECT_EQ(FormatRecordLine(f.rows, Options(8, Comma, "1", "0", "yyyy-m-d hh:mm:ss"), RecordFileFormat::Text, false),
+                  QString::fromUtf8(c.line))
+            << c.stored;
     }
 }
 
