@@ -27,10 +27,12 @@ bool TProgramStart::Start(InstanceLock *instance)
 {
     auto splash = std::make_unique<TFrmSplash>();
     splash->show();
-    splash->Step(1);
+    // The program's own steps only show their percentage; the pauses belong to the main window's
+    // creation steps below.
+    splash->ShowProgress(1);
     m_dataModule = std::make_unique<TDM>();
     DM = m_dataModule.get();
-    splash->Step(5);
+    splash->ShowProgress(5);
 
     // The work area: the shell's own pages and those of each subsystem.
     m_pages = std::make_unique<TPageRegistry>();

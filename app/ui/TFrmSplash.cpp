@@ -36,10 +36,16 @@ TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt:
         move(screen->geometry().center() - rect().center());
 }
 
-void TFrmSplash::Step(int percent)
+void TFrmSplash::ShowProgress(int percent)
 {
     Label1->setText(QStringLiteral("%1%").arg(percent));
     repaint();
+    ProcessMessages();
+}
+
+void TFrmSplash::Step(int percent)
+{
+    ShowProgress(percent);
     // A short pump after every step keeps the splash painted while the start-up works.
     DelayWithMessages(SplashPumpMs);
 }

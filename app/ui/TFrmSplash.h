@@ -13,7 +13,11 @@ public:
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr; // "n%"
 
-    // Shows the step's percentage and lets the window repaint.
+    // Shows the percentage and handles the messages waiting, so that the window paints; no pause.
+    // The program's own steps before the main window's creation (the splash itself, the data module).
+    void ShowProgress(int percent);
+    // A step of the main window's creation: the percentage shown, then messages handled for
+    // SplashPumpMs, which lets the window repaint and answer while the start-up works.
     void Step(int percent);
 
     static constexpr int SplashPumpMs = 50;

@@ -4,11 +4,38 @@
 #include "core/language.h"
 #include "core/ui/TFrmSelColumns.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 
 namespace {
+// The application's style with silver grid lines; one for all grids, ended with the application.
+class TGridLineStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return static_cast<int>(qRgb(0xc0, 0xc0, 0xc0));
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle *GridLineStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new TGridLineStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 // Paints a cell's own colour behind black text.
 class TGridDelegate : public QStyledItemDelegate
 {
@@ -39,7 +66,9 @@ TGridView::TGridView(QWidget *parent) : QTableView(parent), m_headerMenu(new QMe
     setSortingEnabled(false);
     setWordWrap(false);
     setItemDelegate(new TGridDelegate(this));
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
+    // Silver grid lines from a style of their own: a style sheet would restyle the view and each of
+    // its parts, and the program makes some fifty grids at every start.
+    setStyle(GridLineStyle());
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false); // until the model has a column that sorts
     horizontalHeader()->setHighlightSections(false);

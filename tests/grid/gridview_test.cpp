@@ -198,6 +198,23 @@ TEST(GridView, AnInMemoryTableOfAHundredThousandRowsFormatsOnlyTheVisibleCellsAn
     EXPECT_EQ(background(Rows / 2 + 2), QColor(Qt::white).name());
 }
 
+TEST(GridView, CellsArePartedBySilverLines)
+{
+    TestApplication();
+    MemRecords records(10);
+    TGridView grid;
+    grid.setGridModel(&records.model);
+    Show(grid, QSize(500, 300));
+    const QImage picture = grid.viewport()->grab().toImage();
+    const QColor silver(0xc0, 0xc0, 0xc0);
+    // The lines under and to the right of cells of a plain row and of an aqua one.
+    for (const int row : {0, 1, 3}) {
+        const QRect cell = grid.visualRect(records.model.index(row, 2));
+        EXPECT_EQ(picture.pixelColor(cell.center().x(), cell.bottom() + 1).name(), silver.name()) << row;
+        EXPECT_EQ(picture.pixelColor(cell.right() + 1, cell.center().y()).name(), silver.name()) << row;
+    }
+}
+
 // The folder becomes the program's, with an English language file holding the given texts (section,
 // key, value); English is chosen.
 bool UseEnglishTexts(const QTemporaryDir &dir, std::initializer_list<std::array<const char *, 3>> texts)

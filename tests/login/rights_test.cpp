@@ -9,6 +9,8 @@
 #include "../support/test_application.h"
 
 #include <QCheckBox>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,36 @@ TEST(OperatorRights, TheRibbonIsReadFromItsDeclaration)
         EXPECT_TRUE(ribbon.hasItem(item.name)) << item.name.toStdString();
     for (const TRibbonItemDeclaration &item : declared.quickAccess)
         EXPECT_FALSE(ribbon.hasItem(item.name)) << item.name.toStdString();
+}
+
+// The program's icons give a picture of the size asked for at each pixel ratio and in each mode,
+// from the resource pictures of 24 and 48 pixels, also through a copy of the icon.
+TEST(StandardIcons, GiveTheirPicturesAtEachSizeRatioAndMode)
+{
+    TestApplication();
+    const QIcon icon = StandardIcon(QStringLiteral("document-save"));
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(24, 24), QSize(48, 48)}));
+    const QIcon copy = icon;
+    struct Case
+    {
+        int size;
+        qreal ratio;
+        QIcon::Mode mode;
+        QSize pixels;
+    };
+    for (const Case &c : {Case{24, 1.0, QIcon::Normal, {24, 24}}, Case{48, 1.0, QIcon::Normal, {48, 48}},
+                          Case{32, 1.0, QIcon::Normal, {32, 32}}, Case{24, 2.0, QIcon::Normal, {48, 48}},
+                          Case{16, 1.0, QIcon::Disabled, {16, 16}}, Case{64, 1.0, QIcon::Normal, {48, 48}}}) {
+        for (const QIcon &which : {icon, copy}) {
+            const QPixmap pixmap = which.pixmap(QSize(c.size, c.size), c.ratio, c.mode);
+            EXPECT_EQ(pixmap.size(), c.pixels) << c.size << " at " << c.ratio;
+            EXPECT_EQ(which.actualSize(QSize(c.size, c.size), c.mode), c.pixels.boundedTo(QSize(c.size, c.size))) << c.size;
+        }
+    }
+    // A disabled picture is not the normal one.
+    EXPECT_NE(icon.pixmap(24, QIcon::Disabled).toImage(), icon.pixmap(24, QIcon::Normal).toImage());
+    EXPECT_TRUE(StandardIcon(QStringLiteral("no-such-icon")).isNull());
 }
 
 // A declared right is held by its word and bit, also where the ribbon does not offer the button.

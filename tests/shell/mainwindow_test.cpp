@@ -15,6 +15,7 @@
 #include "core/ui/TFrmLogin.h"
 #include "app/programpages.h"
 #include "app/ui/TFrmMain.h"
+#include "app/ui/TFrmSplash.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
@@ -160,6 +161,36 @@ protected:
     std::unique_ptr<TFrmProcess> m_process;
     std::unique_ptr<TFrmMain> m_window;
 };
+
+// The splash shows each percentage and handles the messages waiting; a step of the main window's
+// creation goes on handling messages for its pause (a timer due within it runs).
+TEST(Splash, ShowsEachPercentageAndHandlesMessagesAtEachStep)
+{
+    MainWindowApplication();
+    TFrmSplash splash;
+    splash.show();
+    struct Case
+    {
+        int percent;
+        bool creationStep;
+    };
+    for (const Case &c : {Case{1, false}, Case{5, false}, Case{10, true}, Case{100, true}}) {
+        bool waiting = false, dueInPause = false;
+        QTimer::singleShot(0, &splash, [&] { waiting = true; });
+        QTimer pauseTimer;
+        pauseTimer.setSingleShot(true);
+        QObject::connect(&pauseTimer, &QTimer::timeout, [&] { dueInPause = true; });
+        pauseTimer.start(TFrmSplash::SplashPumpMs / 2);
+        if (c.creationStep)
+            splash.Step(c.percent);
+        else
+            splash.ShowProgress(c.percent);
+        EXPECT_EQ(splash.Label1->text(), QStringLiteral("%1%").arg(c.percent));
+        EXPECT_TRUE(waiting) << c.percent;
+        if (c.creationStep)
+            EXPECT_TRUE(dueInPause) << c.percent;
+    }
+}
 
 TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
 {
