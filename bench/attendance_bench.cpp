@@ -14,6 +14,7 @@
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
 #include "bench/benchstats.h"
+#include "bench/pgconninfo.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
 #include "core/db/upgrade.h"
@@ -165,17 +166,7 @@ QByteArray NumberedParameters(const QString &sql)
 
 bool ReadWithLibpq(const QString &connection, const std::vector<TInputQuery> &queries, RawRows &out)
 {
-    QString host = ConnectionValue(connection, QStringLiteral("Data Source")), port = QStringLiteral("5432");
-    if (host.contains(QLatin1Char(':'))) {
-        port = host.section(QLatin1Char(':'), 1);
-        host = host.section(QLatin1Char(':'), 0, 0);
-    }
-    const QByteArray h = host.toUtf8(), p = port.toUtf8(), d = ServerCatalog(connection).toUtf8(),
-                     u = ConnectionValue(connection, QStringLiteral("User ID")).toUtf8(),
-                     w = ConnectionValue(connection, QStringLiteral("Password")).toUtf8();
-    const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char *values[] = {h.constData(), p.constData(), d.constData(), u.constData(), w.constData(), nullptr};
-    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    PGconn *conn = PQconnectdb(PgConninfo(connection).constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
         PQfinish(conn);

@@ -14,6 +14,7 @@
 //   - a record the terminal pushes on its own, from the push until its row is committed, and the
 //     library's share (from the push until Stlx_Update hands it over).
 #include "bench/benchstats.h"
+#include "bench/pgconninfo.h"
 #include "bench/pgcopylimit.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
@@ -323,14 +324,7 @@ double LibpqInsert(TDM &dm, const QString &connection, int count)
 {
     if (!EmptyServerTables(dm))
         return 0;
-    const QString host = ConnectionValue(connection, QStringLiteral("Data Source"));
-    const QByteArray info =
-        QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-            .arg(host.section(':', 0, 0), host.section(':', 1, 1).isEmpty() ? QStringLiteral("5432") : host.section(':', 1, 1),
-                 ServerCatalog(connection), ConnectionValue(connection, QStringLiteral("User ID")),
-                 ConnectionValue(connection, QStringLiteral("Password")))
-            .toUtf8();
-    PGconn *pg = PQconnectdb(info.constData());
+    PGconn *pg = PQconnectdb(PgConninfo(connection).constData());
     if (PQstatus(pg) != CONNECTION_OK) {
         std::fprintf(stderr, "libpq: %s", PQerrorMessage(pg));
         PQfinish(pg);

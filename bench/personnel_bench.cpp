@@ -20,6 +20,7 @@
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
 #include "bench/lxwlimit.h"
+#include "bench/pgconninfo.h"
 #include "core/db/connectionstring.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbkind.h"
@@ -485,15 +486,6 @@ long ImportLimitSqlite(const QString &databaseFile, const QString &path)
         sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return stored;
-}
-
-QByteArray PgConninfo(const QString &connection)
-{
-    const QString source = ConnectionValue(connection, QStringLiteral("Data Source"));
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-        .arg(source.section(QLatin1Char(':'), 0, 0), source.section(QLatin1Char(':'), 1, 1), ServerCatalog(connection),
-             ConnectionValue(connection, QStringLiteral("User ID")), ConnectionValue(connection, QStringLiteral("Password")))
-        .toUtf8();
 }
 
 // A value in COPY's text format: the escapes of its backslash, tab and line breaks; \N for null.

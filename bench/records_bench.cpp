@@ -25,6 +25,7 @@
 #include "bench/benchoperator.h"
 #include "bench/benchstats.h"
 #include "bench/lxwlimit.h"
+#include "bench/pgconninfo.h"
 #include "bench/pgcopylimit.h"
 #include "attendance/records/recordexchange.h"
 #include "attendance/records/recordstab.h"
@@ -165,17 +166,6 @@ long RawReadSqlite(const QString &file, const RecordStatement &s)
     }
     sqlite3_close(db);
     return rows;
-}
-
-QByteArray PgConninfo(const QString &connection)
-{
-    const QString source = ConnectionValue(connection, QStringLiteral("Data Source"));
-    const QString host = source.section(QLatin1Char(':'), 0, 0);
-    const QString port = source.section(QLatin1Char(':'), 1, 1);
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-        .arg(host, port.isEmpty() ? QStringLiteral("5432") : port, ServerCatalog(connection),
-             ConnectionValue(connection, QStringLiteral("User ID")), ConnectionValue(connection, QStringLiteral("Password")))
-        .toUtf8();
 }
 
 // Named placeholders as libpq numbers them.
