@@ -79,7 +79,8 @@ TRibbonDeclaration Declare()
          0,
          false,
          {Editor("E_Dept3", "部门"), Editor("E_Uid", "工号"), Editor("E_Umachine", "设备"),
-          Command("S_SearchU", "查询", "edit-find")}},
+          Command("S_SearchU", "查询", "edit-find"), Command("S_AllU", "全部选择", "system-users"),
+          Command("S_NoneU", "取消选择", "edit-clear")}},
         // The search for terminals is offered to everyone who sees the bar.
         {Bar::Terminals,
          Tab::Devices,

@@ -45,6 +45,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <sys/prctl.h>
 #include <QCheckBox>
@@ -215,6 +216,27 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
               m_window->Bridge().server().token());
     // The page itself connects to the dashboard server with that token.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
+}
+
+// The personnel tab's ribbon selects every employee of the list and clears the selection.
+TEST_F(MainWindow, PersonnelRibbonSelectsAllAndNone)
+{
+    StartLoggedIn();
+    QSqlQuery q(DM->database());
+    for (const char *sql : {"insert into Userinfo (Userid, UserCode, Name, Deptid) values ('1', 'A001', 'Alice', 1)",
+                            "insert into Userinfo (Userid, UserCode, Name, Deptid) values ('2', 'A002', 'Bruno', 1)"})
+        ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+    m_window->SetActiveTab(Tab::Personnel);
+    auto *page = dynamic_cast<TPersonnelPage *>(m_window->Page(QStringLiteral("PersonnelPage")));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Front(), QStringLiteral("PersonnelPage"));
+    ASSERT_EQ(page->model().rowCount(), 2);
+    for (const char *item : {"S_AllU", "S_NoneU"})
+        ASSERT_NE(m_window->RibbonButton(QString::fromLatin1(item)), nullptr) << item;
+    m_window->RibbonButton(QStringLiteral("S_AllU"))->click();
+    EXPECT_EQ(page->model().selectedCount(), 2);
+    m_window->RibbonButton(QStringLiteral("S_NoneU"))->click();
+    EXPECT_EQ(page->model().selectedCount(), 0);
 }
 
 TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)

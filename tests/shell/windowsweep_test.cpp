@@ -113,6 +113,8 @@ const QHash<QString, QStringList> DialogTable = {
     {QStringLiteral("S_UpFP"), {}},
     {QStringLiteral("S_DelU2"), {}},
     {QStringLiteral("S_SearchU"), {}},
+    {QStringLiteral("S_AllU"), {}},
+    {QStringLiteral("S_NoneU"), {}},
     {QStringLiteral("S_AddC"), {QStringLiteral("FrmNew")}},
     {QStringLiteral("S_ModifyC"), {QStringLiteral("FrmNew")}},
     {QStringLiteral("S_DelC"), {QStringLiteral("FrmSure")}},
