@@ -3,6 +3,7 @@
 #include "management/access/ui/TFrmCopyPower.h"
 #include "management/access/ui/TFrmSetPower.h"
 
+#include "core/ribbonmodel.h"
 #include "core/operatorrights.h"
 #include "core/db/datamodule.h"
 #include "core/db/dbvalues.h"
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
@@ -85,6 +87,12 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
     cxGrid2DBTableView1 = new TGridView;
     cxGrid2DBTableView1->setObjectName(QStringLiteral("cxGrid2DBTableView1"));
     cxGrid2DBTableView1->setGridModel(m_model.get());
+    cxGrid2DBTableView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid2DBTableView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = gridMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(cxGrid2DBTableView1->viewport()->mapToGlobal(at));
+    });
 
     m_rightsModel = std::make_unique<TGridModel>(&context.dm->Qryuserpower);
     m_rightsModel->addColumn({QStringLiteral("cxGridDBTableView12ClientNumber"), Utf8("编号"), QStringLiteral("ClientNumber")});
@@ -311,6 +319,29 @@ QStringList TPersonnelPage::selectedIds() const
     for (const QVariant &key : m_model->selectedKeys())
         ids << key.toString();
     return ids;
+}
+
+QMenu *TPersonnelPage::gridMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("GridMenu"));
+    // Each entry clicks the ribbon's own button: the operator's rights and the selection rules that
+    // govern the ribbon govern the menu too.
+    for (const char *item : {"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_AddU", "S_ModifyU", "S_DelU"}) {
+        const QString name = QString::fromLatin1(item);
+        auto *button = qobject_cast<QAbstractButton *>(frame().ribbonItem(name));
+        if (!button || !context().ribbon || !context().ribbon->itemShown(name))
+            continue;
+        QAction *action = menu->addAction(button->icon(), button->text(), button, &QAbstractButton::click);
+        action->setObjectName(name);
+        action->setEnabled(button->isEnabled());
+    }
+    menu->addSeparator();
+    QAction *tenFingers = menu->addAction(S_TenFinger->text(), S_TenFinger, &QAbstractButton::toggle);
+    tenFingers->setObjectName(S_TenFinger->objectName());
+    tenFingers->setCheckable(true);
+    tenFingers->setChecked(S_TenFinger->isChecked());
+    return menu;
 }
 
 void TPersonnelPage::selectionChanged()

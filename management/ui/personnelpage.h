@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class TGridView;
@@ -32,6 +33,9 @@ public:
     // The ids of the selected rows, in row order.
     QStringList selectedIds() const;
     TGridModel &model() { return *m_model; }
+    // The grid's context menu as it opens now: the ribbon's list and employee commands, each as the
+    // ribbon grants and enables it, and the ten-finger switch. The caller owns it.
+    QMenu *gridMenu();
 
     QTreeWidget *E_Dept3;
     QLineEdit *E_Uid, *E_Umachine;

@@ -218,7 +218,8 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
 }
 
-// The personnel tab's ribbon selects every employee of the list and clears the selection.
+// The personnel tab's ribbon selects every employee of the list and clears the selection; the grid's
+// menu offers the same commands through the ribbon's buttons.
 TEST_F(MainWindow, PersonnelRibbonSelectsAllAndNone)
 {
     StartLoggedIn();
@@ -237,6 +238,27 @@ TEST_F(MainWindow, PersonnelRibbonSelectsAllAndNone)
     EXPECT_EQ(page->model().selectedCount(), 2);
     m_window->RibbonButton(QStringLiteral("S_NoneU"))->click();
     EXPECT_EQ(page->model().selectedCount(), 0);
+
+    // The grid's menu offers the same commands, as the ribbon enables them.
+    std::unique_ptr<QMenu> menu(page->gridMenu());
+    QStringList names;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            names << action->objectName();
+    EXPECT_EQ(names, QStringList({"S_AllU", "S_NoneU", "S_Move", "S_Copypower", "S_AddU", "S_ModifyU", "S_DelU", "S_TenFinger"}));
+    const auto action = [&](const char *name) { return menu->findChild<QAction *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(action("S_AllU")->text(), m_window->RibbonButton(QStringLiteral("S_AllU"))->text());
+    EXPECT_FALSE(action("S_ModifyU")->isEnabled()); // nothing selected
+    action("S_AllU")->trigger();
+    EXPECT_EQ(page->model().selectedCount(), 2);
+    menu.reset(page->gridMenu());
+    EXPECT_TRUE(action("S_Move")->isEnabled());
+    EXPECT_FALSE(action("S_ModifyU")->isEnabled()); // one employee at a time
+    action("S_NoneU")->trigger();
+    EXPECT_EQ(page->model().selectedCount(), 0);
+    const bool tenFingers = page->S_TenFinger->isChecked();
+    action("S_TenFinger")->trigger();
+    EXPECT_NE(page->S_TenFinger->isChecked(), tenFingers);
 }
 
 TEST_F(MainWindow, FirstShowCallsTheTerminalsOfLinkModeOne)
