@@ -5,120 +5,123 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
+#include <memory>
 
 namespace {
 
-// Fills a table with the rows, already in the table's order, in one load: each row's values are put at
-// their fields' positions, found once per table. The run sorts departments and names without regard to
-// letter case, and so do the tables' orders: a case-sensitive order would sort the rows anew.
-template <class Row, class Extra>
-void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order,
-          Extra extra)
+// The run's rows of one table as the data module's table shows them: each field of the table reads its
+// value from the row when it is asked for. The rows stay the run's; once the run's tables are gone the
+// table reads as empty.
+template <class Row> class TResultRows final : public TRowSource
 {
-    // Emptied first, so that the order is set on no rows; the table keeps its row memory for the new rows.
+public:
+    using Cell = std::function<QVariant(const Row &)>;
+
+    TResultRows(const std::vector<Row> &rows, std::weak_ptr<const void> alive, std::vector<Cell> cells)
+        : m_rows(&rows), m_alive(std::move(alive)), m_cells(std::move(cells))
+    {
+    }
+    size_t rowCount() const override { return m_alive.expired() ? 0 : m_rows->size(); }
+    QVariant value(size_t row, int field) const override
+    {
+        if (field < 0 || size_t(field) >= m_cells.size() || !m_cells[size_t(field)] || m_alive.expired() || row >= m_rows->size())
+            return {};
+        return m_cells[size_t(field)]((*m_rows)[row]);
+    }
+
+private:
+    const std::vector<Row> *m_rows;
+    std::weak_ptr<const void> m_alive;
+    std::vector<Cell> m_cells; // by the table's field position; empty for a field the rows do not have
+};
+
+template <class Row> using Cells = std::vector<typename TResultRows<Row>::Cell>;
+
+// The cells of the named fields, at their positions in the table.
+template <class Row> Cells<Row> NamedCells(const TMemTable &table, const std::vector<TRowField<Row>> &fields)
+{
+    Cells<Row> cells(size_t(std::max(table.fieldCount(), 0)));
+    for (const TRowField<Row> &f : fields) {
+        const int index = table.fieldIndex(QString::fromLatin1(f.name));
+        if (index >= 0)
+            cells[size_t(index)] = [f](const Row &row) { return f.Value(row); };
+    }
+    return cells;
+}
+
+// The cells of numbered fields ("Day1" to "Day31") from the values of an array or vector of the row.
+template <class Row, class Values>
+void AddNumberedCells(Cells<Row> &cells, const TMemTable &table, const QString &prefix, size_t count, Values Row::*values)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const int index = table.fieldIndex(prefix + QString::number(i + 1));
+        if (index >= 0)
+            cells[size_t(index)] = [values, i](const Row &row) {
+                const Values &all = row.*values;
+                return i < all.size() ? QVariant(all[i]) : QVariant();
+            };
+    }
+}
+
+// Shows the rows, already in the table's order, in the table. The run sorts departments and names
+// without regard to letter case, and so do the tables' orders: a case-sensitive order would sort the
+// rows anew.
+template <class Row>
+void Show(TMemTable &table, const TAttendanceTables &tables, const std::vector<Row> &rows, Cells<Row> cells, const QString &order)
+{
+    // Emptied first, so that the order is set on no rows.
     table.clearFilter();
     table.emptyTable();
     table.setIndexFieldNames(order, TextOrder::CaseInsensitive);
-    std::vector<int> index;
-    for (const TRowField<Row> &f : fields)
-        index.push_back(table.fieldIndex(QString::fromLatin1(f.name)));
-    table.loadRows(rows.size(), [&](size_t r, DataRow &values) {
-        const Row &row = rows[r];
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (index[i] >= 0)
-                values[size_t(index[i])] = fields[i].Value(row);
-        extra(values, row);
-    });
-}
-
-template <class Row>
-void Fill(TMemTable &table, const std::vector<TRowField<Row>> &fields, const std::vector<Row> &rows, const QString &order)
-{
-    Fill(table, fields, rows, order, [](DataRow &, const Row &) {});
-}
-
-// The positions of the numbered fields of a table ("Day1" to "Day31"), found once.
-std::vector<int> NumberedFields(const TMemTable &table, const QString &prefix, size_t count)
-{
-    std::vector<int> index;
-    for (size_t i = 0; i < count; ++i)
-        index.push_back(table.fieldIndex(prefix + QString::number(i + 1)));
-    return index;
-}
-
-template <class Array> void SetNumbered(DataRow &values, const std::vector<int> &index, const Array &numbered)
-{
-    for (size_t i = 0; i < numbered.size() && i < index.size(); ++i)
-        if (index[i] >= 0)
-            values[size_t(index[i])] = numbered[i];
+    table.showRows(std::make_unique<TResultRows<Row>>(rows, tables.Alive.Watch(), std::move(cells)));
 }
 
 } // namespace
 
 void PublishRecordRows(const TAttendanceTables &tables, TDM &dm)
 {
-    Fill(dm.MemRecord2, RecordFields(), tables.MemRecord2, QStringLiteral("Lsh"));
+    Show(dm.MemRecord2, tables, tables.MemRecord2, NamedCells(dm.MemRecord2, RecordFields()), QStringLiteral("Lsh"));
 }
 
 void PublishSlotRows(const TAttendanceTables &tables, TDM &dm)
 {
-    Fill(dm.MemUClass, UClassFields(), tables.MemUClass, QStringLiteral("Udept;Uid;OnTime"));
+    Show(dm.MemUClass, tables, tables.MemUClass, NamedCells(dm.MemUClass, UClassFields()), QStringLiteral("Udept;Uid;OnTime"));
 }
 
 void PublishResults(const TAttendanceTables &tables, TDM &dm)
 {
-    // The tables share nothing but the run's rows, which they only read: each is filled on a thread of
-    // its own while this one fills the last, and all are done before this returns. Nothing reads the
-    // tables meanwhile: the caller's thread does nothing else until then.
-    const std::vector<std::function<void()>> fills = {
-        [&] { PublishRecordRows(tables, dm); },
-        [&] { PublishSlotRows(tables, dm); },
-        [&] { Fill(dm.MemAbnor, AbnorFields(), tables.MemAbnor, QStringLiteral("Udept;Uid;Begintime")); },
-        [&] { Fill(dm.MemRec2, DayRecordFields(), tables.MemRec2, QStringLiteral("Lsh")); },
-        [&] {
-            const std::vector<int> slotNames = NumberedFields(dm.MemDayList2, QStringLiteral("TimeTable"), 4);
-            const std::vector<int> checkTimes = NumberedFields(dm.MemDayList2, QStringLiteral("CheckTime"), 8);
-            Fill(dm.MemDayList2, DayListFields(), tables.MemDayList2, QStringLiteral("UDept;Uid;UDate"),
-                 [&](DataRow &values, const TDayListRow &r) {
-                     SetNumbered(values, slotNames, r.TimeTable);
-                     SetNumbered(values, checkTimes, r.CheckTime);
-                 });
-        },
-        [&] {
-            using D = TDayRow;
-            static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
-                                                                Field("Ucode", &D::Ucode),
-                                                                Field("Uname", &D::Uname),
-                                                                Field("Udept", &D::Udept),
-                                                                Field("LateTimes", &D::LateTimes),
-                                                                Field("EarlyTimes", &D::EarlyTimes),
-                                                                Field("AbsentDays", &D::AbsentDays),
-                                                                Field("ActualDays", &D::ActualDays)};
-            const std::vector<int> dayCells = NumberedFields(dm.MemDay, QStringLiteral("Day"), 31);
-            Fill(dm.MemDay, dayFields, tables.MemDay, QStringLiteral("Udept;Uid"),
-                 [&](DataRow &values, const TDayRow &r) { SetNumbered(values, dayCells, r.Day); });
-        },
-        [&] {
-            using H = TDayHourRow;
-            static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
-                                                                 Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
-            const std::vector<int> dayHours = NumberedFields(dm.MemDayHour, QStringLiteral("Day"), 31);
-            const std::vector<int> overHours = NumberedFields(dm.MemDayHour, QStringLiteral("Over"), 31);
-            Fill(dm.MemDayHour, hourFields, tables.MemDayHour, QStringLiteral("Udept;Uid"),
-                 [&](DataRow &values, const TDayHourRow &r) {
-                     SetNumbered(values, dayHours, r.Day);
-                     SetNumbered(values, overHours, r.Over);
-                 });
-        },
-        [&] { PublishStatRows(tables, dm); },
-    };
-    std::vector<std::future<void>> others;
-    for (size_t i = 0; i + 1 < fills.size(); ++i)
-        others.push_back(std::async(std::launch::async, fills[i]));
-    fills.back()();
-    for (std::future<void> &other : others)
-        other.get();
+    PublishRecordRows(tables, dm);
+    PublishSlotRows(tables, dm);
+    Show(dm.MemAbnor, tables, tables.MemAbnor, NamedCells(dm.MemAbnor, AbnorFields()), QStringLiteral("Udept;Uid;Begintime"));
+    Show(dm.MemRec2, tables, tables.MemRec2, NamedCells(dm.MemRec2, DayRecordFields()), QStringLiteral("Lsh"));
+
+    Cells<TDayListRow> dayList = NamedCells(dm.MemDayList2, DayListFields());
+    AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("TimeTable"), 4, &TDayListRow::TimeTable);
+    AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("CheckTime"), 8, &TDayListRow::CheckTime);
+    Show(dm.MemDayList2, tables, tables.MemDayList2, std::move(dayList), QStringLiteral("UDept;Uid;UDate"));
+
+    using D = TDayRow;
+    static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
+                                                        Field("Ucode", &D::Ucode),
+                                                        Field("Uname", &D::Uname),
+                                                        Field("Udept", &D::Udept),
+                                                        Field("LateTimes", &D::LateTimes),
+                                                        Field("EarlyTimes", &D::EarlyTimes),
+                                                        Field("AbsentDays", &D::AbsentDays),
+                                                        Field("ActualDays", &D::ActualDays)};
+    Cells<D> days = NamedCells(dm.MemDay, dayFields);
+    AddNumberedCells(days, dm.MemDay, QStringLiteral("Day"), 31, &D::Day);
+    Show(dm.MemDay, tables, tables.MemDay, std::move(days), QStringLiteral("Udept;Uid"));
+
+    using H = TDayHourRow;
+    static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
+                                                         Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
+    Cells<H> hours = NamedCells(dm.MemDayHour, hourFields);
+    AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Day"), 31, &H::Day);
+    AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Over"), 31, &H::Over);
+    Show(dm.MemDayHour, tables, tables.MemDayHour, std::move(hours), QStringLiteral("Udept;Uid"));
+
+    PublishStatRows(tables, dm);
 }
 
 void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
@@ -176,9 +179,20 @@ void PublishStatRows(const TAttendanceTables &tables, TDM &dm)
         dm.MemStat.addIndex(QStringLiteral("PKey"), QStringLiteral("Lsh"));
         dm.MemStat.addIndex(QStringLiteral("PrimaryKey"), QStringLiteral("Ucode"));
     }
-    std::vector<int> extraIndex;
-    for (const TStatColumn &c : tables.MemStat.Columns)
-        extraIndex.push_back(dm.MemStat.fieldIndex(c.FieldName));
-    Fill(dm.MemStat, statFields, tables.MemStat.Rows, QStringLiteral("Udept;Uid"),
-         [&](DataRow &values, const TStatRow &r) { SetNumbered(values, extraIndex, r.Extra); });
+    Cells<S> cells = NamedCells(dm.MemStat, statFields);
+    for (size_t i = 0; i < tables.MemStat.Columns.size(); ++i) {
+        const int index = dm.MemStat.fieldIndex(tables.MemStat.Columns[i].FieldName);
+        if (index >= 0)
+            cells[size_t(index)] = [i](const S &row) { return i < row.Extra.size() ? QVariant(row.Extra[i]) : QVariant(); };
+    }
+    Show(dm.MemStat, tables, tables.MemStat.Rows, std::move(cells), QStringLiteral("Udept;Uid"));
+}
+
+void UnpublishResults(TDM &dm)
+{
+    for (TMemTable *table :
+         {&dm.MemRecord2, &dm.MemUClass, &dm.MemAbnor, &dm.MemRec2, &dm.MemDayList2, &dm.MemDay, &dm.MemDayHour, &dm.MemStat}) {
+        table->clearFilter();
+        table->emptyTable();
+    }
 }

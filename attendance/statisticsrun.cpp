@@ -63,6 +63,9 @@ TStatisticsRun::Outcome TStatisticsRun::Start(int firstDay, int lastDay, const T
     Texts = TAttendanceTexts::FromLanguage();
     LoadStatusTable(Db);
     Reference = LoadReferenceData(Db);
+    // The data module's tables show the last run's rows where they are: they let go before the rows change.
+    if (PublishTo)
+        UnpublishResults(*PublishTo);
     Tables.ClearResults();
     if (WriteMemStatTable && !PrepareMemStatTable(Db))
         return Outcome::Failed;

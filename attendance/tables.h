@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <vector>
 
 // The in-memory working and result tables of the attendance calculation. Field names are those the
@@ -258,6 +259,24 @@ struct TChstat
     long double Proportion = 0;
 };
 
+// Lives as long as the tables that hold it: a view of their rows elsewhere (the data module's tables
+// show the run's rows without a copy) checks it before it reads them. Every copy has a mark of its own.
+class TLifeMark
+{
+public:
+    TLifeMark() = default;
+    TLifeMark(const TLifeMark &) {}
+    TLifeMark &operator=(const TLifeMark &)
+    {
+        m_mark = std::make_shared<char>();
+        return *this;
+    }
+    std::weak_ptr<const void> Watch() const { return m_mark; }
+
+private:
+    std::shared_ptr<const void> m_mark = std::make_shared<char>();
+};
+
 // Every table of the calculation, in the data module's names.
 struct TAttendanceTables
 {
@@ -282,6 +301,8 @@ struct TAttendanceTables
     // Running numbers of the auto-increment fields.
     int NextRecordLsh = 1, NextRecord2Lsh = 1, NextRec2Lsh = 1, NextAbnorLsh = 1, NextUClassLsh = 1;
     int NextDayListLsh = 1, NextDayList2Lsh = 1, NextStatLsh = 1;
+
+    TLifeMark Alive;
 
     // Empties the per-run result tables.
     void ClearResults();

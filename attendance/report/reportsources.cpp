@@ -20,18 +20,18 @@ TDataSetRows::TDataSetRows(TDataSet &dataSet) : Set(dataSet)
 {
     if (!dataSet.isOpen())
         return;
-    Rows.reserve(size_t(dataSet.recordCount()));
-    for (dataSet.first(); !dataSet.eof(); dataSet.next())
-        if (const DataRow *row = dataSet.currentRow())
-            Rows.push_back(row);
-    dataSet.first();
+    dataSet.first(); // a pending edit is posted first
+    const int count = dataSet.recordCount();
+    Rows.reserve(size_t(count));
+    for (int position = 0; position < count; ++position)
+        Rows.push_back(dataSet.rowIdAt(position));
 }
 
 TReportValue TDataSetRows::Value(int row, int field) const
 {
     if (row < 0 || row >= int(Rows.size()) || field < 0 || field >= Set.fieldCount())
         return {};
-    const QVariant &v = (*Rows[size_t(row)])[size_t(field)];
+    const QVariant v = Set.valueOfRow(Rows[size_t(row)], field);
     if (v.isNull() || !v.isValid())
         return {};
     switch (Set.fieldDef(field).type) {

@@ -40,7 +40,7 @@ public:
 
 private:
     TDataSet &Set;
-    std::vector<const DataRow *> Rows;
+    std::vector<int> Rows; // the dataset's own row numbers, in view order
 };
 
 // The value handler of the built-in reports (and, with custom set, of the operators' own templates):

@@ -3,6 +3,7 @@
 #include "core/db/dbvalues.h"
 
 #include <algorithm>
+#include <numeric>
 
 // ---- TRowArena ----
 
@@ -145,6 +146,9 @@ void TDataSet::close()
     m_state = State::Inactive;
     m_rows.clear();
     m_freeSlots.clear();
+    m_source.reset();
+    for (MadeRow &made : m_madeRows)
+        made = {};
     m_natural.clear();
     m_order.clear();
     m_buffer.clear();
@@ -178,6 +182,7 @@ DataRow TDataSet::newRow()
 
 void TDataSet::appendLoadedRow(DataRow row)
 {
+    detachSource();
     row.resize(m_fields.size());
     m_natural.push_back(allocateRow(std::move(row)));
 }
@@ -190,9 +195,73 @@ void TDataSet::reserveRows(size_t count)
 
 DataRow &TDataSet::appendLoadedRow()
 {
+    detachSource();
     const int id = allocateRow(newRow());
     m_natural.push_back(id);
     return m_rows[id];
+}
+
+void TDataSet::showRows(std::unique_ptr<TRowSource> source)
+{
+    openEmpty();
+    const size_t count = source ? source->rowCount() : 0;
+    m_source = std::move(source);
+    m_natural.resize(count);
+    std::iota(m_natural.begin(), m_natural.end(), 0);
+    m_nextAuto = static_cast<qint64>(count) + 1;
+    finishLoading();
+}
+
+const DataRow &TDataSet::storedRow(int id) const
+{
+    if (!m_source)
+        return m_rows[id];
+    for (const MadeRow &made : m_madeRows)
+        if (made.id == id)
+            return made.row;
+    MadeRow &made = m_madeRows[m_nextMade];
+    m_nextMade = (m_nextMade + 1) % m_madeRows.size();
+    made.id = id;
+    made.row.resize(m_fields.size());
+    for (int f = 0; f < fieldCount(); ++f)
+        made.row[f] = sourceValue(id, f);
+    return made.row;
+}
+
+QVariant TDataSet::storedValue(int id, int field) const
+{
+    return m_source ? sourceValue(id, field) : m_rows[id][field];
+}
+
+QVariant TDataSet::sourceValue(int id, int field) const
+{
+    const FieldDef &def = m_fields[field];
+    QVariant value = m_source->value(static_cast<size_t>(id), field);
+    if (def.type == FieldType::Auto && value.isNull())
+        return id + 1; // numbered in row order, as a loaded table numbers them
+    if (storesAsIs(def, value))
+        return value;
+    bool ok = false;
+    value = coerce(def, value, &ok);
+    return ok ? value : QVariant();
+}
+
+void TDataSet::detachSource()
+{
+    if (!m_source)
+        return;
+    std::vector<DataRow> rows;
+    rows.reserve(m_natural.size());
+    for (size_t id = 0; id < m_natural.size(); ++id) {
+        DataRow row = newRow();
+        for (int f = 0; f < fieldCount(); ++f)
+            row[f] = sourceValue(static_cast<int>(id), f);
+        rows.push_back(std::move(row));
+    }
+    m_rows = std::move(rows);
+    m_source.reset();
+    for (MadeRow &made : m_madeRows)
+        made = {};
 }
 
 void TDataSet::finishLoading()
@@ -210,7 +279,7 @@ void TDataSet::finishAppending(int appended)
         if (m_filter && m_viewValid)
             for (size_t i = m_natural.size() - static_cast<size_t>(std::clamp(appended, 0, static_cast<int>(m_natural.size())));
                  i < m_natural.size(); ++i)
-                if (m_filter(m_rows[m_natural[i]]))
+                if (m_filter(storedRow(m_natural[i])))
                     m_filteredView.push_back(m_natural[i]);
         if (m_pos < 0 && recordCount() > 0)
             first();
@@ -295,6 +364,19 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+int TDataSet::compareIds(int a, int b) const
+{
+    if (!m_source)
+        return compareRows(m_rows[a], m_rows[b]);
+    for (size_t i = 0; i < m_key.fields.size(); ++i) {
+        const int f = m_key.fields[i];
+        if (const int c =
+                compareValues(m_key.types[i], sourceValue(a, f), sourceValue(b, f), m_key.texts == TextOrder::CaseInsensitive))
+            return c;
+    }
+    return 0;
+}
+
 int TDataSet::compareRows(const DataRow &a, const DataRow &b) const
 {
     for (size_t i = 0; i < m_key.fields.size(); ++i) {
@@ -369,7 +451,7 @@ void TDataSet::rebuildOrder()
     if (m_key.fields.empty())
         return;
     m_order = m_natural;
-    const auto less = [this](int a, int b) { return compareRows(m_rows[a], m_rows[b]) < 0; };
+    const auto less = [this](int a, int b) { return compareIds(a, b) < 0; };
     // Rows loaded in their order already keep it without a sort.
     if (!std::is_sorted(m_order.begin(), m_order.end(), less))
         std::stable_sort(m_order.begin(), m_order.end(), less);
@@ -379,8 +461,7 @@ void TDataSet::insertIntoOrder(int id)
 {
     if (m_key.fields.empty())
         return;
-    const auto pos = std::upper_bound(m_order.begin(), m_order.end(), id,
-                                      [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+    const auto pos = std::upper_bound(m_order.begin(), m_order.end(), id, [this](int x, int y) { return compareIds(x, y) < 0; });
     m_order.insert(pos, id);
 }
 
@@ -388,8 +469,7 @@ void TDataSet::removeFromOrder(int id)
 {
     if (m_key.fields.empty())
         return;
-    auto [lo, hi] = std::equal_range(m_order.begin(), m_order.end(), id,
-                                     [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+    auto [lo, hi] = std::equal_range(m_order.begin(), m_order.end(), id, [this](int x, int y) { return compareIds(x, y) < 0; });
     const auto it = std::find(lo, hi, id);
     if (it != hi)
         m_order.erase(it);
@@ -411,7 +491,7 @@ const std::vector<int> &TDataSet::view() const
             m_filteredView.assign(from, to);
         } else {
             for (int id : base)
-                if (m_filter(m_rows[id]))
+                if (m_filter(storedRow(id)))
                     m_filteredView.push_back(id);
         }
         m_viewValid = true;
@@ -436,9 +516,8 @@ bool TDataSet::indexedRange(std::vector<int>::const_iterator &from, std::vector<
             return false;
     }
     const auto comparePrefix = [&](int id) {
-        const DataRow &row = m_rows[id];
         for (size_t i = 0; i < k; ++i)
-            if (const int c = compareValues(m_key.types[i], row[m_key.fields[i]], m_equality.values[wanted[i]]))
+            if (const int c = compareValues(m_key.types[i], storedValue(id, m_key.fields[i]), m_equality.values[wanted[i]]))
                 return c;
         return 0;
     };
@@ -453,7 +532,7 @@ void TDataSet::insertIntoFilteredView(int id, int at)
 {
     if (!m_key.fields.empty()) {
         const auto pos = std::upper_bound(m_filteredView.begin(), m_filteredView.end(), id,
-                                          [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+                                          [this](int x, int y) { return compareIds(x, y) < 0; });
         m_filteredView.insert(pos, id);
     } else if (at < 0 || at > static_cast<int>(m_filteredView.size())) {
         m_filteredView.push_back(id);
@@ -510,8 +589,7 @@ void TDataSet::positionOn(int id)
     }
     auto it = v.end();
     if (!m_key.fields.empty()) {
-        auto [lo, hi] =
-            std::equal_range(v.begin(), v.end(), id, [this](int x, int y) { return compareRows(m_rows[x], m_rows[y]) < 0; });
+        auto [lo, hi] = std::equal_range(v.begin(), v.end(), id, [this](int x, int y) { return compareIds(x, y) < 0; });
         it = std::find(lo, hi, id);
         if (it == hi)
             it = v.end();
@@ -590,7 +668,7 @@ const DataRow *TDataSet::currentRow() const
     const std::vector<int> &v = view();
     if (m_pos >= static_cast<int>(v.size()))
         return nullptr;
-    return &m_rows[v[m_pos]];
+    return &storedRow(v[m_pos]);
 }
 
 const DataRow *TDataSet::rowAt(int position) const
@@ -598,11 +676,42 @@ const DataRow *TDataSet::rowAt(int position) const
     if (!isOpen() || position < 0)
         return nullptr;
     const std::vector<int> &v = view();
-    return position < static_cast<int>(v.size()) ? &m_rows[v[position]] : nullptr;
+    return position < static_cast<int>(v.size()) ? &storedRow(v[position]) : nullptr;
+}
+
+int TDataSet::rowIdAt(int position) const
+{
+    if (!isOpen() || position < 0)
+        return -1;
+    const std::vector<int> &v = view();
+    return position < static_cast<int>(v.size()) ? v[position] : -1;
+}
+
+QVariant TDataSet::valueOfRow(int rowId, int field) const
+{
+    const size_t rows = m_source ? m_natural.size() : m_rows.size();
+    if (rowId < 0 || static_cast<size_t>(rowId) >= rows || field < 0 || field >= fieldCount())
+        return {};
+    if (!m_source && static_cast<size_t>(field) >= m_rows[rowId].size())
+        return {}; // a deleted row
+    return storedValue(rowId, field);
+}
+
+QVariant TDataSet::valueAt(int position, int field) const
+{
+    if (!isOpen() || position < 0 || field < 0 || field >= fieldCount())
+        return {};
+    const std::vector<int> &v = view();
+    return position < static_cast<int>(v.size()) ? storedValue(v[position], field) : QVariant();
 }
 
 QVariant TDataSet::value(int field) const
 {
+    if (m_source && m_state == State::Browse) {
+        // Read where the row is, so that a change of the shown rows is seen at once.
+        const int id = rowIdAt(m_pos);
+        return id >= 0 && field >= 0 && field < fieldCount() ? sourceValue(id, field) : QVariant();
+    }
     const DataRow *row = currentRow();
     if (!row || field < 0 || field >= static_cast<int>(row->size()))
         return {};
@@ -805,7 +914,7 @@ bool TDataSet::locate(const QString &fields, const QVariantList &values, int opt
     const std::vector<int> &v = view();
     const bool ci = options & CaseInsensitive;
     for (size_t p = 0; p < v.size(); ++p) {
-        const DataRow &row = m_rows[v[p]];
+        const DataRow &row = storedRow(v[p]);
         bool match = true;
         for (size_t i = 0; match && i < idx.size(); ++i) {
             const QVariant &have = row[idx[i]];
@@ -847,8 +956,8 @@ bool TDataSet::findKey(const QVariantList &values)
         return 0;
     };
     const std::vector<int> &v = view();
-    const auto it = std::partition_point(v.begin(), v.end(), [&](int id) { return comparePrefix(m_rows[id]) < 0; });
-    if (it == v.end() || comparePrefix(m_rows[*it]) != 0)
+    const auto it = std::partition_point(v.begin(), v.end(), [&](int id) { return comparePrefix(storedRow(id)) < 0; });
+    if (it == v.end() || comparePrefix(storedRow(*it)) != 0)
         return false;
     m_pos = static_cast<int>(it - v.begin());
     m_eof = m_bof = false;
@@ -957,6 +1066,7 @@ bool TDataSet::append()
 {
     if (!isOpen() || !canModify())
         return false;
+    detachSource();
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     m_buffer.assign(m_fields.size(), QVariant());
@@ -971,6 +1081,7 @@ bool TDataSet::edit()
         return true;
     if (!canModify())
         return false;
+    detachSource();
     const DataRow *row = currentRow();
     if (!row)
         return false;
@@ -1046,6 +1157,7 @@ bool TDataSet::deleteRecord()
         cancel();
     if (!canModify() || !currentRow())
         return false;
+    detachSource();
     const int id = view()[m_pos];
     removeFromOrder(id);
     if (m_key.fields.empty() && !m_filter)

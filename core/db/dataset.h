@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -83,6 +84,17 @@ private:
 using DataRow = std::vector<QVariant, TRowAllocator<QVariant>>;
 using RowPredicate = std::function<bool(const DataRow &row)>;
 
+// Rows that a dataset shows without holding a copy of them: results that another part of the program
+// keeps are shown as they stand. Values are asked for by row and field (in the dataset's field order);
+// a row or field the source does not have reads as null.
+class TRowSource
+{
+public:
+    virtual ~TRowSource() = default;
+    virtual size_t rowCount() const = 0;
+    virtual QVariant value(size_t row, int field) const = 0;
+};
+
 // How an order compares the texts of its fields: as stored, or without regard to letter case (where
 // "abc" and "ABD" sort next to each other). Numbers, dates and Booleans compare the same either way.
 enum class TextOrder { CaseSensitive, CaseInsensitive };
@@ -160,7 +172,16 @@ public:
     QVariant value(const QString &name) const { return value(fieldIndex(name)); }
     const DataRow *currentRow() const;
     // The stored row at a 0-based position of the view, without moving the cursor; null outside the view.
+    // The rows of a shown source are made as they are asked for: such a row stays valid while fewer
+    // than eight other rows are asked for.
     const DataRow *rowAt(int position) const;
+    // One value at a 0-based position of the view; null outside the view.
+    QVariant valueAt(int position, int field) const;
+    // A stored row's own number at a 0-based position of the view (-1 outside it), and a value of that
+    // row: the number keeps naming the row while the order or filter changes, until the row is deleted
+    // or the table is emptied or loaded again.
+    int rowIdAt(int position) const;
+    QVariant valueOfRow(int rowId, int field) const;
 
     // Order. An order that ignores letter case keeps rows whose texts differ only in case in append
     // order, finds keys (findKey) without regard to case, and leaves filters and locates exact.
@@ -220,6 +241,10 @@ protected:
     void reserveRows(size_t count);
     void finishLoading();
     void setNextAuto(qint64 next) { m_nextAuto = next; }
+    // Empty and open, showing the source's rows in their order (sorted when an order is set) without
+    // copying them. The rows are the source's until the table is edited, emptied or loaded again: an
+    // edit first copies them in.
+    void showRows(std::unique_ptr<TRowSource> source);
     // The last `appended` rows loaded after finishLoading join the order and the filter; the cursor stays
     // on its record.
     void finishAppending(int appended);
@@ -256,6 +281,14 @@ private:
     void changed();
 
     int compareRows(const DataRow &a, const DataRow &b) const;
+    int compareIds(int a, int b) const;
+    // A stored row or the source's row made for the asking, and one value of it.
+    const DataRow &storedRow(int id) const;
+    QVariant storedValue(int id, int field) const;
+    // A value of the source as the field stores it.
+    QVariant sourceValue(int id, int field) const;
+    // Copies the source's rows in; the table holds its rows itself from then on.
+    void detachSource();
     std::vector<int> resolveFields(const QString &names) const;
     void setOrder(std::vector<int> fields, TextOrder texts);
     void rebuildOrder();
@@ -280,6 +313,14 @@ private:
     std::shared_ptr<TRowArena> m_arena; // the values of stored rows; null until the first row
     std::vector<DataRow> m_rows;        // slots; freed ones are listed in m_freeSlots
     std::vector<int> m_freeSlots;
+    std::unique_ptr<TRowSource> m_source; // rows shown instead of m_rows; null when the table holds them
+    struct MadeRow
+    {
+        int id = -1;
+        DataRow row;
+    };
+    mutable std::array<MadeRow, 8> m_madeRows; // the source's rows last asked for
+    mutable size_t m_nextMade = 0;
     std::vector<int> m_natural; // ids in append order
     std::vector<int> m_order;   // ids sorted on m_key (only when m_key has fields)
     Key m_key;

@@ -238,18 +238,15 @@ void TGridModel::sortRows()
             m_query->fetchMore(PageRows * 16);
     const int field = m_fields[static_cast<size_t>(m_sortColumn)];
     const FieldType type = m_dataSet->fieldDef(field).type;
-    std::vector<const QVariant *> values(static_cast<size_t>(m_dataSet->recordCount()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        const DataRow *row = m_dataSet->rowAt(static_cast<int>(i));
-        values[i] = row && field < static_cast<int>(row->size()) ? &(*row)[static_cast<size_t>(field)] : nullptr;
-    }
-    static const QVariant none;
+    // The column's values, copied once: a table that shows another's rows makes each value when asked.
+    std::vector<QVariant> values(static_cast<size_t>(m_dataSet->recordCount()));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = m_dataSet->valueAt(static_cast<int>(i), field);
     m_sorted.resize(values.size());
     std::iota(m_sorted.begin(), m_sorted.end(), 0);
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
     std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
-        const int c = TDataSet::compareValues(type, values[static_cast<size_t>(a)] ? *values[static_cast<size_t>(a)] : none,
-                                              values[static_cast<size_t>(b)] ? *values[static_cast<size_t>(b)] : none);
+        const int c = TDataSet::compareValues(type, values[static_cast<size_t>(a)], values[static_cast<size_t>(b)]);
         return ascending ? c < 0 : c > 0;
     });
 }

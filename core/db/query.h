@@ -143,6 +143,9 @@ public:
     // The same for `count` rows that fill(index, row) writes in place: row holds a null value for each
     // field, in the table's own row memory, so that a large table is loaded without a copy per row.
     void loadRows(size_t count, const std::function<void(size_t index, DataRow &row)> &fill);
+    // Shows rows that another part of the program keeps, without copying them: they must stay in place
+    // until the table is emptied, loaded or shown other rows (an edit copies them in first).
+    void showRows(std::unique_ptr<TRowSource> source) { TDataSet::showRows(std::move(source)); }
     void open()
     {
         if (!isOpen())

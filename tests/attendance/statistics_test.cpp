@@ -5,6 +5,8 @@
 #include "attendance/statistics/analysisviews.h"
 #include "attendance/statistics/recorddisposal.h"
 #include "attendance/statistics/statisticstab.h"
+#include "attendance/statisticsrun.h"
+#include "attendance/store.h"
 #include "core/db/query.h"
 #include "statistics_fixture.h"
 #include "tests/support/scriptedoperator.h"
@@ -91,6 +93,43 @@ TEST_P(StatisticsTabTest, RunTellsItsProgressAndEmptySelections)
     op.answers.push_back(SureAnswer{false, false, false});
     EXPECT_EQ(RunWeek(), StatisticsResult::Cancelled);
     EXPECT_TRUE(op.titles.isEmpty());
+}
+
+// The data module's tables show the run's own rows without a copy: they let go of them before a new run
+// changes them, and read as empty once the rows are gone.
+TEST_P(StatisticsTabTest, TheDataModuleShowsTheRunsOwnRowsAndLetsGoBeforeTheyChange)
+{
+    auto tables = std::make_unique<TAttendanceTables>();
+    TStatisticsRun run(m_dm->database(), m_dm->kind(), *tables, m_dm.get());
+    LoadAttendanceParameters(m_dm->database());
+    const int first = DayNumber(Monday()), last = first + 2;
+    const TEmployeeSelection everyone = TEmployeeSelection::FromDeptText("1");
+    ASSERT_EQ(run.Run(first, last, everyone), TStatisticsRun::Outcome::Finished);
+    TDataSet &records = m_dm->MemRecord2;
+    ASSERT_GT(records.recordCount(), 0);
+    ASSERT_EQ(records.recordCount(), int(tables->MemRecord2.size()));
+    records.first();
+    EXPECT_EQ(records.fieldByName("Checktime").asString(), tables->MemRecord2.front().Checktime);
+    // A change of the run's rows is seen where they are, with no copy to refresh.
+    tables->MemRecord2.front().Errorshow = QStringLiteral("changed by hand");
+    EXPECT_EQ(records.fieldByName("Errorshow").asString(), QStringLiteral("changed by hand"));
+
+    int shownDuringTheRun = -1;
+    ASSERT_EQ(run.Run(first, last, everyone,
+                      [&](int, int, const TEmployee &) {
+                          if (shownDuringTheRun < 0)
+                              shownDuringTheRun =
+                                  records.recordCount() + m_dm->MemUClass.recordCount() + m_dm->MemStat.recordCount();
+                          return true;
+                      }),
+              TStatisticsRun::Outcome::Finished);
+    EXPECT_EQ(shownDuringTheRun, 0);
+    EXPECT_EQ(records.recordCount(), int(tables->MemRecord2.size()));
+
+    tables.reset();
+    records.first();
+    EXPECT_TRUE(records.fieldByName("Checktime").isNull());
+    EXPECT_FALSE(records.locate("Checktime", {QStringLiteral("2024")}, TDataSet::PartialKey));
 }
 
 // The run orders departments without regard to letter case; every table the views and reports read

@@ -263,6 +263,103 @@ TEST_F(MemTableTest, LoadedRowsTakeTheFieldsTypesAsAppendedOnesDo)
     EXPECT_EQ(cell(2, "Times"), QVariant(3));
 }
 
+namespace {
+// Rows kept elsewhere, shown by a table without a copy; the test changes them behind the table's back.
+class VectorRows : public TRowSource
+{
+public:
+    explicit VectorRows(const std::vector<DataRow> &rows) : m_rows(rows) {}
+    size_t rowCount() const override { return m_rows.size(); }
+    QVariant value(size_t row, int field) const override
+    {
+        return row < m_rows.size() && size_t(field) < m_rows[row].size() ? m_rows[row][size_t(field)] : QVariant();
+    }
+
+private:
+    const std::vector<DataRow> &m_rows;
+};
+} // namespace
+
+TEST_F(MemTableTest, ShownRowsBehaveAsLoadedOnesUntilAnEditCopiesThemIn)
+{
+    // Fields: Lsh auto; Uid f; Ucode s20; Udate s10; Times i; Note s4. Values of other types are made
+    // the field's type as a load makes them; rows come out of their order.
+    std::vector<DataRow> rows(5, DataRow(6));
+    rows[0] = {QVariant(), 7.0, QStringLiteral("b"), QStringLiteral("2024-05-02"), 3, QStringLiteral("abcdef")};
+    rows[1] = {QVariant(), QStringLiteral("8"), QStringLiteral("A"), QStringLiteral("2024-05-01"), QStringLiteral(" 12 "),
+               QVariant()};
+    rows[2] = {QVariant(), 9, QStringLiteral("b"), QStringLiteral("2024-05-01"), 2.6, QStringLiteral("ok")};
+    rows[3] = {QVariant(), 1.0, QStringLiteral("a"), QStringLiteral("2024-05-03"), 1, QVariant()};
+    rows[4] = {QVariant(), 2.0, QStringLiteral("C"), QStringLiteral("2024-05-01"), 5, QVariant()};
+    TMemTable loaded, shown;
+    for (TMemTable *table : {&loaded, &shown}) {
+        table->defineFields(QStringLiteral("Lsh auto; Uid f; Ucode s20; Udate s10; Times i; Note s4"));
+        table->addIndex(QStringLiteral("PrimaryKey"), QStringLiteral("Ucode;Udate"), TextOrder::CaseInsensitive);
+        table->setIndexName(QStringLiteral("PrimaryKey"));
+    }
+    loaded.loadRows(std::vector<DataRow>(rows));
+    shown.showRows(std::make_unique<VectorRows>(rows));
+
+    const auto everything = [](TMemTable &t) {
+        QStringList out;
+        for (int p = 0; p < t.recordCount(); ++p) {
+            QStringList cells;
+            for (int f = 0; f < t.fieldCount(); ++f) {
+                const QVariant v = t.rowAt(p)->at(size_t(f));
+                EXPECT_EQ(t.valueAt(p, f), v);
+                EXPECT_EQ(t.valueOfRow(t.rowIdAt(p), f), v);
+                cells << QStringLiteral("%1:%2").arg(QLatin1String(v.typeName() ? v.typeName() : "null"), v.toString());
+            }
+            out << cells.join(',');
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char *filter;
+        const char *locateField;
+        QVariant locateValue;
+    };
+    const Case cases[] = {{"", "Times", 12},
+                          {"Ucode='b'", "Udate", "2024-05-01"},
+                          {"Times>2 or Uid=1", "Uid", 7.0},
+                          {"Ucode='nobody'", "Times", 3}};
+    for (const Case &c : cases) {
+        for (TMemTable *table : {&loaded, &shown})
+            table->setFilter(QLatin1String(c.filter));
+        EXPECT_EQ(everything(shown), everything(loaded)) << c.filter;
+        EXPECT_EQ(shown.locate(QLatin1String(c.locateField), {c.locateValue}),
+                  loaded.locate(QLatin1String(c.locateField), {c.locateValue}))
+            << c.filter;
+        EXPECT_EQ(shown.recNo(), loaded.recNo()) << c.filter;
+        EXPECT_EQ(shown.findKey({QStringLiteral("B")}), loaded.findKey({QStringLiteral("B")})) << c.filter;
+        EXPECT_EQ(shown.recNo(), loaded.recNo()) << c.filter;
+    }
+    shown.clearFilter();
+    EXPECT_EQ(Column(shown, "Ucode"), QStringList({"A", "a", "b", "b", "C"}));
+    EXPECT_EQ(Column(shown, "Lsh"), QStringList({"2", "4", "3", "1", "5"}));
+
+    // The shown rows are read where they are: a change there is seen.
+    rows[4][4] = 50;
+    ASSERT_TRUE(shown.locate(QStringLiteral("Ucode"), {QStringLiteral("C")}));
+    EXPECT_EQ(shown.fieldByName(QStringLiteral("Times")).asInteger(), 50);
+    // An edit copies them in: from then on the table holds its own rows.
+    ASSERT_TRUE(shown.edit());
+    ASSERT_TRUE(shown.setValue(QStringLiteral("Times"), 51));
+    ASSERT_TRUE(shown.post());
+    rows[4][4] = 60;
+    rows[0][2] = QStringLiteral("zzz");
+    EXPECT_EQ(Column(shown, "Times"), QStringList({"12", "1", "3", "3", "51"}));
+    EXPECT_EQ(Column(shown, "Ucode"), QStringList({"A", "a", "b", "b", "C"}));
+
+    // Rows that are gone read as null, never from freed memory.
+    shown.showRows(std::make_unique<VectorRows>(rows));
+    ASSERT_EQ(shown.recordCount(), 5);
+    rows.resize(2);
+    shown.setIndexName(QString());
+    EXPECT_EQ(Column(shown, "Times"), QStringList({"3", "12", "", "", ""}));
+}
+
 TEST(DataSetValues, CompareByTheFieldsKind)
 {
     const QVariant null, nullText(QMetaType::fromType<QString>()), nullInt(QMetaType::fromType<int>());
