@@ -423,7 +423,7 @@ void TAttendanceEngine::ApplyPunchedIntervals(const TEmployee &emp, TStatRow &st
                                  const QString &remark) {
         TAbnorRow row;
         row.Uid = closing.Uid;
-        row.UidS = closing.UidS.isEmpty() ? UidText(closing.Uid) : closing.UidS;
+        row.UidS = closing.UidS.isEmpty() ? UidText(closing.Uid) : closing.UidS.str();
         row.Ucode = closing.Ucode;
         row.Udept = closing.Udept;
         row.Uname = closing.Uname;

@@ -243,8 +243,8 @@ void TAttendanceEngine::FillDayList(TDayRow &dayRow)
         if (writeCell && n >= 1 && n <= 31) {
             if (s.isEmpty())
                 s = ItemSymbol(ItemNormal);
-            QString &cell = dayRow.Day[size_t(n - 1)];
-            cell = newDay ? s : cell + QStringLiteral("\r\n") + s;
+            TRowText &cell = dayRow.Day[size_t(n - 1)];
+            cell = newDay ? s : cell.str() + QStringLiteral("\r\n") + s;
         }
         previous = slot.UDate;
     }
@@ -256,7 +256,7 @@ void TAttendanceEngine::CopyDayList()
     for (TDayListRow &r : Tables.MemDayList) {
         TDayListRow &copy = Tables.MemDayList2.emplace_back(std::move(r));
         copy.Lsh = Tables.NextDayList2Lsh++;
-        for (QString &name : copy.TimeTable)
+        for (TRowText &name : copy.TimeTable)
             name.truncate(11);
         copy.WorkTime = double(Math.RoundByNormalItem(copy.WorkTime * 60.0L));
     }

@@ -10,6 +10,7 @@ template <class Row> struct TRowField
 {
     const char *name;
     QString Row::*text = nullptr;
+    TRowText Row::*rowText = nullptr;
     int Row::*integer = nullptr;
     double Row::*number = nullptr;
     bool Row::*flag = nullptr;
@@ -19,6 +20,8 @@ template <class Row> struct TRowField
     {
         if (text)
             return row.*text;
+        if (rowText)
+            return (row.*rowText).str();
         if (integer)
             return row.*integer;
         if (number)
@@ -30,6 +33,8 @@ template <class Row> struct TRowField
     {
         if (text)
             row.*text = asText;
+        else if (rowText)
+            row.*rowText = asText;
         else if (integer)
             row.*integer = v.toInt();
         else if (number)
@@ -43,6 +48,13 @@ template <class Row> TRowField<Row> Field(const char *name, QString Row::*m, boo
 {
     TRowField<Row> f{name};
     f.text = m;
+    f.saved = saved;
+    return f;
+}
+template <class Row> TRowField<Row> Field(const char *name, TRowText Row::*m, bool saved = true)
+{
+    TRowField<Row> f{name};
+    f.rowText = m;
     f.saved = saved;
     return f;
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/records.h"
 #include "core/language.h"
+#include "platform/hugepages.h"
 
 #include <algorithm>
 
@@ -122,6 +123,8 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
     // The monthly rows are addressed while their employee is worked on: no reallocation meanwhile.
     Tables.MemDay.reserve(employees.size());
     Tables.MemDayHour.reserve(employees.size());
+    AdviseHugePagesFor(Tables.MemDay);
+    AdviseHugePagesFor(Tables.MemDayHour);
     bool stopped = false, reserved = false;
     for (size_t i = 0; i < employees.size(); ++i) {
         const TEmployee &emp = employees[i];
@@ -145,6 +148,8 @@ TStatisticsRun::Outcome TStatisticsRun::Walk(int firstDay, int lastDay, const TE
             const size_t factor = employees.size() / (i + 1) + 1;
             Tables.MemUClass.reserve(Tables.MemUClass.size() * factor);
             Tables.MemDayList2.reserve(Tables.MemDayList2.size() * factor);
+            AdviseHugePagesFor(Tables.MemUClass);
+            AdviseHugePagesFor(Tables.MemDayList2);
         }
     }
     if (WriteMemStatTable && !WriteMemStatRows(Db, Tables.MemStatDb))
@@ -177,6 +182,7 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
         batch.clear();
         // Every day of every employee becomes one day row.
         Tables.MemRec2.reserve(all.size() * size_t(lastDay - firstDay + 1));
+        AdviseHugePagesFor(Tables.MemRec2);
     };
     const auto batchOf = [&](size_t index) -> TEmployeeData & {
         if (index < batchFrom || index >= batchFrom + batch.size()) {
@@ -198,8 +204,10 @@ TStatisticsRun::Outcome TStatisticsRun::Run(int firstDay, int lastDay, const TEm
             for (const TEmployeeData &d : batch)
                 recordsRead += d.Records.size();
             const size_t expected = recordsRead * employees->size() / employeesRead;
-            if (Tables.MemRecord2.capacity() < expected)
+            if (Tables.MemRecord2.capacity() < expected) {
                 Tables.MemRecord2.reserve(expected + expected / 4);
+                AdviseHugePagesFor(Tables.MemRecord2);
+            }
         }
         return batch[index - batchFrom];
     };

@@ -1,4 +1,6 @@
 #pragma once
+#include "attendance/rowtext.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -62,11 +64,11 @@ struct TDayRecordRow
 {
     int Lsh = 0;
     double Uid = 0;
-    QString Ucode;
-    QString Udept, Uname;
-    QString Udate;
-    QString Uweek;
-    QString Utime; // the day's check times "HH:mm:ss" joined by " - "
+    TRowText Ucode;
+    TRowText Udept, Uname;
+    TRowText Udate;
+    TRowText Uweek;
+    TRowText Utime; // the day's check times "HH:mm:ss" joined by " - "
     int Times = 0;
     double Worktime = 0; // hours; only in MemRec2
 };
@@ -76,21 +78,21 @@ struct TRecordRow
 {
     int Lsh = 0;
     double Uid = 0;
-    QString UidS;
-    QString Ucode;
-    QString Checktime;
-    QString Udept, Uname;
+    TRowText UidS;
+    TRowText Ucode;
+    TRowText Checktime;
+    TRowText Udept, Uname;
     int Utype = 0;
-    QString Utypename;
+    TRowText Utypename;
     int Sensorid = 0;
-    QString Timename;
-    QString Disposeplan;
-    QString Errorshow;
+    TRowText Timename;
+    TRowText Disposeplan;
+    TRowText Errorshow;
     bool Checked = false;
     int UAttFlag = 0;
-    QString UAttFlagName;
+    TRowText UAttFlagName;
     int UWorktype = 0;
-    QString ULogid;
+    TRowText ULogid;
     int gtype = -1; // the record's own state; -1 when it is not known (reloaded rows)
 };
 
@@ -99,15 +101,15 @@ struct TAbnorRow
 {
     int Lsh = 0;
     double Uid = 0;
-    QString UidS;
-    QString Ucode;
-    QString Udept, Uname;
-    QString Begintime, Endtime;
-    QString Abnorshow;
-    QString Timelong;
+    TRowText UidS;
+    TRowText Ucode;
+    TRowText Udept, Uname;
+    TRowText Begintime, Endtime;
+    TRowText Abnorshow;
+    TRowText Timelong;
     double Workday = 0;
-    QString Worklong;
-    QString Remark;
+    TRowText Worklong;
+    TRowText Remark;
 };
 
 // One slot of the run's shift analysis.
@@ -115,42 +117,42 @@ struct TUClassRow
 {
     int Lsh = 0;
     double Uid = 0;
-    QString UidS;
-    QString Ucode;
-    QString UDate;
-    QString Udept, Uname;
-    QString TimeName;
-    QString OnTime, OffTime, SOntime, SOfftime, EOntime, EOfftime;
+    TRowText UidS;
+    TRowText Ucode;
+    TRowText UDate;
+    TRowText Udept, Uname;
+    TRowText TimeName;
+    TRowText OnTime, OffTime, SOntime, SOfftime, EOntime, EOfftime;
     int LateTime = 0, EarlyTime = 0;
     bool OnFlag = false, OffFlag = false;
     double Workday = 0;
     int WorkLong = 0;
-    QString AOntime, AOfftime;
-    QString TLate, TEarly, TAdd;
+    TRowText AOntime, AOfftime;
+    TRowText TLate, TEarly, TAdd;
     bool IsNoIn = false, IsNoOut = false, IsNowork = false;
-    QString NoworkReport;
+    TRowText NoworkReport;
     bool IsFreeTime = false, IsOverTime = false;
-    QString Memo;
-    QString MemoTime;
+    TRowText Memo;
+    TRowText MemoTime;
     int AbnorFlag = 0;
-    QString AOntime2, AOfftime2;
-    QString UWorktime; // credited work time less the break
-    QString UWorkname;
-    QString AWorktime; // presence time
+    TRowText AOntime2, AOfftime2;
+    TRowText UWorktime; // credited work time less the break
+    TRowText UWorkname;
+    TRowText AWorktime; // presence time
     bool Checked = false;
-    QString gbreaktime;
-    QString gshifttime;
-    QString OnTime2, OffTime2;
-    QString ShiftTime;
+    TRowText gbreaktime;
+    TRowText gshifttime;
+    TRowText OnTime2, OffTime2;
+    TRowText ShiftTime;
 };
 
 // The monthly symbol table: one row per scheduled employee.
 struct TDayRow
 {
     double Uid = 0;
-    QString Ucode;
-    QString Uname, Udept;
-    std::array<QString, 31> Day;
+    TRowText Ucode;
+    TRowText Uname, Udept;
+    std::array<TRowText, 31> Day;
     int LateTimes = 0, EarlyTimes = 0;
     double AbsentDays = 0, ActualDays = 0;
 };
@@ -159,17 +161,17 @@ struct TDayRow
 struct TDayListRow
 {
     int Lsh = 0;
-    QString UDept;
+    TRowText UDept;
     double Uid = 0;
-    QString Ucode;
-    QString UName;
-    QString UDate;
-    QString UWeek;
-    std::array<QString, 4> TimeTable;
-    std::array<QString, 8> CheckTime;
+    TRowText Ucode;
+    TRowText UName;
+    TRowText UDate;
+    TRowText UWeek;
+    std::array<TRowText, 4> TimeTable;
+    std::array<TRowText, 8> CheckTime;
     int LateTime = 0, EarlyTime = 0;
     double AbsentTime = 0, OverTime = 0, WorkTime = 0;
-    QString LeaveClass;
+    TRowText LeaveClass;
     double LeaveTime = 0;
     int LateTimes = 0, EarlyTimes = 0;
     double AbsentDays = 0, ActualDays = 0;

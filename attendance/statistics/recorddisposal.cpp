@@ -55,7 +55,7 @@ std::optional<StoredCheckin> FindCheckin(TDM &dm, const TRecordRow &row, QString
         return c;
     };
     bool ok = false;
-    const qint64 logid = row.ULogid.trimmed().toLongLong(&ok);
+    const qint64 logid = row.ULogid.view().trimmed().toLongLong(&ok);
     TQuery q(&dm);
     if (ok) {
         if (!OpenQuery(q, columns + QStringLiteral("where Logid = :id"), {{QStringLiteral("id"), logid}}, error))

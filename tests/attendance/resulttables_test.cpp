@@ -66,7 +66,7 @@ TEST(DayList, EmptyFirstSlotLeadsWithALineBreakAndExtraSlotsShareTheLastPosition
         DayListWorld::Punch(w.Add(QStringLiteral("S%1").arg(i), QStringLiteral("%1:00").arg(6 + 2 * i, 2, 10, QChar('0')),
                                   QStringLiteral("%1:00").arg(7 + 2 * i, 2, 10, QChar('0'))));
     w.engine->FillDayList(w.dayRow);
-    EXPECT_TRUE(w.dayRow.Day[0].startsWith("\r\nN"));
+    EXPECT_TRUE(w.dayRow.Day[0].str().startsWith("\r\nN"));
     const TDayListRow &dl = w.tables.MemDayList[0];
     EXPECT_EQ(dl.TimeTable[3], "S5");
     EXPECT_EQ(dl.CheckTime[6], "16:00");
@@ -92,7 +92,7 @@ TEST(DayList, AbsenceCountedOncePerDayInTimesAndLeaveClassesJoined)
     EXPECT_DOUBLE_EQ(dl.fAbsentTime, 1);
     EXPECT_EQ(dl.LeaveClass, "Sick,Home");
     EXPECT_DOUBLE_EQ(dl.QJTime, 1.5);
-    EXPECT_TRUE(w.dayRow.Day[0].endsWith("S\r\nH"));
+    EXPECT_TRUE(w.dayRow.Day[0].str().endsWith("S\r\nH"));
 }
 
 TEST(DayHours, EachAdditionIsRoundedToOneDecimal)

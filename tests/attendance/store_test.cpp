@@ -94,7 +94,8 @@ protected:
         for (const TRecordRow &r : tables.MemRecord2)
             if (r.Uid == uid)
                 rows << QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename, r.Disposeplan, r.Errorshow);
+                            .arg(r.Checktime.mid(11), QString::number(r.Utype), r.Timename.str(), r.Disposeplan.str(),
+                                 r.Errorshow.str());
         return rows;
     }
 
