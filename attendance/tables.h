@@ -76,24 +76,25 @@ struct TDayRecordRow
 // One analysed check-in: a row of MemRecord (current employee) or MemRecord2 (the run).
 struct TRecordRow
 {
-    int Lsh = 0;
     double Uid = 0;
     TRowText UidS;
     TRowText Ucode;
     TRowText Checktime;
     TRowText Udept, Uname;
-    int Utype = 0;
     TRowText Utypename;
-    int Sensorid = 0;
     TRowText Timename;
     TRowText Disposeplan;
     TRowText Errorshow;
-    bool Checked = false;
-    int UAttFlag = 0;
     TRowText UAttFlagName;
-    int UWorktype = 0;
     TRowText ULogid;
+    // The numbers and flags last, packed together: a run holds one row per check-in.
+    int Lsh = 0;
+    int Utype = 0;
+    int Sensorid = 0;
+    int UAttFlag = 0;
+    int UWorktype = 0;
     int gtype = -1; // the record's own state; -1 when it is not known (reloaded rows)
+    bool Checked = false;
 };
 
 // One leave entry, business trip or punched interval.
@@ -115,7 +116,6 @@ struct TAbnorRow
 // One slot of the run's shift analysis.
 struct TUClassRow
 {
-    int Lsh = 0;
     double Uid = 0;
     TRowText UidS;
     TRowText Ucode;
@@ -123,27 +123,29 @@ struct TUClassRow
     TRowText Udept, Uname;
     TRowText TimeName;
     TRowText OnTime, OffTime, SOntime, SOfftime, EOntime, EOfftime;
-    int LateTime = 0, EarlyTime = 0;
-    bool OnFlag = false, OffFlag = false;
     double Workday = 0;
-    int WorkLong = 0;
     TRowText AOntime, AOfftime;
     TRowText TLate, TEarly, TAdd;
-    bool IsNoIn = false, IsNoOut = false, IsNowork = false;
     TRowText NoworkReport;
-    bool IsFreeTime = false, IsOverTime = false;
     TRowText Memo;
     TRowText MemoTime;
-    int AbnorFlag = 0;
     TRowText AOntime2, AOfftime2;
     TRowText UWorktime; // credited work time less the break
     TRowText UWorkname;
     TRowText AWorktime; // presence time
-    bool Checked = false;
     TRowText gbreaktime;
     TRowText gshifttime;
     TRowText OnTime2, OffTime2;
     TRowText ShiftTime;
+    // The numbers and flags last, packed together: the run holds many of these rows.
+    int Lsh = 0;
+    int LateTime = 0, EarlyTime = 0;
+    int WorkLong = 0;
+    int AbnorFlag = 0;
+    bool OnFlag = false, OffFlag = false;
+    bool IsNoIn = false, IsNoOut = false, IsNowork = false;
+    bool IsFreeTime = false, IsOverTime = false;
+    bool Checked = false;
 };
 
 // The monthly symbol table: one row per scheduled employee.
@@ -160,7 +162,6 @@ struct TDayRow
 // The daily detail: one row per employee and day.
 struct TDayListRow
 {
-    int Lsh = 0;
     TRowText UDept;
     double Uid = 0;
     TRowText Ucode;
@@ -176,8 +177,9 @@ struct TDayListRow
     int LateTimes = 0, EarlyTimes = 0;
     double AbsentDays = 0, ActualDays = 0;
     double GCTime = 0, QJTime = 0;
-    int TimeNumber = 0;
     double fLateTime = 0, fEarlyTime = 0, fAbsentTime = 0, fOverTime = 0;
+    int TimeNumber = 0;
+    int Lsh = 0;
 };
 
 // The monthly hours table: one row per employee.
