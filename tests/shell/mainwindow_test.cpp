@@ -44,6 +44,7 @@
 #include "../support/webviewscript.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -182,10 +183,15 @@ TEST(Splash, ShowsEachPercentageAndHandlesMessagesAtEachStep)
         pauseTimer.setSingleShot(true);
         QObject::connect(&pauseTimer, &QTimer::timeout, [&] { dueInPause = true; });
         pauseTimer.start(TFrmSplash::SplashPumpMs / 2);
+        QElapsedTimer clock;
+        clock.start();
         if (c.creationStep)
             splash.Step(c.percent);
         else
             splash.ShowProgress(c.percent);
+        // A creation step keeps its whole pause, counted from the step.
+        if (c.creationStep)
+            EXPECT_GE(clock.elapsed(), TFrmSplash::SplashPumpMs) << c.percent;
         EXPECT_EQ(splash.Label1->text(), QStringLiteral("%1%").arg(c.percent));
         EXPECT_TRUE(waiting) << c.percent;
         if (c.creationStep)
@@ -677,6 +683,30 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         EXPECT_LT(QColor(background).lightnessF(), 0.6)
             << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
     }
+}
+
+// The ribbon takes its look when it is first polished, which the splash's pauses do while the window is
+// still hidden: the window shown after the login has it all the same.
+TEST_F(MainWindow, RibbonHasItsLookAfterAStartWithTheSplash)
+{
+    TFrmSplash splash;
+    splash.show();
+    AnswerNextLogin(InitialOperatorPassword());
+    m_window->FormCreate(&splash);
+    ASSERT_TRUE(LoginUser.LoggedIn);
+    m_window->show();
+    QCoreApplication::processEvents();
+    // The most frequent colour of the tab row is its background.
+    const QImage picture = Widget("RibbonTabRow")->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    EXPECT_EQ(QColor(background).name(), QStringLiteral("#1f4e8c"));
 }
 
 // Shown after the login, the window fills a screen of up to 1366x768 (also where no window manager
