@@ -101,6 +101,19 @@ template <typename Window> void CloseNextModal(std::function<void(Window *)> che
 
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
 
+QColor MostFrequentColour(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb frequent = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(frequent))
+            frequent = it.key();
+    return QColor(frequent);
+}
+
 class MainWindow : public ::testing::Test
 {
 protected:
@@ -672,16 +685,9 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         const QImage picture = button->grab().toImage();
         button->setAttribute(Qt::WA_UnderMouse, false);
         // The most frequent colour is the background under the text.
-        QHash<QRgb, int> counts;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                ++counts[picture.pixel(x, y)];
-        QRgb background = 0;
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it.value() > counts.value(background))
-                background = it.key();
-        EXPECT_LT(QColor(background).lightnessF(), 0.6)
-            << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
+        const QColor background = MostFrequentColour(picture);
+        EXPECT_LT(background.lightnessF(), 0.6)
+            << button->objectName().toStdString() << " " << background.name().toStdString();
     }
 }
 
@@ -697,16 +703,7 @@ TEST_F(MainWindow, RibbonHasItsLookAfterAStartWithTheSplash)
     m_window->show();
     QCoreApplication::processEvents();
     // The most frequent colour of the tab row is its background.
-    const QImage picture = Widget("RibbonTabRow")->grab().toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            ++counts[picture.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
-    EXPECT_EQ(QColor(background).name(), QStringLiteral("#1f4e8c"));
+    EXPECT_EQ(MostFrequentColour(Widget("RibbonTabRow")->grab().toImage()).name(), QStringLiteral("#1f4e8c"));
 }
 
 // Shown after the login, the window fills a screen of up to 1366x768 (also where no window manager
