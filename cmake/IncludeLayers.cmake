@@ -2,7 +2,7 @@ cmake_policy(VERSION 3.25)
 # Folders are layers: a file may include its own folder and the folders below it, never one above.
 # Bottom to top; the test peers (tools/), the benchmarks and the tests stand above the product and may
 # include any of it, while nothing of the product includes them.
-set(STLX_LAYERS platform codetables devicelib core updater migration devicecomm attendance dashboard management settings app)
+set(STLX_LAYERS platform codetables devicelib core webview updater migration devicecomm attendance dashboard management settings app)
 set(STLX_ABOVE_THE_PRODUCT tools bench tests)
 
 # Checks every C and C++ file of the product under root; a FATAL_ERROR names each include that runs up

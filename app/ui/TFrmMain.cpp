@@ -31,6 +31,7 @@
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
 #include "core/ui/updateprompt.h"
+#include "core/ui/webview.h"
 #include "core/updatecheck.h"
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/deviceconnect.h"
@@ -68,7 +69,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QWebEngineView>
 #include <QWindow>
 
 TFrmMain *FrmMain = nullptr;
@@ -104,8 +104,8 @@ TFrmMain::TFrmMain(const TPageRegistry &pages, QWidget *parent) : QMainWindow(pa
     BuildWorkArea(pages);
     BuildStatusBarAndTray();
     // The dashboard's pages show in the browsers of the guide and device pages.
-    m_browsers = new TDashboardBrowsers(findChild<QWebEngineView *>(QStringLiteral("WebBrowser2")),
-                                        findChild<QWebEngineView *>(QStringLiteral("WebBrowser3")), this);
+    m_browsers = new TDashboardBrowsers(findChild<TWebView *>(QStringLiteral("WebBrowser2")),
+                                        findChild<TWebView *>(QStringLiteral("WebBrowser3")), this);
     // The device layer tells the dashboard what changed on a terminal.
     DeviceSession().events.pushDeviceUpdate = [this](qint64 machineId) { m_bridge->PushDeviceUpdate(machineId); };
     DeviceSession().events.pushCardDeviceChange = [this](int kind, const QString &terminalNumber, const QString &checked) {

@@ -1,8 +1,8 @@
 #include "app/ui/shellpages.h"
 #include "core/ui/placeholderpage.h"
+#include "core/ui/webview.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 // The guide: the kanban page of the dashboard in WebBrowser2; the dashboard bridge loads it.
@@ -12,7 +12,7 @@ public:
     explicit TGuidePage(const TPageContext &context) : TTabPage(context)
     {
         CaptionFrom(this, HomePageButton);
-        auto *browser = new QWebEngineView(this);
+        auto *browser = new TWebView(this);
         browser->setObjectName(QStringLiteral("WebBrowser2"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 #include "app/shellpolicy.h"
 #include "app/ui/TFrmAbout.h"
 #include "core/ui/TFrmInfo.h"
+#include "core/ui/webview.h"
 #include "app/ui/shellpages.h"
 #include "platform/appdir.h"
 #include "platform/childprocess.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace {
 // The local help in WebBrowser1, in the window's language when the program folder has it; without
@@ -21,7 +21,7 @@ class THelpPage : public TTabPage
 public:
     explicit THelpPage(const TPageContext &context) : TTabPage(context)
     {
-        m_browser = new QWebEngineView(this);
+        m_browser = new TWebView(this);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +77,7 @@ private:
         StartReapedChild(updater, {}, AppDir());
     }
 
-    QWebEngineView *m_browser = nullptr;
+    TWebView *m_browser = nullptr;
 };
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "core/ui/tabvisibility.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,7 +74,16 @@ TRibbonArea::TRibbonArea(const TRibbonModel &model, const QString &shellBar, QWi
     // The panel follows the tab before anyone else hears of the change.
     connect(m_tabs, &QTabBar::currentChanged, pages,
             [this, pages](int index) { pages->setCurrentWidget(m_panels.value(tabAt(index))); });
-    setStyleSheet(RibbonStyleSheet());
+}
+
+bool TRibbonArea::event(QEvent *event)
+{
+    // The style sheet costs its rules matched against each of the ribbon's hundreds of widgets. Set when
+    // the ribbon is first polished, before its widgets are, it is matched once, in the first message
+    // handling after the ribbon was made (the splash's pause) or at the window's first show.
+    if (event->type() == QEvent::Polish && styleSheet().isEmpty())
+        setStyleSheet(RibbonStyleSheet());
+    return QWidget::event(event);
 }
 
 QString TRibbonArea::tabAt(int index) const

@@ -41,6 +41,9 @@ public:
     void release(const QStringList &names);
     void press(const QString &name);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     QWidget *buildBar(const QString &bar, const QStringList &items);
     QWidget *buildItem(const QString &name);

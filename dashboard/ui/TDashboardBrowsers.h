@@ -1,9 +1,9 @@
 #pragma once
+#include "core/ui/webview.h"
 #include "dashboard/dashboardhost.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWebEngineView>
 
 // The two embedded browsers of the main window that show the dashboard pages: WebBrowser2 (the
 // kanban page, on the guide page of the system-management tab) and WebBrowser3 (the device page,
@@ -13,15 +13,15 @@ class TDashboardBrowsers : public QObject
 {
     Q_OBJECT
 public:
-    TDashboardBrowsers(QWebEngineView *webBrowser2, QWebEngineView *webBrowser3, QObject *parent = nullptr);
+    TDashboardBrowsers(TWebView *webBrowser2, TWebView *webBrowser3, QObject *parent = nullptr);
 
-    QWebEngineView *view(DashboardPage page) const { return page == DashboardPage::Kanban ? m_webBrowser2 : m_webBrowser3; }
+    TWebView *view(DashboardPage page) const { return page == DashboardPage::Kanban ? m_webBrowser2 : m_webBrowser3; }
     void LoadPage(DashboardPage page, const QUrl &url);
     void BlankPage(DashboardPage page);
 
 private:
     void WebBrowser2DocumentComplete(bool ok);
 
-    QPointer<QWebEngineView> m_webBrowser2;
-    QPointer<QWebEngineView> m_webBrowser3;
+    QPointer<TWebView> m_webBrowser2;
+    QPointer<TWebView> m_webBrowser3;
 };

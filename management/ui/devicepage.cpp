@@ -1,7 +1,5 @@
 #include "management/ui/devicepage.h"
 
-#include <QWebEngineView>
-
 #include "core/db/datamodule.h"
 #include "core/db/gridmodel.h"
 #include "core/language.h"
@@ -14,6 +12,7 @@
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
+#include "core/ui/webview.h"
 #include "devicecomm/deviceoperations.h"
 #include "management/personnel/employeelist.h"
 #include "management/udisk/ui/udiskbar.h"
@@ -192,7 +191,7 @@ void TDevicePage::BuildDevicePanel()
     DockInto(Panel12, pnl3);
     // The dashboard's device page (the terminal cards) below the list, in the browser the main window
     // hands to the dashboard.
-    auto *browser = new QWebEngineView(Panel15);
+    auto *browser = new TWebView(Panel15);
     browser->setObjectName(QStringLiteral("WebBrowser3"));
     outer->addWidget(browser, 1);
     Front->addWidget(Panel15);

@@ -1,10 +1,9 @@
 #include "bridge_fixture.h"
 #include "dashboard/ui/TDashboardBrowsers.h"
 #include "../support/process_deadlines.h"
+#include "../support/webviewscript.h"
 
 #include <QApplication>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -29,17 +28,7 @@ protected:
     }
 
     // Runs a script in a view and returns its value as text once it has come back.
-    static QString Evaluate(QWebEngineView *view, const QString &script)
-    {
-        QString value;
-        bool done = false;
-        view->page()->runJavaScript(script, [&](const QVariant &v) {
-            value = v.toString();
-            done = true;
-        });
-        WaitFor([&] { return done; });
-        return value;
-    }
+    static QString Evaluate(TWebView *view, const QString &script) { return EvaluateInPage(view, script, 5000); }
 };
 
 class BrowserHost : public TestHost
@@ -55,7 +44,7 @@ private:
 
 TEST_P(DashboardBrowsersTest, EmbeddedBrowsersShowBothPages)
 {
-    QWebEngineView webBrowser2, webBrowser3;
+    TWebView webBrowser2, webBrowser3;
     webBrowser2.resize(1100, 700);
     webBrowser3.resize(900, 600);
     TDashboardBrowsers browsers(&webBrowser2, &webBrowser3);
@@ -64,7 +53,7 @@ TEST_P(DashboardBrowsersTest, EmbeddedBrowsersShowBothPages)
     embedded.setToday(QDate(2026, 12, 3));
 
     ASSERT_TRUE(embedded.Start(0));
-    const auto rows = [&](QWebEngineView *view, const char *selector) {
+    const auto rows = [&](TWebView *view, const char *selector) {
         return Evaluate(view, QStringLiteral("String(document.querySelectorAll('%1').length)").arg(selector));
     };
     EXPECT_TRUE(WaitFor([&] { return rows(&webBrowser2, "#devices tr") == "3"; }, 30000));

@@ -41,8 +41,10 @@
 #include "../support/mainwindowdriver.h"
 #include "../support/mainwindow_program.h"
 #include "../support/tallyra_process.h"
+#include "../support/webviewscript.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -72,7 +74,6 @@
 #include <QUrlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QWebEngineView>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 #include <memory>
@@ -99,6 +100,19 @@ template <typename Window> void CloseNextModal(std::function<void(Window *)> che
 }
 
 [[maybe_unused]] const auto *const EndDeadline = ::testing::AddGlobalTestEnvironment(new ProgramEndDeadline);
+
+QColor MostFrequentColour(const QImage &picture)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb frequent = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > counts.value(frequent))
+            frequent = it.key();
+    return QColor(frequent);
+}
 
 class MainWindow : public ::testing::Test
 {
@@ -182,10 +196,15 @@ TEST(Splash, ShowsEachPercentageAndHandlesMessagesAtEachStep)
         pauseTimer.setSingleShot(true);
         QObject::connect(&pauseTimer, &QTimer::timeout, [&] { dueInPause = true; });
         pauseTimer.start(TFrmSplash::SplashPumpMs / 2);
+        QElapsedTimer clock;
+        clock.start();
         if (c.creationStep)
             splash.Step(c.percent);
         else
             splash.ShowProgress(c.percent);
+        // A creation step keeps its whole pause, counted from the step.
+        if (c.creationStep)
+            EXPECT_GE(clock.elapsed(), TFrmSplash::SplashPumpMs) << c.percent;
         EXPECT_EQ(splash.Label1->text(), QStringLiteral("%1%").arg(c.percent));
         EXPECT_TRUE(waiting) << c.percent;
         if (c.creationStep)
@@ -210,12 +229,39 @@ TEST_F(MainWindow, FirstShowAfterLoginStartsTheServicesAndFillsTheShell)
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Stellanox Time and Attendance"));
     // The guide page shows the kanban page with this run's token.
     EXPECT_EQ(Front(), GuideSheet);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser2")->url().isEmpty(); }, 5000));
-    EXPECT_TRUE(Widget<QWebEngineView>("WebBrowser2")->url().toString().contains("kanban.html"));
-    EXPECT_EQ(QUrlQuery(Widget<QWebEngineView>("WebBrowser2")->url()).queryItemValue("token", QUrl::FullyDecoded),
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<TWebView>("WebBrowser2")->url().isEmpty(); }, 5000));
+    EXPECT_TRUE(Widget<TWebView>("WebBrowser2")->url().toString().contains("kanban.html"));
+    EXPECT_EQ(QUrlQuery(Widget<TWebView>("WebBrowser2")->url()).queryItemValue("token", QUrl::FullyDecoded),
               m_window->Bridge().server().token());
     // The page itself connects to the dashboard server with that token.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
+}
+
+// The web views make their engine only when a page is asked of them: none through the creation and the
+// login; the guide's kanban page at the first show; the device page's browser when its tab comes.
+TEST_F(MainWindow, WebViewsMakeTheirEngineWhenTheFirstPageIsAskedFor)
+{
+    const auto made = [&](const char *name) {
+        auto *view = Widget<TWebView>(name);
+        return view && view->engineMade();
+    };
+    CreateLoggedIn();
+    const QList<TWebView *> views = m_window->findChildren<TWebView *>();
+    EXPECT_EQ(views.size(), 3);
+    for (TWebView *view : views)
+        EXPECT_FALSE(view->engineMade()) << view->objectName().toStdString();
+    m_window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(made("WebBrowser2"));
+    EXPECT_FALSE(made("WebBrowser1"));
+    EXPECT_FALSE(made("WebBrowser3"));
+    m_window->SetActiveTab(Tab::Devices);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(made("WebBrowser3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    m_window->SetActiveTab(Tab::Help);
+    m_window->RibbonButton("S_Help")->click();
+    EXPECT_TRUE(made("WebBrowser1"));
 }
 
 // The personnel tab's ribbon selects every employee of the list and clears the selection; the grid's
@@ -295,7 +341,7 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
         QCoreApplication::processEvents();
     };
     // The browsers take their new addresses as the web engine gets to them, on a busy machine later.
-    const auto shows = [](QWebEngineView *browser, const QString &page) {
+    const auto shows = [](TWebView *browser, const QString &page) {
         return QTest::qWaitFor([&] { return browser->url().toString().contains(page); }, 10000);
     };
     tab(Tab::Devices);
@@ -307,18 +353,18 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     EXPECT_EQ(m_window->Bridge().DeviceCommands(), &devices->Tab());
     // The device page offers the device selection that other pages borrow.
     EXPECT_EQ(m_window->terminalSelection(), static_cast<TTerminalSelection *>(devices));
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "device.html"))
-        << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "about:blank"))
-        << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser3"), "device.html"))
+        << Widget<TWebView>("WebBrowser3")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser2"), "about:blank"))
+        << Widget<TWebView>("WebBrowser2")->url().toString().toStdString();
 
     tab(Tab::Help);
     EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser2"), "kanban.html"))
-        << Widget<QWebEngineView>("WebBrowser2")->url().toString().toStdString();
-    EXPECT_TRUE(shows(Widget<QWebEngineView>("WebBrowser3"), "about:blank"))
-        << Widget<QWebEngineView>("WebBrowser3")->url().toString().toStdString();
-    const QUrl kanban = Widget<QWebEngineView>("WebBrowser2")->url();
+    EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser2"), "kanban.html"))
+        << Widget<TWebView>("WebBrowser2")->url().toString().toStdString();
+    EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser3"), "about:blank"))
+        << Widget<TWebView>("WebBrowser3")->url().toString().toStdString();
+    const QUrl kanban = Widget<TWebView>("WebBrowser2")->url();
 
     tab(Tab::Personnel);
     EXPECT_EQ(Front(), QStringLiteral("PersonnelPage"));
@@ -326,7 +372,7 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     EXPECT_EQ(Front(), QStringLiteral("RecordsPage"));
     tab(Tab::Data);
     EXPECT_EQ(Front(), GuideSheet);
-    EXPECT_EQ(Widget<QWebEngineView>("WebBrowser2")->url(), kanban); // not reloaded
+    EXPECT_EQ(Widget<TWebView>("WebBrowser2")->url(), kanban); // not reloaded
     m_window->RibbonButton("S_ForgetAtt")->click();
     EXPECT_EQ(Front(), QStringLiteral("TabSheet_ForgetAtt"));
     EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
@@ -411,9 +457,9 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     Q_EMIT groups->itemClicked(groups->currentItem(), 0);
     EXPECT_EQ(cards(), QStringList({"2"}));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return Widget<QWebEngineView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+        QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Widget<QWebEngineView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
+        [&] { return Widget<TWebView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
 }
 
 // Every show arms the scheduled download's timer when a download time is set, and only then.
@@ -639,17 +685,25 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         const QImage picture = button->grab().toImage();
         button->setAttribute(Qt::WA_UnderMouse, false);
         // The most frequent colour is the background under the text.
-        QHash<QRgb, int> counts;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                ++counts[picture.pixel(x, y)];
-        QRgb background = 0;
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it.value() > counts.value(background))
-                background = it.key();
-        EXPECT_LT(QColor(background).lightnessF(), 0.6)
-            << button->objectName().toStdString() << " " << QColor(background).name().toStdString();
+        const QColor background = MostFrequentColour(picture);
+        EXPECT_LT(background.lightnessF(), 0.6)
+            << button->objectName().toStdString() << " " << background.name().toStdString();
     }
+}
+
+// The ribbon takes its look when it is first polished, which the splash's pauses do while the window is
+// still hidden: the window shown after the login has it all the same.
+TEST_F(MainWindow, RibbonHasItsLookAfterAStartWithTheSplash)
+{
+    TFrmSplash splash;
+    splash.show();
+    AnswerNextLogin(InitialOperatorPassword());
+    m_window->FormCreate(&splash);
+    ASSERT_TRUE(LoginUser.LoggedIn);
+    m_window->show();
+    QCoreApplication::processEvents();
+    // The most frequent colour of the tab row is its background.
+    EXPECT_EQ(MostFrequentColour(Widget("RibbonTabRow")->grab().toImage()).name(), QStringLiteral("#1f4e8c"));
 }
 
 // Shown after the login, the window fills a screen of up to 1366x768 (also where no window manager
@@ -716,8 +770,8 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     EXPECT_EQ(Front(), QStringLiteral("HelpPage"));
     EXPECT_TRUE(m_window->RibbonButton("S_Help")->isChecked());
     // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<QWebEngineView>("WebBrowser1")->url().isEmpty(); }, 15000));
-    EXPECT_EQ(Widget<QWebEngineView>("WebBrowser1")->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Widget<TWebView>("WebBrowser1")->url().isEmpty(); }, 15000));
+    EXPECT_EQ(Widget<TWebView>("WebBrowser1")->url(), QUrl::fromLocalFile(m_program + "Help/English/index.html"));
 }
 } // namespace
 
@@ -728,7 +782,7 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
 {
     StartLoggedIn();
     ASSERT_TRUE(CopyFolder(QStringLiteral(STLX_PROGRAM_DIR "/Help"), m_program + "Help"));
-    auto *browser = Widget<QWebEngineView>("WebBrowser1");
+    auto *browser = Widget<TWebView>("WebBrowser1");
     ASSERT_NE(browser, nullptr);
     const auto showHelp = [&] {
         m_window->SetActiveTab(Tab::Settings);
@@ -736,16 +790,8 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
         m_window->RibbonButton("S_Help")->click();
         EXPECT_EQ(Front(), QStringLiteral("HelpPage"));
     };
-    const auto pageText = [&] {
-        QString text;
-        bool done = false;
-        browser->page()->toPlainText([&](const QString &t) {
-            text = t;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        return text;
-    };
+    const auto pageText = [&] { return EvaluateInPage(browser, QStringLiteral("document.body ? document.body.innerText : ''")); };
+    const auto title = [&] { return EvaluateInPage(browser, QStringLiteral("document.title"), 2000); };
     struct
     {
         const char *language;
@@ -759,15 +805,15 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
         showHelp();
         const QUrl delivered = QUrl::fromLocalFile(m_program + "Help/" + c.language + "/index.html");
         // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->url() == delivered && browser->title() == c.title; }, 15000))
-            << c.language << " " << browser->url().toString().toStdString() << " " << browser->title().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->url() == delivered && title() == c.title; }, 15000))
+            << c.language << " " << browser->url().toString().toStdString() << " " << title().toStdString();
     }
     QDir(m_program + "Help").removeRecursively();
     for (const auto &c : cases) {
         m_window->C_Language->setCurrentText(c.language);
         showHelp();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return browser->title() == c.missingTitle; }, 15000))
-            << c.language << " " << browser->title().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return title() == c.missingTitle; }, 15000))
+            << c.language << " " << title().toStdString();
         const QString text = pageText();
         EXPECT_TRUE(text.contains(c.lack)) << text.toStdString();
         EXPECT_TRUE(text.contains(m_program + "Help/English/index.html")) << text.toStdString();

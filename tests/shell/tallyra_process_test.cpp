@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,6 +92,24 @@ TEST_F(TallyraProcess, FreshFolderReachesLoginSecondInstanceIsRefusedQuitRequest
     // The lock is free again: a new start would not be refused.
     InstanceLock lock(QString::fromLatin1(InstanceLock::DefaultName), m_temp);
     EXPECT_TRUE(lock.acquire());
+}
+
+// The web engine is the largest part of the program and no page shows it before the login: the login
+// window comes with no library of the engine in the process, while its module is there beside the
+// program for the first web page.
+TEST_F(TallyraProcess, LoginWindowComesWithoutTheWebEngine)
+{
+    Start(m_first);
+    ASSERT_TRUE(WaitForLine(m_first, m_firstLog, "login window shown")) << m_firstLog.constData();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_first.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Widgets")); // the file lists the libraries the process holds
+    for (const char *library : {"libQt6WebEngineCore", "libQt6WebEngineWidgets", "libstlx_webview"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    EXPECT_TRUE(QFileInfo::exists(m_program + QStringLiteral("/libstlx_webview.so")));
+    m_first.kill();
+    m_first.waitForFinished(5000);
 }
 
 // Tallyra raises its open-file limit to what the system allows, and says in its log when even that
