@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -287,6 +288,9 @@ int MeasureRound(const QString &connection, int days)
             r.records += d.Records.size();
     }
 
+    // The reads above are the benchmark's, not the run's: the memory they freed goes back to the system,
+    // so that the run's peak is not that of the reads' left-over heap (libpq and Qt hold whole results).
+    malloc_trim(0);
     TAttendanceTables tables;
     TStatisticsRun run(db, module.kind(), tables);
     r.baseKb = MemoryKb("VmRSS:");
