@@ -5,11 +5,9 @@
 #include "platform/appdir.h"
 #include "platform/filelookup.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
-#include <algorithm>
 
 TFrmSplash::TFrmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
@@ -47,11 +45,7 @@ void TFrmSplash::ShowProgress(int percent)
 
 void TFrmSplash::Step(int percent)
 {
-    QElapsedTimer pump;
-    pump.start();
     ShowProgress(percent);
-    // A short pump after every step keeps the splash painted while the start-up works. It lasts
-    // SplashPumpMs from the step on: the messages the repaint has handled already (the polish of the
-    // windows just made among them) are part of it, not a wait before it.
-    DelayWithMessages(static_cast<int>(std::max<qint64>(0, SplashPumpMs - pump.elapsed())));
+    // A short pump after every step keeps the splash painted while the start-up works.
+    DelayWithMessages(SplashPumpMs);
 }
