@@ -252,9 +252,14 @@ double Float(TSql &q, const char *column)
 // every check-in repeats its employee's name and department.
 QString SharedText(const TSql &q, int column, const QString &likely)
 {
-    if (const auto raw = q.utf8(column); raw && !raw->isEmpty() && QAnyStringView::equal(likely, *raw))
-        return likely;
-    return Text(q, column);
+    if (const auto raw = q.utf8(column)) {
+        if (!raw->isEmpty() && QAnyStringView::equal(likely, *raw))
+            return likely;
+        return Text(q, column);
+    }
+    // A server hands its values over as variants: the text is made, and let go again when it is the same.
+    QString text = Text(q, column);
+    return !text.isEmpty() && text == likely ? likely : text;
 }
 
 // The same for a column of a few distinct texts (the state names), each kept in `seen` once.
@@ -265,6 +270,10 @@ QString SharedText(const TSql &q, int column, std::vector<QString> &seen)
             if (QAnyStringView::equal(text, *raw))
                 return text;
     QString text = Text(q, column);
+    if (!q.utf8(column) && !text.isEmpty())
+        for (const QString &known : seen)
+            if (known == text)
+                return known;
     if (seen.size() < 64)
         seen.push_back(text);
     return text;

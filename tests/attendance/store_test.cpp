@@ -302,6 +302,33 @@ TEST_P(AttendanceDb, CheckTimesAreReadWithoutTheComputersZone)
     EXPECT_EQ(again, times);
 }
 
+// Every check-in names its employee and department: a month of them holds one copy of each text, on
+// either kind of database, however the database hands the values over.
+TEST_P(AttendanceDb, CheckInsShareTheirEmployeesNameDepartmentAndStateTexts)
+{
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {6, "Stores", 0});
+    AddEmployee("16", "Shared", 6, 0);
+    for (int day = 4; day <= 8; ++day) {
+        AddCheck("16", QStringLiteral("2024-03-%1 08:00:00").arg(day, 2, 10, QChar('0')), 0);
+        AddCheck("16", QStringLiteral("2024-03-%1 17:00:00").arg(day, 2, 10, QChar('0')), 1);
+    }
+    const TEmployeeSelection one{"16", {}};
+    const std::vector<TEmployeeData> data =
+        LoadEmployeeData(db, kind(), LoadEmployees(db, kind(), one), one, Day(2024, 3, 1), Day(2024, 3, 31));
+    ASSERT_EQ(data.size(), 1u);
+    const TEmployee &emp = data[0].Employee;
+    ASSERT_EQ(data[0].Records.size(), 10u);
+    ASSERT_FALSE(emp.Name.isEmpty());
+    ASSERT_FALSE(emp.Deptname.isEmpty());
+    const TCheckRecord &first = data[0].Records.front();
+    for (const TCheckRecord &r : data[0].Records) {
+        EXPECT_EQ(r.Name.constData(), emp.Name.constData()) << r.CheckTimeText.toStdString();
+        EXPECT_EQ(r.Deptname.constData(), emp.Deptname.constData()) << r.CheckTimeText.toStdString();
+        if (r.StatusText == first.StatusText)
+            EXPECT_EQ(r.StatusText.constData(), first.StatusText.constData()) << r.CheckTimeText.toStdString();
+    }
+}
+
 TEST_P(AttendanceDb, CyclesOfDaysAndMonths)
 {
     for (int id = 1; id <= 3; ++id)
