@@ -47,12 +47,13 @@ TRowText::TRowText(const QString &text)
         m_raw = 1;
         return;
     }
-    QString::DataPointer shared = text.data_ptr(); // one more reference, kept below
+    // The characters' block is only looked at here; this text takes one reference of its own to it.
+    QString::DataPointer &shared = const_cast<QString &>(text).data_ptr();
     const auto address = reinterpret_cast<quintptr>(shared.d_ptr());
     if (address != 0 && (address & 1) == 0 && (address & ~AddressMask) == 0 && shared.freeSpaceAtBegin() == 0
         && shared.size < (qsizetype(1) << (64 - LengthShift))) {
         m_raw = address | (quintptr(shared.size) << LengthShift);
-        shared.ref(); // this text's own reference, beside the one `shared` gives back
+        shared.d_ptr()->ref();
         return;
     }
     m_raw = reinterpret_cast<quintptr>(new QString(text)) + 1;
