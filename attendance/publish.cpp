@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -90,38 +91,54 @@ void PublishSlotRows(const TAttendanceTables &tables, TDM &dm)
 
 void PublishResults(const TAttendanceTables &tables, TDM &dm)
 {
-    PublishRecordRows(tables, dm);
-    PublishSlotRows(tables, dm);
-    Show(dm.MemAbnor, tables, tables.MemAbnor, NamedCells(dm.MemAbnor, AbnorFields()), QStringLiteral("Udept;Uid;Begintime"));
-    Show(dm.MemRec2, tables, tables.MemRec2, NamedCells(dm.MemRec2, DayRecordFields()), QStringLiteral("Lsh"));
-
-    Cells<TDayListRow> dayList = NamedCells(dm.MemDayList2, DayListFields());
-    AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("TimeTable"), 4, &TDayListRow::TimeTable);
-    AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("CheckTime"), 8, &TDayListRow::CheckTime);
-    Show(dm.MemDayList2, tables, tables.MemDayList2, std::move(dayList), QStringLiteral("UDept;Uid;UDate"));
-
-    using D = TDayRow;
-    static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
-                                                        Field("Ucode", &D::Ucode),
-                                                        Field("Uname", &D::Uname),
-                                                        Field("Udept", &D::Udept),
-                                                        Field("LateTimes", &D::LateTimes),
-                                                        Field("EarlyTimes", &D::EarlyTimes),
-                                                        Field("AbsentDays", &D::AbsentDays),
-                                                        Field("ActualDays", &D::ActualDays)};
-    Cells<D> days = NamedCells(dm.MemDay, dayFields);
-    AddNumberedCells(days, dm.MemDay, QStringLiteral("Day"), 31, &D::Day);
-    Show(dm.MemDay, tables, tables.MemDay, std::move(days), QStringLiteral("Udept;Uid"));
-
-    using H = TDayHourRow;
-    static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
-                                                         Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
-    Cells<H> hours = NamedCells(dm.MemDayHour, hourFields);
-    AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Day"), 31, &H::Day);
-    AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Over"), 31, &H::Over);
-    Show(dm.MemDayHour, tables, tables.MemDayHour, std::move(hours), QStringLiteral("Udept;Uid"));
-
-    PublishStatRows(tables, dm);
+    // Each table checks the order of the rows it is given; they share nothing but the run's rows, which
+    // they only read: each is shown on a thread of its own while this one shows the last, and all are
+    // done before this returns. Nothing reads the tables meanwhile: the caller's thread waits here.
+    const std::vector<std::function<void()>> shows = {
+        [&] { PublishRecordRows(tables, dm); },
+        [&] { PublishSlotRows(tables, dm); },
+        [&] {
+            Show(dm.MemAbnor, tables, tables.MemAbnor, NamedCells(dm.MemAbnor, AbnorFields()),
+                 QStringLiteral("Udept;Uid;Begintime"));
+        },
+        [&] { Show(dm.MemRec2, tables, tables.MemRec2, NamedCells(dm.MemRec2, DayRecordFields()), QStringLiteral("Lsh")); },
+        [&] {
+            Cells<TDayListRow> dayList = NamedCells(dm.MemDayList2, DayListFields());
+            AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("TimeTable"), 4, &TDayListRow::TimeTable);
+            AddNumberedCells(dayList, dm.MemDayList2, QStringLiteral("CheckTime"), 8, &TDayListRow::CheckTime);
+            Show(dm.MemDayList2, tables, tables.MemDayList2, std::move(dayList), QStringLiteral("UDept;Uid;UDate"));
+        },
+        [&] {
+            using D = TDayRow;
+            static const std::vector<TRowField<D>> dayFields = {Field("Uid", &D::Uid),
+                                                                Field("Ucode", &D::Ucode),
+                                                                Field("Uname", &D::Uname),
+                                                                Field("Udept", &D::Udept),
+                                                                Field("LateTimes", &D::LateTimes),
+                                                                Field("EarlyTimes", &D::EarlyTimes),
+                                                                Field("AbsentDays", &D::AbsentDays),
+                                                                Field("ActualDays", &D::ActualDays)};
+            Cells<D> days = NamedCells(dm.MemDay, dayFields);
+            AddNumberedCells(days, dm.MemDay, QStringLiteral("Day"), 31, &D::Day);
+            Show(dm.MemDay, tables, tables.MemDay, std::move(days), QStringLiteral("Udept;Uid"));
+        },
+        [&] {
+            using H = TDayHourRow;
+            static const std::vector<TRowField<H>> hourFields = {Field("Uid", &H::Uid), Field("Ucode", &H::Ucode),
+                                                                 Field("Uname", &H::Uname), Field("Udept", &H::Udept)};
+            Cells<H> hours = NamedCells(dm.MemDayHour, hourFields);
+            AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Day"), 31, &H::Day);
+            AddNumberedCells(hours, dm.MemDayHour, QStringLiteral("Over"), 31, &H::Over);
+            Show(dm.MemDayHour, tables, tables.MemDayHour, std::move(hours), QStringLiteral("Udept;Uid"));
+        },
+        [&] { PublishStatRows(tables, dm); },
+    };
+    std::vector<std::future<void>> others;
+    for (size_t i = 0; i + 1 < shows.size(); ++i)
+        others.push_back(std::async(std::launch::async, shows[i]));
+    shows.back()();
+    for (std::future<void> &other : others)
+        other.get();
 }
 
 void PublishStatRows(const TAttendanceTables &tables, TDM &dm)

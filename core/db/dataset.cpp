@@ -329,9 +329,11 @@ int TDataSet::compareValues(FieldType type, const QVariant &a, const QVariant &b
         if (kind == QMetaType::fromType<double>().iface() && type == FieldType::Float)
             return CompareInPlace<double>(a, b);
         if (kind == QMetaType::fromType<QString>().iface() && (type == FieldType::String || type == FieldType::Blob)) {
-            const int c =
-                QString::compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()),
-                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            const QString &x = *static_cast<const QString *>(a.constData()), &y = *static_cast<const QString *>(b.constData());
+            // Rows of one department or day share the very same text: equal without a look at its letters.
+            if (x.constData() == y.constData() && x.size() == y.size())
+                return 0;
+            const int c = QString::compare(x, y, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
     }
