@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Watches for a modal window that stays open longer than the tests answer theirs.
 class UnansweredModalGuard : public QObject
@@ -57,5 +59,25 @@ private:
 class ProgramEndDeadline : public ::testing::Environment
 {
 public:
-    void TearDown() override { EndProcessAfter(10, ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1); }
+    void TearDown() override
+    {
+        EndProcessAfter(10, ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new EndOnceReported);
+    }
+
+private:
+    // These programs keep one application object for all their tests and never destroy it, and the web
+    // engine, loaded from its module when the first page was shown, stops its threads only with that
+    // object. Left to the process's static clean-up, the engine's compositor thread ran on into
+    // libraries already gone and the program crashed after its last test had passed. So the program
+    // ends with the tests' outcome as soon as it is reported.
+    class EndOnceReported : public ::testing::EmptyTestEventListener
+    {
+        void OnTestProgramEnd(const ::testing::UnitTest &tests) override
+        {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::_exit(tests.Passed() ? 0 : 1);
+        }
+    };
 };
