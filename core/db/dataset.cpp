@@ -223,8 +223,7 @@ const DataRow &TDataSet::storedRow(int id) const
     m_nextMade = (m_nextMade + 1) % m_madeRows.size();
     made.id = id;
     made.row.resize(m_fields.size());
-    for (int f = 0; f < fieldCount(); ++f)
-        made.row[f] = sourceValue(id, f);
+    fillFromSource(id, made.row);
     return made.row;
 }
 
@@ -246,6 +245,12 @@ QVariant TDataSet::sourceValue(int id, int field) const
     return ok ? value : QVariant();
 }
 
+void TDataSet::fillFromSource(int id, DataRow &row) const
+{
+    for (int f = 0; f < fieldCount(); ++f)
+        row[f] = sourceValue(id, f);
+}
+
 void TDataSet::detachSource()
 {
     if (!m_source)
@@ -254,8 +259,7 @@ void TDataSet::detachSource()
     rows.reserve(m_natural.size());
     for (size_t id = 0; id < m_natural.size(); ++id) {
         DataRow row = newRow();
-        for (int f = 0; f < fieldCount(); ++f)
-            row[f] = sourceValue(static_cast<int>(id), f);
+        fillFromSource(static_cast<int>(id), row);
         rows.push_back(std::move(row));
     }
     m_rows = std::move(rows);

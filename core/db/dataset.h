@@ -287,6 +287,7 @@ private:
     QVariant storedValue(int id, int field) const;
     // A value of the source as the field stores it.
     QVariant sourceValue(int id, int field) const;
+    void fillFromSource(int id, DataRow &row) const; // row holds a value for every field
     // Copies the source's rows in; the table holds its rows itself from then on.
     void detachSource();
     std::vector<int> resolveFields(const QString &names) const;
