@@ -559,17 +559,23 @@ EnrolmentDevices &TFrmEditUser::devices()
     return m_devices;
 }
 
+// devices() sets m_clock on first use: it is called in a statement of its own, before the clock is
+// read, since the arguments of one call are evaluated in no fixed order.
 FingerprintEnrolment &TFrmEditUser::fingers()
 {
-    if (!m_fingers)
-        m_fingers = std::make_unique<FingerprintEnrolment>(*devices().scanners, *m_clock, *m_fingerView, m_editor.flags);
+    if (!m_fingers) {
+        EnrolmentDevices &made = devices();
+        m_fingers = std::make_unique<FingerprintEnrolment>(*made.scanners, *m_clock, *m_fingerView, m_editor.flags);
+    }
     return *m_fingers;
 }
 
 CardCommands &TFrmEditUser::cards()
 {
-    if (!m_cards)
-        m_cards = std::make_unique<CardCommands>(devices().cardReader.get(), *devices().drives, *m_clock);
+    if (!m_cards) {
+        EnrolmentDevices &made = devices();
+        m_cards = std::make_unique<CardCommands>(made.cardReader.get(), *made.drives, *m_clock);
+    }
     return *m_cards;
 }
 

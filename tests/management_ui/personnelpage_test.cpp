@@ -8,6 +8,7 @@
 #include "management/enrolment/enrolmentfiles.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/templatecache.h"
+#include "management/enrolment/enrolmentdevices.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
 #include "devicecomm/deviceoperations.h"
@@ -331,6 +332,47 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAnEnrolmentWithoutANumberAndAPhotoPass
     editor.SpeedButton3->click();
     EXPECT_TRUE(editor.editor().record().picture.isEmpty());
     EXPECT_TRUE(editor.Img_P->pixmap().isNull());
+}
+
+// An editor given no devices makes its own, with the clock its waits run on, when an enrolment first
+// needs them: the first fingerprint enrolment and the first card read over USB wait on that clock.
+TEST_P(PersonnelPageTest, TheEditorsOwnDevicesComeWithTheirClock)
+{
+    stlx::sim::ScannerSimulator *scanner = nullptr;
+    SetEnrolmentDevicesFactory([&] {
+        EnrolmentDevices devices = Simulators(&scanner);
+        devices.cardReader.reset(); // the card is read from the terminal on USB
+        return devices;
+    });
+    struct FactoryGone
+    {
+        ~FactoryGone() { SetEnrolmentDevicesFactory(nullptr); }
+    } gone;
+    const struct
+    {
+        const char *first;
+        std::function<void(TFrmEditUser &)> use;
+        std::function<void(TFrmEditUser &)> check;
+    } cases[] = {
+        {"fingerprint enrolment",
+         [&](TFrmEditUser &e) {
+             e.PageControl1->setCurrentIndex(TFrmEditUser::FingerPage);
+             ASSERT_TRUE(scanner->SetScript("7*3 0*2 7*3"));
+             e.S_Enroll1->click();
+         },
+         [](TFrmEditUser &e) {
+             EXPECT_TRUE(e.CB_Finger1->isChecked());
+             EXPECT_EQ(e.L_Info->text(), Msg("Msg95", "登记成功！"));
+         }},
+        {"card read over USB", [](TFrmEditUser &e) { e.Btn3->click(); },
+         [](TFrmEditUser &e) { EXPECT_EQ(e.L_kh->text(), "666666"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "10", 0);
+        c.use(editor);
+        c.check(editor);
+    }
 }
 
 // A face template made from a photo waits in template.fac for the save; left behind by an editor that
