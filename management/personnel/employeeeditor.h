@@ -62,6 +62,8 @@ class TEmployeeEditor
 public:
     enum class Mode { Add = 0, Modify = 1 };
     enum class SaveResult { Refused, Failed, Added, Modified };
+    // The field a refused save points the operator to.
+    enum class Field { Id, Code, Name };
 
     TEmployeeEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser);
 
@@ -96,6 +98,8 @@ public:
     // "保存". After an add the editor is in modify mode on the new employee; `continueAdding` says
     // whether the operator wants the next one ("保存人员成功，是否继续添加人员！").
     SaveResult Save(bool *continueAdding = nullptr);
+    // The field to correct after a save that was refused.
+    Field refusedField() const { return m_refusedField; }
     // "新增人员": the next new employee; department, the three check boxes and the shift choice stay.
     void PrepareNew();
     // "退出": a face template made from a photo and not saved is dropped; in add mode, templates stored
@@ -108,6 +112,8 @@ public:
 private:
     void InformMessage(const char *key, const char *defaultText);
     bool Exists(const QString &sql, const QVariantMap &values);
+    bool CodeTaken(const QString &code);
+    void InformNumberTaken();
     bool StoreRow(QString *error);
     void RememberTypedValues();
 
@@ -115,6 +121,7 @@ private:
     OperatorInterface &m_op;
     const TLoginUser &m_user;
     Mode m_mode = Mode::Add;
+    Field m_refusedField = Field::Id;
     TEmployeeRecord m_record;
     QStringList m_customFields;
 };

@@ -351,6 +351,11 @@ void TFrmEditUser::wire()
         if (!m_editor.CardLeft(L_kh->text()))
             L_kh->setFocus();
     });
+    connect(L_rybh, &QLineEdit::editingFinished, this, [this] {
+        m_editor.record().userId = L_bh->text().trimmed();
+        if (!m_editor.CodeLeft(L_rybh->text()))
+            L_rybh->setFocus();
+    });
     connect(L_yhlx, &QComboBox::currentIndexChanged, this, [this](int index) {
         L_glyz->setEnabled(index == 1);
         if (index != 1)
@@ -503,7 +508,11 @@ bool TFrmEditUser::S_OKClick()
     bool more = false;
     const TEmployeeEditor::SaveResult result = m_editor.Save(&more);
     if (result == TEmployeeEditor::SaveResult::Refused || result == TEmployeeEditor::SaveResult::Failed) {
-        (m_editor.record().name.isEmpty() && !m_editor.record().userId.isEmpty() ? L_xm : L_bh)->setFocus();
+        switch (m_editor.refusedField()) {
+        case TEmployeeEditor::Field::Id: L_bh->setFocus(); break;
+        case TEmployeeEditor::Field::Code: L_rybh->setFocus(); break;
+        case TEmployeeEditor::Field::Name: L_xm->setFocus(); break;
+        }
         return false;
     }
     if (result == TEmployeeEditor::SaveResult::Added && more) {

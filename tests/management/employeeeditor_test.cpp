@@ -154,6 +154,53 @@ TEST_P(EmployeeEditorTest, TheDefaultShiftRunsTo2099)
     EXPECT_EQ(Scalar("select ClassFlag from Userinfo where Userid = '9'").toInt(), 0);
 }
 
+// An employee's number (UserCode) is his alone: the save refuses one another employee has, typed or
+// taken from the id when left empty, in both modes; his own number is no obstacle.
+TEST_P(EmployeeEditorTest, TheSaveRefusesANumberAnotherEmployeeHas)
+{
+    Person("5", "Old", sales);
+    Person("99", "Other", sales, "C99");
+    Person("98", "Coded", sales, "61");
+    op.answerWhenEmpty = false; // no next employee after an add
+    const struct
+    {
+        const char *what;
+        TEmployeeEditor::Mode mode;
+        const char *id, *code;
+        bool refused;
+    } cases[] = {
+        {"new, a number in use", TEmployeeEditor::Mode::Add, "60", "C99", true},
+        {"new, no number: the id is in use as a number", TEmployeeEditor::Mode::Add, "61", "", true},
+        {"changed to a number in use", TEmployeeEditor::Mode::Modify, "5", "C99", true},
+        {"his own number", TEmployeeEditor::Mode::Modify, "99", "C99", false},
+        {"new, a free number", TEmployeeEditor::Mode::Add, "62", "C62", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        op.informed.clear();
+        TEmployeeEditor editor(*DM, op, LoginUser);
+        if (c.mode == TEmployeeEditor::Mode::Add)
+            editor.StartAdd(sales);
+        else
+            ASSERT_TRUE(editor.StartModify(c.id));
+        editor.record().userId = c.id;
+        editor.record().userCode = c.code;
+        editor.record().name = "Saved";
+        const TEmployeeEditor::SaveResult result = editor.Save();
+        if (c.refused) {
+            EXPECT_EQ(result, TEmployeeEditor::SaveResult::Refused);
+            EXPECT_EQ(editor.refusedField(), TEmployeeEditor::Field::Code);
+            EXPECT_EQ(op.informed, QStringList({Message("输入的人员编号已经存在，请重新输入")}));
+            EXPECT_EQ(editor.mode(), c.mode);
+            EXPECT_NE(Text("select coalesce(max(Name), '') from Userinfo where Userid = :id", {{"id", c.id}}), "Saved");
+        } else {
+            EXPECT_NE(result, TEmployeeEditor::SaveResult::Refused);
+            EXPECT_EQ(Text("select Name from Userinfo where Userid = :id", {{"id", c.id}}), "Saved");
+        }
+    }
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where UserCode = 'C99'").toInt(), 1);
+}
+
 TEST_P(EmployeeEditorTest, ExitInAddModeLeavesAnExistingEmployeesTemplates)
 {
     Records("5");

@@ -254,6 +254,20 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAndStoresAsTheOperatorTypes)
     EXPECT_EQ(Text("select Birthday from Userinfo where Userid = '55'").left(10), "1991-02-03");
     EXPECT_EQ(Scalar("select Deptid from Userinfo where Userid = '55'").toInt(), sales);
 
+    // A number another employee has is refused on leaving the field, and the save stores nothing.
+    TFrmEditUser again(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+    again.L_xm->setText("Ann");
+    again.L_rybh->setText("9");
+    op.informed.clear();
+    emit again.L_rybh->editingFinished();
+    EXPECT_EQ(op.informed, QStringList({Box("输入的人员编号已经存在，请重新输入！")}));
+    EXPECT_EQ(again.focusWidget(), again.L_rybh);
+    again.L_bh->setFocus();
+    EXPECT_FALSE(again.S_OKClick());
+    EXPECT_EQ(again.focusWidget(), again.L_rybh);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where UserCode = '9'").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where Name = 'Ann'").toInt(), 0);
+
     TFrmEditUser modify(*DM, op, TEmployeeEditor::Mode::Modify, "55", 0);
     EXPECT_FALSE(modify.L_bh->isEnabled());
     EXPECT_EQ(modify.L_xm->text(), "Eve");
