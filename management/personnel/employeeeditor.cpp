@@ -348,18 +348,25 @@ bool TEmployeeEditor::StoreRow(QString *error)
     return ok;
 }
 
-bool TEmployeeEditor::AddDefaultShift(const QString &userId)
+bool TEmployeeEditor::AddDefaultShift(const QString &userId, const QDate &from)
 {
     QSqlQuery q(m_dm.database());
     if (!q.exec(QStringLiteral("select Schid from Schedule where IsDefault = 1 order by Schid")) || !q.next())
         return false;
     const int schid = q.value(0).toInt();
     TQuery insert(&m_dm);
-    insert.setSql(QStringLiteral(
-        "insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, '2012-01-01', '2099-12-31')"));
+    insert.setSql(
+        QStringLiteral("insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, :begin, '2099-12-31')"));
     insert.setParam(QStringLiteral("id"), userId);
     insert.setParam(QStringLiteral("schid"), schid);
+    insert.setParam(QStringLiteral("begin"), from.toString(QStringLiteral("yyyy-MM-dd")));
     return insert.execSql();
+}
+
+QDate TEmployeeEditor::DefaultShiftStart() const
+{
+    const QDate employed = QDate::fromString(m_record.employDate, QStringLiteral("yyyy-MM-dd"));
+    return employed.isValid() ? employed : QDate::currentDate();
 }
 
 TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
@@ -410,7 +417,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         }
         WriteOperatorLog(m_user.ID, PersonnelResource("WriteOPLog15", "增加员工") + r.userId);
         if (r.classFlag == 1)
-            AddDefaultShift(r.userId);
+            AddDefaultShift(r.userId, DefaultShiftStart());
     } else {
         QString error;
         if (!StoreRow(&error)) {

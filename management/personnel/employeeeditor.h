@@ -9,6 +9,7 @@
 #include "management/enrolment/enrolmentview.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -106,8 +107,11 @@ public:
     // under a number that is no employee are removed.
     void Exit();
 
-    // The default shift (Schedule.IsDefault) from 2012-01-01 to 2099-12-31; false when there is none.
-    bool AddDefaultShift(const QString &userId);
+    // The default shift (Schedule.IsDefault) from `from` to 2099-12-31; false when there is none.
+    bool AddDefaultShift(const QString &userId, const QDate &from);
+    // The day a new employee's default shift starts: his employment date when it is set, else today.
+    // Days before it are no working days of his.
+    QDate DefaultShiftStart() const;
 
 private:
     void InformMessage(const char *key, const char *defaultText);

@@ -5,6 +5,8 @@
 #include "management/personnel/employeeeditor.h"
 #include "personnel_fixture.h"
 
+#include <QDate>
+
 namespace {
 
 class EmployeeEditorTest : public PersonnelTest
@@ -124,7 +126,9 @@ TEST_P(EmployeeEditorTest, SavesAndReadsBackCustomValuesAndDates)
     EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '42'"), "a,,c,");
 }
 
-TEST_P(EmployeeEditorTest, TheDefaultShiftRunsTo2099)
+// The default shift starts on the new employee's employment date, else on the day he is added: the
+// days before it are no working days of his, so reports of earlier months do not count him absent.
+TEST_P(EmployeeEditorTest, TheDefaultShiftStartsWhenTheEmployeeStarts)
 {
     TEmployeeEditor editor(*DM, op, LoginUser);
     editor.StartAdd(sales);
@@ -137,21 +141,38 @@ TEST_P(EmployeeEditorTest, TheDefaultShiftRunsTo2099)
     EXPECT_EQ(Count("Usershift", "7"), 0);
 
     Exec("insert into Schedule(Schname, Cycles, Units, IsDefault) values('Day', 1, 1, 1)");
-    editor.PrepareNew();
-    EXPECT_EQ(editor.mode(), TEmployeeEditor::Mode::Add);
-    EXPECT_EQ(editor.record().deptId, sales);
-    editor.record().userId = "8";
-    editor.record().name = "Shift";
-    editor.Save();
-    EXPECT_EQ(Text("select BeginDate || ' ' || EndDate from Usershift where userid = '8'"), "2012-01-01 2099-12-31");
+    const struct
+    {
+        const char *id;
+        const char *employed; // the value list's row, as typed
+        QString begins;
+    } cases[] = {
+        {"8", "", QDate::currentDate().toString("yyyy-MM-dd")},
+        {"9", "2024-03-15", "2024-03-15"},
+        {"10", "not a date", QDate::currentDate().toString("yyyy-MM-dd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        editor.PrepareNew();
+        EXPECT_EQ(editor.mode(), TEmployeeEditor::Mode::Add);
+        EXPECT_EQ(editor.record().deptId, sales);
+        editor.record().userId = c.id;
+        editor.record().name = "Shift";
+        QList<TValueRow> rows = editor.ValueRows();
+        rows[4].value = c.employed;
+        editor.ApplyValueRows(rows);
+        EXPECT_EQ(editor.Save(), TEmployeeEditor::SaveResult::Added);
+        EXPECT_EQ(Text("select BeginDate || ' ' || EndDate from Usershift where userid = :id", {{"id", c.id}}),
+                  c.begins + " 2099-12-31");
+    }
 
     editor.PrepareNew();
-    editor.record().userId = "9";
+    editor.record().userId = "11";
     editor.record().name = "None";
     editor.record().classFlag = 0;
     editor.Save();
-    EXPECT_EQ(Count("Usershift", "9"), 0);
-    EXPECT_EQ(Scalar("select ClassFlag from Userinfo where Userid = '9'").toInt(), 0);
+    EXPECT_EQ(Count("Usershift", "11"), 0);
+    EXPECT_EQ(Scalar("select ClassFlag from Userinfo where Userid = '11'").toInt(), 0);
 }
 
 // An employee's number (UserCode) is his alone: the save refuses one another employee has, typed or
