@@ -13,7 +13,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTreeWidget;
 class TGridView;
 
@@ -26,7 +25,7 @@ public:
     void pageShown() override;
     void retranslate() override;
 
-    // The query with the tree's department and the two search fields.
+    // The query with the ribbon's department picker and its two search fields.
     void search();
     // Whether a selection command is enabled now (S_ModifyU, S_DelU, ...).
     bool commandEnabled(const QString &item) const { return m_enabled.value(item, false); }
@@ -37,9 +36,10 @@ public:
     // ribbon grants and enables it, and the ten-finger switch. The caller owns it.
     QMenu *gridMenu();
 
-    QTreeWidget *E_Dept3;
-    QLineEdit *E_Uid, *E_Umachine;
-    QPushButton *S_SearchU;
+    // The ribbon's search fields (its department picker, employee number and terminal number), bound
+    // at the first show; null where the frame has none. The ribbon's S_SearchU runs search().
+    QTreeWidget *E_Dept3 = nullptr;
+    QLineEdit *E_Uid = nullptr, *E_Umachine = nullptr;
     QCheckBox *S_TenFinger;
     TGridView *cxGrid2DBTableView1;
     TGridView *cxGridDBTableView12;
@@ -63,12 +63,13 @@ private:
     void selectionChanged();
     void refreshUserDetail();
     int selectedDepartment() const;
-    QString departmentIds() const;
+    void bindSearchFields();
 
     std::unique_ptr<TGridModel> m_model;
     std::unique_ptr<TGridModel> m_rightsModel;
     TEmployeeGridExtras m_extras;
     QHash<QString, bool> m_enabled;
+    bool m_bound = false;
 };
 
 // Registers the personnel tab's page.

@@ -11,6 +11,7 @@
 #include "management/enrolment/enrolmentdevices.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
+#include "core/ui/ribbonparts.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/persontransfer.h"
 #include "core/ui/treehelpers.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -77,8 +79,24 @@ protected:
         Right("9", 4, 1);
         Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values('9', 1, :t)", {{"t", QByteArray(8, 'x')}});
     }
+    // The ribbon's search fields, made as the main window makes them and filled at the login; the page
+    // reads them through the frame.
+    void MakeRibbonFields()
+    {
+        ribbon = std::make_unique<QWidget>();
+        for (const auto &[name, caption] : {std::pair{"E_Dept3", "部门"}, {"E_Uid", "工号"}, {"E_Umachine", "设备"}}) {
+            QWidget *field = nullptr;
+            RibbonEditorRow(QString::fromLatin1(name), QString::fromUtf8(caption), &field)->setParent(ribbon.get());
+            frame.ribbonItems.insert(QString::fromLatin1(name), field);
+        }
+        FillRibbonDepartmentPickers({RibbonTree()}, LoginUser.Name);
+    }
+    QTreeWidget *RibbonTree() { return qobject_cast<QTreeWidget *>(frame.ribbonItems.value("E_Dept3")); }
+    QLineEdit *RibbonField(const char *name) { return qobject_cast<QLineEdit *>(frame.ribbonItems.value(name)); }
     std::unique_ptr<TPersonnelPage> Open()
     {
+        if (!frame.ribbonItems.contains("E_Uid"))
+            MakeRibbonFields();
         auto page = std::make_unique<TPersonnelPage>(context);
         page->resize(1200, 700);
         page->pageShown();
@@ -126,6 +144,7 @@ protected:
     }
 
     TPageContext context;
+    std::unique_ptr<QWidget> ribbon;
     TTestFrame frame;
     ManualClock clock;
 };
@@ -142,8 +161,26 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
     EXPECT_EQ(page->model().data(page->model().index(0, 0), TGridModel::ColourRole).isValid(), true); // administrator
     EXPECT_FALSE(page->model().data(page->model().index(1, 0), TGridModel::ColourRole).isValid());
 
-    page->E_Uid->setText("ab'c");
-    page->S_SearchU->click();
+    // The ribbon's fields are the page's only search fields: typed there, the ribbon's search lists
+    // what they select; Enter in either field searches too.
+    for (const char *name : {"E_Dept3", "E_Uid", "E_Umachine", "S_SearchU"})
+        EXPECT_EQ(page->findChild<QWidget *>(name), nullptr) << name;
+    QTest::keyClicks(RibbonField("E_Uid"), "ab'c");
+    page->ribbonHandlers().value("S_SearchU")();
+    EXPECT_EQ(Shown(*page), QStringList({"9", "10"}));
+    RibbonField("E_Uid")->clear();
+    QTest::keyClicks(RibbonField("E_Umachine"), "4x");
+    EXPECT_EQ(RibbonField("E_Umachine")->text(), "4"); // digits only
+    QTest::keyClick(RibbonField("E_Umachine"), Qt::Key_Return);
+    EXPECT_EQ(Shown(*page), QStringList({"9"}));
+    RibbonField("E_Umachine")->clear();
+    QTest::keyClicks(RibbonField("E_Umachine"), "123456789012");
+    EXPECT_EQ(RibbonField("E_Umachine")->text(), "1234567890");
+    QTest::keyClicks(RibbonField("E_Uid"), QString(25, 'a'));
+    EXPECT_EQ(RibbonField("E_Uid")->text().size(), 20);
+    RibbonField("E_Umachine")->clear();
+    RibbonField("E_Uid")->setText("ab'c");
+    QTest::keyClick(RibbonField("E_Uid"), Qt::Key_Return);
     EXPECT_EQ(Shown(*page), QStringList({"9", "10"}));
 
     for (const QString &item : SelectionItems())
@@ -162,13 +199,12 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
     EXPECT_FALSE(page->commandEnabled("S_ModifyU"));
     EXPECT_TRUE(page->commandEnabled("S_DelU"));
 
-    // The department tree: the departed staff.
+    // The ribbon's department picker: choosing the departed staff lists them.
     Exec("update Userinfo set Deptid = -1 where Userid = '10'");
-    page->E_Uid->clear();
-    QTreeWidgetItem *departed = page->E_Dept3->topLevelItem(page->E_Dept3->topLevelItemCount() - 1);
+    RibbonField("E_Uid")->clear();
+    QTreeWidgetItem *departed = RibbonTree()->topLevelItem(RibbonTree()->topLevelItemCount() - 1);
     ASSERT_EQ(NodeImage(departed), -1);
-    page->E_Dept3->setCurrentItem(departed);
-    page->search();
+    RibbonTree()->setCurrentItem(departed);
     EXPECT_EQ(Shown(*page), QStringList({"10"}));
 
     // The ten-finger columns follow the button.
