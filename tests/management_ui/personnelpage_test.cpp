@@ -9,9 +9,13 @@
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/templatecache.h"
 #include "management/enrolment/enrolmentdevices.h"
+#include "management/personnel/employeesheet.h"
+#include "platform/workbookwriter.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
 #include "core/ui/ribbonparts.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/windowoperator.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/persontransfer.h"
 #include "core/ui/treehelpers.h"
@@ -38,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -423,6 +428,33 @@ TEST_P(PersonnelPageTest, TheEditorsOwnDevicesComeWithTheirClock)
         c.use(editor);
         c.check(editor);
     }
+}
+
+// The progress window logs the import's closing line once, with its time.
+TEST_P(PersonnelPageTest, TheImportLogsItsClosingLineOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("employees.xlsx");
+    WorkbookWriter writer;
+    ASSERT_EQ(writer.Open(path), QString());
+    for (const QStringList &row : {QStringList{"UserCode", "Userid", "Cardnum", "Name"}, QStringList{"", "20", "", "Ann"},
+                                   QStringList{"", "21", "", "Bob"}}) {
+        QList<WorkbookCell> cells;
+        for (const QString &text : row)
+            cells << WorkbookCell::Text(text);
+        ASSERT_EQ(writer.WriteRow(cells), QString());
+    }
+    ASSERT_EQ(writer.Close(), QString());
+    TFrmProcess process;
+    FrmProcess = &process;
+    TWindowOperator windows;
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, windows, LoginUser);
+    FrmProcess = nullptr;
+    EXPECT_EQ(outcome.succeeded, 2);
+    const QString end = QString::fromUtf8("人员资料总数：2 ；导入成功：2");
+    const QStringList log = process.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(log.filter(end).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.last().endsWith(end)) << log.join('\n').toStdString();
 }
 
 // A face template made from a photo waits in template.fac for the save; left behind by an editor that
