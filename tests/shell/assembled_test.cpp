@@ -372,8 +372,9 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
         EXPECT_TRUE(found[0].contains(QStringLiteral("Bob Stone")));
         Shot(&Window(), QStringLiteral("employee-search"));
+        // Enter in the emptied field lists everyone again.
         RibbonItem<QLineEdit>("E_Uid")->clear();
-        Ribbon("S_SearchU");
+        QTest::keyClick(RibbonItem<QLineEdit>("E_Uid"), Qt::Key_Return);
         ASSERT_EQ(Shown(page->cxGrid2DBTableView1->model()).size(), 2);
 
         // Both given the right on the terminal, which sends them there, then their fingerprints (none
