@@ -1,7 +1,7 @@
 #pragma once
-// The personnel tab's work area: the department tree, the search fields, the employee grid with its
-// drawn presence columns, the detail panel and the terminal-rights grid of the current employee, and
-// the ribbon commands, wired to the personnel logic (management/personnel/).
+// The personnel tab's work area: the employee grid with its drawn presence columns, the detail panel
+// and the terminal-rights grid of the current employee, and the ribbon commands, wired to the personnel
+// logic (management/personnel/). The query reads the ribbon's search fields.
 #include "core/db/gridmodel.h"
 #include "core/ui/tabpage.h"
 #include "management/personnel/employeelist.h"
