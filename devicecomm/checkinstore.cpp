@@ -2,6 +2,7 @@
 
 #include "core/db/datamodule.h"
 #include "core/db/pgcursor.h"
+#include "core/db/savepoint.h"
 #include "devicecomm/devicestate.h"
 
 #include <QHash>
@@ -475,14 +476,14 @@ CheckinStoreResult StoreCheckin(const CheckinRow &row)
     }
     // A failed statement aborts a whole transaction on the server: the savepoint keeps the failure to
     // this one row.
-    Exec(QStringLiteral("savepoint checkin_row"));
+    TSavepoint step(Db(), QStringLiteral("checkin_row"));
     const CheckinStoreResult result = ExistsOrInsert(KeptStatements(), row);
     if (result != CheckinStoreResult::Failed) {
-        Exec(QStringLiteral("release savepoint checkin_row"));
+        step.keep();
         return result;
     }
     const QString rowError = S.lastError;
-    if (!Exec(QStringLiteral("rollback to savepoint checkin_row")) || !Exec(QStringLiteral("release savepoint checkin_row"))) {
+    if (!step.undo()) {
         // The database ended the whole transaction itself (SQLite does on a full disk): what it held
         // is gone, and a running download has failed with it.
         if (S.owner == Owner::Download && S.download)
@@ -509,7 +510,10 @@ std::vector<CheckinStoreResult> StoreCheckins(const std::vector<CheckinRow> &row
     }
     // A failed statement aborts a whole transaction on the server: the savepoint takes the rows back
     // alone, and they are then stored one by one so that the refusal stays with its row.
-    bool stored = Exec(QStringLiteral("savepoint checkin_rows"), &error);
+    TSavepoint step(Db(), QStringLiteral("checkin_rows"));
+    bool stored = step.opened();
+    if (!stored)
+        error = step.error();
     if (stored && DM->kind() == DbKind::PostgreSQL) {
         stored = WriteServerBatch(rows, results, &error);
     } else if (stored) {
@@ -520,12 +524,11 @@ std::vector<CheckinStoreResult> StoreCheckins(const std::vector<CheckinRow> &row
         }
     }
     if (stored) {
-        Exec(QStringLiteral("release savepoint checkin_rows"));
+        step.keep();
     } else {
         results.clear();
         S.latestTimes.clear(); // what the batch noted went with it
-        if (Exec(QStringLiteral("rollback to savepoint checkin_rows"))
-            && Exec(QStringLiteral("release savepoint checkin_rows"))) {
+        if (step.undo()) {
             for (const CheckinRow &row : rows)
                 results.push_back(StoreCheckin(row));
         } else {

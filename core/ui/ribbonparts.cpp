@@ -21,7 +21,7 @@ const QStringList TextItems = {"E_Uid", "E_Uid3", "E_SLength", "E_ULength", "E_d
 const QStringList TreeItems = {"E_Dept", "E_Dept2", "E_Dept3"};
 // Numbers only: an employee id for the record download, a terminal number. A letter would make the
 // download ask for employee 0.
-const QStringList DigitItems = {"E_Uid3", "E_deviceno"};
+const QStringList DigitItems = {"E_Uid3", "E_deviceno", "E_Umachine"};
 
 void CopyTreeItems(const QTreeWidget *from, QTreeWidget *to)
 {

@@ -243,17 +243,31 @@ bool TEmployeeEditor::CardLeft(const QString &card)
     return true;
 }
 
+bool TEmployeeEditor::CodeTaken(const QString &code)
+{
+    return Exists(QStringLiteral("select Userid from Userinfo where UserCode = :code and Userid <> :id"),
+                  {{QStringLiteral("code"), code}, {QStringLiteral("id"), m_record.userId.trimmed()}});
+}
+
 bool TEmployeeEditor::CodeLeft(const QString &code)
 {
     const QString text = code.trimmed();
     if (text.isEmpty())
         return true;
-    if (Exists(QStringLiteral("select Userid from Userinfo where UserCode = :code and Userid <> :id"),
-               {{QStringLiteral("code"), text}, {QStringLiteral("id"), m_record.userId.trimmed()}})) {
+    if (CodeTaken(text)) {
         InformMessage("Msg84", "输入的人员编号已经存在，请重新输入！");
         return false;
     }
     return true;
+}
+
+// The save's words for a number in use: the message without its final "！".
+void TEmployeeEditor::InformNumberTaken()
+{
+    QString text = PersonnelMessage("Msg84", "输入的人员编号已经存在，请重新输入！");
+    if (text.endsWith(QChar(0xFF01)))
+        text.chop(1);
+    m_op.Inform(MsgBoxCaption, text, InfoPicture::Information);
 }
 
 void TEmployeeEditor::RememberTypedValues()
@@ -334,18 +348,25 @@ bool TEmployeeEditor::StoreRow(QString *error)
     return ok;
 }
 
-bool TEmployeeEditor::AddDefaultShift(const QString &userId)
+bool TEmployeeEditor::AddDefaultShift(const QString &userId, const QDate &from)
 {
     QSqlQuery q(m_dm.database());
     if (!q.exec(QStringLiteral("select Schid from Schedule where IsDefault = 1 order by Schid")) || !q.next())
         return false;
     const int schid = q.value(0).toInt();
     TQuery insert(&m_dm);
-    insert.setSql(QStringLiteral(
-        "insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, '2012-01-01', '2099-12-31')"));
+    insert.setSql(
+        QStringLiteral("insert into Usershift(userid, Schid, BeginDate, EndDate) values(:id, :schid, :begin, '2099-12-31')"));
     insert.setParam(QStringLiteral("id"), userId);
     insert.setParam(QStringLiteral("schid"), schid);
+    insert.setParam(QStringLiteral("begin"), from.toString(QStringLiteral("yyyy-MM-dd")));
     return insert.execSql();
+}
+
+QDate TEmployeeEditor::DefaultShiftStart() const
+{
+    const QDate employed = QDate::fromString(m_record.employDate, QStringLiteral("yyyy-MM-dd"));
+    return employed.isValid() ? employed : QDate::currentDate();
 }
 
 TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
@@ -355,6 +376,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
     TEmployeeRecord &r = m_record;
     r.userId = r.userId.trimmed();
     r.name = r.name.trimmed();
+    m_refusedField = Field::Id;
     if (r.userId.isEmpty()) {
         InformMessage("Msg83", "人员编号不能为空，请输入！");
         return SaveResult::Refused;
@@ -368,6 +390,7 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
         return SaveResult::Refused;
     }
     if (r.name.isEmpty()) {
+        m_refusedField = Field::Name;
         InformMessage("Msg87", "人员姓名不能为空，请输入！");
         return SaveResult::Refused;
     }
@@ -377,21 +400,24 @@ TEmployeeEditor::SaveResult TEmployeeEditor::Save(bool *continueAdding)
             m_op.Inform(MsgBoxCaption, EditorText("CustomComma", "自定义字段的值不能包含逗号！"), InfoPicture::Information);
             return SaveResult::Refused;
         }
+    const bool adding = m_mode == Mode::Add;
+    // An employee's number is his alone, whichever way it came (typed, or his id when left empty).
+    if (CodeTaken(r.userCode.trimmed().isEmpty() ? r.userId : r.userCode.trimmed())) {
+        m_refusedField = Field::Code;
+        InformNumberTaken();
+        return SaveResult::Refused;
+    }
     RememberTypedValues();
 
-    const bool adding = m_mode == Mode::Add;
     if (adding) {
         if (Exists(QStringLiteral("select Userid from Userinfo where Userid = :id"), {{QStringLiteral("id"), r.userId}})
             || !StoreRow(nullptr)) {
-            QString text = PersonnelMessage("Msg84", "输入的人员编号已经存在，请重新输入！");
-            if (text.endsWith(QChar(0xFF01)))
-                text.chop(1);
-            m_op.Inform(MsgBoxCaption, text, InfoPicture::Information);
+            InformNumberTaken();
             return SaveResult::Refused;
         }
         WriteOperatorLog(m_user.ID, PersonnelResource("WriteOPLog15", "增加员工") + r.userId);
         if (r.classFlag == 1)
-            AddDefaultShift(r.userId);
+            AddDefaultShift(r.userId, DefaultShiftStart());
     } else {
         QString error;
         if (!StoreRow(&error)) {

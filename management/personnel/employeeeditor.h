@@ -9,6 +9,7 @@
 #include "management/enrolment/enrolmentview.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,8 @@ class TEmployeeEditor
 public:
     enum class Mode { Add = 0, Modify = 1 };
     enum class SaveResult { Refused, Failed, Added, Modified };
+    // The field a refused save points the operator to.
+    enum class Field { Id, Code, Name };
 
     TEmployeeEditor(TDM &dm, OperatorInterface &op, const TLoginUser &user = LoginUser);
 
@@ -96,18 +99,25 @@ public:
     // "保存". After an add the editor is in modify mode on the new employee; `continueAdding` says
     // whether the operator wants the next one ("保存人员成功，是否继续添加人员！").
     SaveResult Save(bool *continueAdding = nullptr);
+    // The field to correct after a save that was refused.
+    Field refusedField() const { return m_refusedField; }
     // "新增人员": the next new employee; department, the three check boxes and the shift choice stay.
     void PrepareNew();
     // "退出": a face template made from a photo and not saved is dropped; in add mode, templates stored
     // under a number that is no employee are removed.
     void Exit();
 
-    // The default shift (Schedule.IsDefault) from 2012-01-01 to 2099-12-31; false when there is none.
-    bool AddDefaultShift(const QString &userId);
+    // The default shift (Schedule.IsDefault) from `from` to 2099-12-31; false when there is none.
+    bool AddDefaultShift(const QString &userId, const QDate &from);
+    // The day a new employee's default shift starts: his employment date when it is set, else today.
+    // Days before it are no working days of his.
+    QDate DefaultShiftStart() const;
 
 private:
     void InformMessage(const char *key, const char *defaultText);
     bool Exists(const QString &sql, const QVariantMap &values);
+    bool CodeTaken(const QString &code);
+    void InformNumberTaken();
     bool StoreRow(QString *error);
     void RememberTypedValues();
 
@@ -115,6 +125,7 @@ private:
     OperatorInterface &m_op;
     const TLoginUser &m_user;
     Mode m_mode = Mode::Add;
+    Field m_refusedField = Field::Id;
     TEmployeeRecord m_record;
     QStringList m_customFields;
 };

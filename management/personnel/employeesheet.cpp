@@ -5,6 +5,7 @@
 #include "core/db/dbkind.h"
 #include "core/db/query.h"
 #include "core/db/records.h"
+#include "core/db/savepoint.h"
 #include "core/language.h"
 #include "core/messagepump.h"
 #include "core/progress.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <limits>
 
@@ -80,28 +82,6 @@ QString SheetProblem(const WorkbookSheet &sheet, int lastRow, int columns)
     return {};
 }
 
-// A savepoint around one step of the import (a batch of rows, a row, its rights): a statement the
-// database refuses undoes that step alone, since on the server it would otherwise end the import's whole
-// transaction.
-class ImportStep
-{
-public:
-    explicit ImportStep(TDM &dm) : m_query(dm.database()) { m_query.exec(QStringLiteral("savepoint import_step")); }
-    ~ImportStep()
-    {
-        if (!m_kept)
-            m_query.exec(QStringLiteral("rollback to savepoint import_step"));
-        m_query.exec(QStringLiteral("release savepoint import_step"));
-    }
-    ImportStep(const ImportStep &) = delete;
-    ImportStep &operator=(const ImportStep &) = delete;
-    void keep() { m_kept = true; }
-
-private:
-    QSqlQuery m_query;
-    bool m_kept = false;
-};
-
 QString StoreFailedLine(bool existing, const QString &id, const QString &name)
 {
     return (existing ? PersonnelResource("ImportUserProcess6", "修改失败:")
@@ -124,6 +104,8 @@ struct SheetEmployee
 // embedded database prepare every statement anew. A batch the database refuses is stored again row by
 // row, each in a savepoint of its own, so that the refused row alone is left out and reported. A row
 // whose id waits in the batch has the batch stored first (see isPending), so that it finds its id stored.
+// When the database ended the file's transaction itself (a full disk), nothing more is stored: each
+// later savepoint would open and commit a transaction of its own.
 class EmployeeBatches
 {
 public:
@@ -152,6 +134,9 @@ public:
     bool isStored(const QString &id) const { return m_stored.contains(id); }
     bool isPending(const QString &id) const { return m_pendingIds.contains(id); }
     int succeeded() const { return m_succeeded; }
+    // Whether the database ended the transaction the rows went into, and its reason.
+    bool transactionEnded() const { return m_ended; }
+    const QString &endReason() const { return m_endReason; }
 
     void add(SheetEmployee employee)
     {
@@ -163,6 +148,11 @@ public:
 
     void flush()
     {
+        if (m_ended) {
+            m_pending.clear();
+            m_pendingIds.clear();
+            return;
+        }
         QList<const SheetEmployee *> inserts, updates, stored;
         for (const SheetEmployee &e : std::as_const(m_pending))
             (e.existing ? updates : inserts) << &e;
@@ -174,6 +164,8 @@ public:
                     q.bindValue(at++, v);
             };
             const QList<const SheetEmployee *> refused = storeAll(which, *rows, bind);
+            if (m_ended)
+                break;
             for (const SheetEmployee *e : refused)
                 m_op.ProgressLine(StoreFailedLine(e->existing, e->id, e->name));
             for (const SheetEmployee *e : *rows)
@@ -183,7 +175,8 @@ public:
                 }
         }
         m_succeeded += int(stored.size());
-        grantRights(stored);
+        if (!m_ended)
+            grantRights(stored);
         m_pending.clear();
         m_pendingIds.clear();
     }
@@ -219,7 +212,7 @@ private:
         if (rights.isEmpty() || store(Statement::Right, rights, bind))
             return;
         // Row by row would give each right a savepoint of its own; the employee's rights go together.
-        for (qsizetype from = 0; from < rights.size();) {
+        for (qsizetype from = 0; !m_ended && from < rights.size();) {
             qsizetype to = from;
             while (to < rights.size() && rights[to].employee == rights[from].employee)
                 ++to;
@@ -238,23 +231,33 @@ private:
         if (rows.isEmpty() || store(which, rows, bind))
             return refused;
         for (const SheetEmployee *row : rows)
-            if (!store(which, QList<const SheetEmployee *>{row}, bind))
+            if (!m_ended && !store(which, QList<const SheetEmployee *>{row}, bind))
                 refused << row;
         return refused;
     }
 
-    // One statement for the rows, in a savepoint; whether the database took it.
+    // One statement for the rows, in a savepoint; whether the database took it. A refusal that ended
+    // the transaction marks the import as ended with the database's reason.
     template <typename Row, typename Bind> bool store(Statement which, const QList<Row> &rows, const Bind &bind)
     {
+        if (m_ended)
+            return false;
         QSqlQuery &q = statement(which, int(rows.size()));
         int at = 0;
         for (const Row &row : rows)
             bind(row, q, at);
-        ImportStep step(m_dm);
-        if (!q.exec())
-            return false;
-        step.keep();
-        return true;
+        TSavepoint step(m_dm.database(), QStringLiteral("import_step"));
+        if (q.exec()) {
+            step.keep();
+            return true;
+        }
+        if (!step.undo()) {
+            m_ended = true;
+            m_endReason = q.lastError().text().trimmed();
+            if (m_endReason.isEmpty())
+                m_endReason = step.error();
+        }
+        return false;
     }
 
     // The statement for a number of rows, prepared once for the file. The server takes the values of a
@@ -312,6 +315,8 @@ private:
     QHash<QString, QSet<int>> m_held;
     QHash<QPair<int, int>, QSqlQuery> m_statements;
     int m_succeeded = 0;
+    bool m_ended = false;
+    QString m_endReason;
 };
 
 } // namespace
@@ -421,7 +426,7 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         op.ProgressLine(ErrorExcelText());
         stopped = true;
     }
-    for (int row = 1; !stopped && row <= lastRow; ++row) {
+    for (int row = 1; !stopped && !batches.transactionEnded() && row <= lastRow; ++row) {
         if (!op.KeepGoing()) {
             stopped = true;
             break;
@@ -452,6 +457,8 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
         // An id that waits in the batch is stored first, so that this row finds it as it was left.
         if (batches.isPending(id))
             batches.flush();
+        if (batches.transactionEnded())
+            break;
         const bool existing = batches.isStored(id);
         if (existing && overwrite < 0)
             overwrite =
@@ -486,26 +493,43 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
     // The rows read before the operator stopped are stored as well.
     batches.flush();
     outcome.succeeded = batches.succeeded();
-    if (inTransaction && !db.commit()) {
-        // Nothing of the file is stored.
+    // The database keeps none of the file when it ended the file's transaction itself or refuses to
+    // commit it: the count says so, and the import ends with the database's own reason.
+    bool refused = false;
+    QString reason;
+    if (batches.transactionEnded()) {
+        refused = true;
+        reason = batches.endReason();
+        if (inTransaction) {
+            db.rollback();
+            outcome.succeeded = 0;
+        }
+    } else if (inTransaction && !db.commit()) {
+        refused = true;
+        reason = db.lastError().text();
         db.rollback();
         outcome.succeeded = 0;
-        op.ProgressLine(ErrorExcelText());
     }
 
+    const QString counts = FormatText(PersonnelResource("ImportUserProcess2", "人员资料总数：%d ；导入成功：%d"),
+                                      {QString::number(outcome.total), QString::number(outcome.succeeded)});
     QString endText;
-    if (stopped) {
+    if (refused) {
+        outcome.result = TImportOutcome::Result::Failed;
+        qCWarning(lcEmployeeSheet).noquote() << "employee sheet not stored:" << path << "-" << reason;
+        op.ProgressLine(StampedLine(counts));
+        endText = FormatText(PersonnelResource("ImportUserStoreFailed", "数据库未能保存人员资料：%s"), {reason});
+    } else if (stopped) {
         outcome.result = TImportOutcome::Result::Stopped;
         endText = PersonnelResource("CommProcess3", "操作被终止");
     } else {
         outcome.result = TImportOutcome::Result::Imported;
-        endText = FormatText(PersonnelResource("ImportUserProcess2", "人员资料总数：%d ；导入成功：%d"),
-                             {QString::number(outcome.total), QString::number(outcome.succeeded)});
+        endText = counts;
         WriteOperatorLog(user.ID,
                          FormatText(PersonnelResource("WriteOPLog10", "由文件“ %s ”导入员工"), {QFileInfo(path).fileName()}));
     }
     op.SetProgress(qMax(sheet.rows.size() - 1, 1), qMax(sheet.rows.size() - 1, 1));
-    op.ProgressLine(StampedLine(endText));
+    // The progress window logs the closing text itself, with its time.
     op.EndProgress(endText);
     return outcome;
 }

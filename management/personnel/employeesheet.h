@@ -12,7 +12,8 @@
 // Cells are read as the spreadsheet shows them; a date cell is its day whatever format shows it. A
 // sheet that cannot be read stores nothing ("ErrorExcel"). A row whose id is not 1 to 12 digits
 // without a leading 0, whose custom value holds a comma, that has a cell longer than its column or a
-// date that is no date is refused and logged, and the import goes on.
+// date that is no date is refused and logged, and the import goes on. When the database ends the
+// file's transaction itself or refuses its commit, the import ends there with the database's reason.
 #include "core/operatorinterface.h"
 #include "core/operatorrights.h"
 #include "platform/workbookreader.h"
@@ -25,7 +26,9 @@ class TDM;
 
 struct TImportOutcome
 {
-    enum class Result { NotStarted, Imported, Stopped, Unreadable };
+    // Failed: the database ended the file's transaction itself (a full disk) or refused its commit,
+    // and kept none of what it held; succeeded counts what is stored.
+    enum class Result { NotStarted, Imported, Stopped, Unreadable, Failed };
     Result result = Result::NotStarted;
     int total = 0;
     int succeeded = 0;

@@ -351,6 +351,11 @@ void TFrmEditUser::wire()
         if (!m_editor.CardLeft(L_kh->text()))
             L_kh->setFocus();
     });
+    connect(L_rybh, &QLineEdit::editingFinished, this, [this] {
+        m_editor.record().userId = L_bh->text().trimmed();
+        if (!m_editor.CodeLeft(L_rybh->text()))
+            L_rybh->setFocus();
+    });
     connect(L_yhlx, &QComboBox::currentIndexChanged, this, [this](int index) {
         L_glyz->setEnabled(index == 1);
         if (index != 1)
@@ -503,7 +508,11 @@ bool TFrmEditUser::S_OKClick()
     bool more = false;
     const TEmployeeEditor::SaveResult result = m_editor.Save(&more);
     if (result == TEmployeeEditor::SaveResult::Refused || result == TEmployeeEditor::SaveResult::Failed) {
-        (m_editor.record().name.isEmpty() && !m_editor.record().userId.isEmpty() ? L_xm : L_bh)->setFocus();
+        switch (m_editor.refusedField()) {
+        case TEmployeeEditor::Field::Id: L_bh->setFocus(); break;
+        case TEmployeeEditor::Field::Code: L_rybh->setFocus(); break;
+        case TEmployeeEditor::Field::Name: L_xm->setFocus(); break;
+        }
         return false;
     }
     if (result == TEmployeeEditor::SaveResult::Added && more) {
@@ -559,17 +568,23 @@ EnrolmentDevices &TFrmEditUser::devices()
     return m_devices;
 }
 
+// devices() sets m_clock on first use: it is called in a statement of its own, before the clock is
+// read, since the arguments of one call are evaluated in no fixed order.
 FingerprintEnrolment &TFrmEditUser::fingers()
 {
-    if (!m_fingers)
-        m_fingers = std::make_unique<FingerprintEnrolment>(*devices().scanners, *m_clock, *m_fingerView, m_editor.flags);
+    if (!m_fingers) {
+        EnrolmentDevices &made = devices();
+        m_fingers = std::make_unique<FingerprintEnrolment>(*made.scanners, *m_clock, *m_fingerView, m_editor.flags);
+    }
     return *m_fingers;
 }
 
 CardCommands &TFrmEditUser::cards()
 {
-    if (!m_cards)
-        m_cards = std::make_unique<CardCommands>(devices().cardReader.get(), *devices().drives, *m_clock);
+    if (!m_cards) {
+        EnrolmentDevices &made = devices();
+        m_cards = std::make_unique<CardCommands>(made.cardReader.get(), *made.drives, *m_clock);
+    }
     return *m_cards;
 }
 

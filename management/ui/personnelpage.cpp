@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -66,18 +65,6 @@ QString Utf8(const char *text)
 TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : TTabPage(context, parent)
 {
     setObjectName(QStringLiteral("PersonnelPage"));
-    E_Dept3 = new QTreeWidget;
-    E_Dept3->setObjectName(QStringLiteral("E_Dept3"));
-    E_Dept3->setHeaderHidden(true);
-    E_Uid = new QLineEdit;
-    E_Uid->setObjectName(QStringLiteral("E_Uid"));
-    E_Uid->setMaxLength(EmployeeFilterLength);
-    E_Umachine = new QLineEdit;
-    E_Umachine->setObjectName(QStringLiteral("E_Umachine"));
-    E_Umachine->setMaxLength(TerminalFilterLength);
-    E_Umachine->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), E_Umachine));
-    S_SearchU = new QPushButton(Utf8("查询人员"));
-    S_SearchU->setObjectName(QStringLiteral("S_SearchU"));
     S_TenFinger = new QCheckBox(Utf8("显示十枚指纹"));
     S_TenFinger->setObjectName(QStringLiteral("S_TenFinger"));
 
@@ -134,23 +121,10 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
     rightsBox->setObjectName(QStringLiteral("GroupBox_rights"));
     (new QVBoxLayout(rightsBox))->addWidget(cxGridDBTableView12);
 
-    auto *searchBar = new QHBoxLayout;
-    auto *uidLabel = new QLabel(Utf8("人员编号"));
-    uidLabel->setObjectName(QStringLiteral("Label_E_Uid"));
-    auto *machineLabel = new QLabel(Utf8("所在机器"));
-    machineLabel->setObjectName(QStringLiteral("Label_E_Umachine"));
-    searchBar->addWidget(uidLabel);
-    searchBar->addWidget(E_Uid);
-    searchBar->addWidget(machineLabel);
-    searchBar->addWidget(E_Umachine);
-    searchBar->addWidget(S_SearchU);
-    searchBar->addWidget(S_TenFinger);
-    searchBar->addStretch();
-
     auto *centre = new QWidget;
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
-    centreLayout->addLayout(searchBar);
+    centreLayout->addWidget(S_TenFinger);
     centreLayout->addWidget(cxGrid2DBTableView1, 1);
     auto *side = new QWidget;
     auto *sideLayout = new QVBoxLayout(side);
@@ -158,17 +132,12 @@ TPersonnelPage::TPersonnelPage(const TPageContext &context, QWidget *parent) : T
     sideLayout->addWidget(detailBox);
     sideLayout->addWidget(rightsBox, 1);
     auto *splitter = new QSplitter;
-    splitter->addWidget(E_Dept3);
     splitter->addWidget(centre);
     splitter->addWidget(side);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 700, 280});
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({880, 280});
     (new QHBoxLayout(this))->addWidget(splitter);
 
-    connect(S_SearchU, &QPushButton::clicked, this, [this] { search(); });
-    connect(E_Uid, &QLineEdit::returnPressed, this, [this] { search(); });
-    connect(E_Umachine, &QLineEdit::returnPressed, this, [this] { search(); });
-    connect(E_Dept3, &QTreeWidget::itemClicked, this, [this] { search(); });
     connect(S_TenFinger, &QCheckBox::toggled, this, [this](bool shown) { showTenFingers(shown); });
     connect(m_model->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(m_model->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { refreshUserDetail(); });
@@ -268,11 +237,33 @@ QHash<QString, std::function<void()>> TPersonnelPage::ribbonHandlers()
 
 void TPersonnelPage::pageShown()
 {
-    E_Dept3->clear();
-    FillDeptTree(E_Dept3);
-    ApplyOperatorDepts(LoginUser.Name, E_Dept3);
-    E_Dept3->expandAll();
+    bindSearchFields();
     search();
+}
+
+void TPersonnelPage::bindSearchFields()
+{
+    if (m_bound)
+        return;
+    m_bound = true;
+    // The frame fills the department picker (at the login and after a department change); the page
+    // only reads it.
+    E_Dept3 = qobject_cast<QTreeWidget *>(frame().ribbonItem(QStringLiteral("E_Dept3")));
+    E_Uid = qobject_cast<QLineEdit *>(frame().ribbonItem(QStringLiteral("E_Uid")));
+    E_Umachine = qobject_cast<QLineEdit *>(frame().ribbonItem(QStringLiteral("E_Umachine")));
+    // Refilled, the picker first has no node chosen: the query runs once the first is chosen again.
+    if (E_Dept3)
+        connect(E_Dept3, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *chosen) {
+            if (chosen)
+                search();
+        });
+    for (QLineEdit *field : {E_Uid, E_Umachine})
+        if (field)
+            connect(field, &QLineEdit::returnPressed, this, [this] { search(); });
+    if (E_Uid)
+        E_Uid->setMaxLength(EmployeeFilterLength);
+    if (E_Umachine)
+        E_Umachine->setMaxLength(TerminalFilterLength);
 }
 
 void TPersonnelPage::retranslate()
@@ -283,20 +274,8 @@ void TPersonnelPage::retranslate()
 
 int TPersonnelPage::selectedDepartment() const
 {
-    const QTreeWidgetItem *node = E_Dept3->currentItem();
+    const QTreeWidgetItem *node = E_Dept3 ? E_Dept3->currentItem() : nullptr;
     return node && node->parent() ? NodeImage(node) : 0;
-}
-
-QString TPersonnelPage::departmentIds() const
-{
-    QTreeWidgetItem *node = E_Dept3->currentItem();
-    if (!node || node == E_Dept3->topLevelItem(0))
-        return DeptSelectionIds(TDeptNodeKind::FirstNode, 0, false, {});
-    if (!node->parent())
-        return DeptSelectionIds(TDeptNodeKind::OtherTopLevel, 0, false, {});
-    QString ids;
-    CollectCheckedComboIds(E_Dept3, node, ids);
-    return DeptSelectionIds(TDeptNodeKind::Department, NodeImage(node), NodeState(node) == NodeChecked, ParseIdList(ids));
 }
 
 void TPersonnelPage::search()
@@ -305,8 +284,10 @@ void TPersonnelPage::search()
     m_extras.Load(dm);
     dm.QryMachine.close();
     dm.QryMachine.open();
+    const TEmployeeFilter filter{E_Dept3 ? DeptPickerIds(E_Dept3, LoginUser.DeptS) : LoginUser.DeptS,
+                                 E_Uid ? E_Uid->text() : QString(), E_Umachine ? E_Umachine->text() : QString()};
     QString error;
-    if (!OpenEmployeeQuery(dm.QryUser, {departmentIds(), E_Uid->text(), E_Umachine->text()}, &error))
+    if (!OpenEmployeeQuery(dm.QryUser, filter, &error))
         context().op->Inform(MsgBoxCaption, error, InfoPicture::Failure);
     m_model->refresh();
     selectionChanged();

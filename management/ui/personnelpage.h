@@ -1,7 +1,7 @@
 #pragma once
-// The personnel tab's work area: the department tree, the search fields, the employee grid with its
-// drawn presence columns, the detail panel and the terminal-rights grid of the current employee, and
-// the ribbon commands, wired to the personnel logic (management/personnel/).
+// The personnel tab's work area: the employee grid with its drawn presence columns, the detail panel
+// and the terminal-rights grid of the current employee, and the ribbon commands, wired to the personnel
+// logic (management/personnel/). The query reads the ribbon's search fields.
 #include "core/db/gridmodel.h"
 #include "core/ui/tabpage.h"
 #include "management/personnel/employeelist.h"
@@ -13,7 +13,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QTreeWidget;
 class TGridView;
 
@@ -26,7 +25,7 @@ public:
     void pageShown() override;
     void retranslate() override;
 
-    // The query with the tree's department and the two search fields.
+    // The query with the ribbon's department picker and its two search fields.
     void search();
     // Whether a selection command is enabled now (S_ModifyU, S_DelU, ...).
     bool commandEnabled(const QString &item) const { return m_enabled.value(item, false); }
@@ -37,9 +36,10 @@ public:
     // ribbon grants and enables it, and the ten-finger switch. The caller owns it.
     QMenu *gridMenu();
 
-    QTreeWidget *E_Dept3;
-    QLineEdit *E_Uid, *E_Umachine;
-    QPushButton *S_SearchU;
+    // The ribbon's search fields (its department picker, employee number and terminal number), bound
+    // at the first show; null where the frame has none. The ribbon's S_SearchU runs search().
+    QTreeWidget *E_Dept3 = nullptr;
+    QLineEdit *E_Uid = nullptr, *E_Umachine = nullptr;
     QCheckBox *S_TenFinger;
     TGridView *cxGrid2DBTableView1;
     TGridView *cxGridDBTableView12;
@@ -63,12 +63,13 @@ private:
     void selectionChanged();
     void refreshUserDetail();
     int selectedDepartment() const;
-    QString departmentIds() const;
+    void bindSearchFields();
 
     std::unique_ptr<TGridModel> m_model;
     std::unique_ptr<TGridModel> m_rightsModel;
     TEmployeeGridExtras m_extras;
     QHash<QString, bool> m_enabled;
+    bool m_bound = false;
 };
 
 // Registers the personnel tab's page.

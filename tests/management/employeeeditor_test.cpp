@@ -5,6 +5,8 @@
 #include "management/personnel/employeeeditor.h"
 #include "personnel_fixture.h"
 
+#include <QDate>
+
 namespace {
 
 class EmployeeEditorTest : public PersonnelTest
@@ -124,7 +126,9 @@ TEST_P(EmployeeEditorTest, SavesAndReadsBackCustomValuesAndDates)
     EXPECT_EQ(Text("select OtherInfo from Userinfo where Userid = '42'"), "a,,c,");
 }
 
-TEST_P(EmployeeEditorTest, TheDefaultShiftRunsTo2099)
+// The default shift starts on the new employee's employment date, else on the day he is added: the
+// days before it are no working days of his, so reports of earlier months do not count him absent.
+TEST_P(EmployeeEditorTest, TheDefaultShiftStartsWhenTheEmployeeStarts)
 {
     TEmployeeEditor editor(*DM, op, LoginUser);
     editor.StartAdd(sales);
@@ -137,21 +141,85 @@ TEST_P(EmployeeEditorTest, TheDefaultShiftRunsTo2099)
     EXPECT_EQ(Count("Usershift", "7"), 0);
 
     Exec("insert into Schedule(Schname, Cycles, Units, IsDefault) values('Day', 1, 1, 1)");
-    editor.PrepareNew();
-    EXPECT_EQ(editor.mode(), TEmployeeEditor::Mode::Add);
-    EXPECT_EQ(editor.record().deptId, sales);
-    editor.record().userId = "8";
-    editor.record().name = "Shift";
-    editor.Save();
-    EXPECT_EQ(Text("select BeginDate || ' ' || EndDate from Usershift where userid = '8'"), "2012-01-01 2099-12-31");
+    const struct
+    {
+        const char *id;
+        const char *employed; // the value list's row, as typed
+        QString begins;
+    } cases[] = {
+        {"8", "", QDate::currentDate().toString("yyyy-MM-dd")},
+        {"9", "2024-03-15", "2024-03-15"},
+        {"10", "not a date", QDate::currentDate().toString("yyyy-MM-dd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        editor.PrepareNew();
+        EXPECT_EQ(editor.mode(), TEmployeeEditor::Mode::Add);
+        EXPECT_EQ(editor.record().deptId, sales);
+        editor.record().userId = c.id;
+        editor.record().name = "Shift";
+        QList<TValueRow> rows = editor.ValueRows();
+        rows[4].value = c.employed;
+        editor.ApplyValueRows(rows);
+        EXPECT_EQ(editor.Save(), TEmployeeEditor::SaveResult::Added);
+        EXPECT_EQ(Text("select BeginDate || ' ' || EndDate from Usershift where userid = :id", {{"id", c.id}}),
+                  c.begins + " 2099-12-31");
+    }
 
     editor.PrepareNew();
-    editor.record().userId = "9";
+    editor.record().userId = "11";
     editor.record().name = "None";
     editor.record().classFlag = 0;
     editor.Save();
-    EXPECT_EQ(Count("Usershift", "9"), 0);
-    EXPECT_EQ(Scalar("select ClassFlag from Userinfo where Userid = '9'").toInt(), 0);
+    EXPECT_EQ(Count("Usershift", "11"), 0);
+    EXPECT_EQ(Scalar("select ClassFlag from Userinfo where Userid = '11'").toInt(), 0);
+}
+
+// An employee's number (UserCode) is his alone: the save refuses one another employee has, typed or
+// taken from the id when left empty, in both modes; his own number is no obstacle.
+TEST_P(EmployeeEditorTest, TheSaveRefusesANumberAnotherEmployeeHas)
+{
+    Person("5", "Old", sales);
+    Person("99", "Other", sales, "C99");
+    Person("98", "Coded", sales, "61");
+    op.answerWhenEmpty = false; // no next employee after an add
+    const struct
+    {
+        const char *what;
+        TEmployeeEditor::Mode mode;
+        const char *id, *code;
+        bool refused;
+    } cases[] = {
+        {"new, a number in use", TEmployeeEditor::Mode::Add, "60", "C99", true},
+        {"new, no number: the id is in use as a number", TEmployeeEditor::Mode::Add, "61", "", true},
+        {"changed to a number in use", TEmployeeEditor::Mode::Modify, "5", "C99", true},
+        {"his own number", TEmployeeEditor::Mode::Modify, "99", "C99", false},
+        {"new, a free number", TEmployeeEditor::Mode::Add, "62", "C62", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        op.informed.clear();
+        TEmployeeEditor editor(*DM, op, LoginUser);
+        if (c.mode == TEmployeeEditor::Mode::Add)
+            editor.StartAdd(sales);
+        else
+            ASSERT_TRUE(editor.StartModify(c.id));
+        editor.record().userId = c.id;
+        editor.record().userCode = c.code;
+        editor.record().name = "Saved";
+        const TEmployeeEditor::SaveResult result = editor.Save();
+        if (c.refused) {
+            EXPECT_EQ(result, TEmployeeEditor::SaveResult::Refused);
+            EXPECT_EQ(editor.refusedField(), TEmployeeEditor::Field::Code);
+            EXPECT_EQ(op.informed, QStringList({Message("输入的人员编号已经存在，请重新输入")}));
+            EXPECT_EQ(editor.mode(), c.mode);
+            EXPECT_NE(Text("select coalesce(max(Name), '') from Userinfo where Userid = :id", {{"id", c.id}}), "Saved");
+        } else {
+            EXPECT_NE(result, TEmployeeEditor::SaveResult::Refused);
+            EXPECT_EQ(Text("select Name from Userinfo where Userid = :id", {{"id", c.id}}), "Saved");
+        }
+    }
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where UserCode = 'C99'").toInt(), 1);
 }
 
 TEST_P(EmployeeEditorTest, ExitInAddModeLeavesAnExistingEmployeesTemplates)

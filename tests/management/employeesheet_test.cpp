@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -232,6 +233,49 @@ TEST_P(EmployeeSheetTest, RefusalsInsideLongFilesLeaveTheOtherRowsStored)
     EXPECT_EQ(Terminals("76") + "|" + Terminals("78") + "|" + Terminals("260"), "1,2|1,2|1,2");
     EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 2 * 257 + 1);
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：261 ；导入成功：259")}));
+}
+
+// The database ends the file's transaction itself partway (SQLite rolls it back when its file is full
+// while rows are overwritten) or refuses to commit it (a deferred check on the server): the import ends
+// there with the database's own reason, nothing of the file stays, not even the rows after the refusal,
+// and the count says so. No operator log line claims an import.
+TEST_P(EmployeeSheetTest, TheDatabaseEndingTheFilesTransactionEndsTheImportWithItsReason)
+{
+    QList<QStringList> rows;
+    for (int id = 1; id <= 300; ++id) {
+        Person(QString::number(id), "Old", works);
+        rows << QStringList{"", QString::number(id), "", QString("E%1").arg(id), "", "", "", "", "", "", QString(120, 'a'), "1"};
+    }
+    const QString path = Sheet(rows);
+    QString reason;
+    if (kind() == DbKind::SQLite) {
+        // A few pages more than the file has: the file is full partway through the sheet.
+        Exec(QString("pragma max_page_count = %1").arg(Scalar("pragma page_count").toInt() + 4));
+        reason = "database or disk is full";
+    } else {
+        Exec("create function refuse_at_commit() returns trigger as $$ begin raise exception 'no room for %', new.Userid; "
+             "end $$ language plpgsql");
+        Exec("create constraint trigger refuse_at_commit after update on Userinfo deferrable initially deferred for each row "
+             "when (new.Userid = '250') execute function refuse_at_commit()");
+        reason = "no room for 250";
+    }
+    op.answers.push_back(SureAnswer{true, false, false}); // overwrite
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, op, LoginUser);
+    if (kind() == DbKind::SQLite)
+        Exec("pragma max_page_count = 1073741823");
+    const int stored = Scalar("select count(*) from Userinfo where Name <> 'Old'").toInt();
+    EXPECT_EQ(outcome.result, TImportOutcome::Result::Failed);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(outcome.succeeded, stored);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 0);
+    ASSERT_EQ(op.finished.size(), 1);
+    EXPECT_TRUE(op.finished[0].startsWith(QString::fromUtf8("数据库未能保存人员资料："))) << op.finished[0].toStdString();
+    EXPECT_TRUE(op.finished[0].contains(reason)) << op.finished[0].toStdString();
+    const QString counts = QString::fromUtf8("人员资料总数：%1 ；导入成功：0").arg(outcome.total);
+    EXPECT_TRUE(std::any_of(op.lines.begin(), op.lines.end(), [&](const QString &l) { return l.endsWith(counts); }))
+        << op.lines.join('\n').toStdString();
+    EXPECT_FALSE(op.lines.join('\n').contains(QString::fromUtf8("不能正确操作Excel文件")));
+    EXPECT_TRUE(LogLines().isEmpty());
 }
 
 // Stop keeps the rows read before it, however many of them wait to be stored.

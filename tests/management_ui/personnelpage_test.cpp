@@ -8,8 +8,14 @@
 #include "management/enrolment/enrolmentfiles.h"
 #include "management/enrolment/faceenrolment.h"
 #include "management/enrolment/templatecache.h"
+#include "management/enrolment/enrolmentdevices.h"
+#include "management/personnel/employeesheet.h"
+#include "platform/workbookwriter.h"
 #include "core/ui/TFrmSure.h"
 #include "core/ui/gridview.h"
+#include "core/ui/ribbonparts.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/windowoperator.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/persontransfer.h"
 #include "core/ui/treehelpers.h"
@@ -35,6 +41,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,8 +84,24 @@ protected:
         Right("9", 4, 1);
         Exec("insert into UserFinger(Userid, Fingerid, FPTemplate) values('9', 1, :t)", {{"t", QByteArray(8, 'x')}});
     }
+    // The ribbon's search fields, made as the main window makes them and filled at the login; the page
+    // reads them through the frame.
+    void MakeRibbonFields()
+    {
+        ribbon = std::make_unique<QWidget>();
+        for (const auto &[name, caption] : {std::pair{"E_Dept3", "部门"}, {"E_Uid", "工号"}, {"E_Umachine", "设备"}}) {
+            QWidget *field = nullptr;
+            RibbonEditorRow(QString::fromLatin1(name), QString::fromUtf8(caption), &field)->setParent(ribbon.get());
+            frame.ribbonItems.insert(QString::fromLatin1(name), field);
+        }
+        FillRibbonDepartmentPickers({RibbonTree()}, LoginUser.Name);
+    }
+    QTreeWidget *RibbonTree() { return qobject_cast<QTreeWidget *>(frame.ribbonItems.value("E_Dept3")); }
+    QLineEdit *RibbonField(const char *name) { return qobject_cast<QLineEdit *>(frame.ribbonItems.value(name)); }
     std::unique_ptr<TPersonnelPage> Open()
     {
+        if (!frame.ribbonItems.contains("E_Uid"))
+            MakeRibbonFields();
         auto page = std::make_unique<TPersonnelPage>(context);
         page->resize(1200, 700);
         page->pageShown();
@@ -125,6 +149,7 @@ protected:
     }
 
     TPageContext context;
+    std::unique_ptr<QWidget> ribbon;
     TTestFrame frame;
     ManualClock clock;
 };
@@ -141,8 +166,26 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
     EXPECT_EQ(page->model().data(page->model().index(0, 0), TGridModel::ColourRole).isValid(), true); // administrator
     EXPECT_FALSE(page->model().data(page->model().index(1, 0), TGridModel::ColourRole).isValid());
 
-    page->E_Uid->setText("ab'c");
-    page->S_SearchU->click();
+    // The ribbon's fields are the page's only search fields: typed there, the ribbon's search lists
+    // what they select; Enter in either field searches too.
+    for (const char *name : {"E_Dept3", "E_Uid", "E_Umachine", "S_SearchU"})
+        EXPECT_EQ(page->findChild<QWidget *>(name), nullptr) << name;
+    QTest::keyClicks(RibbonField("E_Uid"), "ab'c");
+    page->ribbonHandlers().value("S_SearchU")();
+    EXPECT_EQ(Shown(*page), QStringList({"9", "10"}));
+    RibbonField("E_Uid")->clear();
+    QTest::keyClicks(RibbonField("E_Umachine"), "4x");
+    EXPECT_EQ(RibbonField("E_Umachine")->text(), "4"); // digits only
+    QTest::keyClick(RibbonField("E_Umachine"), Qt::Key_Return);
+    EXPECT_EQ(Shown(*page), QStringList({"9"}));
+    RibbonField("E_Umachine")->clear();
+    QTest::keyClicks(RibbonField("E_Umachine"), "123456789012");
+    EXPECT_EQ(RibbonField("E_Umachine")->text(), "1234567890");
+    QTest::keyClicks(RibbonField("E_Uid"), QString(25, 'a'));
+    EXPECT_EQ(RibbonField("E_Uid")->text().size(), 20);
+    RibbonField("E_Umachine")->clear();
+    RibbonField("E_Uid")->setText("ab'c");
+    QTest::keyClick(RibbonField("E_Uid"), Qt::Key_Return);
     EXPECT_EQ(Shown(*page), QStringList({"9", "10"}));
 
     for (const QString &item : SelectionItems())
@@ -161,13 +204,12 @@ TEST_P(PersonnelPageTest, ListsSearchesAndFollowsTheSelection)
     EXPECT_FALSE(page->commandEnabled("S_ModifyU"));
     EXPECT_TRUE(page->commandEnabled("S_DelU"));
 
-    // The department tree: the departed staff.
+    // The ribbon's department picker: choosing the departed staff lists them.
     Exec("update Userinfo set Deptid = -1 where Userid = '10'");
-    page->E_Uid->clear();
-    QTreeWidgetItem *departed = page->E_Dept3->topLevelItem(page->E_Dept3->topLevelItemCount() - 1);
+    RibbonField("E_Uid")->clear();
+    QTreeWidgetItem *departed = RibbonTree()->topLevelItem(RibbonTree()->topLevelItemCount() - 1);
     ASSERT_EQ(NodeImage(departed), -1);
-    page->E_Dept3->setCurrentItem(departed);
-    page->search();
+    RibbonTree()->setCurrentItem(departed);
     EXPECT_EQ(Shown(*page), QStringList({"10"}));
 
     // The ten-finger columns follow the button.
@@ -253,6 +295,20 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAndStoresAsTheOperatorTypes)
     EXPECT_EQ(Text("select Birthday from Userinfo where Userid = '55'").left(10), "1991-02-03");
     EXPECT_EQ(Scalar("select Deptid from Userinfo where Userid = '55'").toInt(), sales);
 
+    // A number another employee has is refused on leaving the field, and the save stores nothing.
+    TFrmEditUser again(*DM, op, TEmployeeEditor::Mode::Add, {}, sales);
+    again.L_xm->setText("Ann");
+    again.L_rybh->setText("9");
+    op.informed.clear();
+    emit again.L_rybh->editingFinished();
+    EXPECT_EQ(op.informed, QStringList({Box("输入的人员编号已经存在，请重新输入！")}));
+    EXPECT_EQ(again.focusWidget(), again.L_rybh);
+    again.L_bh->setFocus();
+    EXPECT_FALSE(again.S_OKClick());
+    EXPECT_EQ(again.focusWidget(), again.L_rybh);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where UserCode = '9'").toInt(), 1);
+    EXPECT_EQ(Scalar("select count(*) from Userinfo where Name = 'Ann'").toInt(), 0);
+
     TFrmEditUser modify(*DM, op, TEmployeeEditor::Mode::Modify, "55", 0);
     EXPECT_FALSE(modify.L_bh->isEnabled());
     EXPECT_EQ(modify.L_xm->text(), "Eve");
@@ -331,6 +387,74 @@ TEST_P(PersonnelPageTest, TheEditorRefusesAnEnrolmentWithoutANumberAndAPhotoPass
     editor.SpeedButton3->click();
     EXPECT_TRUE(editor.editor().record().picture.isEmpty());
     EXPECT_TRUE(editor.Img_P->pixmap().isNull());
+}
+
+// An editor given no devices makes its own, with the clock its waits run on, when an enrolment first
+// needs them: the first fingerprint enrolment and the first card read over USB wait on that clock.
+TEST_P(PersonnelPageTest, TheEditorsOwnDevicesComeWithTheirClock)
+{
+    stlx::sim::ScannerSimulator *scanner = nullptr;
+    SetEnrolmentDevicesFactory([&] {
+        EnrolmentDevices devices = Simulators(&scanner);
+        devices.cardReader.reset(); // the card is read from the terminal on USB
+        return devices;
+    });
+    struct FactoryGone
+    {
+        ~FactoryGone() { SetEnrolmentDevicesFactory(nullptr); }
+    } gone;
+    const struct
+    {
+        const char *first;
+        std::function<void(TFrmEditUser &)> use;
+        std::function<void(TFrmEditUser &)> check;
+    } cases[] = {
+        {"fingerprint enrolment",
+         [&](TFrmEditUser &e) {
+             e.PageControl1->setCurrentIndex(TFrmEditUser::FingerPage);
+             ASSERT_TRUE(scanner->SetScript("7*3 0*2 7*3"));
+             e.S_Enroll1->click();
+         },
+         [](TFrmEditUser &e) {
+             EXPECT_TRUE(e.CB_Finger1->isChecked());
+             EXPECT_EQ(e.L_Info->text(), Msg("Msg95", "登记成功！"));
+         }},
+        {"card read over USB", [](TFrmEditUser &e) { e.Btn3->click(); },
+         [](TFrmEditUser &e) { EXPECT_EQ(e.L_kh->text(), "666666"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        TFrmEditUser editor(*DM, op, TEmployeeEditor::Mode::Modify, "10", 0);
+        c.use(editor);
+        c.check(editor);
+    }
+}
+
+// The progress window logs the import's closing line once, with its time.
+TEST_P(PersonnelPageTest, TheImportLogsItsClosingLineOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("employees.xlsx");
+    WorkbookWriter writer;
+    ASSERT_EQ(writer.Open(path), QString());
+    for (const QStringList &row : {QStringList{"UserCode", "Userid", "Cardnum", "Name"}, QStringList{"", "20", "", "Ann"},
+                                   QStringList{"", "21", "", "Bob"}}) {
+        QList<WorkbookCell> cells;
+        for (const QString &text : row)
+            cells << WorkbookCell::Text(text);
+        ASSERT_EQ(writer.WriteRow(cells), QString());
+    }
+    ASSERT_EQ(writer.Close(), QString());
+    TFrmProcess process;
+    FrmProcess = &process;
+    TWindowOperator windows;
+    const TImportOutcome outcome = ImportEmployeeSheet(*DM, path, windows, LoginUser);
+    FrmProcess = nullptr;
+    EXPECT_EQ(outcome.succeeded, 2);
+    const QString end = QString::fromUtf8("人员资料总数：2 ；导入成功：2");
+    const QStringList log = process.Memo1->toPlainText().split('\n');
+    EXPECT_EQ(log.filter(end).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.last().endsWith(end)) << log.join('\n').toStdString();
 }
 
 // A face template made from a photo waits in template.fac for the save; left behind by an editor that

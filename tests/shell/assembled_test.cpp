@@ -365,6 +365,17 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_EQ(rows.size(), 2) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows[0].contains(QStringLiteral("Alice Moss")));
         EXPECT_TRUE(rows[1].contains(QStringLiteral("Bob Stone")));
+        // The ribbon's search fields choose whom the grid lists.
+        RibbonItem<QLineEdit>("E_Uid")->setText(QStringLiteral("Bob"));
+        Ribbon("S_SearchU");
+        const QStringList found = Shown(page->cxGrid2DBTableView1->model());
+        ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+        EXPECT_TRUE(found[0].contains(QStringLiteral("Bob Stone")));
+        Shot(&Window(), QStringLiteral("employee-search"));
+        // Enter in the emptied field lists everyone again.
+        RibbonItem<QLineEdit>("E_Uid")->clear();
+        QTest::keyClick(RibbonItem<QLineEdit>("E_Uid"), Qt::Key_Return);
+        ASSERT_EQ(Shown(page->cxGrid2DBTableView1->model()).size(), 2);
 
         // Both given the right on the terminal, which sends them there, then their fingerprints (none
         // yet) sent through the device selection.
