@@ -222,6 +222,22 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
             m_failures << QStringLiteral("UpdateClient.ini");
         RemoveUpgradeJournal(m_settings.programDir);
     }
+    return restartMainProgram();
+}
+
+std::optional<UpdateSession::UpgradeResult> UpdateSession::finishInterruptedUpgrade()
+{
+    const ResumedUpgrade resumed = FinishInterruptedUpgrade(m_settings.programDir);
+    if (!resumed.found)
+        return std::nullopt;
+    // The updater that was cut short had closed the main program; nobody else starts it again.
+    m_failures = resumed.failures;
+    return restartMainProgram();
+}
+
+UpdateSession::UpgradeResult UpdateSession::restartMainProgram()
+{
+    const QString program = m_settings.mainProgramFile();
     const bool started = StartMainProgram(program, m_settings.programDir);
     if (m_failures.isEmpty() && started)
         return UpgradeResult::Installed;
