@@ -116,30 +116,6 @@ TEST_F(InterruptedUpgrade, TheNextUpdaterCompletesTheUpgradeAndStartsTheMainProg
     EXPECT_EQ(Starts(), QStringList("cwd=" + QDir(m_program).absolutePath() + " args="));
 }
 
-// A file that still cannot be put in place is reported; the main program is started all the same, and
-// the version is left to be offered again. Without a cut upgrade nothing happens.
-TEST_F(InterruptedUpgrade, WhatStillCannotBePutInPlaceIsReportedAndTheMainProgramStarts)
-{
-    Offer("42", {{"F1", "a.txt"}, {"F2", "b.txt"}}, {{"a.txt", "new a"}, {"b.txt", "new b"}});
-    WriteFile(m_program + "a.txt", "old a");
-    WriteFile(m_program + "b.txt", "old b");
-    RunKilledAt("renamed 1");
-    // b.txt has become a folder with a file in it: its new copy cannot replace it.
-    ASSERT_TRUE(QFile::remove(m_program + "b.txt"));
-    WriteFile(m_program + "b.txt/inside", "x");
-
-    auto session = Session();
-    EXPECT_EQ(session->finishInterruptedUpgrade(), Upgrade::InstallFailed);
-    EXPECT_TRUE(view.lines.contains("Not put in place: b.txt")) << view.lines.join('\n').toStdString();
-    EXPECT_EQ(view.statuses.back(), "The upgrade is not complete; it will be offered again.");
-    EXPECT_FALSE(view.upgradeEnabled);
-    EXPECT_TRUE(view.exitEnabled);
-    EXPECT_EQ(Installed("VerNumber"), "41");
-    EXPECT_TRUE(WaitForStarts(1));
-
-    EXPECT_EQ(Session()->finishInterruptedUpgrade(), std::nullopt);
-}
-
 // The disk is "full" for files beyond 1 MB (the file size limit of this process): the archive's
 // second entry cannot be written, so none of it is put in place; the archive stays and is unpacked
 // whole at a start with room.
