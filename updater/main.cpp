@@ -1,4 +1,3 @@
-#include "core/selfupdate.h"
 #include "platform/appdir.h"
 #include "platform/instancelock.h"
 #include "updater/ui/TFrmUpdate.h"
@@ -14,10 +13,12 @@ int main(int argc, char *argv[])
     InstanceLock instance(QStringLiteral("AttUpdate_2010-07-20"));
     if (!instance.acquire())
         return 0;
-    // A replacement of the program's files that was cut short is completed before anything else.
-    FinishInterruptedUpgrade(AppDir());
     QApplication::setApplicationDisplayName(QStringLiteral("考勤管理系统在线升级"));
     TFrmUpdate window(LoadUpdaterSettings(AppDir()));
+    // A replacement of the program's files that was cut short is completed before anything else, and
+    // ends as an upgrade that ran through: the main program started again, the updater gone.
+    if (window.FinishInterruptedUpgrade() == UpdateSession::UpgradeResult::Installed)
+        return 0;
     window.show();
     return app.exec();
 }

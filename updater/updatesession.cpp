@@ -5,6 +5,7 @@
 #include "core/selfupdate.h"
 #include "core/updatecheck.h"
 #include "platform/inifile.h"
+#include "updater/filecheck.h"
 #include "updater/manifest.h"
 
 #include <QDir>
@@ -157,8 +158,15 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
         ProcessMessages();
         m_view.setStatus(text(QStringLiteral("Msg3"), QStringLiteral("Downloading")) + QLatin1Char(' ') + path);
         const HttpsResponse file = fetch(QString(folder + path).replace(QLatin1Char(' '), QStringLiteral("%20")), FileBytes);
-        if (!file.ok) {
+        // A server that announces too short a length ends the answer early without any error; a file
+        // that says by itself that bytes are missing is a failed download like a broken transfer.
+        const bool incomplete = file.ok && IsIncompleteFile(file.body);
+        if (!file.ok || incomplete) {
             m_view.setStatus(path + QLatin1Char(' ') + text(QStringLiteral("Msg4"), QStringLiteral("Download failed")));
+            if (incomplete)
+                m_view.addLine(FormatText(
+                    text(QStringLiteral("Incomplete"), QStringLiteral("%s arrived incomplete (%s bytes); nothing was replaced.")),
+                    {path, QString::number(file.body.size())}));
             m_view.setButtons(true, true);
             return UpgradeResult::DownloadFailed;
         }
@@ -214,6 +222,22 @@ UpdateSession::UpgradeResult UpdateSession::upgrade()
             m_failures << QStringLiteral("UpdateClient.ini");
         RemoveUpgradeJournal(m_settings.programDir);
     }
+    return restartMainProgram();
+}
+
+std::optional<UpdateSession::UpgradeResult> UpdateSession::finishInterruptedUpgrade()
+{
+    const ResumedUpgrade resumed = FinishInterruptedUpgrade(m_settings.programDir);
+    if (!resumed.found)
+        return std::nullopt;
+    // The updater that was cut short had closed the main program; nobody else starts it again.
+    m_failures = resumed.failures;
+    return restartMainProgram();
+}
+
+UpdateSession::UpgradeResult UpdateSession::restartMainProgram()
+{
+    const QString program = m_settings.mainProgramFile();
     const bool started = StartMainProgram(program, m_settings.programDir);
     if (m_failures.isEmpty() && started)
         return UpgradeResult::Installed;

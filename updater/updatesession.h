@@ -43,6 +43,10 @@ public:
     // The version check. It runs once; a second call returns the first result and changes nothing.
     CheckResult checkNewVersion();
     UpgradeResult upgrade();
+    // At the updater's start: an upgrade whose renames were cut short (the updater killed on the way)
+    // is completed and ends as one that ran through, with the main program started again. Nothing
+    // when no upgrade was cut short.
+    std::optional<UpgradeResult> finishInterruptedUpgrade();
 
     const QString &verS() const { return m_settings.verS; }
     qint64 verN() const { return m_settings.verN; }
@@ -57,6 +61,9 @@ public:
 private:
     HttpsResponse fetch(const QString &address, qint64 maxBytes);
     bool storeTemporary(const QString &path, const QByteArray &bytes);
+    // The end of every upgrade that got as far as the files: the main program started, and what could
+    // not be put in place (m_failures) reported.
+    UpgradeResult restartMainProgram();
 
     UpdaterSettings m_settings;
     UpdateView &m_view;

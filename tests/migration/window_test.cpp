@@ -2,6 +2,7 @@
 // run filling the log, Cancel and closing during a run, the help picture, and its picture.
 #include "migration/ui/TFrmCirrolift.h"
 #include "migration/ui/TFrmhelp.h"
+#include "migration/ui/helppicture.h"
 #include "migration_fixture.h"
 #include "../support/tallyra_process.h"
 #include "../support/artefacts.h"
@@ -203,6 +204,38 @@ TEST_P(CirroliftWindow, HelpShowsThePictureOfTheLanguage)
     QFile::remove(AppDir() + "cn.jpg");
     window->SpeedButton1->click();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The pictures the build delivers, drawn from this window: the help button shows the one of the
+// language, the window with the company code and the password framed in red, and the lines on them.
+TEST_P(CirroliftWindow, HelpShowsTheDeliveredPictureOfTheLanguage)
+{
+    QList<QImage> delivered;
+    for (const auto &[language, name] : {std::pair{"Chinese", "cn.jpg"}, std::pair{"English", "en.jpg"}}) {
+        SCOPED_TRACE(name);
+        const QString file = QStringLiteral(STLX_PROGRAM_DIR "/") + name;
+        delivered << QImage(file).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(delivered.back().isNull());
+        ASSERT_TRUE(QFile::copy(file, AppDir() + name));
+        auto window = Window(language);
+        QImage shown;
+        OnNextModal<TFrmhelp>([&](TFrmhelp *help) { shown = help->Image1->pixmap().toImage(); });
+        window->SpeedButton1->click();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), delivered.back());
+
+        const QImage drawn = DrawHelpPicture(*window);
+        EXPECT_EQ(delivered.back().size(), drawn.size());
+        EXPECT_GT(drawn.height(), window->Button1->geometry().bottom()) << "the window down to its buttons, and the lines";
+        for (const QWidget *field : {static_cast<QWidget *>(window->E_gsbh), static_cast<QWidget *>(window->E_txmm)}) {
+            // The left edge of the frame, a little left of the entry's label.
+            const QPoint edge(window->Label2->x() - 4, field->geometry().center().y());
+            for (const QImage &picture : {drawn, delivered.back()}) {
+                const QColor colour = picture.pixelColor(edge);
+                EXPECT_TRUE(colour.red() > 150 && colour.green() < 110 && colour.blue() < 110) << colour.name().toStdString();
+            }
+        }
+    }
+    EXPECT_NE(delivered[0], delivered[1]);
 }
 
 TEST_P(CirroliftWindow, Screenshot)

@@ -84,6 +84,38 @@ TEST_F(InterruptedUpgrade, AReplacementKilledMidwayIsCompletedAtTheNextStart)
     }
 }
 
+// Update started after the kill completes the renames and ends as an upgrade that ran through: the
+// main program is started again and the updater ends without showing its window.
+TEST_F(InterruptedUpgrade, TheNextUpdaterCompletesTheUpgradeAndStartsTheMainProgram)
+{
+    Offer("42", {{"F1", "a.txt"}, {"F2", "b.txt"}}, {{"a.txt", "new a"}, {"b.txt", "new b"}});
+    WriteFile(m_program + "a.txt", "old a");
+    WriteFile(m_program + "b.txt", "old b");
+    RunKilledAt("renamed 1");
+    ASSERT_EQ(ReadFile(m_program + "b.txt"), "old b");
+    ASSERT_TRUE(Starts().isEmpty());
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_PROGRAM_DIR "/Update"), m_program + "Update"));
+    QProcess updater;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    updater.setProcessEnvironment(env);
+    updater.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    updater.start(m_program + "Update", {});
+    const bool ended = updater.waitForFinished(20000);
+    if (!ended)
+        updater.kill();
+    ASSERT_TRUE(ended) << "the updater stayed open";
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(updater.exitCode(), 0);
+    EXPECT_EQ(ReadFile(m_program + "a.txt"), "new a");
+    EXPECT_EQ(ReadFile(m_program + "b.txt"), "new b");
+    EXPECT_FALSE(QFile::exists(m_program + "upgrade.journal"));
+    EXPECT_EQ(Installed("VerNumber"), "42");
+    ASSERT_TRUE(WaitForStarts(1));
+    EXPECT_EQ(Starts(), QStringList("cwd=" + QDir(m_program).absolutePath() + " args="));
+}
+
 // The disk is "full" for files beyond 1 MB (the file size limit of this process): the archive's
 // second entry cannot be written, so none of it is put in place; the archive stays and is unpacked
 // whole at a start with room.

@@ -275,3 +275,43 @@ TEST_F(UpdaterTest, AFileShorterThanAnnouncedIsNotInstalled)
     }
 }
 } // namespace
+
+// A server that announces half the file's length ends the answer there without any error. A program
+// or an archive says by itself that it is cut short: the download fails and nothing is replaced. Served
+// whole, the same files are installed.
+TEST_F(UpdaterTest, AProgramOrArchiveCutByATooShortLengthIsNotInstalled)
+{
+    using Action = HttpsTestServer::Action;
+    const QByteArray program = ReadFile(PeerBinary);
+    const QByteArray archive = ZipBytes(m_dir.filePath("made.zip"), {{"Reports/a.fr3", std::string(3000, 'n')}});
+    WriteFile(m_program + "Reports/a.fr3", "old report");
+    const QByteArray oldProgram = ReadFile(m_program + "Tallyra");
+    Offer("42", {{"F1", "Tallyra"}, {"F2", "upgrade.zip"}}, {{"Tallyra", program}, {"upgrade.zip", archive}});
+    for (const auto &[path, bytes] : {std::pair{"Tallyra", program}, std::pair{"upgrade.zip", archive}}) {
+        SCOPED_TRACE(path);
+        server->script(QByteArray("/upd/Upgrade/download/file/42/") + path,
+                       {200, bytes, "application/octet-stream", Action::ShortLength});
+        auto session = Session();
+        ASSERT_EQ(session->checkNewVersion(), Check::Offered);
+        EXPECT_EQ(session->upgrade(), Upgrade::DownloadFailed);
+        EXPECT_EQ(view.statuses.back(), QString(path) + " Download failed");
+        EXPECT_EQ(view.lines,
+                  QStringList(
+                      QStringLiteral("%1 arrived incomplete (%2 bytes); nothing was replaced.").arg(path).arg(bytes.size() / 2)));
+        EXPECT_TRUE(ReadFile(m_program + "Tallyra") == oldProgram);
+        EXPECT_EQ(ReadFile(m_program + "Reports/a.fr3"), "old report");
+        EXPECT_FALSE(QFile::exists(m_program + "upgrade.zip"));
+        // Files fetched whole before the cut one stay as their copies, as after any failed download.
+        EXPECT_EQ(TemporaryFiles(m_program), path == QLatin1String("Tallyra") ? QStringList() : QStringList("Tallyra.tmp"));
+        EXPECT_EQ(Installed("VerNumber"), "41");
+        EXPECT_TRUE(Starts().isEmpty());
+    }
+
+    auto session = Session();
+    ASSERT_EQ(session->checkNewVersion(), Check::Offered);
+    EXPECT_EQ(session->upgrade(), Upgrade::Installed) << view.lines.join('\n').toStdString();
+    EXPECT_TRUE(ReadFile(m_program + "Tallyra") == program);
+    EXPECT_EQ(ReadFile(m_program + "Reports/a.fr3"), QByteArray(3000, 'n'));
+    EXPECT_EQ(Installed("VerNumber"), "42");
+    EXPECT_TRUE(WaitForStarts(1));
+}

@@ -1,5 +1,6 @@
 // The updater's window off screen: the check when it shows, the upgrade on its button, its texts in
 // both delivered languages, a close asked for during a check, and its picture.
+#include "core/selfupdate.h"
 #include "platform/appdir.h"
 #include "updater/ui/TFrmUpdate.h"
 #include "updater_fixture.h"
@@ -142,6 +143,33 @@ TEST_F(UpdateWindow, AClosingAskedForDuringTheCheckWaitsForItsEnd)
     EXPECT_TRUE(busyAtClick);
     EXPECT_TRUE(visibleAfterClick);
     EXPECT_EQ(window->Memo1->toPlainText(), "Failed to connect to the server.");
+}
+
+// A cut-short upgrade whose file still cannot be put in place: the main program is started all the
+// same, and the window shows what is missing instead of checking again; the version is left to be
+// offered at the next start. Without a cut-short upgrade nothing happens.
+TEST_F(UpdateWindow, ShowsWhatACutShortUpgradeCouldNotPutInPlace)
+{
+    Offer("42");
+    ASSERT_TRUE(WriteUpgradeJournal(m_program, {"4.2", "42", {"a.txt", "b.txt"}}));
+    WriteFile(m_program + "a.txt.tmp", "new a");
+    WriteFile(m_program + "b.txt.tmp", "new b");
+    WriteFile(m_program + "b.txt/inside", "b.txt has become a folder");
+
+    auto window = Window("English", Options());
+    EXPECT_EQ(window->FinishInterruptedUpgrade(), UpdateSession::UpgradeResult::InstallFailed);
+    window->show();
+    QTest::qWait(100);
+    EXPECT_EQ(window->Memo1->toPlainText(), "Not put in place: b.txt");
+    EXPECT_EQ(window->Label1->text(), "The upgrade is not complete; it will be offered again.");
+    EXPECT_FALSE(window->S_update->isEnabled());
+    EXPECT_TRUE(window->S_exit->isEnabled());
+    EXPECT_TRUE(server->requests().isEmpty());
+    EXPECT_EQ(ReadFile(m_program + "a.txt"), "new a");
+    EXPECT_EQ(Installed("VerNumber"), "41");
+    EXPECT_TRUE(WaitForStarts(1));
+
+    EXPECT_EQ(Window("English", Options())->FinishInterruptedUpgrade(), std::nullopt);
 }
 
 TEST_F(UpdateWindow, Screenshot)

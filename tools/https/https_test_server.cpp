@@ -106,11 +106,12 @@ void HttpsTestServer::serve(QSslSocket *socket)
             return;
         }
         case Action::Answer:
-        case Action::Truncate: break;
+        case Action::Truncate:
+        case Action::ShortLength: break;
         }
+        const qsizetype announced = reply.action == Action::ShortLength ? reply.body.size() / 2 : reply.body.size();
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType
-                                + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                                + "\r\nConnection: close\r\n\r\n";
+                                + "\r\nContent-Length: " + QByteArray::number(announced) + "\r\nConnection: close\r\n\r\n";
         socket->write(head + (reply.action == Action::Truncate ? reply.body.left(reply.body.size() / 2) : reply.body));
         socket->disconnectFromHost();
     });

@@ -23,6 +23,9 @@ public:
         // The full Content-Length is announced, but half the body comes in chunked form, ended as a
         // complete chunked body (the connection is closed after it).
         ShortChunked,
+        // Half the body's length is announced and the whole body sent: the client sees an answer that
+        // ended where the announced length did, with no sign of what was left behind.
+        ShortLength,
     };
     struct Reply
     {

@@ -112,6 +112,14 @@ void TFrmUpdate::TranslateForm()
     }
 }
 
+std::optional<UpdateSession::UpgradeResult> TFrmUpdate::FinishInterruptedUpgrade()
+{
+    const std::optional<UpdateSession::UpgradeResult> result = m_session.finishInterruptedUpgrade();
+    if (result == UpdateSession::UpgradeResult::InstallFailed)
+        m_checkStarted = true;
+    return result;
+}
+
 void TFrmUpdate::FormShow()
 {
     InitCaptionBar(this, lblL_Caption, imgI_Caption);

@@ -33,6 +33,10 @@ public:
 
     // The language's font and texts.
     void TranslateForm();
+    // Before the window shows: completes an upgrade that was cut short and starts the main program.
+    // Installed: nothing is left to show. When something could not be put in place the window shows
+    // it instead of checking again. Nothing when no upgrade was cut short.
+    std::optional<UpdateSession::UpgradeResult> FinishInterruptedUpgrade();
 
     void addLine(const QString &line) override;
     void showReadme(const QString &text) override;
