@@ -160,6 +160,19 @@ TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
     }
 }
 
+// The rules step's item list selects the item whose settings its editors show, from the first entry
+// on (item 0, "正常", on a first run).
+TEST_F(GuideWindowTest, TheRulesStepSelectsTheItemItsEditorsShow)
+{
+    WalkToDepartments(false);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Next());
+    auto *items = Control<QListWidget>(5, "T_xm");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->currentRow(), 0);
+    EXPECT_EQ(items->selectedItems(), QList<QListWidgetItem *>{items->item(0)});
+}
+
 // In English every step fits the window: no caption wider than its room, none covered.
 TEST_F(GuideWindowTest, EveryStepFitsItsCaptions)
 {
