@@ -326,3 +326,106 @@ TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
 }
 
 } // namespace
+
+namespace {
+
+// Clicking a header orders the rows on its column and a second click turns the order round; the
+// other columns keep their widths throughout, and the sorted one has room for its arrow.
+TEST(GridView, SortingOnAHeaderLeavesTheOtherColumnsWidths)
+{
+    TestApplication();
+    MemRecords records(5);
+    std::vector<TGridColumn> columns = records.model.columns();
+    for (TGridColumn &column : columns) {
+        column.sortable = true;
+        column.width = 10; // each column as wide as its caption
+    }
+    records.model.setColumns(columns);
+    TGridView grid;
+    grid.setGridModel(&records.model);
+    Show(grid, QSize(700, 300));
+    QHeaderView *header = grid.horizontalHeader();
+    const auto widths = [&] {
+        std::vector<int> all;
+        for (int c = 0; c < records.model.columnCount(); ++c)
+            all.push_back(grid.columnWidth(c));
+        return all;
+    };
+    const auto click = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    const std::vector<int> before = widths();
+    const int sorted = 2;
+    const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        click(sorted);
+        EXPECT_EQ(records.model.sortColumn(), sorted);
+        EXPECT_EQ(records.model.sortOrder(), order);
+        const std::vector<int> now = widths();
+        for (int c = 0; c < records.model.columnCount(); ++c) {
+            if (c != sorted)
+                EXPECT_EQ(now[size_t(c)], before[size_t(c)]) << "column " << c << ", order " << order;
+        }
+        const QString caption = records.model.headerData(sorted, Qt::Horizontal).toString();
+        EXPECT_GE(now[size_t(sorted)], header->fontMetrics().horizontalAdvance(caption) + arrow) << order;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The cells of a grid's visible columns whose text is longer than the column: "row,column".
+QStringList CutCells(const TGridView &grid)
+{
+    QStringList cut;
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        for (int column = 0; column < grid.model()->columnCount(); ++column) {
+            const QModelIndex cell = grid.model()->index(row, column);
+            if (!grid.isColumnHidden(column) && grid.visualRect(cell).width() < grid.sizeHintForIndex(cell).width())
+                cut << QStringLiteral("%1,%2").arg(row).arg(column);
+        }
+    return cut;
+}
+
+// A column widens to the longest text it shows (a date and time, a verdict, a long name) rather than
+// cut it with "…", also for rows that arrive later; a width the operator gives it stays his.
+TEST(GridView, AColumnShowsItsLongestTextWholeUnlessTheOperatorSizedIt)
+{
+    TestApplication();
+    MemRecords records(3);
+    TGridView grid;
+    grid.setGridModel(&records.model);
+    Show(grid, QSize(900, 300));
+    const int designed = records.model.column(3).width;
+    EXPECT_EQ(grid.columnWidth(3), designed) << "short texts keep the designed width";
+
+    const auto verdict = [&](int row, const char *text) {
+        records.table.moveTo(row + 1);
+        records.table.setValue(3, QString::fromLatin1(text));
+        ASSERT_TRUE(records.table.post());
+        QTest::qWait(50);
+    };
+    verdict(1, "Clock-in missing before the first slot");
+    EXPECT_EQ(CutCells(grid), QStringList());
+    EXPECT_GT(grid.columnWidth(3), designed);
+    EXPECT_EQ(records.model.column(3).width, grid.columnWidth(3)) << "the model keeps the width for its layout";
+
+    records.table.append();
+    records.table.setValue(1, 7);
+    records.table.setValue(2, QStringLiteral("An employee whose name is very long indeed"));
+    ASSERT_TRUE(records.table.post());
+    QTest::qWait(50);
+    EXPECT_EQ(CutCells(grid), QStringList());
+
+    // The operator narrows the column: the text is cut as he chose, also after the rows change.
+    grid.horizontalHeader()->resizeSection(3, designed);
+    verdict(2, "Clock-out missing after the last slot");
+    EXPECT_EQ(grid.columnWidth(3), designed);
+    EXPECT_EQ(CutCells(grid), QStringList({"1,3", "2,3"}));
+}
+
+} // namespace
