@@ -1,3 +1,4 @@
+#include "../support/gridtext.h"
 #include "../support/test_application.h"
 #include "checkingrid.h"
 #include "core/language.h"
@@ -378,19 +379,6 @@ TEST(GridView, SortingOnAHeaderLeavesTheOtherColumnsWidths)
 
 namespace {
 
-// The cells of a grid's visible columns whose text is longer than the column: "row,column".
-QStringList CutCells(const TGridView &grid)
-{
-    QStringList cut;
-    for (int row = 0; row < grid.model()->rowCount(); ++row)
-        for (int column = 0; column < grid.model()->columnCount(); ++column) {
-            const QModelIndex cell = grid.model()->index(row, column);
-            if (!grid.isColumnHidden(column) && grid.visualRect(cell).width() < grid.sizeHintForIndex(cell).width())
-                cut << QStringLiteral("%1,%2").arg(row).arg(column);
-        }
-    return cut;
-}
-
 // A column widens to the longest text it shows (a date and time, a verdict, a long name) rather than
 // cut it with "…", also for rows that arrive later; a width the operator gives it stays his.
 TEST(GridView, AColumnShowsItsLongestTextWholeUnlessTheOperatorSizedIt)
@@ -407,10 +395,10 @@ TEST(GridView, AColumnShowsItsLongestTextWholeUnlessTheOperatorSizedIt)
         records.table.moveTo(row + 1);
         records.table.setValue(3, QString::fromLatin1(text));
         ASSERT_TRUE(records.table.post());
-        QTest::qWait(50);
     };
+    const auto whole = [&] { return QTest::qWaitFor([&] { return CellsCutShort(grid).isEmpty(); }, 2000); };
     verdict(1, "Clock-in missing before the first slot");
-    EXPECT_EQ(CutCells(grid), QStringList());
+    EXPECT_TRUE(whole()) << CellsCutShort(grid).join(' ').toStdString();
     EXPECT_GT(grid.columnWidth(3), designed);
     EXPECT_EQ(records.model.column(3).width, grid.columnWidth(3)) << "the model keeps the width for its layout";
 
@@ -418,14 +406,16 @@ TEST(GridView, AColumnShowsItsLongestTextWholeUnlessTheOperatorSizedIt)
     records.table.setValue(1, 7);
     records.table.setValue(2, QStringLiteral("An employee whose name is very long indeed"));
     ASSERT_TRUE(records.table.post());
-    QTest::qWait(50);
-    EXPECT_EQ(CutCells(grid), QStringList());
+    EXPECT_TRUE(whole()) << CellsCutShort(grid).join(' ').toStdString();
 
-    // The operator narrows the column: the text is cut as he chose, also after the rows change.
+    // The operator narrows the column: the text is cut as he chose, also after the rows change and
+    // the grid has painted them.
     grid.horizontalHeader()->resizeSection(3, designed);
     verdict(2, "Clock-out missing after the last slot");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CellsCutShort(grid).size() == 2; }, 2000));
+    QTest::qWait(100);
     EXPECT_EQ(grid.columnWidth(3), designed);
-    EXPECT_EQ(CutCells(grid), QStringList({"1,3", "2,3"}));
+    EXPECT_EQ(CellsCutShort(grid), QStringList({"1,3", "2,3"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "artefacts.h"
 #include "process_deadlines.h"
 #include "devicetab_fixture.h"
+#include "gridtext.h"
 #include "test_application.h"
 #include "testframe.h"
 
@@ -356,6 +357,10 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     EXPECT_EQ(cell(0, 1), "702");
     EXPECT_EQ(cell(1, 1), "703");
     EXPECT_EQ(cell(1, 3), "2026-12-01 08:00:00");
+    // The date and time stand whole in their column.
+    page->show();
+    EXPECT_TRUE(WaitUntil([&] { return CellsCutShort(*page->cxGrid1).isEmpty(); }, 2000))
+        << CellsCutShort(*page->cxGrid1).join(' ').toStdString();
 
     page->pageHidden();
     EXPECT_FALSE(page->Monitor().running());
