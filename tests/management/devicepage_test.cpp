@@ -361,6 +361,7 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     page->show();
     EXPECT_TRUE(WaitUntil([&] { return CellsCutShort(*page->cxGrid1).isEmpty(); }, 2000))
         << CellsCutShort(*page->cxGrid1).join(' ').toStdString();
+    EXPECT_TRUE(SaveArtefact(page->grab().toImage(), "device-monitor"));
 
     page->pageHidden();
     EXPECT_FALSE(page->Monitor().running());
@@ -421,6 +422,11 @@ TEST_P(DevicePageTest, Screenshot)
     Exec("insert into DeviceGroup (devicegroupname, supdevicegroupid) values ('Warehouse', 1)");
     for (int n = 1; n <= 6; ++n)
         AddRow(n, -1);
+    // A seventh that dials in, connected: the list shows where from.
+    Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, DeviceType, LinkMode, linkstatus)"
+         " values (9607, 7, 'T7', -1, 0, 4, 0)");
+    sim.AddConnecting("127.0.0.1", port, State(9607));
+    ASSERT_TRUE(WaitUntil([&] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.recordCount() == 1; }));
     // In English, as an operator who chose it sees the page.
     ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
     QFile::remove(AppDir() + "Languages/English.lng");

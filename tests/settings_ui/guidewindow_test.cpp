@@ -74,14 +74,15 @@ protected:
         QWidget *page = m_window->pageWidget(step);
         return page ? page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
-    void Shoot(int step)
+    void Shoot(int step, const QString &detail = {})
     {
         const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
         QDir().mkpath(folder);
         QCoreApplication::processEvents();
         const QImage shot = m_window->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(folder + QStringLiteral("/FrmGuid-step%1-%2.png").arg(step).arg(QGuiApplication::platformName())));
+        EXPECT_TRUE(shot.save(
+            folder + QStringLiteral("/FrmGuid-step%1%2-%3.png").arg(step).arg(detail).arg(QGuiApplication::platformName())));
     }
     // Steps 1 to 3 as the operator goes through them, a screenshot of each.
     void WalkToDepartments(bool shoot)
@@ -173,6 +174,8 @@ TEST_F(GuideWindowTest, TheRulesStepSelectsTheItemItsEditorsShow)
     ASSERT_TRUE(items);
     EXPECT_EQ(items->currentRow(), 0);
     EXPECT_EQ(items->selectedItems(), QList<QListWidgetItem *>{items->item(0)});
+    Control<QTabWidget>(5, "PageControl1")->setCurrentIndex(1);
+    Shoot(5, QStringLiteral("-items"));
 }
 
 // In English the scheduling step's employee list shows each employee's schedule whole ("No scheduling"),
