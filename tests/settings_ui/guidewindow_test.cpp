@@ -84,6 +84,14 @@ protected:
         EXPECT_TRUE(shot.save(
             folder + QStringLiteral("/FrmGuid-step%1%2-%3.png").arg(step).arg(detail).arg(QGuiApplication::platformName())));
     }
+    // The program speaks English, from the delivered language file.
+    void UseEnglish()
+    {
+        ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
+                                AppDir() + QStringLiteral("Languages/English.lng")));
+        SetCurrentLanguage(QStringLiteral("English"));
+    }
     // Steps 1 to 3 as the operator goes through them, a screenshot of each.
     void WalkToDepartments(bool shoot)
     {
@@ -182,10 +190,7 @@ TEST_F(GuideWindowTest, TheRulesStepSelectsTheItemItsEditorsShow)
 // not cut short by the column's designed width.
 TEST_F(GuideWindowTest, TheSchedulingStepShowsEverySchedulesNameWhole)
 {
-    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
-                            AppDir() + QStringLiteral("Languages/English.lng")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    UseEnglish();
     WalkToDepartments(false);
     ASSERT_TRUE(Next());
     QSqlQuery q(m_dm.database());
@@ -212,10 +217,7 @@ TEST_F(GuideWindowTest, TheSchedulingStepShowsEverySchedulesNameWhole)
 // In English every step fits the window: no caption wider than its room, none covered.
 TEST_F(GuideWindowTest, EveryStepFitsItsCaptions)
 {
-    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
-                            AppDir() + QStringLiteral("Languages/English.lng")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    UseEnglish();
     WalkToDepartments(false);
     WindowInspector inspector(InspectionRules{.forbidChinese = false});
     for (int step = 4; step <= 6; ++step) {
