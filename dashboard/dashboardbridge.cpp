@@ -7,6 +7,7 @@
 #include "core/messagepump.h"
 #include "core/operatorrights.h"
 #include "devicecomm/modelcapabilities.h"
+#include "devicecomm/terminalrow.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -243,7 +244,9 @@ DashboardMessage DashboardBridge::CardData(TDataSet &terminal, const QString &ch
         .add(QStringLiteral("devicename"), Field(terminal, "clientname"))
         .add(QStringLiteral("groupname"), Field(terminal, "devicegroupname"))
         .add(QStringLiteral("devicetype"), Field(terminal, "devicememo"))
-        .add(QStringLiteral("ip"), Field(terminal, "ipaddress"))
+        .add(QStringLiteral("ip"),
+             ShownTerminalAddress(terminal.fieldByName(QStringLiteral("linkmode")).asInteger(), Field(terminal, "ipaddress"),
+                                  terminal.fieldByName(QStringLiteral("clientid")).asLargeInt()))
         .add(QStringLiteral("usercount"), Field(terminal, "usercount"))
         .add(QStringLiteral("tmpcount"), Field(terminal, "tmpcount"))
         .add(QStringLiteral("recordcount"), Field(terminal, "recordcount"))

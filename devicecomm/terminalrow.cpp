@@ -44,6 +44,20 @@ void SetTerminalLinkStatus(TDeviceSession &s, qint64 machineId, int linkstatus)
         s.events.pushDeviceUpdate(machineId);
 }
 
+QString ShownTerminalAddress(int linkMode, const QString &storedAddress, qint64 machineId)
+{
+    const TMemTable &connected = DM->MemDeviceList;
+    if (linkMode != DialInLinkMode || !connected.isOpen())
+        return storedAddress;
+    // Read in place: the list's cursor belongs to the conversation, and a grid asks while it paints.
+    const int id = connected.fieldIndex(QStringLiteral("devID"));
+    const int address = connected.fieldIndex(QStringLiteral("address"));
+    for (int row = 0; row < connected.recordCount(); ++row)
+        if (connected.valueAt(row, id).toLongLong() == machineId)
+            return connected.valueAt(row, address).toString();
+    return storedAddress;
+}
+
 std::optional<int> NextClientNumber(TDM &dm)
 {
     TQuery q(&dm);

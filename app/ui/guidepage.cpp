@@ -1,6 +1,7 @@
 #include "app/ui/shellpages.h"
 #include "core/ui/placeholderpage.h"
 #include "core/ui/webview.h"
+#include "dashboard/dashboardbridge.h"
 
 #include <QVBoxLayout>
 
@@ -17,6 +18,17 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(browser);
+    }
+
+protected:
+    // The enrolment counters change on other tabs (employees added, imported or enrolled), and the
+    // overview page is given them only when it connects: whenever the guide page comes into view
+    // again, from another tab or after a login, the page is given them afresh.
+    void showEvent(QShowEvent *event) override
+    {
+        TTabPage::showEvent(event);
+        if (DashboardBridge *dashboard = context().dashboard; dashboard && !dashboard->DevicePageLoaded())
+            dashboard->PushRegisterInfo();
     }
 };
 } // namespace

@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace {
 // The application's style with silver grid lines; one for all grids, ended with the application.
@@ -36,11 +37,28 @@ QStyle *GridLineStyle()
     return style;
 }
 
-// Paints a cell's own colour behind black text.
+} // namespace
+
+// Paints a cell's own colour behind black text, and tells the grid of a text its column cuts short.
 class TGridDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TGridDelegate(TGridView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    // What QStyledItemDelegate::paint does, with the cell read once for both the picture and the
+    // width its text needs: a grid formats only what it shows, once.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        if (!cell.text.isEmpty()) {
+            const int needed = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), option.widget).width();
+            if (needed > cell.rect.width())
+                m_grid->cellCutShort(index.column(), needed - cell.rect.width());
+        }
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -53,8 +71,12 @@ protected:
         option->backgroundBrush = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
         option->palette.setColor(QPalette::Text, Qt::black);
     }
+
+private:
+    TGridView *m_grid;
 };
 
+namespace {
 const int RowHeight = 20;
 } // namespace
 
@@ -104,6 +126,8 @@ void TGridView::setGridModel(TGridModel *model)
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
+    m_sizedByOperator.clear();
+    m_shortfall.clear();
     setModel(model);
     if (!model)
         return;
@@ -120,19 +144,29 @@ void TGridView::applyColumns()
         return;
     m_applying = true;
     bool sorts = false;
-    // A column is never narrower than its caption (see FitSectionsToCaptions).
+    QHeaderView *header = horizontalHeader();
+    const int sorted = m_model->sortColumn();
+    // A column is never narrower than its caption (see FitSectionsToCaptions), and the sorted one has
+    // room for the arrow beside it. The header counts the arrow into every section's size while it
+    // shows one, so the captions are measured without it: a sort changes no other column's width.
+    header->setSortIndicatorShown(false);
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const TGridColumn &column = m_model->column(c);
         setColumnHidden(c, !column.visible);
-        const int width = std::max(column.width, horizontalHeader()->sectionSizeHint(c));
+        int width = std::max(column.width, header->sectionSizeHint(c));
+        if (c == sorted) {
+            header->setSortIndicatorShown(true);
+            width = std::max(column.width, header->sectionSizeHint(c));
+            header->setSortIndicatorShown(false);
+        }
         if (column.visible && columnWidth(c) != width)
             setColumnWidth(c, width);
         sorts = sorts || m_model->canSort(c);
     }
-    horizontalHeader()->setSectionsClickable(sorts);
-    horizontalHeader()->setSortIndicatorShown(m_model->sortColumn() >= 0);
-    if (m_model->sortColumn() >= 0)
-        horizontalHeader()->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
+    header->setSectionsClickable(sorts);
+    header->setSortIndicatorShown(sorted >= 0);
+    if (sorted >= 0)
+        header->setSortIndicator(sorted, m_model->sortOrder());
     m_applying = false;
 }
 
@@ -153,10 +187,13 @@ void TGridView::sortOnColumn(int column)
 
 // Hiding a column shrinks its section to nothing first; showing it gives the section its width back.
 // Whoever hides or shows a column (the column chooser, the operator), the model learns of it here.
-void TGridView::sectionResized(int column, int, int newSize)
+void TGridView::sectionResized(int column, int oldSize, int newSize)
 {
     if (m_applying || !m_model || column >= m_model->columnCount())
         return;
+    // A width the operator gives a column stays his, however long its texts.
+    if (!m_fitting && oldSize > 0 && newSize > 0)
+        m_sizedByOperator.insert(column);
     m_applying = true;
     if (newSize == 0) {
         m_model->setColumnVisible(column, false);
@@ -165,6 +202,38 @@ void TGridView::sectionResized(int column, int, int newSize)
         m_model->setColumnWidth(column, newSize);
     }
     m_applying = false;
+}
+
+void TGridView::cellCutShort(int column, int shortfall)
+{
+    if (m_sizedByOperator.contains(column))
+        return;
+    int &wanted = m_shortfall[column];
+    wanted = std::max(wanted, shortfall);
+    // Once the cells of this paint are all seen: a column widens once, to its longest text in view.
+    if (!m_fitQueued) {
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(this, &TGridView::fitColumnsToCells, Qt::QueuedConnection);
+    }
+}
+
+void TGridView::fitColumnsToCells()
+{
+    m_fitQueued = false;
+    const QHash<int, int> shortfalls = std::exchange(m_shortfall, {});
+    if (!m_model)
+        return;
+    m_fitting = true;
+    // No wider than the grid shows, so that a long remark leaves the other columns in view.
+    for (auto it = shortfalls.cbegin(); it != shortfalls.cend(); ++it) {
+        const int column = it.key();
+        if (column >= m_model->columnCount() || isColumnHidden(column))
+            continue;
+        const int width = std::min(columnWidth(column) + it.value(), std::max(columnWidth(column), viewport()->width()));
+        if (width > columnWidth(column))
+            setColumnWidth(column, width);
+    }
+    m_fitting = false;
 }
 
 void TGridView::showColumnChooser()

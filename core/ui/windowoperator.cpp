@@ -15,6 +15,11 @@ TWindowOperator::TWindowOperator(QWidget *parent) : m_parent(parent)
 {
 }
 
+TWindowOperator::~TWindowOperator()
+{
+    QObject::disconnect(m_releaseOnClose);
+}
+
 void TWindowOperator::SetGuardedWidgets(const QList<QWidget *> &widgets)
 {
     m_guarded.clear();
@@ -50,6 +55,7 @@ QString TWindowOperator::ChooseFolder(const QString &caption, const QString &sta
 
 void TWindowOperator::BeginProgress(const QString &title, int itemCount)
 {
+    QObject::disconnect(m_releaseOnClose);
     BusyFlag = true;
     SetBusy(true);
     if (!FrmProcess)
@@ -101,6 +107,15 @@ void TWindowOperator::EndProgress(const QString &finishedText)
         }
     }
     BusyFlag = false;
+    // The ribbon and the panels come back when the operator closes the window with the log: an
+    // operation started while it is open would take the window over and wipe the log he reads.
+    if (FrmProcess && FrmProcess->isVisible()) {
+        m_releaseOnClose = QObject::connect(FrmProcess, &QDialog::finished, FrmProcess, [this] {
+            QObject::disconnect(m_releaseOnClose);
+            SetBusy(false);
+        });
+        return;
+    }
     SetBusy(false);
 }
 

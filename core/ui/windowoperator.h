@@ -13,6 +13,7 @@ class TWindowOperator : public OperatorInterface
 {
 public:
     explicit TWindowOperator(QWidget *parent = nullptr);
+    ~TWindowOperator() override;
 
     // The controls disabled while the operator is busy (the ribbon and the work panels).
     void SetGuardedWidgets(const QList<QWidget *> &widgets);
@@ -35,4 +36,5 @@ public:
 private:
     QPointer<QWidget> m_parent;
     QList<QPointer<QWidget>> m_guarded;
+    QMetaObject::Connection m_releaseOnClose; // the guarded controls wait for the progress window to close
 };

@@ -14,6 +14,7 @@
 #include "core/ui/treehelpers.h"
 #include "core/ui/webview.h"
 #include "devicecomm/deviceoperations.h"
+#include "devicecomm/terminalrow.h"
 #include "management/personnel/employeelist.h"
 #include "management/udisk/ui/udiskbar.h"
 #include "management/udp/ui/udpsearchpanel.h"
@@ -177,8 +178,19 @@ void TDevicePage::BuildDevicePanel()
             return QString::number(mode);
         return TranslateText(QStringLiteral("Resource"), QStringLiteral("LinkMode%1").arg(mode), QString::fromUtf8(modes[mode]));
     };
-    m_model->addColumn({QStringLiteral("DeviceGridAddress"), QString::fromUtf8("IP地址/串口"), QStringLiteral("ipaddress")})
-        .width = 120;
+    TGridColumn &address =
+        m_model->addColumn({QStringLiteral("DeviceGridAddress"), QString::fromUtf8("IP地址/串口"), QStringLiteral("ipaddress")});
+    address.width = 120;
+    address.text = [](const TGridRow &row) {
+        return ShownTerminalAddress(row.value(QStringLiteral("linkmode")).toInt(), row.text(QStringLiteral("ipaddress")),
+                                    row.value(QStringLiteral("clientid")).toLongLong());
+    };
+    // A terminal that dials in shows where it connects from: the list follows the library's
+    // connections, which come and go without a change to the terminal rows.
+    m_connections = DM->MemDeviceList.observe([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { DeviceGrid->viewport()->update(); }, Qt::QueuedConnection);
+    });
     m_model->translateCaptions(QStringLiteral("FrmMain"));
     DeviceGrid = new TGridView(Panel12);
     DeviceGrid->setObjectName(QStringLiteral("DeviceGrid"));

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<TRealTimeMonitor> m_monitor;
     std::unique_ptr<TGridModel> m_model;
     std::unique_ptr<TGridModel> m_liveModel;
+    std::shared_ptr<void> m_connections; // DM.MemDeviceList observed for the terminal list
     QHash<QString, QAction *> m_menuActions;
     QHash<QString, bool> m_buttons;
     bool m_shown = false;

@@ -95,7 +95,6 @@ void TGuideRulesPage::refresh()
     if (firstTranslation()) {
         // The tab captions and the item list's entries come with the controls.
         TranslateControls(this, RulesSection);
-        T_xm->setCurrentRow(-1);
         TranslateDropDownItems(T_name, RulesSection);
     }
     // A zero weight was stored as 1 and its edit says so.
@@ -123,6 +122,8 @@ void TGuideRulesPage::storeItem()
 void TGuideRulesPage::showStepItem()
 {
     m_filling = true;
+    // The list says whose settings the editors show.
+    T_xm->setCurrentRow(m_step.editedItem());
     showItem(m_step.item, true);
     m_filling = false;
 }

@@ -54,7 +54,9 @@ bool TFrmYGset::SaveTemplate()
         return false;
     }
     downpath = target;
-    m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg240", "成功保存到") + target, InfoPicture::Information);
+    // The language file's text ends before the path ("Saved as:"): a blank keeps the two apart.
+    m_op.Inform(m_context.WizardCaption, MessageSectionText("Msg240", "成功保存到") + QLatin1Char(' ') + target,
+                InfoPicture::Information);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "../support/gridtext.h"
 #include "../support/test_application.h"
 #include "checkingrid.h"
 #include "core/language.h"
@@ -323,6 +324,98 @@ TEST(GridView, AColumnIsNeverNarrowerThanItsCaption)
     EXPECT_GE(grid->columnWidth(2), needed);
     EXPECT_GT(grid->columnWidth(2), records.model.column(2).width) << "the long caption widened its column";
     EXPECT_EQ(grid->columnWidth(0), records.model.column(0).width) << "a short caption keeps the designed width";
+}
+
+} // namespace
+
+namespace {
+
+// Clicking a header orders the rows on its column and a second click turns the order round; the
+// other columns keep their widths throughout, and the sorted one has room for its arrow.
+TEST(GridView, SortingOnAHeaderLeavesTheOtherColumnsWidths)
+{
+    TestApplication();
+    MemRecords records(5);
+    std::vector<TGridColumn> columns = records.model.columns();
+    for (TGridColumn &column : columns) {
+        column.sortable = true;
+        column.width = 10; // each column as wide as its caption
+    }
+    records.model.setColumns(columns);
+    TGridView grid;
+    grid.setGridModel(&records.model);
+    Show(grid, QSize(700, 300));
+    QHeaderView *header = grid.horizontalHeader();
+    const auto widths = [&] {
+        std::vector<int> all;
+        for (int c = 0; c < records.model.columnCount(); ++c)
+            all.push_back(grid.columnWidth(c));
+        return all;
+    };
+    const auto click = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    const std::vector<int> before = widths();
+    const int sorted = 2;
+    const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        click(sorted);
+        EXPECT_EQ(records.model.sortColumn(), sorted);
+        EXPECT_EQ(records.model.sortOrder(), order);
+        const std::vector<int> now = widths();
+        for (int c = 0; c < records.model.columnCount(); ++c) {
+            if (c != sorted)
+                EXPECT_EQ(now[size_t(c)], before[size_t(c)]) << "column " << c << ", order " << order;
+        }
+        const QString caption = records.model.headerData(sorted, Qt::Horizontal).toString();
+        EXPECT_GE(now[size_t(sorted)], header->fontMetrics().horizontalAdvance(caption) + arrow) << order;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A column widens to the longest text it shows (a date and time, a verdict, a long name) rather than
+// cut it with "…", also for rows that arrive later; a width the operator gives it stays his.
+TEST(GridView, AColumnShowsItsLongestTextWholeUnlessTheOperatorSizedIt)
+{
+    TestApplication();
+    MemRecords records(3);
+    TGridView grid;
+    grid.setGridModel(&records.model);
+    Show(grid, QSize(900, 300));
+    const int designed = records.model.column(3).width;
+    EXPECT_EQ(grid.columnWidth(3), designed) << "short texts keep the designed width";
+
+    const auto verdict = [&](int row, const char *text) {
+        records.table.moveTo(row + 1);
+        records.table.setValue(3, QString::fromLatin1(text));
+        ASSERT_TRUE(records.table.post());
+    };
+    const auto whole = [&] { return QTest::qWaitFor([&] { return CellsCutShort(grid).isEmpty(); }, 2000); };
+    verdict(1, "Clock-in missing before the first slot");
+    EXPECT_TRUE(whole()) << CellsCutShort(grid).join(' ').toStdString();
+    EXPECT_GT(grid.columnWidth(3), designed);
+    EXPECT_EQ(records.model.column(3).width, grid.columnWidth(3)) << "the model keeps the width for its layout";
+
+    records.table.append();
+    records.table.setValue(1, 7);
+    records.table.setValue(2, QStringLiteral("An employee whose name is very long indeed"));
+    ASSERT_TRUE(records.table.post());
+    EXPECT_TRUE(whole()) << CellsCutShort(grid).join(' ').toStdString();
+
+    // The operator narrows the column: the text is cut as he chose, also after the rows change and
+    // the grid has painted them.
+    grid.horizontalHeader()->resizeSection(3, designed);
+    verdict(2, "Clock-out missing after the last slot");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CellsCutShort(grid).size() == 2; }, 2000));
+    QTest::qWait(100);
+    EXPECT_EQ(grid.columnWidth(3), designed);
+    EXPECT_EQ(CellsCutShort(grid), QStringList({"1,3", "2,3"}));
 }
 
 } // namespace

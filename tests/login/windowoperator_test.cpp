@@ -113,18 +113,26 @@ TEST(WindowOperator, RunsALongOperationInTheProgressWindowUntilStop)
     EXPECT_FALSE(op.KeepGoing());
     op.EndProgress("Stopped");
     EXPECT_FALSE(BusyFlag);
-    EXPECT_TRUE(ribbon.isEnabled());
     EXPECT_EQ(process.Label1->text(), "Stopped");
     EXPECT_TRUE(process.Memo1->toPlainText().endsWith("Stopped"));
     EXPECT_FALSE(process.S_Stop->isEnabled());
     EXPECT_TRUE(process.S_Exit->isEnabled());
+    // No second operation starts while the window shows the log: the ribbon comes back when the
+    // operator closes it.
+    EXPECT_FALSE(ribbon.isEnabled());
+    QTest::mouseClick(process.S_Exit, Qt::LeftButton);
+    EXPECT_FALSE(process.isVisible());
+    EXPECT_TRUE(ribbon.isEnabled());
 
-    // A second run starts with an empty log.
+    // A second run starts with an empty log; an operation that closes the window itself gives the
+    // ribbon back at once.
     op.BeginProgress("Again", 0);
     EXPECT_FALSE(process.Memo1->toPlainText().contains("first"));
+    EXPECT_FALSE(ribbon.isEnabled());
     op.EndProgress();
     op.CloseProgress();
     EXPECT_FALSE(process.isVisible());
+    EXPECT_TRUE(ribbon.isEnabled());
 
     op.SetBusy(true);
     EXPECT_FALSE(ribbon.isEnabled());

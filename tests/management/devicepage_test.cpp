@@ -5,6 +5,7 @@
 #include "artefacts.h"
 #include "process_deadlines.h"
 #include "devicetab_fixture.h"
+#include "gridtext.h"
 #include "test_application.h"
 #include "testframe.h"
 
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -346,13 +349,19 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     const int limit = BaseSet.RealTimeRecordCount;
     BaseSet.RealTimeRecordCount = 2;
     for (qint64 user : {702, 703})
-        page->Monitor().grid.ShowMonitorRecord(DeviceSession().terminal, "2026-12-01 08:00:00", 0, 0, user, 0, false, 2, 9501, 0, 0, 0);
+        page->Monitor().grid.ShowMonitorRecord(DeviceSession().terminal, "2026-12-01 08:00:00", 0, 0, user, 0, false, 2, 9501, 0,
+                                               0, 0);
     page->Timer2Timer();
     BaseSet.RealTimeRecordCount = limit;
     ASSERT_EQ(live->rowCount(), 2);
     EXPECT_EQ(cell(0, 1), "702");
     EXPECT_EQ(cell(1, 1), "703");
     EXPECT_EQ(cell(1, 3), "2026-12-01 08:00:00");
+    // The date and time stand whole in their column.
+    page->show();
+    EXPECT_TRUE(WaitUntil([&] { return CellsCutShort(*page->cxGrid1).isEmpty(); }, 2000))
+        << CellsCutShort(*page->cxGrid1).join(' ').toStdString();
+    EXPECT_TRUE(SaveArtefact(page->grab().toImage(), "device-monitor"));
 
     page->pageHidden();
     EXPECT_FALSE(page->Monitor().running());
@@ -364,6 +373,47 @@ TEST_P(DevicePageTest, TheMonitorShowsTheLivePanelAndStopsWhenTheTabIsLeft)
     EXPECT_FALSE(page->Monitor().running());
 }
 
+// A terminal that dials in keeps no address of its own: while it is connected, the terminal list and
+// its card show the address and port its connection comes from; once it hangs up, nothing again. A
+// terminal the program dials keeps showing its stored address.
+TEST_P(DevicePageTest, ADialingInTerminalShowsWhereItConnectsFrom)
+{
+    Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, DeviceType, LinkMode, linkstatus)"
+         " values (9601, 1, 'Gate', -1, 0, 4, 0)");
+    AddRow(2, -1);
+    page->pageShown();
+    const TGridModel *grid = page->DeviceGrid->gridModel();
+    const int column = grid->columnOfField("ipaddress");
+    const auto shown = [&](int row) { return grid->index(row, column).data().toString(); };
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(shown(0), "");
+    EXPECT_EQ(shown(1), "127.0.0.1");
+
+    sim::Terminal &t = sim.AddConnecting("127.0.0.1", port, State(9601));
+    ASSERT_TRUE(WaitUntil([&] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.recordCount() == 1; }));
+    const QRegularExpressionMatch peer = QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(shown(0));
+    ASSERT_TRUE(peer.hasMatch()) << shown(0).toStdString();
+    EXPECT_NE(peer.captured(1).toInt(), port) << "the terminal's end of the connection, not the program's";
+    EXPECT_EQ(shown(1), "127.0.0.1");
+
+    // The terminal page lists the cards afresh: the same address on the terminal's card.
+    page->cxTreeView2Click();
+    DevicePageClient *cards = host.pages[DashboardPage::Device].get();
+    ASSERT_NE(cards, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return cards->commands().contains("send/carddevicelist"); }));
+    const QJsonArray list = QJsonDocument::fromJson(cards->received.at(cards->commands().indexOf("send/carddevicelist")).toUtf8())
+                                .object()
+                                .value("data")
+                                .toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0).toObject().value("ip").toString(), shown(0));
+    EXPECT_EQ(list.at(1).toObject().value("ip").toString(), "127.0.0.1");
+
+    sim.Locked([&] { t.Close(); });
+    ASSERT_TRUE(WaitUntil([&] { return DM->MemDeviceList.recordCount() == 0; }));
+    EXPECT_EQ(shown(0), "");
+}
+
 STLX_BOTH_KINDS(DevicePageTest);
 
 TEST_P(DevicePageTest, Screenshot)
@@ -372,6 +422,11 @@ TEST_P(DevicePageTest, Screenshot)
     Exec("insert into DeviceGroup (devicegroupname, supdevicegroupid) values ('Warehouse', 1)");
     for (int n = 1; n <= 6; ++n)
         AddRow(n, -1);
+    // A seventh that dials in, connected: the list shows where from.
+    Exec("insert into FingerClient (Clientid, ClientNumber, ClientName, FloorID, DeviceType, LinkMode, linkstatus)"
+         " values (9607, 7, 'T7', -1, 0, 4, 0)");
+    sim.AddConnecting("127.0.0.1", port, State(9607));
+    ASSERT_TRUE(WaitUntil([&] { return DM->MemDeviceList.isOpen() && DM->MemDeviceList.recordCount() == 1; }));
     // In English, as an operator who chose it sees the page.
     ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
     QFile::remove(AppDir() + "Languages/English.lng");

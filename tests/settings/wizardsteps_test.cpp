@@ -2,6 +2,7 @@
 // grants) and employees step (the template copy and the sheet import), on both databases.
 #include "wizard_fixture.h"
 
+#include "core/language.h"
 #include "platform/appdir.h"
 
 #include <QDir>
@@ -251,11 +252,22 @@ TEST_P(WizardEmployeesTest, TemplateCopyNeverReplacesAFile)
     m_context.WizardLanguage = QStringLiteral("English");
     ASSERT_TRUE(QDir().mkpath(AppDir() + "ACMode"));
     ASSERT_TRUE(QFile::copy(Fixture("employees.xlsx"), AppDir() + "ACMode/English.xlsx"));
+    // The message names the file apart from its words, in either language.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + "Languages"));
+    QFile::remove(AppDir() + "Languages/English.lng");
+    ASSERT_TRUE(QFile::copy(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng", AppDir() + "Languages/English.lng"));
+    const QString before = CurrentLanguage();
+    SetCurrentLanguage("English");
     m_op.files = {m_dir.filePath("mine.xls")};
     EXPECT_TRUE(m_employees->SaveTemplate());
+    SetCurrentLanguage(before);
     EXPECT_EQ(m_employees->downpath, m_dir.filePath("mine.xlsx"));
+    EXPECT_EQ(m_op.informed.last(), m_context.WizardCaption + "|Saved as: " + m_dir.filePath("mine.xlsx"));
+    QFile::remove(m_dir.filePath("mine.xlsx"));
+    m_op.files = {m_dir.filePath("mine.xlsx")};
+    EXPECT_TRUE(m_employees->SaveTemplate());
     EXPECT_EQ(m_op.informed.last(),
-              m_context.WizardCaption + '|' + MessageSectionText("Msg240", "成功保存到") + m_dir.filePath("mine.xlsx"));
+              m_context.WizardCaption + '|' + QString::fromUtf8("成功保存到 ") + m_dir.filePath("mine.xlsx"));
     EXPECT_EQ(QFileInfo(m_dir.filePath("mine.xlsx")).size(), QFileInfo(Fixture("employees.xlsx")).size());
 
     {

@@ -7,7 +7,9 @@
 #include "platform/appdir.h"
 #include "platform/inifile.h"
 #include "settings/ui/guidewindow.h"
+#include "core/ui/gridview.h"
 #include "tests/support/captionkeys.h"
+#include "tests/support/gridtext.h"
 #include "tests/support/windowinspection.h"
 #include "tests/support/test_application.h"
 #include "tools/terminal_sim_udp.h"
@@ -72,14 +74,23 @@ protected:
         QWidget *page = m_window->pageWidget(step);
         return page ? page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
-    void Shoot(int step)
+    void Shoot(int step, const QString &detail = {})
     {
         const QString folder = QStringLiteral(STLX_BINARY_DIR "/tests/artefacts");
         QDir().mkpath(folder);
         QCoreApplication::processEvents();
         const QImage shot = m_window->grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(folder + QStringLiteral("/FrmGuid-step%1-%2.png").arg(step).arg(QGuiApplication::platformName())));
+        EXPECT_TRUE(shot.save(
+            folder + QStringLiteral("/FrmGuid-step%1%2-%3.png").arg(step).arg(detail).arg(QGuiApplication::platformName())));
+    }
+    // The program speaks English, from the delivered language file.
+    void UseEnglish()
+    {
+        ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
+                                AppDir() + QStringLiteral("Languages/English.lng")));
+        SetCurrentLanguage(QStringLiteral("English"));
     }
     // Steps 1 to 3 as the operator goes through them, a screenshot of each.
     void WalkToDepartments(bool shoot)
@@ -160,13 +171,53 @@ TEST_F(GuideWindowTest, PagesHaveTheirTextsInBothLanguages)
     }
 }
 
+// The rules step's item list selects the item whose settings its editors show, from the first entry
+// on (item 0, "正常", on a first run).
+TEST_F(GuideWindowTest, TheRulesStepSelectsTheItemItsEditorsShow)
+{
+    WalkToDepartments(false);
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Next());
+    auto *items = Control<QListWidget>(5, "T_xm");
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->currentRow(), 0);
+    EXPECT_EQ(items->selectedItems(), QList<QListWidgetItem *>{items->item(0)});
+    Control<QTabWidget>(5, "PageControl1")->setCurrentIndex(1);
+    Shoot(5, QStringLiteral("-items"));
+}
+
+// In English the scheduling step's employee list shows each employee's schedule whole ("No scheduling"),
+// not cut short by the column's designed width.
+TEST_F(GuideWindowTest, TheSchedulingStepShowsEverySchedulesNameWhole)
+{
+    UseEnglish();
+    WalkToDepartments(false);
+    ASSERT_TRUE(Next());
+    QSqlQuery q(m_dm.database());
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "insert into Userinfo (Userid, Name, Deptid) select '1', 'Ann', Deptid from Dept where DeptName = 'Sales'")));
+    ASSERT_TRUE(Next());
+    ASSERT_TRUE(Next());
+    Control<QTabWidget>(6, "PageControl4")->setCurrentIndex(2);
+    auto *tree = Control<QTreeWidget>(6, "cxTreeView4");
+    ASSERT_TRUE(tree);
+    QTreeWidgetItem *sales = tree->findItems(QStringLiteral("Sales"), Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(sales);
+    tree->setCurrentItem(sales);
+    Q_EMIT tree->itemClicked(sales, 0);
+    auto *grid = Control<TGridView>(6, "cxGridDBTableView11");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(WaitFor([&] { return grid->model()->rowCount() == 1; }));
+    EXPECT_TRUE(Shown(grid->model()).first().contains(QStringLiteral("|No scheduling|")))
+        << Shown(grid->model()).first().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return CellsCutShort(*grid).isEmpty(); }, 2000)) << CellsCutShort(*grid).join(' ').toStdString();
+    SetCurrentLanguage(QString());
+}
+
 // In English every step fits the window: no caption wider than its room, none covered.
 TEST_F(GuideWindowTest, EveryStepFitsItsCaptions)
 {
-    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/English.lng"),
-                            AppDir() + QStringLiteral("Languages/English.lng")));
-    SetCurrentLanguage(QStringLiteral("English"));
+    UseEnglish();
     WalkToDepartments(false);
     WindowInspector inspector(InspectionRules{.forbidChinese = false});
     for (int step = 4; step <= 6; ++step) {

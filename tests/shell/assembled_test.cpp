@@ -233,6 +233,12 @@ protected:
         button->click();
         QCoreApplication::processEvents();
     }
+    // The operator reads the progress window's log and closes it: nothing else starts while it is open.
+    static void CloseProgressWindow()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return FrmProcess->S_Exit->isEnabled(); }, 15000));
+        FrmProcess->S_Exit->click();
+    }
     template <class T> T *RibbonItem(const char *name) { return Window().findChild<T *>(QString::fromLatin1(name)); }
     void Tab(const QString &tab)
     {
@@ -389,6 +395,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
             dialog->S_OK->click();
         });
         Ribbon("S_SetPower");
+        CloseProgressWindow();
         (void)boxes.take();
         OnNextModal<TFrmSelectDevice>([](TFrmSelectDevice *dialog) {
             Shot(dialog, QStringLiteral("select-terminal"));
@@ -517,6 +524,14 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
             EXPECT_EQ(CellOf(&totals, QString::fromLatin1(f.name), QString::fromLatin1(f.caption)), QString::fromLatin1(f.value))
                 << f.name << ": " << f.caption;
         Shot(&Window(), QStringLiteral("statistics"));
+        CloseProgressWindow();
+        // Each page shows its texts whole (the records' verdicts among them).
+        for (int view = 0; view < AnalysisViewCount; ++view) {
+            page->pages()->setCurrentIndex(view);
+            const TGridView &grid = *page->grid(AnalysisView(view));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return CellsCutShort(grid).isEmpty(); }, 2000))
+                << view << ": " << CellsCutShort(grid).join(' ').toStdString();
+        }
     }
 
     {
@@ -588,6 +603,8 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows[0].contains(QStringLiteral("Alice Moss|2024-03-06 08:00:00|2024-03-06 12:00:00")))
             << rows[0].toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return CellsCutShort(*page->cxGrid17).isEmpty(); }, 2000))
+            << CellsCutShort(*page->cxGrid17).join(' ').toStdString(); // the leave type among them
         Shot(&Window(), QStringLiteral("leave"));
     }
 }

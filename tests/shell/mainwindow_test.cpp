@@ -258,7 +258,8 @@ TEST_F(MainWindow, WebViewsMakeTheirEngineWhenTheFirstPageIsAskedFor)
     m_window->SetActiveTab(Tab::Devices);
     QCoreApplication::processEvents();
     EXPECT_TRUE(made("WebBrowser3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
     m_window->SetActiveTab(Tab::Help);
     m_window->RibbonButton("S_Help")->click();
     EXPECT_TRUE(made("WebBrowser1"));
@@ -460,6 +461,49 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
         QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Widget<TWebView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
+}
+
+// The overview's enrolment counters follow the employees: added on another tab, they are counted when
+// the guide page comes back; enrolled while it is in front, after logging off and on.
+TEST_F(MainWindow, TheOverviewCountsEnrolmentsAfreshWhenTheGuidePageComesBack)
+{
+    StartLoggedIn();
+    DashboardBridge &bridge = m_window->Bridge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.HasConnection(); }, 10000)); // the kanban page itself
+    // A page of the test's own: the program writes to the page that connected last.
+    QWebSocket page(QStringLiteral("null"));
+    QStringList registered;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString &m) {
+        if (m.startsWith(R"({"cmd":"send/registerinfo")"))
+            registered << m;
+    });
+    const QUrlQuery address(bridge.PageUrl(DashboardPage::Kanban));
+    page.open(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/?token=%2").arg(address.queryItemValue("port"), address.queryItemValue("token"))));
+    const auto counts = [&](const char *expected) {
+        const QString message = QStringLiteral(R"({"cmd":"send/registerinfo","data":%1})").arg(QLatin1String(expected));
+        return QTest::qWaitFor([&] { return registered.contains(message); }, 5000);
+    };
+    EXPECT_TRUE(counts(R"({"item1":"0","item2":"0","item3":"0","item4":"0"})")) << registered.join('\n').toStdString();
+
+    const auto exec = [](const char *sql) {
+        TQuery q(DM);
+        q.setSql(QString::fromLatin1(sql));
+        return q.execSql();
+    };
+    m_window->SetActiveTab(Tab::Personnel);
+    ASSERT_TRUE(
+        exec("insert into Userinfo (Userid, Name, Cardnum, Pwd) values ('1', 'Ann', '123', '9'), ('2', 'Bob', '456', '')"));
+    m_window->SetActiveTab(Tab::Settings);
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_TRUE(counts(R"({"item1":"0","item2":"2","item3":"0","item4":"1"})")) << registered.join('\n').toStdString();
+
+    ASSERT_TRUE(exec("insert into UserFinger (Userid, Fingerid) values ('1', 0), ('2', 10)"));
+    AnswerNextLogin(InitialOperatorPassword(), false, QStringLiteral("ADMIN"));
+    m_window->S_ReLoadClick();
+    ASSERT_TRUE(LoginUser.LoggedIn);
+    EXPECT_EQ(Front(), GuideSheet);
+    EXPECT_TRUE(counts(R"({"item1":"1","item2":"2","item3":"1","item4":"1"})")) << registered.join('\n').toStdString();
 }
 
 // Every show arms the scheduled download's timer when a download time is set, and only then.
@@ -686,8 +730,7 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         button->setAttribute(Qt::WA_UnderMouse, false);
         // The most frequent colour is the background under the text.
         const QColor background = MostFrequentColour(picture);
-        EXPECT_LT(background.lightnessF(), 0.6)
-            << button->objectName().toStdString() << " " << background.name().toStdString();
+        EXPECT_LT(background.lightnessF(), 0.6) << button->objectName().toStdString() << " " << background.name().toStdString();
     }
 }
 

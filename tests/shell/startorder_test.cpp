@@ -228,8 +228,16 @@ TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterT
     qobject_cast<QDateEdit *>(m_window->RibbonItem("E_To2"))->setDate(Monday().addDays(2));
     auto *users = qobject_cast<QComboBox *>(m_window->RibbonItem("E_User2"));
     ASSERT_EQ(users->count(), 4) << "all and the department's three employees";
+    // A command as the clerk gives it: he reads the progress window's log and closes it before the next.
+    const auto command = [&](const char *item) {
+        QToolButton *button = m_window->RibbonButton(item);
+        ASSERT_TRUE(button->isEnabled()) << item;
+        button->click();
+        if (FrmProcess->isVisible())
+            FrmProcess->S_Exit->click();
+    };
 
-    m_window->RibbonButton("S_Check")->click();
+    command("S_Check");
     EXPECT_EQ(m_informed, QStringList{});
     EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
     EXPECT_EQ(page->model(AnalysisView::Slots).rowCount(), 9);
@@ -238,16 +246,16 @@ TEST_P(ProgramStartOrder, StatisticsRunSaveAndSetNormalOnTheDatabaseOpenedAfterT
 
     // One employee picked: his results alone.
     users->setCurrentIndex(1);
-    m_window->RibbonButton("S_Check")->click();
+    command("S_Check");
     EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 1);
 
     // The saved results and a slot made normal go to the same database.
     users->setCurrentIndex(0);
-    m_window->RibbonButton("S_Check")->click();
-    m_window->RibbonButton("S_SaveResult")->click();
+    command("S_Check");
+    command("S_SaveResult");
     EXPECT_EQ(m_informed, QStringList{});
     EXPECT_EQ(Count("select count(*) from Z_MemUClass"), 9);
-    m_window->RibbonButton("S_Select")->click();
+    command("S_Select");
     EXPECT_EQ(page->model(AnalysisView::Totals).rowCount(), 3);
     const TUClassRow *late = nullptr;
     for (const TUClassRow &slot : page->tab().Tables().MemUClass)
