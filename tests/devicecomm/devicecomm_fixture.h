@@ -34,6 +34,7 @@ protected:
         DeviceSession().expectedCount = DeviceSession().receivedCount = DeviceSession().answers.recordCount = 0;
         DeviceSession().realTimeStarted = false;
         DeviceSession().closing = false;
+        DeviceSession().lastDownloadTick = QTime();
         DeviceSession().events = TDeviceCommEvents();
         operatorScope.emplace(DeviceSession(), op);
         BaseSet.NET_RespTimeout = 2;
