@@ -251,10 +251,22 @@ void TDataSet::fillFromSource(int id, DataRow &row) const
         row[f] = sourceValue(id, f);
 }
 
+bool TDataSet::sourceRowsGone() const
+{
+    return m_source && m_source->rowCount() < m_natural.size();
+}
+
 void TDataSet::detachSource()
 {
     if (!m_source)
         return;
+    if (sourceRowsGone()) {
+        m_natural.clear();
+        m_order.clear();
+        invalidateView();
+        m_pos = -1;
+        m_eof = m_bof = true;
+    }
     std::vector<DataRow> rows;
     rows.reserve(m_natural.size());
     for (size_t id = 0; id < m_natural.size(); ++id) {
@@ -487,6 +499,9 @@ void TDataSet::removeFromOrder(int id)
 
 const std::vector<int> &TDataSet::view() const
 {
+    static const std::vector<int> none;
+    if (sourceRowsGone())
+        return none;
     const std::vector<int> &base = m_key.fields.empty() ? m_natural : m_order;
     if (!m_filter)
         return base;
@@ -695,7 +710,7 @@ int TDataSet::rowIdAt(int position) const
 
 QVariant TDataSet::valueOfRow(int rowId, int field) const
 {
-    const size_t rows = m_source ? m_natural.size() : m_rows.size();
+    const size_t rows = m_source ? (sourceRowsGone() ? 0 : m_natural.size()) : m_rows.size();
     if (rowId < 0 || static_cast<size_t>(rowId) >= rows || field < 0 || field >= fieldCount())
         return {};
     if (!m_source && static_cast<size_t>(field) >= m_rows[rowId].size())

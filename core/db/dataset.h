@@ -290,6 +290,8 @@ private:
     void fillFromSource(int id, DataRow &row) const; // row holds a value for every field
     // Copies the source's rows in; the table holds its rows itself from then on.
     void detachSource();
+    // The shown source holds fewer rows than it showed (its owner dropped them): they read as no rows.
+    bool sourceRowsGone() const;
     std::vector<int> resolveFields(const QString &names) const;
     void setOrder(std::vector<int> fields, TextOrder texts);
     void rebuildOrder();

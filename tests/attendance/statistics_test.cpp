@@ -7,6 +7,7 @@
 #include "attendance/statistics/statisticstab.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "core/db/gridmodel.h"
 #include "core/db/query.h"
 #include "statistics_fixture.h"
 #include "tests/support/scriptedoperator.h"
@@ -126,10 +127,27 @@ TEST_P(StatisticsTabTest, TheDataModuleShowsTheRunsOwnRowsAndLetsGoBeforeTheyCha
     EXPECT_EQ(shownDuringTheRun, 0);
     EXPECT_EQ(records.recordCount(), int(tables->MemRecord2.size()));
 
+    // Gone, the rows are no rows: no table keeps its count, and none shows a row, numbered or empty.
+    TDataSet *const shown[] = {&records,           &m_dm->MemUClass, &m_dm->MemStat,   &m_dm->MemRec2,
+                               &m_dm->MemDayList2, &m_dm->MemDay,    &m_dm->MemDayHour};
+    for (TDataSet *table : shown)
+        ASSERT_GT(table->recordCount(), 0);
+    TGridModel totals(&m_dm->MemStat);
+    ASSERT_GT(totals.rowCount(), 0);
     tables.reset();
     records.first();
     EXPECT_TRUE(records.fieldByName("Checktime").isNull());
     EXPECT_FALSE(records.locate("Checktime", {QStringLiteral("2024")}, TDataSet::PartialKey));
+    for (TDataSet *table : shown) {
+        EXPECT_EQ(table->recordCount(), 0);
+        table->first();
+        EXPECT_TRUE(table->eof());
+        EXPECT_TRUE(table->valueAt(0, 0).isNull());
+    }
+    m_dm->MemStat.first();
+    EXPECT_TRUE(m_dm->MemStat.fieldByName("Lsh").isNull());
+    totals.refresh();
+    EXPECT_EQ(totals.rowCount(), 0);
 }
 
 // The run orders departments without regard to letter case; every table the views and reports read
