@@ -50,6 +50,28 @@ private:
     bool m_begun = false, m_ended = false;
 };
 
+// The names a refused backup is told by, a line of at most about a hundred characters each: the box is
+// as wide as its longest line and must fit on the screen. A list longer than twenty lines ends in
+// "..."; err.log keeps all of it.
+QString NameLines(const QStringList &names)
+{
+    constexpr qsizetype LineLength = 100;
+    constexpr int MostLines = 20;
+    QStringList lines{QString()};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = names[i] + (i + 1 < names.size() ? QStringLiteral(",") : QString());
+        if (!lines.last().isEmpty() && lines.last().size() + 1 + name.size() > LineLength) {
+            if (lines.size() == MostLines) {
+                lines.last() += QStringLiteral(" ...");
+                break;
+            }
+            lines << QString();
+        }
+        lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + name;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString BackupTitle()
 {
     // The button's caption may run over two lines; the title is one.
@@ -115,12 +137,13 @@ TRestoreOutcome TDatabaseCommands::Restore()
     case RestoreResult::Failed: break;
     }
     // The operator sees the plain failure, and what a backup of another schema lacks (names of tables
-    // and columns); why it failed goes to err.log.
+    // and columns), the names on lines of their own; why it failed goes to err.log.
     QString text = ResourceText("RestoreDBProcess3", "恢复数据库失败！");
     if (result == RestoreResult::Incomplete) {
+        const QString names = QLatin1Char('\n') + NameLines(error.split(QStringLiteral(", ")));
         text += QLatin1Char('\n')
                 + FormatText(ResourceText("RestoreBackupIncomplete", "所选文件不是本软件数据库的完整备份，没有恢复；它缺少：%s"),
-                             {error});
+                             {names});
         error = QStringLiteral("the file lacks ") + error;
     }
     WriteErrorLog(QStringLiteral("RestoreDataBase"), error);

@@ -6,6 +6,8 @@
 #include "core/db/upgrade.h"
 #include "app/startup.h"
 #include "maintenance_fixture.h"
+#include "core/ui/TFrmInfo.h"
+#include "../support/test_application.h"
 
 #include <optional>
 #include "platform/appdir.h"
@@ -13,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -28,6 +31,8 @@ namespace {
 class DatabaseCommands : public MaintenanceTest
 {
 protected:
+    // The boxes the operator is shown are measured as real windows.
+    static void SetUpTestSuite() { TestApplication(); }
     void SetUp() override
     {
         MaintenanceTest::SetUp();
@@ -155,6 +160,18 @@ protected:
         return statements;
     }
 
+    // The information box of an informed "caption|text" fits on a screen of 1600 x 900 pixels.
+    static void ExpectBoxFitsTheScreen(const QString &informed)
+    {
+        TFrmInfo box;
+        box.Label1->setText(informed.mid(informed.indexOf(QLatin1Char('|')) + 1));
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box.frameGeometry().width(), 1600);
+        EXPECT_LE(box.frameGeometry().height(), 900);
+        box.close();
+    }
+
     std::optional<TDatabaseCommands> commands; // made in SetUp, once the database is there
 };
 
@@ -252,7 +269,7 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
             // The archive holds one of our tables: it is told what it lacks.
             ASSERT_EQ(op.informed.size(), 1);
             EXPECT_TRUE(op.informed[0].startsWith(
-                Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：Userinfo, Checkinout, ")))
+                Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：\nUserinfo, Checkinout, ")))
                 << op.informed[0].toStdString();
         } else {
             EXPECT_EQ(op.informed, QStringList{Box("恢复数据库失败！")});
@@ -300,8 +317,9 @@ TEST_P(DatabaseCommands, ABackupThatLacksWhatTheProgramReadsIsRefusedWithWhatItL
         op.files.push_back(file);
         EXPECT_EQ(commands->Restore(), TRestoreOutcome::Failed);
         ASSERT_EQ(op.informed.size(), 1);
-        const QString expected = Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：") + c.lacks;
+        const QString expected = Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：\n") + c.lacks;
         EXPECT_TRUE(op.informed[0].startsWith(expected)) << op.informed[0].toStdString();
+        ExpectBoxFitsTheScreen(op.informed[0]);
         ASSERT_TRUE(DM->connected());
         EXPECT_EQ(Departments(), QStringList({"Kept", "North", "Sales", "Works"}));
         EXPECT_EQ(Scalar("select count(*) from OPGroup").toInt(), 1);
