@@ -184,10 +184,12 @@ TEST_P(StatisticsTabTest, CommandsArrivingDuringARunAreRefusedAndTheRunStaysWhol
         {"plans carried out", [&] { return tab->ApplyDisposals(someRecords, operatorUser); }},
     };
     std::vector<StatisticsResult> during;
+    bool sent = false; // once, and never again from a run that one of them would start
     op.informed.clear();
     op.onLabel = [&](const QString &label) {
-        if (!during.empty() || !label.contains(QString::fromUtf8("E42(42)")))
+        if (sent || !label.contains(QString::fromUtf8("E42(42)")))
             return;
+        sent = true;
         for (const auto &command : commands)
             during.push_back(command.second());
     };
