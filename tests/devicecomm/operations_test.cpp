@@ -44,6 +44,18 @@ protected:
     }
     void Select(int number) { ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {number})); }
 
+    // Terminal 1, dialled, with three new records of the users from firstUser on, for the scheduled
+    // download; the library downloads nothing by itself.
+    void TerminalForTheScheduledDownload(std::uint32_t machineId, std::uint64_t firstUser)
+    {
+        auto state = State(machineId);
+        for (int k = 0; k < 3; ++k)
+            state.records.push_back(sim::MakeRecord(firstUser + k, 762480000 + k));
+        state.newRecords = 3;
+        DialledTerminal(1, state);
+        Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    }
+
     bool HasLine(const QString &part) const
     {
         for (const QString &l : op.lines)
@@ -565,12 +577,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
 
 TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
 {
-    auto state = State(9101);
-    for (int k = 0; k < 3; ++k)
-        state.records.push_back(sim::MakeRecord(500 + k, 762480000 + k));
-    state.newRecords = 3;
-    DialledTerminal(1, state);
-    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    TerminalForTheScheduledDownload(9101, 500);
     std::vector<bool> arms;
     DeviceSession().events.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
@@ -598,12 +605,7 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
 // 06:00 the morning after.
 TEST_P(OperationsTest, TheScheduledDownloadArmedAgainAfterItWasOffWaitsForItsTime)
 {
-    auto state = State(9102);
-    for (int k = 0; k < 3; ++k)
-        state.records.push_back(sim::MakeRecord(600 + k, 762480000 + k));
-    state.newRecords = 3;
-    DialledTerminal(1, state);
-    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    TerminalForTheScheduledDownload(9102, 600);
     TScheduledDownload timer(DeviceSession(), op, {});
     const auto setTimes = [&](const char *time, const char *minuteNow) {
         BaseSet.DownloadTime1 = time;
