@@ -74,8 +74,9 @@ void FillCodeTables()
 }
 
 namespace {
-// What the start did with the pieces of an interrupted restore goes to the log and to the operator.
-void ReportInterruptedRestore(const RestoreRecovery &recovery, QStringList *problems)
+// What the start did with the pieces of an interrupted restore goes to the log and to the operator: a
+// completed restore as news (notices), a backup that could not be used or put in place as a problem.
+void ReportInterruptedRestore(const RestoreRecovery &recovery, QStringList *problems, QStringList *notices)
 {
     const QString file = QDir::toNativeSeparators(recovery.database);
     QString text;
@@ -98,16 +99,18 @@ void ReportInterruptedRestore(const RestoreRecovery &recovery, QStringList *prob
         break;
     }
     qCWarning(lcStartup).noquote() << "interrupted restore:" << text;
-    if (problems)
-        *problems << text;
+    QStringList *told = recovery.outcome == RestoreRecovery::Completed && notices ? notices : problems;
+    if (told)
+        *told << text;
 }
 } // namespace
 
-bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error, QStringList *problems)
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error, QStringList *problems, QStringList *notices)
 {
     dm.closeConnection();
     ReportInterruptedRestore(
-        RecoverInterruptedRestore(connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString), problems);
+        RecoverInterruptedRestore(connectionString.trimmed().isEmpty() ? DefaultConnectionString() : connectionString), problems,
+        notices);
     if (!dm.openConnection(connectionString, error))
         return false;
     qCInfo(lcStartup) << "database open";

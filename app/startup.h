@@ -30,5 +30,7 @@ void FillCodeTables();
 // the pages share. False when the connection
 // cannot be opened (error holds the reason); nothing else is tried then.
 // First a restore that ended half-way is completed or undone (RecoverInterruptedRestore); what was done
-// goes to the log and into problems, in the program's language.
-bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr, QStringList *problems = nullptr);
+// goes to the log and, in the program's language, into problems, or into notices when the restore was
+// completed (the news of a start that went right; into problems too when notices is not given).
+bool OpenProgramDatabase(TDM &dm, const QString &connectionString, QString *error = nullptr, QStringList *problems = nullptr,
+                         QStringList *notices = nullptr);

@@ -569,8 +569,7 @@ void StopRealTimeMonitor(TDeviceSession &s)
 bool AutoReadNewRecords(TDeviceSession &s, OperatorInterface &op, const QTime &now)
 {
     // The timer ticks every second; a tick that comes late still takes the time it skipped.
-    static QTime previousTick;
-    const QTime previous = std::exchange(previousTick, now);
+    const QTime previous = std::exchange(s.lastDownloadTick, now);
     const auto schedule = [&] { ScheduleNextDownload(s.events.armDownloadTimer); };
     if (!ScheduledDownloadDue(previous, now, BaseSet.NextDownloadTime)) {
         if (s.events.armDownloadTimer)

@@ -152,6 +152,9 @@ public:
     bool closing = false;         // the program is shutting down: the result pump stands still
     int unreadPersonLength = 0;   // the length of a listed person the stores could not read (0: none)
     TRecordQueryInput recordQuery;
+    // The scheduled download timer's last tick; invalid while the timer is switched off, so that a timer
+    // armed again (after hours, a day) never takes the time in between for a tick that came late.
+    QTime lastDownloadTick;
 
     // The result types that may end the wait now running; empty while no request waits. A result of
     // another type (a late answer to an earlier request, say) never completes the wait.

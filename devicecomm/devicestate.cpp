@@ -1,9 +1,12 @@
 #include "devicecomm/devicestate.h"
 
 #include "core/db/dataset.h"
+#include "core/db/maintenance.h"
+#include "core/db/records.h"
 #include "core/language.h"
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
+#include "core/operatorrights.h"
 #include "core/progress.h"
 #include "core/scrambler.h"
 #include "devicecomm/modelcapabilities.h"
@@ -100,6 +103,13 @@ void LoadCurrentTerminal(TDeviceSession &s, TDataSet &row)
 void LogProgressLine(TDeviceSession &s, const QString &label, const QString &text)
 {
     DeviceOperator(s).ProgressLine(StampedLine(label + text));
+}
+
+void LogRefusedWrite(TDeviceSession &s, const QString &label, const QString &text, const QString &table, const QString &error)
+{
+    LogProgressLine(s, label, text);
+    WriteOperatorLog(LoginUser.ID, (label + QLatin1Char(' ') + text).left(250));
+    WriteErrorLog(table, label + QStringLiteral(": ") + error);
 }
 
 void LogPlainLine(TDeviceSession &s, const QString &text)

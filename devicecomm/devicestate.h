@@ -46,6 +46,10 @@ void LoadCurrentTerminal(TDeviceSession &session, TDataSet &row);
 
 // The progress line "[hh:mm:ss]" + label + text in the operator's progress log.
 void LogProgressLine(TDeviceSession &session, const QString &label, const QString &text);
+// A write the database refused: the line "[hh:mm:ss]" + label + text in the progress log, the same in
+// the operator log, and the database's own words (error) in err.log under the table's name.
+void LogRefusedWrite(TDeviceSession &session, const QString &label, const QString &text, const QString &table,
+                     const QString &error);
 // A ribbon button's caption from the language file.
 QString RibbonCaption(const QString &item);
 

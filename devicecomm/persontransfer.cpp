@@ -191,13 +191,27 @@ std::optional<QDate> DateOf(const QString &text)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
-bool Exec(const QString &sql, const QVariantMap &params)
+// Runs a statement; error (when given) receives the database's words when it refused it.
+bool Exec(const QString &sql, const QVariantMap &params, QString *error = nullptr)
 {
     TQuery q(DM);
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it)
         q.setParam(it.key(), it.value());
-    return q.execSql();
+    const bool done = q.execSql();
+    if (!done && error)
+        *error = q.lastError();
+    return done;
+}
+
+// A backup whose employee the database refused (its write lock held by another program, a refusal of
+// the server) ends there, said as a refused record download is said, and never says done. The
+// employees written before stay: each is a write of its own.
+bool LogRefusedPersonWrite(TDeviceSession &s, const QString &label, const QString &table, const QString &error)
+{
+    LogMessageLine(s, label, "Msg17", "备份人员失败");
+    LogRefusedWrite(s, label, FormatText(MessageText("PersonStoreFailed", "数据库未能保存人员资料：%s"), {error}), table, error);
+    return false;
 }
 
 QVariant DateValue(const QString &text)
@@ -472,6 +486,7 @@ bool BackupDeviceUsers(TDeviceSession &s, const QString &label, int withTemplate
     LogMessageLine(s, label, "Msg19", "将人员写入到数据库，并判断是否备份人员指纹...");
     const bool templates = withTemplates == 1 && !ModelSupports(s.terminal.MType, ModelFeature::CardOnly);
     int position = 0;
+    QString refused;
     for (users.first(); !users.eof(); users.next()) {
         if (Stopped())
             return false;
@@ -511,16 +526,18 @@ bool BackupDeviceUsers(TDeviceSession &s, const QString &label, int withTemplate
                 sql += QStringLiteral(", accessto=:accessto");
                 v.insert(QStringLiteral("accessto"), DateValue(to));
             }
-            Exec(sql + QStringLiteral(" where Userid=:Userid"), v);
+            if (!Exec(sql + QStringLiteral(" where Userid=:Userid"), v, &refused))
+                return LogRefusedPersonWrite(s, label, QStringLiteral("Userinfo"), refused);
         } else {
             v.insert(QStringLiteral("Name"), name);
             v.insert(QStringLiteral("Cardnum"), card);
             v.insert(QStringLiteral("accessfrom"), DateValue(from));
             v.insert(QStringLiteral("accessto"), DateValue(to));
-            Exec(QStringLiteral("insert into Userinfo(Userid,UserCode,Name,Cardnum,Pwd,Groupid,MgFlag,UserFlag,admingroupid,"
-                                "accessfrom,accessto) values(:Userid,:Userid,:Name,:Cardnum,:Pwd,:Groupid,:MgFlag,:UserFlag,"
-                                ":admingroupid,:accessfrom,:accessto)"),
-                 v);
+            if (!Exec(QStringLiteral("insert into Userinfo(Userid,UserCode,Name,Cardnum,Pwd,Groupid,MgFlag,UserFlag,"
+                                     "admingroupid,accessfrom,accessto) values(:Userid,:Userid,:Name,:Cardnum,:Pwd,:Groupid,"
+                                     ":MgFlag,:UserFlag,:admingroupid,:accessfrom,:accessto)"),
+                      v, &refused))
+                return LogRefusedPersonWrite(s, label, QStringLiteral("Userinfo"), refused);
         }
 
         const QVariantMap power{
@@ -529,10 +546,12 @@ bool BackupDeviceUsers(TDeviceSession &s, const QString &label, int withTemplate
         right.setSql(QStringLiteral("select Userid from UserPower where Userid=:u and ClientNumber=:c"));
         right.setParam(QStringLiteral("u"), id);
         right.setParam(QStringLiteral("c"), s.clientNumber.toInt());
-        if (right.open() && !right.isEmpty())
-            Exec(QStringLiteral("update UserPower set PowerFlag=:p where Userid=:u and ClientNumber=:c"), power);
-        else
-            Exec(QStringLiteral("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:u,:c,:p)"), power);
+        const bool stored =
+            right.open() && !right.isEmpty()
+                ? Exec(QStringLiteral("update UserPower set PowerFlag=:p where Userid=:u and ClientNumber=:c"), power, &refused)
+                : Exec(QStringLiteral("insert into UserPower(Userid,ClientNumber,PowerFlag) values(:u,:c,:p)"), power, &refused);
+        if (!stored)
+            return LogRefusedPersonWrite(s, label, QStringLiteral("UserPower"), refused);
 
         if (templates) {
             const int status = users.fieldByName(QStringLiteral("UFP1")).asInteger() * 256

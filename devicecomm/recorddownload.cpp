@@ -1,9 +1,6 @@
 #include "devicecomm/recorddownload.h"
 
-#include "core/db/maintenance.h"
-#include "core/db/records.h"
 #include "core/language.h"
-#include "core/operatorrights.h"
 #include "core/progress.h"
 #include "devicecomm/checkinstore.h"
 #include "devicecomm/commwait.h"
@@ -91,9 +88,7 @@ void LogDownloadFailure(TDeviceSession &s, const QString &label, const DownloadE
     const QString text = FormatText(MessageText("RecordStoreFailed", "数据库未能保存考勤记录：%s"), {end.error})
                          + QLatin1Char(' ')
                          + MessageText("RecordDownloadUndone", "本次读取已撤销，终端仍把这些记录作为新记录保留。");
-    LogProgressLine(s, label, text);
-    WriteOperatorLog(LoginUser.ID, (label + QLatin1Char(' ') + text).left(250));
-    WriteErrorLog(QStringLiteral("Checkinout"), label + QStringLiteral(": ") + end.error);
+    LogRefusedWrite(s, label, text, QStringLiteral("Checkinout"), end.error);
 }
 
 void PutBigEndian(std::uint8_t *out, std::uint64_t value, int width)

@@ -32,8 +32,10 @@ void TScheduledDownload::scheduleNext()
 
 void TScheduledDownload::arm(bool on)
 {
-    if (on)
+    if (on) {
         m_timer->start();
-    else
-        m_timer->stop();
+        return;
+    }
+    m_timer->stop();
+    m_session.lastDownloadTick = QTime(); // switched off: its next tick has no tick before it
 }

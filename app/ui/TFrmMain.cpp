@@ -451,7 +451,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
     Dbname = loaded.dbConnection;
     qCInfo(lcStartup) << "settings loaded";
     // What went wrong on the way that the operator must know, shown together before the login.
-    QStringList problems;
+    QStringList problems, notices;
     if (!loaded.unreadable.isEmpty()) {
         problems << FormatText(TranslateText(QStringLiteral("Resource"), QStringLiteral("IniUnreadable"),
                                              QStringLiteral("无法读取设置文件 %s（%s），本次运行使用默认设置。")),
@@ -465,7 +465,7 @@ void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
     step(40);
     if (!folders) {
         dropSplash();
-        ShowStartProblems(problems);
+        ShowStartProblems(problems, notices);
         QMessageBox::critical(this, windowTitle(), error);
         return;
     }
@@ -479,9 +479,9 @@ void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
     step(80);
 
     ISlinkdb = false;
-    if (!OpenProgramDatabase(*DM, Dbname, &error, &problems)) {
+    if (!OpenProgramDatabase(*DM, Dbname, &error, &problems, &notices)) {
         dropSplash();
-        ShowStartProblems(problems);
+        ShowStartProblems(problems, notices);
         qCWarning(lcStartup) << "database not opened:" << DM->connectionError();
         // The reason goes with the box: the operator mends the connection from it.
         ShowInfo(MsgBoxCaption,
@@ -503,17 +503,18 @@ void TFrmMain::FormCreate(TFrmSplash *splash, TSetupWizard *setupWizard)
     DeviceSession().closing = false;
     step(100);
     dropSplash();
-    ShowStartProblems(problems);
+    ShowStartProblems(problems, notices);
 
     if (m_exitRequested)
         return;
     ShowLogin(false);
 }
 
-void TFrmMain::ShowStartProblems(const QStringList &problems)
+void TFrmMain::ShowStartProblems(const QStringList &problems, const QStringList &notices)
 {
-    if (!problems.isEmpty())
-        ShowInfo(MsgBoxCaption, problems.join(QStringLiteral("\n\n")), 2);
+    // The failure picture only when something went wrong; news alone comes as information.
+    if (const QStringList texts = problems + notices; !texts.isEmpty())
+        ShowInfo(MsgBoxCaption, texts.join(QStringLiteral("\n\n")), problems.isEmpty() ? 1 : 2);
 }
 
 void TFrmMain::ShowLogin(bool lockName)

@@ -146,8 +146,9 @@ private:
     void StartServices();
     void FillDepartmentPickers();
     void ShowLogin(bool lockName);
-    // The problems of the start-up the operator must see, in one box (each is in the log already).
-    void ShowStartProblems(const QStringList &problems);
+    // The problems of the start-up the operator must see and its news (a restore it completed), in one
+    // box (each is in the log already).
+    void ShowStartProblems(const QStringList &problems, const QStringList &notices);
     void ExitProgram(bool ask);
     // The orderly exit, once no operation runs: state saved, services stopped, the exit backup.
     void FinishExit();

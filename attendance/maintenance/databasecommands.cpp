@@ -50,6 +50,28 @@ private:
     bool m_begun = false, m_ended = false;
 };
 
+// The names a refused backup is told by, a line of at most about a hundred characters each: the box is
+// as wide as its longest line and must fit on the screen. A list longer than twenty lines ends in
+// "..."; err.log keeps all of it.
+QString NameLines(const QStringList &names)
+{
+    constexpr qsizetype LineLength = 100;
+    constexpr int MostLines = 20;
+    QStringList lines{QString()};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = names[i] + (i + 1 < names.size() ? QStringLiteral(",") : QString());
+        if (!lines.last().isEmpty() && lines.last().size() + 1 + name.size() > LineLength) {
+            if (lines.size() == MostLines) {
+                lines.last() += QStringLiteral(" ...");
+                break;
+            }
+            lines << QString();
+        }
+        lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + name;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString BackupTitle()
 {
     // The button's caption may run over two lines; the title is one.
@@ -111,17 +133,24 @@ TRestoreOutcome TDatabaseCommands::Restore()
                     InfoPicture::Information);
         return TRestoreOutcome::ProgramMustEnd;
     case RestoreResult::Incomplete:
+    case RestoreResult::Foreign:
     case RestoreResult::NotABackup:
     case RestoreResult::Failed: break;
     }
     // The operator sees the plain failure, and what a backup of another schema lacks (names of tables
-    // and columns); why it failed goes to err.log.
+    // and columns) or holds that the program does not make (its triggers, views ...), the names on
+    // lines of their own; why it failed goes to err.log.
     QString text = ResourceText("RestoreDBProcess3", "恢复数据库失败！");
-    if (result == RestoreResult::Incomplete) {
+    if (result == RestoreResult::Incomplete || result == RestoreResult::Foreign) {
+        const QString names = QLatin1Char('\n') + NameLines(error.split(QStringLiteral(", ")));
+        const bool lacking = result == RestoreResult::Incomplete;
         text += QLatin1Char('\n')
-                + FormatText(ResourceText("RestoreBackupIncomplete", "所选文件不是本软件数据库的完整备份，没有恢复；它缺少：%s"),
-                             {error});
-        error = QStringLiteral("the file lacks ") + error;
+                + FormatText(
+                    lacking ? ResourceText("RestoreBackupIncomplete", "所选文件不是本软件数据库的完整备份，没有恢复；它缺少：%s")
+                            : ResourceText("RestoreBackupForeign", "所选文件含有本软件数据库没有的对象，没有恢复：%s"),
+                    {names});
+        error = (lacking ? QStringLiteral("the file lacks ") : QStringLiteral("the file holds what the program does not make: "))
+                + error;
     }
     WriteErrorLog(QStringLiteral("RestoreDataBase"), error);
     m_op.Inform(MsgBoxCaption, text, InfoPicture::Failure);

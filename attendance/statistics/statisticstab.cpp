@@ -8,6 +8,7 @@
 #include "core/operatorrights.h"
 #include "core/progress.h"
 
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <exception>
 
@@ -44,6 +45,14 @@ bool TStatisticsTab::Refuse(int bit, const TLoginUser &user)
     return true;
 }
 
+bool TStatisticsTab::RefuseWhileBusy()
+{
+    if (!m_busy)
+        return false;
+    m_op.Inform(MsgBoxCaption, StatisticsText("StatisticsBusy", "考勤统计正在进行，请等它结束后再试。"), InfoPicture::Failure);
+    return true;
+}
+
 const TUClassRow *TStatisticsTab::Slot(int lsh) const
 {
     for (const TUClassRow &slot : m_tables.MemUClass)
@@ -55,6 +64,9 @@ const TUClassRow *TStatisticsTab::Slot(int lsh) const
 StatisticsResult TStatisticsTab::Check(const QDate &from, const QDate &to, const TEmployeeSelection &selection,
                                        const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     if (Refuse(RunBit, user))
         return StatisticsResult::Refused;
     return Compute(Command::Run, from, to, selection, user);
@@ -63,6 +75,9 @@ StatisticsResult TStatisticsTab::Check(const QDate &from, const QDate &to, const
 StatisticsResult TStatisticsTab::Select(const QDate &from, const QDate &to, const TEmployeeSelection &selection,
                                         const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     if (Refuse(QueryBit, user))
         return StatisticsResult::Refused;
     return Compute(Command::Query, from, to, selection, user);
@@ -145,6 +160,9 @@ StatisticsResult TStatisticsTab::Compute(Command command, const QDate &from, con
 
 StatisticsResult TStatisticsTab::SaveResult(const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     if (Refuse(SaveBit, user))
         return StatisticsResult::Refused;
     if (!m_hasResults)
@@ -200,6 +218,9 @@ StatisticsResult TStatisticsTab::SaveResult(const TLoginUser &user)
 
 StatisticsResult TStatisticsTab::MarkRecords(const QList<int> &lshs, int action, const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     if (lshs.isEmpty() || !m_hasResults)
         return StatisticsResult::NothingToDo;
     if (Refuse(AreaBit, user))
@@ -215,6 +236,9 @@ StatisticsResult TStatisticsTab::MarkRecords(const QList<int> &lshs, int action,
 
 StatisticsResult TStatisticsTab::ApplyDisposals(const QList<int> &lshs, const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     if (lshs.isEmpty() || !m_hasResults)
         return StatisticsResult::NothingToDo;
     if (Refuse(AreaBit, user))
@@ -239,6 +263,9 @@ StatisticsResult TStatisticsTab::ApplyDisposals(const QList<int> &lshs, const TL
 
 StatisticsResult TStatisticsTab::SetSlotNormal(int slotLsh, const TLoginUser &user)
 {
+    if (RefuseWhileBusy())
+        return StatisticsResult::Busy;
+    const QScopedValueRollback busy(m_busy, true);
     const TUClassRow *slot = Slot(slotLsh);
     if (!CanSetSlotNormal(1, slot))
         return StatisticsResult::NothingToDo;

@@ -12,6 +12,9 @@
 // Every command checks the operator's right where it runs (rights word 8: item 1 the run, item 2 the
 // query, item 5 the save; the area itself for the commands that change check-ins or slots) and tells
 // him when he lacks it. A failing step is reported, and the ribbon and BusyFlag are given back.
+// One command at a time: while one is in progress (its question and progress window hand events on,
+// and the dashboard or the instance socket can reach commands the windows disable) every other is
+// refused with a message, so that none clears or changes the rows the running one works on.
 #include "attendance/statistics/recorddisposal.h"
 #include "attendance/statisticsrun.h"
 #include "core/operatorinterface.h"
@@ -28,6 +31,7 @@ enum class StatisticsResult {
     NothingToDo, // From after To, or nothing selected to handle
     NoEmployee,  // the selection holds no employee; he was told
     Refused,     // the operator lacks the right; he was told
+    Busy,        // another command of the tab is in progress (a run, a query, a save ...); he was told
     Cancelled,   // the question was cancelled
     Failed,      // a step failed; he was told
 };
@@ -65,6 +69,8 @@ private:
     StatisticsResult Compute(Command command, const QDate &from, const QDate &to, const TEmployeeSelection &selection,
                              const TLoginUser &user);
     bool Refuse(int bit, const TLoginUser &user);
+    // True, after telling the operator, while another command of the tab is in progress.
+    bool RefuseWhileBusy();
     // The run works on the data module's connection as it is now (opened after the tab was made).
     void UseProgramDatabase();
     void PublishRecords();
@@ -77,4 +83,5 @@ private:
     TDisposalTexts m_texts;
     QHash<QString, int> m_leaveColours;
     bool m_hasResults = false;
+    bool m_busy = false; // a command is in progress
 };

@@ -251,10 +251,23 @@ void TDataSet::fillFromSource(int id, DataRow &row) const
         row[f] = sourceValue(id, f);
 }
 
+bool TDataSet::sourceRowsGone() const
+{
+    return m_source && m_source->rowCount() < m_natural.size();
+}
+
 void TDataSet::detachSource()
 {
     if (!m_source)
         return;
+    if (sourceRowsGone()) {
+        // The rows of a shown source are numbered in their order: those that remain are the first ones.
+        const size_t remaining = m_source->rowCount();
+        m_natural.resize(remaining);
+        std::erase_if(m_order, [remaining](int id) { return static_cast<size_t>(id) >= remaining; });
+        invalidateView();
+        clampCursor();
+    }
     std::vector<DataRow> rows;
     rows.reserve(m_natural.size());
     for (size_t id = 0; id < m_natural.size(); ++id) {
@@ -487,6 +500,23 @@ void TDataSet::removeFromOrder(int id)
 
 const std::vector<int> &TDataSet::view() const
 {
+    const std::vector<int> &ordered = orderedView();
+    if (!sourceRowsGone())
+        return ordered;
+    const size_t remaining = m_source->rowCount();
+    if (!m_liveValid || m_liveRows != remaining) {
+        m_liveView.clear();
+        for (int id : ordered)
+            if (static_cast<size_t>(id) < remaining)
+                m_liveView.push_back(id);
+        m_liveRows = remaining;
+        m_liveValid = true;
+    }
+    return m_liveView;
+}
+
+const std::vector<int> &TDataSet::orderedView() const
+{
     const std::vector<int> &base = m_key.fields.empty() ? m_natural : m_order;
     if (!m_filter)
         return base;
@@ -550,6 +580,7 @@ void TDataSet::insertIntoFilteredView(int id, int at)
 void TDataSet::invalidateView()
 {
     m_viewValid = false;
+    m_liveValid = false;
 }
 
 bool TDataSet::passesFilter(const DataRow &row) const
@@ -695,7 +726,7 @@ int TDataSet::rowIdAt(int position) const
 
 QVariant TDataSet::valueOfRow(int rowId, int field) const
 {
-    const size_t rows = m_source ? m_natural.size() : m_rows.size();
+    const size_t rows = m_source ? std::min(m_natural.size(), m_source->rowCount()) : m_rows.size();
     if (rowId < 0 || static_cast<size_t>(rowId) >= rows || field < 0 || field >= fieldCount())
         return {};
     if (!m_source && static_cast<size_t>(field) >= m_rows[rowId].size())

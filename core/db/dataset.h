@@ -290,6 +290,11 @@ private:
     void fillFromSource(int id, DataRow &row) const; // row holds a value for every field
     // Copies the source's rows in; the table holds its rows itself from then on.
     void detachSource();
+    // The shown source holds fewer rows than it showed (its owner dropped them): the rows that are gone
+    // are no rows of the view.
+    bool sourceRowsGone() const;
+    // The view in order and filtered, before the rows that are gone are left out.
+    const std::vector<int> &orderedView() const;
     std::vector<int> resolveFields(const QString &names) const;
     void setOrder(std::vector<int> fields, TextOrder texts);
     void rebuildOrder();
@@ -330,6 +335,10 @@ private:
     EqualityFilter m_equality; // empty when the filter is not one of equal values
     mutable std::vector<int> m_filteredView;
     mutable bool m_viewValid = false;
+    // The view without the rows a shown source no longer holds, for liveRows rows of the source.
+    mutable std::vector<int> m_liveView;
+    mutable size_t m_liveRows = 0;
+    mutable bool m_liveValid = false;
 
     State m_state = State::Inactive;
     int m_pos = -1; // position in view

@@ -65,22 +65,102 @@ bool SameFile(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == cb;
 }
 
+// The definition of a view as SQLite keeps it (the statement as it was written): what follows
+// "create view <name> as", white space simplified.
+QString SqliteViewDefinition(const QString &statement)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*create\\s+view\\s+(\"[^\"]+\"|\\S+)\\s+as\\s"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(statement);
+    return (m.hasMatch() ? statement.mid(m.capturedEnd()) : statement).simplified();
+}
+
+// The definition of a view as PostgreSQL gives it (pg_get_viewdef, as pg_dump writes it), white space
+// simplified and without its closing semicolon.
+QString ServerViewDefinition(QString definition)
+{
+    definition = definition.simplified();
+    while (definition.endsWith(QLatin1Char(';')))
+        definition.chop(1);
+    return definition.trimmed();
+}
+
+// The schema's views as a SQLite database keeps them, by lower-case name.
+QHash<QString, QString> SqliteSchemaViews()
+{
+    QHash<QString, QString> views;
+    for (const ViewDef &view : SchemaViews())
+        views.insert(view.name.toLower(), SqliteViewDefinition(CreateViewSql(view, DbKind::SQLite)));
+    return views;
+}
+
+// The schema's views as the connected server writes their definitions: each is made as a temporary
+// view over the database's tables, read back the way pg_dump reads it, and dropped with the
+// transaction. A view the server cannot make is left out (and a backup's view of its name then counts
+// as foreign).
+QHash<QString, QString> ServerSchemaViews(TDM &dm)
+{
+    QHash<QString, QString> views;
+    if (!dm.connected())
+        return views;
+    QSqlDatabase db = dm.database();
+    if (!db.transaction())
+        return views;
+    {
+        QSqlQuery q(db);
+        const auto temporaryName = [](const ViewDef &view) { return QStringLiteral("stlx_check_") + view.name.toLower(); };
+        bool made = true;
+        for (const ViewDef &view : SchemaViews())
+            made = made && q.exec(QStringLiteral("create temporary view %1 as %2").arg(temporaryName(view), view.select));
+        // pg_dump writes the definitions with every name qualified by its schema.
+        if (made && q.exec(QStringLiteral("set local search_path = ''"))) {
+            for (const ViewDef &view : SchemaViews())
+                if (q.exec(QStringLiteral("select pg_catalog.pg_get_viewdef('pg_temp.%1'::pg_catalog.regclass)")
+                               .arg(temporaryName(view)))
+                    && q.next())
+                    views.insert(view.name.toLower(), ServerViewDefinition(q.value(0).toString()));
+        }
+        q.finish();
+    }
+    db.rollback();
+    return views;
+}
+
 // A backup must hold everything the program reads, apart from what the upgrade step adds at the next
 // start: a file with the right table names but other columns would otherwise replace the database.
-bool LacksSchema(const DatabaseCatalogue &catalogue, QString *error, QStringList *missing)
+// Nor may it hold what the program does not make: a trigger, a rule or a view of its own survives the
+// next start and acts on the program's own writes or shows it other rows. schemaViews: the schema's
+// views as this kind of database writes them.
+bool RefusedSchema(const DatabaseCatalogue &catalogue, const QHash<QString, QString> &schemaViews, QString *error,
+                   BackupFindings *findings)
 {
-    const QStringList lacking = MissingFromSchema(catalogue);
-    if (lacking.isEmpty())
-        return false;
+    BackupFindings found;
+    found.missing = MissingFromSchema(catalogue);
     // A database with none of our tables is no backup of ours at all.
-    if (std::none_of(SchemaTables().cbegin(), SchemaTables().cend(),
-                     [&](const TableDef &t) { return catalogue.tables.contains(t.name.toLower()); })) {
+    if (!found.missing.isEmpty() && std::none_of(SchemaTables().cbegin(), SchemaTables().cend(), [&](const TableDef &t) {
+            return catalogue.tables.contains(t.name.toLower());
+        })) {
         *error = QStringLiteral("the file holds none of our tables");
         return true;
     }
-    *error = QStringLiteral("the file lacks ") + lacking.join(QStringLiteral(", "));
-    if (missing)
-        *missing = lacking;
+    found.foreign = catalogue.otherObjects;
+    QStringList views = catalogue.viewDefinitions.keys();
+    views.sort();
+    for (const QString &view : views) {
+        const auto ours = schemaViews.constFind(view);
+        if (ours == schemaViews.cend() || *ours != catalogue.viewDefinitions.value(view))
+            found.foreign << QStringLiteral("VIEW ") + view;
+    }
+    if (found.missing.isEmpty() && found.foreign.isEmpty())
+        return false;
+    QStringList why;
+    if (!found.missing.isEmpty())
+        why << QStringLiteral("the file lacks ") + found.missing.join(QStringLiteral(", "));
+    if (!found.foreign.isEmpty())
+        why << QStringLiteral("the file holds what the program does not make: ") + found.foreign.join(QStringLiteral(", "));
+    *error = why.join(QStringLiteral("; "));
+    if (findings)
+        *findings = found;
     return true;
 }
 
@@ -101,41 +181,77 @@ bool CopyThrough(const QString &from, const QString &to, QFileDevice::Permission
     return true;
 }
 
-// A file that failed the check: one of another schema names what it lacks.
-RestoreResult Refusal(const QStringList &missing, QString *error)
+// A file that failed the check: one of our schema names what it lacks, or else what it holds besides.
+RestoreResult Refusal(const BackupFindings &findings, QString *error)
 {
-    if (missing.isEmpty())
-        return RestoreResult::NotABackup;
-    *error = missing.join(QStringLiteral(", "));
-    return RestoreResult::Incomplete;
+    if (!findings.missing.isEmpty()) {
+        *error = findings.missing.join(QStringLiteral(", "));
+        return RestoreResult::Incomplete;
+    }
+    if (!findings.foreign.isEmpty()) {
+        *error = findings.foreign.join(QStringLiteral(", "));
+        return RestoreResult::Foreign;
+    }
+    return RestoreResult::NotABackup;
 }
 
-// The tables of the public schema with their columns, and its views, from the statements pg_dump writes:
+// The tables of the public schema with their columns, its views with their definitions, and every
+// other object, from the statements pg_dump writes, each headed by a comment that names it:
+//   -- Name: checkinout; Type: TABLE; Schema: public; Owner: stlx
 //   CREATE TABLE public.checkinout (
 //       userid character varying(20) NOT NULL,
 //       CONSTRAINT ...
 //   );
 //   CREATE VIEW public.v_record AS
-// The program reads only the public schema; names may be quoted.
+//    SELECT c.logid, ...;
+// The program reads only the public schema; names may be quoted. Besides tables, views, their keys,
+// indexes and sequences, only the extension citext and the public schema are of the program's making.
 DatabaseCatalogue ServerArchiveCatalogue(const QString &definitions)
 {
+    static const QRegularExpression entry(QStringLiteral("^-- Name: (.*); Type: (.*); Schema: (.*); Owner:"));
     static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE public\\.(\\S+) \\($"));
-    static const QRegularExpression createView(QStringLiteral("^CREATE VIEW public\\.(\\S+) AS"));
+    static const QRegularExpression createView(QStringLiteral("^CREATE VIEW public\\.(\"[^\"]+\"|\\S+)(.*)$"));
     static const QRegularExpression column(QStringLiteral("^\\s+(\"[^\"]+\"|\\S+) "));
+    static const QSet<QString> ownKinds = {
+        QStringLiteral("TABLE"),   QStringLiteral("VIEW"),       QStringLiteral("SEQUENCE"), QStringLiteral("SEQUENCE OWNED BY"),
+        QStringLiteral("DEFAULT"), QStringLiteral("CONSTRAINT"), QStringLiteral("INDEX"),    QStringLiteral("COMMENT"),
+        QStringLiteral("ACL")};
     const auto name = [](QString text) { return text.remove(QLatin1Char('"')).toLower(); };
     DatabaseCatalogue catalogue;
     QSet<QString> *columns = nullptr;
+    QString view;          // the view whose definition is being read
+    QStringList viewLines; // its lines so far
     for (const QString &line : definitions.split(QLatin1Char('\n'))) {
-        if (columns) {
+        if (!view.isEmpty()) {
+            viewLines << line;
+            if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                catalogue.viewDefinitions.insert(view, ServerViewDefinition(viewLines.join(QLatin1Char('\n'))));
+                view.clear();
+            }
+        } else if (columns) {
             const QRegularExpressionMatch m = column.match(line);
             if (!m.hasMatch())
                 columns = nullptr;
             else if (m.captured(1) != QLatin1String("CONSTRAINT"))
                 columns->insert(name(m.captured(1)));
+        } else if (const QRegularExpressionMatch e = entry.match(line); e.hasMatch()) {
+            const QString kind = e.captured(2), object = e.captured(1);
+            const bool ours = ownKinds.contains(kind) || (kind == QLatin1String("EXTENSION") && object == QLatin1String("citext"))
+                              || (kind == QLatin1String("SCHEMA") && object == QLatin1String("public"));
+            if (!ours)
+                catalogue.otherObjects << kind + QLatin1Char(' ') + object;
         } else if (const QRegularExpressionMatch m = createTable.match(line); m.hasMatch()) {
             columns = &catalogue.tables[name(m.captured(1))];
         } else if (const QRegularExpressionMatch v = createView.match(line); v.hasMatch()) {
-            catalogue.views.insert(name(v.captured(1)));
+            view = name(v.captured(1));
+            catalogue.views.insert(view);
+            // "AS" alone ends the head of a view of ours; anything else (options, a column list) stays in
+            // its definition.
+            viewLines = QStringList{v.captured(2) == QLatin1String(" AS") ? QString() : v.captured(2)};
+            if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                catalogue.viewDefinitions.insert(view, ServerViewDefinition(viewLines.join(QLatin1Char('\n'))));
+                view.clear();
+            }
         }
     }
     return catalogue;
@@ -251,7 +367,7 @@ RestoreRecovery RecoverInterruptedRestore(const QString &connectionString)
     return recovery;
 }
 
-bool CheckSqliteBackup(const QString &file, QString *error, QStringList *missing)
+bool CheckSqliteBackup(const QString &file, QString *error, BackupFindings *findings)
 {
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("stlx_restore_check_%1").arg(++counter);
@@ -269,18 +385,24 @@ bool CheckSqliteBackup(const QString &file, QString *error, QStringList *missing
                 *error = q.lastError().text();
             } else if (q.value(0).toString() != QLatin1String("ok")) {
                 *error = QStringLiteral("the database is damaged: ") + q.value(0).toString();
-            } else if (!q.exec(QStringLiteral("select lower(m.type), lower(m.name), lower(c.name) from sqlite_master m "
-                                              "left join pragma_table_info(m.name) c where m.type in ('table', 'view')"))) {
+            } else if (!q.exec(QStringLiteral("select lower(m.type), lower(m.name), lower(c.name), m.sql from sqlite_master m "
+                                              "left join pragma_table_info(m.name) c "
+                                              "where m.type in ('table', 'view', 'trigger')"))) {
                 *error = q.lastError().text();
             } else {
                 DatabaseCatalogue catalogue;
                 while (q.next()) {
-                    if (q.value(0).toString() == QLatin1String("view"))
-                        catalogue.views.insert(q.value(1).toString());
-                    else
-                        catalogue.tables[q.value(1).toString()].insert(q.value(2).toString());
+                    const QString type = q.value(0).toString(), name = q.value(1).toString();
+                    if (type == QLatin1String("view")) {
+                        catalogue.views.insert(name);
+                        catalogue.viewDefinitions.insert(name, SqliteViewDefinition(q.value(3).toString()));
+                    } else if (type == QLatin1String("trigger")) {
+                        catalogue.otherObjects << QStringLiteral("TRIGGER ") + name;
+                    } else {
+                        catalogue.tables[name].insert(q.value(2).toString());
+                    }
                 }
-                ok = !LacksSchema(catalogue, error, missing);
+                ok = !RefusedSchema(catalogue, SqliteSchemaViews(), error, findings);
             }
             q.finish();
         }
@@ -302,10 +424,10 @@ RestoreResult RestoreSqliteDatabase(TDM &dm, const QString &chosenFile, QString 
     RemoveDatabaseFiles(copy);
     const QFileDevice::Permissions permissions =
         QFile::exists(target) ? QFile::permissions(target) : QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QStringList missing;
-    if (!CopyThrough(chosenFile, copy, permissions, error) || !CheckSqliteBackup(copy, error, &missing)) {
+    BackupFindings findings;
+    if (!CopyThrough(chosenFile, copy, permissions, error) || !CheckSqliteBackup(copy, error, &findings)) {
         RemoveDatabaseFiles(copy);
-        return Refusal(missing, error);
+        return Refusal(findings, error);
     }
 
     KillPoint("restore-checked");
@@ -343,7 +465,7 @@ RestoreResult RestoreSqliteDatabase(TDM &dm, const QString &chosenFile, QString 
     return RestoreResult::Failed;
 }
 
-bool CheckServerBackup(const QString &file, QString *error, QStringList *missing)
+bool CheckServerBackup(TDM &dm, const QString &file, QString *error, BackupFindings *findings)
 {
     if (!QFileInfo(file).isFile()) {
         *error = QStringLiteral("no file ") + file;
@@ -355,14 +477,14 @@ bool CheckServerBackup(const QString &file, QString *error, QStringList *missing
     if (!RunPgRestore({QStringLiteral("--schema-only"), QStringLiteral("--file=-"), QFileInfo(file).absoluteFilePath()},
                       QProcessEnvironment::systemEnvironment(), &definitions, error))
         return false;
-    return !LacksSchema(ServerArchiveCatalogue(QString::fromUtf8(definitions)), error, missing);
+    return !RefusedSchema(ServerArchiveCatalogue(QString::fromUtf8(definitions)), ServerSchemaViews(dm), error, findings);
 }
 
 RestoreResult RestoreServerDatabase(TDM &dm, const QString &backupFile, QString *error)
 {
-    QStringList missing;
-    if (!CheckServerBackup(backupFile, error, &missing))
-        return Refusal(missing, error);
+    BackupFindings findings;
+    if (!CheckServerBackup(dm, backupFile, error, &findings))
+        return Refusal(findings, error);
 
     const QString connection = dm.connectionString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -14,13 +14,25 @@ enum class RestoreResult {
     NotABackup, // the file is no backup of ours: nothing was replaced
     Incomplete, // a database that lacks tables or columns the program reads (error names them, ", "
                 // between): nothing was replaced
+    Foreign,    // a database that holds objects the program does not make (error names them, ", "
+                // between): nothing was replaced
     Failed,     // replacing failed: the database is as it was and open again
 };
 
+// What the check of a backup of our schema found: what it lacks, and what it holds that the program
+// does not make.
+struct BackupFindings
+{
+    QStringList missing;
+    QStringList foreign;
+};
+
 // SQLite: the file opens as a database, passes SQLite's quick check and holds every table, column and
-// view the program reads, apart from what the upgrade step adds (MissingFromSchema). When it lacks some,
-// missing (when given) names them.
-bool CheckSqliteBackup(const QString &file, QString *error, QStringList *missing = nullptr);
+// view the program reads, apart from what the upgrade step adds (MissingFromSchema), and nothing that
+// the program does not make: no trigger, no view but the schema's, each with the schema's definition.
+// Tables and indexes of other names are left (they act on nothing). findings (when given) names what
+// it lacks or holds besides.
+bool CheckSqliteBackup(const QString &file, QString *error, BackupFindings *findings = nullptr);
 
 // SQLite: the chosen file is copied beside the database under a temporary name and checked there; then
 // the connection is closed, the database file D becomes D.dat (an earlier D.dat is removed) and the
@@ -46,8 +58,11 @@ struct RestoreRecovery
 RestoreRecovery RecoverInterruptedRestore(const QString &connectionString);
 
 // PostgreSQL: pg_restore reads the file as an archive of pg_dump, and the tables and views it would
-// create pass the same check as a SQLite backup's.
-bool CheckServerBackup(const QString &file, QString *error, QStringList *missing = nullptr);
+// create pass the same check as a SQLite backup's. Its views' definitions are compared with the
+// schema's views as the connected server (dm) writes them; besides tables, views, their keys,
+// indexes and sequences, the archive may hold only the extension citext (every trigger, rule, routine,
+// foreign key, other extension or schema is foreign).
+bool CheckServerBackup(TDM &dm, const QString &file, QString *error, BackupFindings *findings = nullptr);
 
 // PostgreSQL: after the check, the views of the schema are dropped (an older archive may lack one that
 // would hold its tables), the connection is closed and pg_restore replaces the database's objects by

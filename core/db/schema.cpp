@@ -130,21 +130,23 @@ std::vector<TableDef> BuildTables()
         {"customreport", Columns("reportid auto; reportname s160 nn; reporttype i =2; reportstyle blob"), {}},
         {"d_day", Columns("udate d nn; item1 i =0; item2 i =0; item3 i =0; item4 i =0"), Keys("pk PK_d_day udate")},
         {"d_month", Columns("udate d nn; item i =0"), Keys("pk PK_d_month udate")},
+        // The saved results keep their texts whole: the names the operator gives (time slots, states, leave
+        // classes) and the program's texts in either language have no width of their own.
         {"Z_MemUClass",
-         Columns("uid s20 nn; Ucode s20; Udate s10; Udept s50; Uname s50; TimeName s20; OnTime s16; OffTime s16;"
-                 "SOntime s16; EOntime s16; SOfftime s16; EOfftime s16; LateTime i; EarlyTime i; OnFlag b; OffFlag b;"
-                 "Workday f; WorkLong i; AOntime s19; AOfftime s19; TLate s8; TEarly s8; TAdd s8; IsNoIn b; IsNoOut b;"
-                 "IsNowork b; IsFreeTime b; IsOverTime b; Memo s200; MemoTime s8; AbnorFlag i; AOntime2 s8;"
-                 "AOfftime2 s8; UWorktime s8; UWorkname s50; AWorktime s8; Checked b"),
+         Columns("uid s20 nn; Ucode t; Udate t; Udept t; Uname t; TimeName t; OnTime t; OffTime t;"
+                 "SOntime t; EOntime t; SOfftime t; EOfftime t; LateTime i; EarlyTime i; OnFlag b; OffFlag b;"
+                 "Workday f; WorkLong i; AOntime t; AOfftime t; TLate t; TEarly t; TAdd t; IsNoIn b; IsNoOut b;"
+                 "IsNowork b; IsFreeTime b; IsOverTime b; Memo t; MemoTime t; AbnorFlag i; AOntime2 t;"
+                 "AOfftime2 t; UWorktime t; UWorkname t; AWorktime t; Checked b"),
          Keys("uq IX_Z_MemUClass uid,Udate,TimeName")},
         {"Z_MemRecord",
-         Columns("uid s20 nn; Ucode s20; Checktime s19; Udept s50; Uname s50; Utype i; Utypename s20; Sensorid i;"
-                 "Timename s20; Disposeplan s20; Errorshow s20; Checked b; UAttFlag i; UAttFlagName s20; UWorktype i;"
-                 "ULogid s12"),
+         Columns("uid s20 nn; Ucode t; Checktime t; Udept t; Uname t; Utype i; Utypename t; Sensorid i;"
+                 "Timename t; Disposeplan t; Errorshow t; Checked b; UAttFlag i; UAttFlagName t; UWorktype i;"
+                 "ULogid t"),
          Keys("uq IX_Z_MemRecord uid,Checktime")},
         {"Z_MemAbnor",
-         Columns("uid s20 nn; Ucode s20; Udept s50; Uname s50; Begintime s19; Endtime s19; Abnorshow s20; Timelong s20;"
-                 "Workday f; Worklong s20; Remark s250"),
+         Columns("uid s20 nn; Ucode t; Udept t; Uname t; Begintime t; Endtime t; Abnorshow t; Timelong t;"
+                 "Workday f; Worklong t; Remark t"),
          Keys("uq IX_Z_MemAbnor uid,Begintime")},
         {"OutProg", Columns("Progid auto; Progname s50; Progpath s250"), {}},
     };

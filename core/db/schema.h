@@ -64,6 +64,11 @@ struct DatabaseCatalogue
 {
     QHash<QString, QSet<QString>> tables;
     QSet<QString> views;
+    // What a restore compares besides: each view's definition (what follows "... as", white space
+    // simplified), and the database's objects that can act on or hide the data and are neither tables,
+    // indexes nor views (triggers, rules, routines ...), each named by its kind and name ("TRIGGER t").
+    QHash<QString, QString> viewDefinitions;
+    QStringList otherObjects;
 };
 
 // What the program reads that a database lacks and the upgrade step cannot add: "Table" or

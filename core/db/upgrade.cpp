@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 
 namespace {
@@ -120,6 +121,29 @@ void WidenUserIdColumns()
     for (const char *table : {"z_memabnor", "z_memrecord", "z_memuclass"})
         Run(QStringLiteral("alter table %1 alter column uid type varchar(20), alter column uid set not null")
                 .arg(QLatin1String(table)));
+}
+
+// The texts the schema keeps whole (long text) had widths on an older server database: a saved result
+// of the statistics longer than its column failed the save. SQLite never enforced the widths.
+void WidenLongTextColumns()
+{
+    if (DM->kind() != DbKind::PostgreSQL)
+        return;
+    Q().close();
+    Q().setSql(QStringLiteral("select table_name, column_name from information_schema.columns "
+                              "where table_schema = current_schema() and data_type = 'character varying'"));
+    QMap<QString, QStringList> narrow;
+    if (Q().open()) {
+        for (Q().first(); !Q().eof(); Q().next()) {
+            const TableDef *table = SchemaTable(Q().fieldByName(QStringLiteral("table_name")).asString());
+            const ColumnDef *column = table ? table->column(Q().fieldByName(QStringLiteral("column_name")).asString()) : nullptr;
+            if (column && column->type == ColumnType::LongText)
+                narrow[table->name] << QStringLiteral("alter column %1 type text").arg(column->name);
+        }
+    }
+    Q().close();
+    for (auto it = narrow.cbegin(); it != narrow.cend(); ++it)
+        Run(QStringLiteral("alter table %1 %2").arg(it.key(), it.value().join(QStringLiteral(", "))));
 }
 
 // The indexes of the queries' filters (a day of check-ins, the purge of old logs) came after the
@@ -293,6 +317,7 @@ bool UpgradeDatabase(const UpgradeHooks &hooks, QString *error)
         ReplaceView(QStringLiteral("V_UserClient"));
     if (!Probe(QStringLiteral("holiday"), QStringLiteral("holidayid")))
         AddHolidayKey();
+    WidenLongTextColumns();
     AddMissingIndexes();
     Q().close();
     return true;

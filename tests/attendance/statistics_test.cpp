@@ -7,6 +7,8 @@
 #include "attendance/statistics/statisticstab.h"
 #include "attendance/statisticsrun.h"
 #include "attendance/store.h"
+#include "core/db/gridmodel.h"
+#include "core/language.h"
 #include "core/db/query.h"
 #include "statistics_fixture.h"
 #include "tests/support/scriptedoperator.h"
@@ -126,10 +128,87 @@ TEST_P(StatisticsTabTest, TheDataModuleShowsTheRunsOwnRowsAndLetsGoBeforeTheyCha
     EXPECT_EQ(shownDuringTheRun, 0);
     EXPECT_EQ(records.recordCount(), int(tables->MemRecord2.size()));
 
+    // Gone, the rows are no rows: no table keeps its count, and none shows a row, numbered or empty.
+    TDataSet *const shown[] = {&records,           &m_dm->MemUClass, &m_dm->MemStat,   &m_dm->MemRec2,
+                               &m_dm->MemDayList2, &m_dm->MemDay,    &m_dm->MemDayHour};
+    for (TDataSet *table : shown)
+        ASSERT_GT(table->recordCount(), 0);
+    TGridModel totals(&m_dm->MemStat);
+    ASSERT_GT(totals.rowCount(), 0);
     tables.reset();
     records.first();
     EXPECT_TRUE(records.fieldByName("Checktime").isNull());
     EXPECT_FALSE(records.locate("Checktime", {QStringLiteral("2024")}, TDataSet::PartialKey));
+    for (TDataSet *table : shown) {
+        EXPECT_EQ(table->recordCount(), 0);
+        table->first();
+        EXPECT_TRUE(table->eof());
+        EXPECT_TRUE(table->valueAt(0, 0).isNull());
+    }
+    m_dm->MemStat.first();
+    EXPECT_TRUE(m_dm->MemStat.fieldByName("Lsh").isNull());
+    totals.refresh();
+    EXPECT_EQ(totals.rowCount(), 0);
+}
+
+// Commands that reach the tab while a run is in progress (its progress window hands events on; the
+// dashboard and the instance socket reach what the windows disable) are refused with a message, and
+// the run ends with the same results as one that nothing disturbed.
+TEST_P(StatisticsTabTest, CommandsArrivingDuringARunAreRefusedAndTheRunStaysWhole)
+{
+    ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+    const auto results = [this] {
+        QStringList rows;
+        for (const TRecordRow &r : tab->Tables().MemRecord2)
+            rows << QStringLiteral("R %1 %2 %3 %4").arg(r.Lsh).arg(r.Checktime.str(), r.Errorshow.str(), r.Disposeplan.str());
+        for (const TUClassRow &slot : tab->Tables().MemUClass)
+            rows << QStringLiteral("S %1 %2 %3 %4").arg(slot.Lsh).arg(slot.UDate.str(), slot.TLate.str()).arg(slot.AbnorFlag);
+        for (const TStatRow &total : tab->Tables().MemStat.Rows)
+            rows << QStringLiteral("T %1 %2 %3").arg(total.Ucode).arg(total.Latetime).arg(total.Actual);
+        return rows;
+    };
+    const QStringList undisturbed = results();
+    ASSERT_FALSE(tab->Tables().MemUClass.empty());
+    const int lateSlot = tab->Tables().MemUClass.front().Lsh;
+    const QList<int> someRecords = RecordsAt({"2024-03-04 08:15:00"});
+    ASSERT_EQ(someRecords.size(), 1);
+
+    using Command = std::function<StatisticsResult()>;
+    const std::vector<std::pair<const char *, Command>> commands = {
+        {"a second run", [&] { return RunWeek(); }},
+        {"a query of saved results",
+         [&] { return tab->Select(Monday(), Monday().addDays(2), TEmployeeSelection::FromDeptText("1"), operatorUser); }},
+        {"a save", [&] { return tab->SaveResult(operatorUser); }},
+        {"a slot set normal", [&] { return tab->SetSlotNormal(lateSlot, operatorUser); }},
+        {"a record marked", [&] { return tab->MarkRecords(someRecords, 3, operatorUser); }},
+        {"plans carried out", [&] { return tab->ApplyDisposals(someRecords, operatorUser); }},
+    };
+    std::vector<StatisticsResult> during;
+    bool sent = false; // once, and never again from a run that one of them would start
+    op.informed.clear();
+    op.onLabel = [&](const QString &label) {
+        if (sent || !label.contains(QString::fromUtf8("E42(42)")))
+            return;
+        sent = true;
+        for (const auto &command : commands)
+            during.push_back(command.second());
+    };
+    ASSERT_EQ(RunWeek(), StatisticsResult::Done);
+    op.onLabel = nullptr;
+    ASSERT_EQ(during.size(), commands.size());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(during[i], StatisticsResult::Busy) << commands[i].first;
+    }
+    EXPECT_EQ(op.informed,
+              QStringList(int(commands.size()), MsgBoxCaption + QString::fromUtf8("|考勤统计正在进行，请等它结束后再试。")));
+    EXPECT_EQ(results(), undisturbed);
+    EXPECT_EQ(m_dm->MemRecord2.recordCount(), int(tab->Tables().MemRecord2.size()));
+    EXPECT_EQ(Count("select count(*) from Z_MemRecord"), 0);
+    EXPECT_EQ(op.finished.last(), QString::fromUtf8("考勤统计分析完成！ "));
+    EXPECT_FALSE(BusyFlag);
+
+    // Once the run has ended the tab takes commands again.
+    EXPECT_EQ(tab->SaveResult(operatorUser), StatisticsResult::Done);
 }
 
 // The run orders departments without regard to letter case; every table the views and reports read

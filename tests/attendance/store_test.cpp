@@ -507,6 +507,57 @@ TEST_P(AttendanceDb, RunSaveAndReload)
     EXPECT_DOUBLE_EQ(DM->MemStat.fieldByName("Latetime").asFloat(), 10);
 }
 
+// Texts the program lets the operator make longer than the saved tables once took (a time slot, a
+// state and a leave class of 50 characters) are saved whole and come back whole.
+TEST_P(AttendanceDb, TheSaveKeepsLongTextsWhole)
+{
+    UseMinuteRules();
+    const QString slot = QString::fromUtf8("早班 of the north entrance").leftJustified(50, QLatin1Char('s'));
+    const QString state = QStringLiteral("Checked in at the main gate").leftJustified(50, QLatin1Char('.'));
+    const QString leave = QStringLiteral("Leave for the care of a family member").leftJustified(50, QLatin1Char('-'));
+    AddSlot(1, slot, {"08:00", "17:00", "07:00", "09:00", "16:30", "19:00"});
+    Insert("Schedule", {"Schid", "Schname", "Cycles", "Units"}, {1, "Daily", 1, 0});
+    Insert("SchTime", {"Schid", "BeginDay", "Timeid"}, {1, 0, 1});
+    Insert("Dept", {"Deptid", "DeptName", "SupDeptid"}, {5, "Works", 0});
+    AddEmployee("31", "Wu", 5, 1);
+    Insert("Usershift", {"userid", "Schid", "BeginDate", "EndDate"}, {"31", 1, "2024-01-01", "2024-12-31"});
+    LoadStatusTable(db);
+    Exec("update Status set StatusText=:t where Statusid=0", {{"t", state}});
+    LoadStatusTable(db);
+    Insert("LeaveClass", {"Classid", "Classname", "Units", "MinUnit", "SRControl", "IsTimes", "Showas", "IsLeave"},
+           {1, leave, 1, 0.5, 1, 0, "C", 1});
+    AddCheck("31", "2024-03-04 08:00:00", 0);
+    AddCheck("31", "2024-03-04 17:00:00", 1);
+    Insert("UserLeave", {"userid", "BeginTime", "EndTime", "LeaveClassid", "Whys"},
+           {"31", "2024-03-05 08:00:00", "2024-03-05 17:00:00", 1, "care"});
+
+    TAttendanceTables tables;
+    TStatisticsRun run(db, kind(), tables, DM);
+    const int f = Day(2024, 3, 4), l = Day(2024, 3, 5);
+    ASSERT_EQ(run.Run(f, l, TEmployeeSelection::FromDeptText("5")), TStatisticsRun::Outcome::Finished);
+    QString error;
+    ASSERT_EQ(run.Save({}, &error), SaveOutcome::Saved) << error.toStdString();
+
+    const struct
+    {
+        const char *query;
+        QString text;
+    } saved[] = {
+        {"select TimeName from Z_MemUClass where Udate='2024-03-04'", slot},
+        {"select Timename from Z_MemRecord where Checktime='2024-03-04 08:00:00'", slot},
+        {"select Utypename from Z_MemRecord where Checktime='2024-03-04 08:00:00'", state},
+        {"select Abnorshow from Z_MemAbnor", leave},
+    };
+    for (const auto &c : saved)
+        EXPECT_EQ(Scalar(c.query).toString(), c.text) << c.query;
+
+    ASSERT_EQ(run.QuerySaved(f, l, TEmployeeSelection::FromDeptText("5")), TStatisticsRun::Outcome::Finished);
+    ASSERT_FALSE(tables.MemUClass.empty());
+    EXPECT_EQ(tables.MemUClass.front().TimeName.str(), slot);
+    ASSERT_EQ(tables.MemAbnor.size(), 1u);
+    EXPECT_EQ(tables.MemAbnor.front().Abnorshow.str(), leave);
+}
+
 TEST_P(AttendanceDb, MatchingCasesThroughTheRun)
 {
     UseMinuteRules();

@@ -352,12 +352,25 @@ TEST_F(MemTableTest, ShownRowsBehaveAsLoadedOnesUntilAnEditCopiesThemIn)
     EXPECT_EQ(Column(shown, "Times"), QStringList({"12", "1", "3", "3", "51"}));
     EXPECT_EQ(Column(shown, "Ucode"), QStringList({"A", "a", "b", "b", "C"}));
 
-    // Rows that are gone read as null, never from freed memory.
+    // Rows that are gone are no rows: the table shows those that remain, never reads freed memory, and
+    // an edit copies in only those.
     shown.showRows(std::make_unique<VectorRows>(rows));
     ASSERT_EQ(shown.recordCount(), 5);
     rows.resize(2);
     shown.setIndexName(QString());
-    EXPECT_EQ(Column(shown, "Times"), QStringList({"3", "12", "", "", ""}));
+    EXPECT_EQ(Column(shown, "Times"), QStringList({"3", "12"}));
+    EXPECT_EQ(Column(shown, "Lsh"), QStringList({"1", "2"}));
+    ASSERT_TRUE(shown.append());
+    ASSERT_TRUE(shown.setValue(QStringLiteral("Times"), 7));
+    ASSERT_TRUE(shown.post());
+    EXPECT_EQ(Column(shown, "Times"), QStringList({"3", "12", "7"}));
+    // A source with no rows left shows none, no numbered empty ones.
+    shown.showRows(std::make_unique<VectorRows>(rows));
+    rows.clear();
+    EXPECT_EQ(shown.recordCount(), 0);
+    shown.first();
+    EXPECT_TRUE(shown.eof());
+    EXPECT_TRUE(shown.fieldByName(QStringLiteral("Lsh")).isNull());
 }
 
 TEST(DataSetValues, CompareByTheFieldsKind)

@@ -152,4 +152,35 @@ TEST_P(UpgradeTest, OlderDatabaseIsBroughtToTheCurrentSchema)
     EXPECT_EQ(QFile::exists(backup), kind() == DbKind::SQLite);
 }
 
+// The texts the saved results keep whole had widths on an older server database (SQLite never held
+// to them): the upgrade at start widens them, and a long text is then stored whole.
+TEST_P(UpgradeTest, TheSavedResultsOfAnOlderDatabaseTakeLongTexts)
+{
+    OpenFreshDatabase();
+    if (kind() == DbKind::PostgreSQL)
+        for (const char *table : {"Z_MemUClass", "Z_MemRecord", "Z_MemAbnor"})
+            for (const ColumnDef &c : SchemaTable(QLatin1String(table))->columns)
+                if (c.type == ColumnType::LongText)
+                    Exec(QStringLiteral("alter table %1 alter column %2 type varchar(20)").arg(QLatin1String(table), c.name));
+    ASSERT_TRUE(UpgradeDatabase());
+
+    const QString text = QString::fromUtf8("Password+Fingerprint 1 / 密码+指纹").leftJustified(50, QLatin1Char('x'));
+    const struct
+    {
+        const char *insert, *read;
+    } cases[] = {
+        {"insert into Z_MemUClass(uid,Udate,TimeName,Memo,UWorkname) values('1','2024-03-04',:t,:t,:t)",
+         "select TimeName from Z_MemUClass"},
+        {"insert into Z_MemRecord(uid,Checktime,Utypename,Timename,Disposeplan,Errorshow,UAttFlagName) "
+         "values('1','2024-03-04 08:00:00',:t,:t,:t,:t,:t)",
+         "select UAttFlagName from Z_MemRecord"},
+        {"insert into Z_MemAbnor(uid,Begintime,Abnorshow,Remark) values('1','2024-03-04 08:00:00',:t,:t)",
+         "select Abnorshow from Z_MemAbnor"},
+    };
+    for (const auto &c : cases) {
+        Exec(QString::fromLatin1(c.insert), {{"t", text}});
+        EXPECT_EQ(Scalar(QString::fromLatin1(c.read)).toString(), text) << c.read;
+    }
+}
+
 STLX_BOTH_KINDS(UpgradeTest);

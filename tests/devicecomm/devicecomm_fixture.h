@@ -34,6 +34,7 @@ protected:
         DeviceSession().expectedCount = DeviceSession().receivedCount = DeviceSession().answers.recordCount = 0;
         DeviceSession().realTimeStarted = false;
         DeviceSession().closing = false;
+        DeviceSession().lastDownloadTick = QTime();
         DeviceSession().events = TDeviceCommEvents();
         operatorScope.emplace(DeviceSession(), op);
         BaseSet.NET_RespTimeout = 2;
@@ -138,6 +139,29 @@ protected:
     }
 
     int Rows(const QString &where = "1=1") { return Scalar("select count(*) from Checkinout where " + where).toInt(); }
+
+    // The database refuses the table's rows of Userid 'who' while the trigger exists: a failing write,
+    // at the insert or, with atCommit, only when the transaction commits (as a full disk does on the
+    // server; SQLite defers nothing to the commit).
+    void RefuseWrites(const QString &table, const QString &who, bool atCommit = false)
+    {
+        if (kind() == DbKind::SQLite) {
+            Exec("create trigger stlx_refuse before insert on " + table + " when new.Userid='" + who
+                 + "' begin select raise(abort, 'database or disk is full'); end");
+            return;
+        }
+        Exec("create or replace function stlx_refuse() returns trigger language plpgsql as $f$ begin if new.Userid='" + who
+             + "' then raise exception 'could not extend file' using errcode = 'disk_full'; end if; return new; end $f$");
+        if (atCommit)
+            Exec("create constraint trigger stlx_refuse after insert on " + table
+                 + " deferrable initially deferred for each row execute function stlx_refuse()");
+        else
+            Exec("create trigger stlx_refuse before insert on " + table + " for each row execute function stlx_refuse()");
+    }
+    void AcceptWrites(const QString &table)
+    {
+        Exec(kind() == DbKind::SQLite ? QString("drop trigger stlx_refuse") : "drop trigger stlx_refuse on " + table);
+    }
 
     std::uint16_t port = 0;
     stlx::sim::SimHost sim;

@@ -456,29 +456,6 @@ TEST_P(DownloadTest, APushedLongIdFollowsTheModelTheTerminalLastReported)
     }
 }
 
-// The database refuses the rows of Userid 'who' while the trigger exists: a failing write, at the
-// insert or, with atCommit, only when the transaction commits (as a full disk does on the server).
-void RefuseWrites(DbKind kind, const std::function<void(const QString &)> &exec, const QString &who, bool atCommit)
-{
-    if (kind == DbKind::SQLite) {
-        exec("create trigger stlx_refuse before insert on Checkinout when new.Userid='" + who
-             + "' begin select raise(abort, 'database or disk is full'); end");
-        return;
-    }
-    exec("create or replace function stlx_refuse() returns trigger language plpgsql as $f$ begin if new.Userid='" + who
-         + "' then raise exception 'could not extend file' using errcode = 'disk_full'; end if; return new; end $f$");
-    if (atCommit)
-        exec("create constraint trigger stlx_refuse after insert on Checkinout deferrable initially deferred for each row "
-             "execute function stlx_refuse()");
-    else
-        exec("create trigger stlx_refuse before insert on Checkinout for each row execute function stlx_refuse()");
-}
-
-void AcceptWrites(DbKind kind, const std::function<void(const QString &)> &exec)
-{
-    exec(kind == DbKind::SQLite ? "drop trigger stlx_refuse" : "drop trigger stlx_refuse on Checkinout");
-}
-
 // A record counts as received only once its row is committed. When the database refuses a row of the
 // download (at its first, a middle or its last record, or at the commit), the download fails with a
 // line that says so and an operator-log line, none of its rows stays, the terminal keeps its mark, and
@@ -496,7 +473,6 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         {"last record", 119, false},
         {"at the commit", 30, true},
     };
-    const auto exec = [this](const QString &sql) { Exec(sql); };
     std::uint32_t machine = 8100;
     int number = 1;
     for (const auto &c : cases) {
@@ -515,7 +491,7 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
                  {{"u", QString::number(20000 + k)}, {"t", QString("2024-03-01 08:00:0%1").arg(k)}});
 
         const QString who = QString::number(20010 + c.failing);
-        RefuseWrites(kind(), exec, who, c.atCommit);
+        RefuseWrites("Checkinout", who, c.atCommit);
         EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
         EXPECT_EQ(Rows(), 10); // none of the download's rows stays
         sim.Locked([&] {
@@ -526,7 +502,7 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
             << op.lines.join("\n").toStdString();
         EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 1);
 
-        AcceptWrites(kind(), exec);
+        AcceptWrites("Checkinout");
         ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
         EXPECT_EQ(DeviceSession().receivedCount, 120);
         EXPECT_EQ(Rows(), 130);
@@ -604,8 +580,7 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
         while (fill.write(block) == block.size() && fill.flush()) {
         }
     } else {
-        const auto exec = [this](const QString &sql) { Exec(sql); };
-        RefuseWrites(kind(), exec, "40123", true);
+        RefuseWrites("Checkinout", "40123", true);
     }
 
     EXPECT_FALSE(DownloadNewRecords(DeviceSession(), "1(T1)"));
@@ -620,7 +595,7 @@ TEST_P(DownloadTest, AFullDiskFailsTheDownloadAndTheNextOneBringsEverything)
     if (kind() == DbKind::SQLite)
         ASSERT_TRUE(QFile::remove(filler));
     else
-        AcceptWrites(kind(), [this](const QString &sql) { Exec(sql); });
+        AcceptWrites("Checkinout");
     EXPECT_EQ(Rows(), 0);
     ASSERT_TRUE(DownloadNewRecords(DeviceSession(), "1(T1)"));
     EXPECT_EQ(Rows(), 500);

@@ -5,13 +5,17 @@
 #include "devicecomm/deviceconnect.h"
 #include "devicecomm/deviceoperations.h"
 #include "devicecomm/dispatcher.h"
+#include "devicecomm/downloadschedule.h"
 #include "devicecomm/recorddownload.h"
+#include "devicecomm/scheduleddownload.h"
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm/terminalparams.h"
 #include "devicecomm/timezones.h"
 #include "devicecomm_fixture.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+
+#include <QTimer>
 
 using namespace stlx;
 
@@ -39,6 +43,18 @@ protected:
         return ListedTerminal(number, std::move(state), checked);
     }
     void Select(int number) { ASSERT_TRUE(DM->MemDeviceCard.locate("clientnumber", {number})); }
+
+    // Terminal 1, dialled, with three new records of the users from firstUser on, for the scheduled
+    // download; the library downloads nothing by itself.
+    void TerminalForTheScheduledDownload(std::uint32_t machineId, std::uint64_t firstUser)
+    {
+        auto state = State(machineId);
+        for (int k = 0; k < 3; ++k)
+            state.records.push_back(sim::MakeRecord(firstUser + k, 762480000 + k));
+        state.newRecords = 3;
+        DialledTerminal(1, state);
+        Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    }
 
     bool HasLine(const QString &part) const
     {
@@ -561,12 +577,7 @@ TEST_P(OperationsTest, AnUnreadableFirmwareFileSendsNothingAndLeavesEverythingAs
 
 TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
 {
-    auto state = State(9101);
-    for (int k = 0; k < 3; ++k)
-        state.records.push_back(sim::MakeRecord(500 + k, 762480000 + k));
-    state.newRecords = 3;
-    DialledTerminal(1, state);
-    Stlx_SetSdkConfig(DeviceSession().library, 0, 0, 0);
+    TerminalForTheScheduledDownload(9101, 500);
     std::vector<bool> arms;
     DeviceSession().events.armDownloadTimer = [&](bool on) { arms.push_back(on); };
 
@@ -587,6 +598,38 @@ TEST_P(OperationsTest, TheScheduledDownloadRunsAtItsSecondAndIsSkippedWhileBusy)
     EXPECT_EQ(op.closed, 1);
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
+}
+
+// The download times cleared at 23:30 switch the timer off; 06:00 set at 10:00 the next day arms it
+// again. Its first tick comes at 10:00:01 and is no late tick of the night before: nothing runs until
+// 06:00 the morning after.
+TEST_P(OperationsTest, TheScheduledDownloadArmedAgainAfterItWasOffWaitsForItsTime)
+{
+    TerminalForTheScheduledDownload(9102, 600);
+    TScheduledDownload timer(DeviceSession(), op, {});
+    const auto setTimes = [&](const char *time, const char *minuteNow) {
+        BaseSet.DownloadTime1 = time;
+        BaseSet.DownloadTime2 = BaseSet.DownloadTime3 = BaseSet.DownloadTime4 = BaseSet.DownloadTime5 = "";
+        ScheduleNextDownload(DeviceSession().events.armDownloadTimer, [minuteNow] { return QString(minuteNow); });
+    };
+
+    setTimes("06:00", "23:29");
+    ASSERT_TRUE(timer.timer()->isActive());
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(23, 29, 59)));
+    setTimes("", "23:30");
+    EXPECT_FALSE(timer.timer()->isActive());
+    setTimes("06:00", "10:00");
+    ASSERT_TRUE(timer.timer()->isActive());
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(10, 0, 1)));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(op.titles.isEmpty());
+    EXPECT_TRUE(timer.timer()->isActive());
+
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(5, 59, 59)));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_FALSE(AutoReadNewRecords(DeviceSession(), op, QTime(6, 0, 0)));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_TRUE(HasLine("读取新记录 1[T1]"));
 }
 
 // The commands the terminal dialogs send, each against the simulated terminal: what it sends and what

@@ -7,6 +7,8 @@
 #include "devicecomm/settingswrappers.h"
 #include "devicecomm_fixture.h"
 
+#include <QFile>
+#include <QSqlQuery>
 #include <cstring>
 
 using namespace stlx;
@@ -422,6 +424,88 @@ TEST_P(PersonRoadTest, ABackupOfAVersion4TerminalStoresNobody)
     EXPECT_TRUE(log.contains("332")) << log.toStdString();
     EXPECT_TRUE(log.contains(MessageText("Msg17", "备份人员失败"))) << log.toStdString();
     EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), 0);
+}
+
+// The database refuses the backup's writes: a new employee, his right on the terminal, or everything
+// while another program holds the SQLite file's write lock. The backup says so as a refused record
+// download does (the progress line, the operator log, err.log), never says done, and what it wrote
+// before the refusal stays.
+TEST_P(PersonRoadTest, ABackupWhoseWritesAreRefusedSaysSoAndNeverDone)
+{
+    sim::Terminal &t = Terminal(1, 9405);
+    Employee("501", "Ann", "", "", 1, 0);
+    Employee("502", "Bob", "", "", 1, 0);
+    RunDeviceOperation(DeviceSession(), doUploadUsers, op, true, selected);
+    sim.Locked([&] {
+        t.state.users = static_cast<std::uint32_t>(t.state.people.persons.size());
+        return 0;
+    });
+    ASSERT_EQ(sim.Locked([&] { return t.state.users; }), 2u);
+
+    const struct
+    {
+        const char *what;
+        const char *table; // the table whose rows of employee 501 are refused; none: the write lock is held
+        int employeesKept;
+    } cases[] = {
+        {"an employee refused", "Userinfo", 0},
+        {"his right refused", "UserPower", 1},
+        {"the write lock held by another program", nullptr, 0},
+    };
+    const QString errLog = m_dir.path() + "/err.log";
+    for (const auto &c : cases) {
+        if (!c.table && kind() != DbKind::SQLite)
+            continue; // the server's own lock waits are the record download's concern
+        SCOPED_TRACE(c.what);
+        Exec("delete from UserPower");
+        Exec("delete from Userinfo");
+        Exec("delete from OPLog");
+        QFile::remove(errLog);
+        op.lines.clear();
+        const QString other = "stlx_other_writer";
+        {
+            QSqlDatabase lockHolder;
+            if (c.table) {
+                RefuseWrites(c.table, "501");
+            } else {
+                lockHolder = QSqlDatabase::addDatabase("QSQLITE", other);
+                lockHolder.setDatabaseName(DM->database().databaseName());
+                ASSERT_TRUE(lockHolder.open());
+                ASSERT_TRUE(QSqlQuery(lockHolder).exec("begin immediate"));
+                // Each write gives up on the lock after a moment instead of the program's five seconds.
+                ASSERT_TRUE(QSqlQuery(DM->database()).exec("pragma busy_timeout = 200"));
+            }
+            RunDeviceOperation(DeviceSession(), doBackupUsers, op, true);
+            if (c.table) {
+                AcceptWrites(c.table);
+            } else {
+                ASSERT_TRUE(QSqlQuery(lockHolder).exec("rollback"));
+                lockHolder.close();
+                ASSERT_TRUE(QSqlQuery(DM->database()).exec("pragma busy_timeout = 5000"));
+            }
+        }
+        QSqlDatabase::removeDatabase(other);
+
+        const QString log = op.lines.join("\n");
+        EXPECT_FALSE(log.contains("备份人员完成")) << log.toStdString();
+        EXPECT_TRUE(log.contains("备份人员失败")) << log.toStdString();
+        EXPECT_TRUE(log.contains("数据库未能保存人员资料")) << log.toStdString();
+        EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), c.employeesKept);
+        // The operator log holds the refusal and no line of a backup done; under the lock it could
+        // hold nothing.
+        EXPECT_EQ(Scalar("select count(*) from OPLog").toInt(), c.table ? 1 : 0);
+        if (c.table) {
+            EXPECT_TRUE(Scalar("select OPlog from OPLog").toString().contains("数据库未能保存人员资料"));
+        }
+        QFile file(errLog);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll().contains(c.table ? c.table : "Userinfo"));
+    }
+    // Once the database takes the rows again the same backup stores both employees and says done.
+    op.lines.clear();
+    RunDeviceOperation(DeviceSession(), doBackupUsers, op, true);
+    EXPECT_TRUE(op.lines.join("\n").contains("备份人员完成"));
+    EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 2);
+    EXPECT_EQ(Scalar("select count(*) from UserPower").toInt(), 2);
 }
 
 STLX_BOTH_KINDS(PersonRoadTest);

@@ -6,6 +6,8 @@
 #include "core/db/upgrade.h"
 #include "app/startup.h"
 #include "maintenance_fixture.h"
+#include "core/ui/TFrmInfo.h"
+#include "../support/test_application.h"
 
 #include <optional>
 #include "platform/appdir.h"
@@ -13,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -28,6 +31,8 @@ namespace {
 class DatabaseCommands : public MaintenanceTest
 {
 protected:
+    // The boxes the operator is shown are measured as real windows.
+    static void SetUpTestSuite() { TestApplication(); }
     void SetUp() override
     {
         MaintenanceTest::SetUp();
@@ -155,6 +160,18 @@ protected:
         return statements;
     }
 
+    // The information box of an informed "caption|text" fits on a screen of 1600 x 900 pixels.
+    static void ExpectBoxFitsTheScreen(const QString &informed)
+    {
+        TFrmInfo box;
+        box.Label1->setText(informed.mid(informed.indexOf(QLatin1Char('|')) + 1));
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box.frameGeometry().width(), 1600);
+        EXPECT_LE(box.frameGeometry().height(), 900);
+        box.close();
+    }
+
     std::optional<TDatabaseCommands> commands; // made in SetUp, once the database is there
 };
 
@@ -240,7 +257,7 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
         // The cut archive passes the check of its table of contents: only the restore itself, in one
         // transaction, meets the missing data, and rolls everything back.
         QString why;
-        EXPECT_TRUE(CheckServerBackup(cases[3].path, &why)) << why.toStdString();
+        EXPECT_TRUE(CheckServerBackup(*DM, cases[3].path, &why)) << why.toStdString();
     }
     Exec("insert into Dept(DeptName,SupDeptid) values('Kept',1)");
     for (const auto &c : cases) {
@@ -252,7 +269,7 @@ TEST_P(DatabaseCommands, AFileThatIsNoBackupChangesNothing)
             // The archive holds one of our tables: it is told what it lacks.
             ASSERT_EQ(op.informed.size(), 1);
             EXPECT_TRUE(op.informed[0].startsWith(
-                Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：Userinfo, Checkinout, ")))
+                Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：\nUserinfo, Checkinout, ")))
                 << op.informed[0].toStdString();
         } else {
             EXPECT_EQ(op.informed, QStringList{Box("恢复数据库失败！")});
@@ -300,8 +317,9 @@ TEST_P(DatabaseCommands, ABackupThatLacksWhatTheProgramReadsIsRefusedWithWhatItL
         op.files.push_back(file);
         EXPECT_EQ(commands->Restore(), TRestoreOutcome::Failed);
         ASSERT_EQ(op.informed.size(), 1);
-        const QString expected = Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：") + c.lacks;
+        const QString expected = Box("恢复数据库失败！\n所选文件不是本软件数据库的完整备份，没有恢复；它缺少：\n") + c.lacks;
         EXPECT_TRUE(op.informed[0].startsWith(expected)) << op.informed[0].toStdString();
+        ExpectBoxFitsTheScreen(op.informed[0]);
         ASSERT_TRUE(DM->connected());
         EXPECT_EQ(Departments(), QStringList({"Kept", "North", "Sales", "Works"}));
         EXPECT_EQ(Scalar("select count(*) from OPGroup").toInt(), 1);
@@ -311,6 +329,52 @@ TEST_P(DatabaseCommands, ABackupThatLacksWhatTheProgramReadsIsRefusedWithWhatItL
         }
     }
     EXPECT_TRUE(ReadAll(AppDir() + QStringLiteral("err.log")).contains("lacks Checkinout.CheckTime"));
+}
+
+// A backup that holds what the program does not make (a trigger that empties the employees at the next
+// download, a view of its own, one of our views with another definition) would act on the program's
+// own writes after the next start: it is refused with their names and nothing is replaced.
+TEST_P(DatabaseCommands, ABackupWithObjectsTheProgramDoesNotMakeIsRefusedWithTheirNames)
+{
+    const bool server = kind() == DbKind::PostgreSQL;
+    const QStringList trigger =
+        server ? QStringList{"create function stlx_empty() returns trigger language plpgsql as "
+                             "$f$ begin delete from Userinfo; return new; end $f$",
+                             "create trigger stlx_empty after insert on Checkinout for each row execute function stlx_empty()"}
+               : QStringList{"create trigger stlx_empty after insert on Checkinout begin delete from Userinfo; end"};
+    const ViewDef &record = *SchemaView("V_Record");
+    const struct
+    {
+        const char *what;
+        QStringList statements;
+        QString named;
+    } cases[] = {
+        {"a trigger", trigger, server ? "FUNCTION stlx_empty(), TRIGGER checkinout stlx_empty" : "TRIGGER stlx_empty"},
+        {"a view of its own", {"create view V_Staff as select Userid, Name from Userinfo"}, "VIEW v_staff"},
+        {"one of our views with another definition",
+         {"drop view V_Record", "create view V_Record as " + record.select + " where c.Userid <> '13'"},
+         "VIEW v_record"},
+    };
+    Exec("insert into Dept(DeptName,SupDeptid) values('Kept',1)");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = BackupOf(QStringLiteral("foreign"), SchemaWithout({}) + c.statements);
+        op.informed.clear();
+        op.files.push_back(file);
+        EXPECT_EQ(commands->Restore(), TRestoreOutcome::Failed);
+        EXPECT_EQ(op.informed, QStringList{Box("恢复数据库失败！\n所选文件含有本软件数据库没有的对象，没有恢复：\n") + c.named});
+        ASSERT_TRUE(DM->connected());
+        EXPECT_EQ(Departments(), QStringList({"Kept", "North", "Sales", "Works"}));
+        EXPECT_EQ(Scalar("select count(*) from Userinfo").toInt(), 4);
+        if (!server) {
+            EXPECT_FALSE(QFile::exists(SqliteFilePath(connectionString()) + QStringLiteral(".restore")));
+            QFile::remove(file);
+        }
+    }
+    EXPECT_TRUE(ReadAll(AppDir() + QStringLiteral("err.log")).contains("the file holds what the program does not make"));
+    // The schema as the program makes it passes.
+    op.files.push_back(BackupOf(QStringLiteral("ours"), SchemaWithout({})));
+    EXPECT_EQ(commands->Restore(), TRestoreOutcome::ProgramMustEnd) << op.informed.join('\n').toStdString();
 }
 
 // A backup of an older version lacks what the upgrade step adds at the next start: it is restored, and

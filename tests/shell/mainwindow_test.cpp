@@ -4,6 +4,9 @@
 #include "core/barids.h"
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
+#include "core/db/restore.h"
+#include "core/operatorinterface.h"
+#include "core/db/upgrade.h"
 #include "core/language.h"
 #include "core/login/operatorlogin.h"
 #include "core/scrambler.h"
@@ -457,8 +460,7 @@ TEST_F(MainWindow, TheWindowDrivesTheDashboardPages)
     groups->setCurrentItem(groups->topLevelItem(0)->child(0));
     Q_EMIT groups->itemClicked(groups->currentItem(), 0);
     EXPECT_EQ(cards(), QStringList({"2"}));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Widget<TWebView>("WebBrowser2")->url().toString() == QStringLiteral("about:blank"); }, 10000));
 }
@@ -681,6 +683,32 @@ TEST_F(MainWindow, StartProblemsAreToldBeforeTheLogin)
     EXPECT_TRUE(box.contains("Update.tmp is no regular file")) << box.toStdString();
     EXPECT_TRUE(QFile::exists(m_program + "upgrade.zip.refused"));
     EXPECT_FALSE(QFile::exists(m_program + "upgrade.zip"));
+}
+
+// A restore that the start completes (it was killed between its renames) is news, not a failure: its
+// box shows the information picture.
+TEST_F(MainWindow, ARestoreCompletedAtTheStartIsToldAsInformation)
+{
+    ASSERT_TRUE(m_dm->openConnection(DefaultConnectionString()));
+    ASSERT_TRUE(UpgradeDatabase());
+    const QString database = m_dm->database().databaseName();
+    m_dm->closeConnection();
+    // The checked copy lies beside the database file, which the killed restore had moved away.
+    ASSERT_TRUE(QFile::rename(database, RestoreCopyPath(database)));
+    QString box;
+    QImage picture;
+    CloseNextModal<TFrmInfo>([&](TFrmInfo *info) {
+        box = info->Label1->text();
+        picture = info->Image1->pixmap().toImage();
+    });
+    CreateLoggedIn();
+    EXPECT_TRUE(box.startsWith("The last restore of the database was interrupted and has now been completed"))
+        << box.toStdString();
+    TFrmInfo information, failure;
+    information.SetPicture(int(InfoPicture::Information));
+    failure.SetPicture(int(InfoPicture::Failure));
+    ASSERT_NE(information.Image1->pixmap().toImage(), failure.Image1->pixmap().toImage());
+    EXPECT_EQ(picture, information.Image1->pixmap().toImage());
 }
 
 // After a language switch the title the window system shows speaks the new language only.
