@@ -12,6 +12,7 @@
 #include "attendance/ui/reportmenu.h"
 #include "attendance/ui/statisticspage.h"
 #include "core/db/operatorpassword.h"
+#include "app/mainservices.h"
 #include "app/programstart.h"
 #include "core/scrambler.h"
 #include "core/settings.h"
@@ -21,6 +22,7 @@
 #include "app/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "dashboard/dashboardserver.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "dbtest.h"
@@ -60,6 +62,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -579,6 +582,37 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
             << rows[0].toStdString();
         Shot(&Window(), QStringLiteral("leave"));
     }
+}
+
+// Another program holds the dashboard's port: the start tells the operator and, after OK, ends with
+// the device library stopped and its port free again, so that the next start finds nothing running.
+TEST_P(AssembledProgram, ATakenDashboardPortEndsTheStartWithTheLibraryStopped)
+{
+    QTcpServer libraryPort;
+    ASSERT_TRUE(libraryPort.listen(QHostAddress::Any));
+    const quint16 terminalPort = libraryPort.serverPort();
+    libraryPort.close();
+    AttIni().writeInteger("CommSetting", "NETPort", terminalPort);
+    QTcpServer otherProgram;
+    ASSERT_TRUE(otherProgram.listen(QHostAddress::LocalHost, DashboardServer::DefaultPort));
+
+    BoxReader boxes;
+    OnNextModal<TFrmLogin>(
+        [](TFrmLogin *login) {
+            login->U_Name->setText(QStringLiteral("ADMIN"));
+            login->U_Pass->setText(InitialOperatorPassword());
+            login->S_OK->click();
+        },
+        20000);
+    m_program = std::make_unique<TProgramStart>();
+    EXPECT_FALSE(m_program->Start(nullptr));
+    EXPECT_EQ(boxes.take(), QStringList{QStringLiteral("Port 6161 is in use, the system stops!")});
+    EXPECT_TRUE(Window().exitRequested());
+    EXPECT_FALSE(Window().isVisible());
+    ASSERT_NE(Window().Services(), nullptr);
+    EXPECT_TRUE(Window().Services()->stopped());
+    EXPECT_EQ(DeviceSession().library, nullptr);
+    EXPECT_TRUE(libraryPort.listen(QHostAddress::Any, terminalPort)) << libraryPort.errorString().toStdString();
 }
 
 STLX_BOTH_KINDS(AssembledProgram);
