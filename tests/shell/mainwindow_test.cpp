@@ -258,7 +258,8 @@ TEST_F(MainWindow, WebViewsMakeTheirEngineWhenTheFirstPageIsAskedFor)
     m_window->SetActiveTab(Tab::Devices);
     QCoreApplication::processEvents();
     EXPECT_TRUE(made("WebBrowser3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Widget<TWebView>("WebBrowser3")->url().toString().contains("device.html"); }, 10000));
     m_window->SetActiveTab(Tab::Help);
     m_window->RibbonButton("S_Help")->click();
     EXPECT_TRUE(made("WebBrowser1"));
@@ -686,8 +687,7 @@ TEST_F(MainWindow, QuickAccessButtonsStayReadableUnderTheMouse)
         button->setAttribute(Qt::WA_UnderMouse, false);
         // The most frequent colour is the background under the text.
         const QColor background = MostFrequentColour(picture);
-        EXPECT_LT(background.lightnessF(), 0.6)
-            << button->objectName().toStdString() << " " << background.name().toStdString();
+        EXPECT_LT(background.lightnessF(), 0.6) << button->objectName().toStdString() << " " << background.name().toStdString();
     }
 }
 
@@ -1009,6 +1009,62 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
     EXPECT_FALSE(*m_probe->mayAdd);
     m_window->RibbonButton("S_AddU")->click();
     EXPECT_EQ(m_probe->added, 1);
+}
+} // namespace
+
+namespace {
+QStringList WindowWarnings;
+void KeepWindowWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("stlx.mainwindow"))
+        WindowWarnings << text;
+}
+
+// The warnings of the main window while it is made: every page's command connected where it lives.
+template <class Window> class MadeWithWarnings : public Window
+{
+protected:
+    void SetUp() override
+    {
+        WindowWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepWindowWarning);
+        Window::SetUp();
+        qInstallMessageHandler(previous);
+    }
+};
+
+// The program's pages: their ribbon commands reach their buttons and their own menus and controls
+// are theirs, so a normal start warns of nothing.
+using ProgramWindowMade = MadeWithWarnings<MainWindow>;
+TEST_F(ProgramWindowMade, WarnsOfNothing)
+{
+    EXPECT_TRUE(WindowWarnings.isEmpty()) << WindowWarnings.join('\n').toStdString();
+}
+
+// A page that hands the window a command the ribbon does not have: that one is told.
+class StrayCommandPage : public TTabPage
+{
+public:
+    using TTabPage::TTabPage;
+    QHash<QString, std::function<void()>> ribbonHandlers() override
+    {
+        return {{QStringLiteral("S_AddU"), [] {}}, {QStringLiteral("S_NoSuchCommand"), [] {}}};
+    }
+};
+class StrayCommand : public MainWindow
+{
+protected:
+    void RegisterPages(TPageRegistry &pages) override
+    {
+        RegisterShellPages(pages);
+        pages.add({Tab::Personnel, QStringLiteral("S_Move"), QStringLiteral("StrayCommandPage"),
+                   [](const TPageContext &context) { return new StrayCommandPage(context); }});
+    }
+};
+using StrayCommandWindowMade = MadeWithWarnings<StrayCommand>;
+TEST_F(StrayCommandWindowMade, WarnsOfTheCommandWithoutARibbonItem)
+{
+    EXPECT_EQ(WindowWarnings, QStringList{QStringLiteral("no ribbon command \"S_NoSuchCommand\" to connect")});
 }
 } // namespace
 
