@@ -94,12 +94,11 @@ void TFrmProcess::stepGauge()
     Gauge1->repaint();
 }
 
-void TFrmProcess::ShowOperation(const QString &title)
+void TFrmProcess::ShowOperation(const QString &title, bool stoppable)
 {
     setWindowTitle(title);
     InitCaptionBar(this, L_Caption, I_Caption);
-    AddLog(title);
-    S_Stop->setEnabled(true);
+    S_Stop->setEnabled(stoppable);
     S_Exit->setEnabled(false);
     show();
     raise();
@@ -114,6 +113,7 @@ void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep,
     Gauge1->setMaximum(qMax(itemCount, 1));
     Gauge1->setValue(0);
     ShowOperation(title);
+    AddLog(title);
 }
 
 bool TFrmProcess::NextItem(const QString &itemText)

@@ -505,7 +505,6 @@ TImportOutcome ImportEmployeeSheet(TDM &dm, const QString &path, OperatorInterfa
                          FormatText(PersonnelResource("WriteOPLog10", "由文件“ %s ”导入员工"), {QFileInfo(path).fileName()}));
     }
     op.SetProgress(qMax(sheet.rows.size() - 1, 1), qMax(sheet.rows.size() - 1, 1));
-    op.ProgressLine(StampedLine(endText));
     op.EndProgress(endText);
     return outcome;
 }
