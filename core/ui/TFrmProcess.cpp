@@ -41,6 +41,11 @@ TFrmProcess::TFrmProcess(QWidget *parent)
     S_Stop = AddButton(QStringLiteral("S_Stop"), QStringLiteral("停止(&S)"), QRect(346, 59, 75, 24));
     S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("关闭(&C)"), QRect(426, 59, 75, 24));
     S_Exit->setEnabled(false);
+    // No default button: Return typed into the window neither stops the run nor closes the window.
+    for (QPushButton *button : {S_Stop, S_Exit}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
