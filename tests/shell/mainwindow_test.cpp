@@ -2,6 +2,7 @@
 // services, tab and language changes, locking and the exit paths.
 #include "dashboard/dashboardbridge.h"
 #include "core/barids.h"
+#include "core/ribbondeclaration.h"
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
 #include "core/language.h"
@@ -1164,6 +1165,30 @@ TEST_F(MainWindow, TheStatisticsPageTakesTheRibbonsPickers)
 namespace {
 // At 1366 pixels every tab's ribbon fits in both languages: bars that do not fit collapse, from the
 // right, to drop-down buttons whose menus hold them, and nothing runs off the window.
+// The system tab's commands for the basic parameters, the access control and the operators carry the
+// captions of the system's own ribbon, built in and in each language.
+TEST_F(MainWindow, SettingsCommandsCarryTheRibbonsCaptionsInBothLanguages)
+{
+    StartLoggedIn();
+    const struct
+    {
+        const char *item, *chinese, *english;
+    } cases[] = {
+        {"S_SystemPara", "基本参数", "Basic settings"},
+        {"S_AccessSet", "门禁管理", "Access management"},
+        {"S_ManagerUser", "用户管理", "User management"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QString::fromUtf8(FindRibbonItem(c.item)->caption), QString::fromUtf8(c.chinese)) << c.item;
+    for (const char *language : {"Chinese", "English"}) {
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        for (const auto &c : cases)
+            EXPECT_EQ(m_window->RibbonButton(c.item)->text(),
+                      QString::fromUtf8(QLatin1String(language) == QLatin1String("English") ? c.english : c.chinese))
+                << language << " " << c.item;
+    }
+}
+
 TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
 {
     StartLoggedIn();
