@@ -796,10 +796,10 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
     struct
     {
         const char *language;
-        QString title, lack, missingTitle;
+        QString title, lack, missingTitle, changeAtOnce;
     } const cases[] = {
-        {"Chinese", "Stellanox 帮助", "缺少文件：", "帮助"},
-        {"English", "Stellanox Help", "Missing file:", "Help"},
+        {"Chinese", "Stellanox 帮助", "缺少文件：", "帮助", "请立即"},
+        {"English", "Stellanox Help", "Missing file:", "Help", "change it at once"},
     };
     for (const auto &c : cases) {
         m_window->C_Language->setCurrentText(c.language);
@@ -808,6 +808,11 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
         // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
         EXPECT_TRUE(QTest::qWaitFor([&] { return browser->url() == delivered && title() == c.title; }, 15000))
             << c.language << " " << browser->url().toString().toStdString() << " " << title().toStdString();
+        // The first steps give a new administrator the initial password, and tell him to change it.
+        const QString text = pageText();
+        const QString firstStep = text.mid(text.indexOf(QStringLiteral("ADMIN")), 300);
+        EXPECT_TRUE(firstStep.contains(DefaultInitialOperatorPassword)) << firstStep.toStdString();
+        EXPECT_TRUE(firstStep.contains(c.changeAtOnce)) << firstStep.toStdString();
     }
     QDir(m_program + "Help").removeRecursively();
     for (const auto &c : cases) {
