@@ -38,6 +38,7 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "../support/artefacts.h"
 #include "../support/process_deadlines.h"
 #include "../support/mainwindowdriver.h"
 #include "../support/mainwindow_program.h"
@@ -756,6 +757,17 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     CloseNextModal<TFrmAbout>([&](TFrmAbout *box) { about = box->Label2->text(); });
     m_window->RibbonButton("S_About")->click();
     EXPECT_EQ(about, QStringLiteral("Version 1.0.0.0"));
+    // The about box names the program as its window titles do, in either language.
+    for (const char *language : {"Chinese", "English"}) {
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        QString product;
+        CloseNextModal<TFrmAbout>([&](TFrmAbout *box) {
+            product = box->Label1->text();
+            EXPECT_TRUE(SaveArtefact(box->grab().toImage(), QStringLiteral("about-") + QLatin1String(language)));
+        });
+        m_window->RibbonButton("S_About")->click();
+        EXPECT_EQ(product, m_window->windowTitle()) << language;
+    }
 
     CloseNextModal<TFrmInfo>([&](TFrmInfo *box) { missing = box->Label1->text(); });
     m_window->RibbonButton("S_UpdateProg")->click();
