@@ -335,6 +335,13 @@ TEST_P(MaintenancePages, ARestoreThroughTheRibbonEndsTheProgramOnlyWhenItSucceed
 // from the start of the run to its end, since pressing it would not stop the copy.
 TEST_P(MaintenancePages, TheBackupWindowShowsItsTitleOnceAndNeverOffersStop)
 {
+    // In the delivered Chinese, as the program shows it.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/Chinese.lng"),
+                            AppDir() + QStringLiteral("Languages/Chinese.lng")));
+    const QString language = CurrentLanguage();
+    SetCurrentLanguage(QStringLiteral("Chinese"));
+    const auto restoreLanguage = qScopeGuard([language] { SetCurrentLanguage(language); });
     TFrmProcess window;
     FrmProcess = &window;
     const auto noWindow = qScopeGuard([] { FrmProcess = nullptr; });
@@ -370,6 +377,7 @@ TEST_P(MaintenancePages, TheBackupWindowShowsItsTitleOnceAndNeverOffersStop)
     EXPECT_EQ(op.stopOffered.count(true), 0);
     EXPECT_FALSE(window.S_Stop->isEnabled());
     EXPECT_TRUE(window.S_Exit->isEnabled());
+    EXPECT_TRUE(SaveArtefact(window.grab().toImage(), QStringLiteral("backup-progress")));
 }
 
 // Every page and every captioned control of the pages has its caption in both delivered languages.
