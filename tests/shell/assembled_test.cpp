@@ -209,6 +209,20 @@ protected:
         DbTest::TearDown();
     }
 
+    // The coming login answered as the README says: ADMIN with the initial operator password (the
+    // login window kept as a picture when asked).
+    void AnswerLoginAsAdmin(bool keepLoginPicture)
+    {
+        OnNextModal<TFrmLogin>(
+            [keepLoginPicture](TFrmLogin *login) {
+                if (keepLoginPicture)
+                    Shot(login, QStringLiteral("login"));
+                login->U_Name->setText(QStringLiteral("ADMIN"));
+                login->U_Pass->setText(InitialOperatorPassword());
+                login->S_OK->click();
+            },
+            20000);
+    }
     TFrmMain &Window() { return m_program->Window(); }
     template <class Page> Page *FrontPage()
     {
@@ -254,15 +268,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
     BoxReader boxes;
 
     SCOPED_TRACE("step: start and login");
-    // The login as the README says: ADMIN with the initial operator password.
-    OnNextModal<TFrmLogin>(
-        [](TFrmLogin *login) {
-            Shot(login, QStringLiteral("login"));
-            login->U_Name->setText(QStringLiteral("ADMIN"));
-            login->U_Pass->setText(InitialOperatorPassword());
-            login->S_OK->click();
-        },
-        20000);
+    AnswerLoginAsAdmin(true);
     m_program = std::make_unique<TProgramStart>();
     ASSERT_TRUE(m_program->Start(nullptr));
     ASSERT_TRUE(LoginUser.LoggedIn);
@@ -597,13 +603,7 @@ TEST_P(AssembledProgram, ATakenDashboardPortEndsTheStartWithTheLibraryStopped)
     ASSERT_TRUE(otherProgram.listen(QHostAddress::LocalHost, DashboardServer::DefaultPort));
 
     BoxReader boxes;
-    OnNextModal<TFrmLogin>(
-        [](TFrmLogin *login) {
-            login->U_Name->setText(QStringLiteral("ADMIN"));
-            login->U_Pass->setText(InitialOperatorPassword());
-            login->S_OK->click();
-        },
-        20000);
+    AnswerLoginAsAdmin(false);
     m_program = std::make_unique<TProgramStart>();
     EXPECT_FALSE(m_program->Start(nullptr));
     EXPECT_EQ(boxes.take(), QStringList{QStringLiteral("Port 6161 is in use, the system stops!")});
