@@ -36,8 +36,11 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     TProgramStart program;
-    if (!program.Start(&instance))
+    if (!program.Start(&instance)) {
+        // What was started before the end (the first show's services) gets the same deadline.
+        EndProcessAfter(10, 0);
         return 0;
+    }
     const int result = app.exec();
     // The state is saved and the services stopped: the windows' and the web engine's teardown may
     // not keep the process (and the updater waiting for it) any longer than this.

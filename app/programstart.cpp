@@ -49,6 +49,8 @@ bool TProgramStart::Start(InstanceLock *instance)
     FrmProcess = m_process.get();
     if (m_window->exitRequested())
         return false;
+    // The first show starts the services; one that cannot start ends the program there, before
+    // any message loop runs that its end could leave.
     m_window->show();
-    return true;
+    return !m_window->exitRequested();
 }

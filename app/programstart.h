@@ -21,8 +21,8 @@ public:
     TProgramStart(const TProgramStart &) = delete;
     TProgramStart &operator=(const TProgramStart &) = delete;
 
-    // Runs the start up to the shown main window; false when the start-up or the login ended the
-    // program instead. The instance's quit request (the updater's) reaches the window from its
+    // Runs the start up to the shown main window; false when the start-up, the login or the first
+    // show (a service that cannot start) ended the program instead. The instance's quit request (the updater's) reaches the window from its
     // creation on, the login included.
     bool Start(InstanceLock *instance);
     TFrmMain &Window() const { return *m_window; }

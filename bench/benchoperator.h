@@ -15,7 +15,7 @@ public:
     QString ChooseOpenFile(const QString &, const QString &, const QString &) override { return file; }
     QString ChooseSaveFile(const QString &, const QString &, const QString &) override { return file; }
     QString ChooseFolder(const QString &, const QString &) override { return {}; }
-    void BeginProgress(const QString &, int) override { BusyFlag = true; }
+    void BeginProgress(const QString &, int, ProgressStop) override { BusyFlag = true; }
     void ProgressLabel(const QString &) override {}
     void ProgressLine(const QString &) override {}
     void SetProgress(int, int) override {}

@@ -9,6 +9,10 @@
 // The picture of a message box: 1 information, 2 failure (Images/Alert_<n>.png).
 enum class InfoPicture : int { Information = 1, Failure = 2 };
 
+// Whether the progress window offers Stop: a run that must not be interrupted (the database backup)
+// keeps it disabled from its start to its end.
+enum class ProgressStop { Offered, Withheld };
+
 // What the confirmation box gave. checked: the caller's check box was shown and ticked when the
 // operator confirmed (never true on cancel); checkState: the box's tick however it closed.
 struct SureAnswer
@@ -38,13 +42,15 @@ public:
 
     // The progress window of a long operation, in this order:
     //   BeginProgress(title, items)     BusyFlag set, ribbon and work panels disabled, window shown
+    //                                   with the title as its caption and an empty log
     //   while (KeepGoing()) { ... ProgressLine(...); StepProgress(); }
-    //   EndProgress(text)               completion line, Stop off, Close on, BusyFlag cleared,
-    //                                   ribbon and panels enabled again
+    //   EndProgress(text)               the text as label and stamped completion line, Stop off,
+    //                                   Close on, BusyFlag cleared, ribbon and panels enabled again
     // KeepGoing handles pending events (so Stop can be pressed and terminal results keep arriving) and
     // returns false once the operator pressed Stop. Lines are shown as given; StampedLine() of
-    // core/progress.h stamps them.
-    virtual void BeginProgress(const QString &title, int itemCount = 0) = 0;
+    // core/progress.h stamps them. The operation writes every line of its log itself (its title line
+    // too, where it has one) except the completion line, which EndProgress writes.
+    virtual void BeginProgress(const QString &title, int itemCount = 0, ProgressStop stop = ProgressStop::Offered) = 0;
     virtual void ProgressLabel(const QString &text) = 0;
     virtual void ProgressLine(const QString &line) = 0;
     virtual void SetProgress(int position, int maximum) = 0;

@@ -100,12 +100,16 @@ const std::vector<BatchOperation> &BatchOperations()
         {doUploadUsers,
          "UploadUser",
          "上传人员资料",
-         [](TDeviceSession &s, const QString &label, const TBatchValues &values) { return UploadUsers(s, label, 0, values.employees); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return UploadUsers(s, label, 0, values.employees);
+         },
          {}},
         {doUploadUsersWithTemplates,
          "UploadFP",
          "上传人员及指纹",
-         [](TDeviceSession &s, const QString &label, const TBatchValues &values) { return UploadUsers(s, label, 1, values.employees); },
+         [](TDeviceSession &s, const QString &label, const TBatchValues &values) {
+             return UploadUsers(s, label, 1, values.employees);
+         },
          {}},
         {doDeleteUsers,
          "DeleteUser",
@@ -194,9 +198,17 @@ void ForgetTerminal(TDeviceSession &s)
     s.terminal.IsLinked = false;
 }
 
-QString EndText()
+// The status at the end of a run over the terminals: stopped, done, or done except on the terminals
+// where it failed (their lines above say why), so that a failed or undone download is not reported
+// as completed.
+QString EndText(int failedTerminals)
 {
-    return BusyFlag ? Resource("CommProcess2", "操作完成") : Resource("CommProcess3", "操作被终止");
+    if (!BusyFlag)
+        return Resource("CommProcess3", "操作被终止");
+    if (failedTerminals > 0)
+        return FormatText(Resource("CommProcessFailed", "操作结束，%d 台终端未能完成，见上面的记录"),
+                          {QString::number(failedTerminals)});
+    return Resource("CommProcess2", "操作完成");
 }
 
 void PushCounters(TDeviceSession &s)
@@ -205,8 +217,9 @@ void PushCounters(TDeviceSession &s)
         s.events.pushCardDeviceChange(2, s.clientNumber, QStringLiteral("1"));
 }
 
-// One checked terminal of a batch.
-void RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QString &title, const QString &label,
+// One checked terminal of a batch; false when the operation failed there (not reached, no answer, or
+// the operation's own failure). A terminal passed over by its kind or model has not failed.
+bool RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QString &title, const QString &label,
                    const TBatchValues &values)
 {
     const bool gaugeSteps = op >= 30;
@@ -223,29 +236,29 @@ void RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QSt
     if (!ConnectCurrentDevice(s)) {
         LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
-        return;
+        return false;
     }
     if (s.terminal.DeviceType != 0) {
         step();
-        return;
+        return true;
     }
     if (!GetBasicConfig(s, label)) {
         LogMessageLine(s, label, "Msg42", "连接不到机器");
         step();
         ForgetTerminal(s);
-        return;
+        return false;
     }
     if (op == doDownloadTemplates && Supports(s, ModelFeature::CardOnly)) {
         // Card-only terminals hold no templates: passed over without a line.
         step();
         ForgetTerminal(s);
-        return;
+        return true;
     }
     if (b && b->capable && !b->capable(s)) {
         LogMessageLine(s, label, "Msg99", "该机型无此功能");
         step();
         ForgetTerminal(s);
-        return;
+        return true;
     }
     const bool ok = b ? b->routine(s, label, values) : true;
     if (b && ok && op != doReadRecordsByUser)
@@ -269,6 +282,7 @@ void RunOnTerminal(TDeviceSession &s, int op, const BatchOperation *b, const QSt
     }
     ForgetTerminal(s);
     step();
+    return ok;
 }
 
 } // namespace
@@ -327,17 +341,19 @@ void RunDeviceOperation(TDeviceSession &s, int operation, OperatorInterface &op,
     const QString title = OperationTitle(b);
     op.BeginProgress(title, operation >= 30 ? n : 0);
 
+    int failed = 0;
     for (cards.first(); !cards.eof() && op.KeepGoing(); cards.next()) {
         if (!cards.fieldByName(QStringLiteral("checked")).asBoolean())
             continue;
         const QString label = TerminalLabel(cards, QLatin1Char('('), QLatin1Char(')'));
         s.clientNumber = cards.fieldByName(QStringLiteral("clientnumber")).asString();
-        RunOnTerminal(s, operation, b, title, label, values);
+        if (!RunOnTerminal(s, operation, b, title, label, values))
+            ++failed;
     }
 
     if (BusyFlag && operation == doStartRealTime)
         s.realTimeStarted = true;
-    op.EndProgress(EndText());
+    op.EndProgress(EndText(failed));
     if (operation >= doBackupUsers && operation <= doDeleteUsers && !confirmed && s.events.refreshEmployees)
         s.events.refreshEmployees();
     if (operation == doStartRealTime)
@@ -589,22 +605,24 @@ bool AutoReadNewRecords(TDeviceSession &s, OperatorInterface &op, const QTime &n
     TDeviceOperatorScope scope(s, op);
     const QString title = Resource("ReadNewRecord", "读取新记录");
     op.BeginProgress(title, 0);
+    int failed = 0;
     for (terminals.first(); !terminals.eof() && op.KeepGoing(); terminals.next()) {
         const QString label = TerminalLabel(terminals, QLatin1Char('['), QLatin1Char(']'));
         op.ProgressLabel(Resource("CurrentUnit", "正在处理终端：") + label);
         op.ProgressLine(StampedLine(title + QLatin1Char(' ') + label));
         LoadCurrentTerminal(s, terminals);
         if (ConnectCurrentDevice(s)) {
-            if (s.terminal.DeviceType == 0)
-                DownloadNewRecords(s, label);
+            if (s.terminal.DeviceType == 0 && !DownloadNewRecords(s, label))
+                ++failed;
             ForgetTerminal(s);
         } else {
             LogMessageLine(s, label, "Msg42", "连接不到机器");
+            ++failed;
         }
     }
     if (BusyFlag)
         ExportRecordsToText(s);
-    op.ProgressLabel(EndText());
+    op.ProgressLabel(EndText(failed));
     DelayWithMessages(100);
     op.EndProgress();
     op.CloseProgress();

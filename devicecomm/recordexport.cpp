@@ -226,7 +226,8 @@ void ExportRecordsToText(TDeviceSession &s)
         q.close();
         return;
     }
-    LogPlainLine(s, TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"), QString::fromUtf8("导出考勤记录")));
+    DeviceOperator(s).ProgressLabel(
+        TranslateText(QStringLiteral("Resource"), QStringLiteral("ExportRecord"), QString::fromUtf8("导出考勤记录")));
     SetProgressGauge(s, 0, q.recordCount());
     QFile file(BaseSet.ExportPath + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -287,7 +287,6 @@ TScheduleCopyResult TEmployeeScheduleEditor::Save(TScheduleMode mode, const QStr
                         : result.failed == 0 ? ResourceText("Information8", "保存员工排班记录完成！")
                                              : FormatText(ResourceText("ScheduleCopyFailed", "%d 名员工的排班记录未能保存！"),
                                                           {QString::number(result.failed)});
-    m_op.ProgressLine(StampedLine(end));
     m_op.ProgressLabel(end);
     m_op.EndProgress(end);
     result.outcome = result.failed > 0 ? TActionOutcome::Failed : result.stopped ? TActionOutcome::Nothing : TActionOutcome::Done;

@@ -4,13 +4,17 @@
 #include "core/updatecheck.h"
 #include "core/ui/formtranslation.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
 TFrmAbout::TFrmAbout(QWidget *parent)
     : TCaptionDialog(QStringLiteral("FrmAbout"), QStringLiteral("关于..."), QSize(380, 200), true, parent)
 {
-    Label1 = AddLabel(QStringLiteral("Label1"), QStringLiteral("Stellanox 考勤门禁管理系统"), QPoint(30, 50));
+    // The program's name as the window system shows it after every window title (the main window's
+    // caption in the current language), so that the about box never names the product otherwise.
+    Label1 = AddLabel(QStringLiteral("Label1"), {}, QPoint(30, 50));
+    Label1->setProperty("tag", 1);
     QFont title = Label1->font();
     title.setPointSize(title.pointSize() + 3);
     title.setBold(true);
@@ -26,6 +30,7 @@ void TFrmAbout::FormShow()
 {
     TranslateForm(this);
     InitCaptionBar(this, L_Caption, I_Caption);
+    Label1->setText(QGuiApplication::applicationDisplayName());
     Label2->setText(FormatText(TranslateText(QStringLiteral("FrmAbout"), QStringLiteral("Version"), QStringLiteral("版本 %s")),
                                {GetClientVersion()}));
     for (QLabel *label : {Label1, Label2, Label3})

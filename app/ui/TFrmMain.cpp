@@ -618,6 +618,9 @@ void TFrmMain::StartServices()
             MsgBoxCaption,
             TranslateText(QStringLiteral("Message"), QStringLiteral("Msg300"), QStringLiteral("端口6161被占用，系统终止运行！")),
             2);
+        // The library already listens on its port: it stops in order before the end.
+        m_exiting = true;
+        SaveMainState();
         EndProgram();
         return;
     }

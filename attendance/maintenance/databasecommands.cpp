@@ -32,7 +32,9 @@ public:
     void start() override
     {
         m_begun = true;
-        m_op.BeginProgress(m_title, 10);
+        // A backup is not interrupted by the operator: Stop stays off from its start to its end.
+        m_op.BeginProgress(m_title, 10, ProgressStop::Withheld);
+        m_op.ProgressLabel(m_title);
         m_op.ProgressLine(StampedLine(m_title + QStringLiteral("...")));
     }
     void logLine(const QString &line) override { m_op.ProgressLine(line); }
@@ -40,8 +42,10 @@ public:
     void information(const QString &text) override { m_op.Inform(MsgBoxCaption, text, InfoPicture::Failure); }
     void finish(const QString &statusText, bool) override
     {
+        // The status goes to the label only: the log ends with the line that says where the copy went.
         m_ended = true;
-        m_op.EndProgress(statusText);
+        m_op.ProgressLabel(statusText);
+        m_op.EndProgress();
     }
 
 private:

@@ -269,7 +269,6 @@ RecordImportResult ImportRecordFile(TDM &dm, const QString &path, OperatorInterf
     const auto finish = [&](RecordImportResult::Result result, const QString &text) {
         r.result = result;
         r.text = text;
-        op.ProgressLine(StampedLine(text));
         op.ProgressLabel(text);
         op.SetProgress(100, 100);
         op.EndProgress(text);
@@ -442,6 +441,7 @@ ExchangeExportResult WriteExchangeFile(TDM &dm, const ExchangeSelection &selecti
     };
 
     op.BeginProgress(ExportTitle(), total);
+    op.ProgressLine(StampedLine(ExportTitle()));
     auto writer = MakeTextRowWriter(QString(), false, codePage);
     const ExportOutcome outcome = WriteExportRows(
         *writer, path, {},

@@ -139,7 +139,6 @@ RecordCommandResult RecordsTab::Export(const TLoginUser &user)
         result = RecordCommandResult::Failed;
         break;
     }
-    m_op.ProgressLine(StampedLine(text));
     m_op.ProgressLabel(text);
     m_op.SetProgress(rows, rows);
     m_op.EndProgress(text);

@@ -478,11 +478,11 @@ public:
     QString ChooseOpenFile(const QString &c, const QString &f, const QString &s) override { return m_op.ChooseOpenFile(c, f, s); }
     QString ChooseSaveFile(const QString &c, const QString &f, const QString &s) override { return m_op.ChooseSaveFile(c, f, s); }
     QString ChooseFolder(const QString &c, const QString &s) override { return m_op.ChooseFolder(c, s); }
-    void BeginProgress(const QString &title, int items) override
+    void BeginProgress(const QString &title, int items, ProgressStop stop) override
     {
         m_gauge->setRange(0, std::max(items, 1));
         m_gauge->setValue(0);
-        m_op.BeginProgress(title, items);
+        m_op.BeginProgress(title, items, stop);
     }
     void ProgressLabel(const QString &text) override
     {

@@ -41,6 +41,11 @@ TFrmProcess::TFrmProcess(QWidget *parent)
     S_Stop = AddButton(QStringLiteral("S_Stop"), QStringLiteral("停止(&S)"), QRect(346, 59, 75, 24));
     S_Exit = AddButton(QStringLiteral("S_Exit"), QStringLiteral("关闭(&C)"), QRect(426, 59, 75, 24));
     S_Exit->setEnabled(false);
+    // No default button: Return typed into the window neither stops the run nor closes the window.
+    for (QPushButton *button : {S_Stop, S_Exit}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -94,12 +99,11 @@ void TFrmProcess::stepGauge()
     Gauge1->repaint();
 }
 
-void TFrmProcess::ShowOperation(const QString &title)
+void TFrmProcess::ShowOperation(const QString &title, bool stoppable)
 {
     setWindowTitle(title);
     InitCaptionBar(this, L_Caption, I_Caption);
-    AddLog(title);
-    S_Stop->setEnabled(true);
+    S_Stop->setEnabled(stoppable);
     S_Exit->setEnabled(false);
     show();
     raise();
@@ -114,6 +118,7 @@ void TFrmProcess::BeginOperation(const QString &title, const QString &firstStep,
     Gauge1->setMaximum(qMax(itemCount, 1));
     Gauge1->setValue(0);
     ShowOperation(title);
+    AddLog(title);
 }
 
 bool TFrmProcess::NextItem(const QString &itemText)

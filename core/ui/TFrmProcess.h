@@ -12,6 +12,7 @@ class QPushButton;
 
 // The one progress window of the program. A long operation drives it in this order:
 //   BeginOperation(title, first step, items)   BusyFlag set, guarded controls disabled, window shown
+//                                              with the title as its first line
 //   while (NextItem(text)) { ...one item... }   ends at the next item once Stop was pressed
 //   EndOperation(finished text, stopped text)   completion line, Stop off, Close on, BusyFlag cleared
 // The operator reads the log and closes the window with S_Exit; closing readies it for the next run.
@@ -39,8 +40,9 @@ public:
     bool NextItem(const QString &itemText);
     void EndOperation(const QString &finishedText, const QString &stoppedText);
     // The window's part of both, for operations that keep BusyFlag and the guarded controls themselves:
-    // caption, title line, Stop on, Close off, shown; and the completion line, Stop off, Close on.
-    void ShowOperation(const QString &title);
+    // caption, Stop on (unless the run is not to be stopped), Close off, shown; and the completion
+    // line, Stop off, Close on.
+    void ShowOperation(const QString &title, bool stoppable = true);
     void FinishOperation(const QString &text);
 
     // The operator interface's side of the window (core/ui/windowoperator.h): lines that come

@@ -73,7 +73,8 @@ public:
     explicit TTabPage(const TPageContext &context, QWidget *parent = nullptr) : QWidget(parent), m_context(context) {}
 
     // The ribbon items this page handles, by item name (see core/tabids.h for the tab and bar
-    // names). The main window connects each to the item's button or menu command.
+    // names). The main window connects each to the item's ribbon button. Commands that live in the
+    // page itself (its menus, its own controls) the page connects there and does not list here.
     virtual QHash<QString, std::function<void()>> ribbonHandlers() { return {}; }
     // The page comes to the front / leaves it.
     virtual void pageShown() {}

@@ -53,7 +53,7 @@ QString TWindowOperator::ChooseFolder(const QString &caption, const QString &sta
     return ::ChooseFile(m_parent, FileChoice::Folder, caption, startPath);
 }
 
-void TWindowOperator::BeginProgress(const QString &title, int itemCount)
+void TWindowOperator::BeginProgress(const QString &title, int itemCount, ProgressStop stop)
 {
     QObject::disconnect(m_releaseOnClose);
     BusyFlag = true;
@@ -63,7 +63,7 @@ void TWindowOperator::BeginProgress(const QString &title, int itemCount)
     FrmProcess->Memo1->clear();
     FrmProcess->Label1->clear();
     FrmProcess->setGauge(0, itemCount);
-    FrmProcess->ShowOperation(title);
+    FrmProcess->ShowOperation(title, stop == ProgressStop::Offered);
 }
 
 void TWindowOperator::ProgressLabel(const QString &text)

@@ -23,7 +23,7 @@ public:
     QString ChooseOpenFile(const QString &caption, const QString &filter, const QString &startPath = {}) override;
     QString ChooseSaveFile(const QString &caption, const QString &filter, const QString &startPath = {}) override;
     QString ChooseFolder(const QString &caption, const QString &startPath = {}) override;
-    void BeginProgress(const QString &title, int itemCount = 0) override;
+    void BeginProgress(const QString &title, int itemCount = 0, ProgressStop stop = ProgressStop::Offered) override;
     void ProgressLabel(const QString &text) override;
     void ProgressLine(const QString &line) override;
     void SetProgress(int position, int maximum) override;

@@ -77,7 +77,6 @@ TExportResult ExportEmployeeSheet(TDM &dm, TQuery &users, const QStringList &gri
         endText = FormatText(PersonnelResource("ExportUserFailed", "导出人员资料失败：%s"), {outcome.error});
         break;
     }
-    op.ProgressLine(StampedLine(endText));
     op.EndProgress(endText);
     return result;
 }

@@ -93,7 +93,6 @@ TRemovalOutcome RemoveEmployees(TDM &dm, TRemoval kind, const QStringList &userI
     }
     const QString endText =
         outcome.stopped ? PersonnelResource("CommProcess3", "操作被终止") : PersonnelResource("CommProcess2", "操作完成");
-    op.ProgressLine(StampedLine(endText));
     op.EndProgress(endText);
 
     if (!outcome.stopped && answer.checked) {

@@ -40,15 +40,6 @@ Q_LOGGING_CATEGORY(lcDevicePage, "stlx.devicepage")
 
 namespace {
 
-// The terminal menu: the two tick commands, then the single-terminal commands of TerminalCommands()
-// that have a menu entry, in the table's order.
-struct MenuItem
-{
-    const char *name;
-    const char *caption;
-};
-const MenuItem TickCommands[] = {{"S_All", "全选"}, {"S_Other", "反选"}};
-
 const char *const LiveColumns[] = {"人员编号",   "考勤号",   "姓名",        "日期/时间", "状态说明", "机器号",
                                    "机器序列号", "机器名称", "部门",        "职务",      "工作码",   "验证方式",
                                    "验证方式",   "是否开门", "Temperature", "Mask",      "Explain"};
@@ -264,20 +255,23 @@ void TDevicePage::BuildMenus()
 {
     dxPopupMenu1 = new QMenu(this);
     dxPopupMenu1->setObjectName(QStringLiteral("dxPopupMenu1"));
-    const auto handlers = ribbonHandlers();
-    const auto addCommand = [&](const char *item, const char *caption) {
+    // The menu's commands live here, not on the ribbon: each is connected to its own entry.
+    const auto addCommand = [&](const char *item, const char *caption, std::function<void()> run) {
         const QString name = QString::fromLatin1(item);
         QAction *action = dxPopupMenu1->addAction(FrmMainText(name + QStringLiteral(".Caption"), QString::fromUtf8(caption)));
         action->setObjectName(name);
-        connect(action, &QAction::triggered, this, handlers.value(name));
+        connect(action, &QAction::triggered, this, std::move(run));
         m_menuActions.insert(name, action);
     };
-    for (const MenuItem &item : TickCommands)
-        addCommand(item.name, item.caption);
+    // The terminal menu: the two tick commands, then the single-terminal commands of
+    // TerminalCommands() that have a menu entry, in the table's order.
+    addCommand("S_All", "全选", [this] { m_tab->TickAll(); });
+    addCommand("S_Other", "反选", [this] { m_tab->InvertTicks(); });
     dxPopupMenu1->addSeparator();
     for (const TTerminalCommand &command : TerminalCommands())
         if (command.menuCaption)
-            addCommand(command.item, command.menuCaption);
+            addCommand(command.item, command.menuCaption,
+                       [this, item = QString::fromLatin1(command.item)] { m_tab->RunTerminalCommand(item); });
     // Every opening offers the terminal commands again (a command may have disabled one).
     connect(dxPopupMenu1, &QMenu::aboutToShow, this, [this] {
         for (QAction *action : std::as_const(m_menuActions))
@@ -333,12 +327,13 @@ QHash<QString, std::function<void()>> TDevicePage::ribbonHandlers()
         });
     }
     handlers.insert(QStringLiteral("S_SetRing"), [this] { m_tab->RunBatchCommand(QStringLiteral("S_SetRing")); });
+    // The terminal commands of the menu are connected to the menu (BuildMenus).
     for (const TTerminalCommand &command : TerminalCommands()) {
+        if (command.menuCaption)
+            continue;
         const QString item = QString::fromLatin1(command.item);
         handlers.insert(item, [this, item] { m_tab->RunTerminalCommand(item); });
     }
-    handlers.insert(QStringLiteral("S_All"), [this] { m_tab->TickAll(); });
-    handlers.insert(QStringLiteral("S_Other"), [this] { m_tab->InvertTicks(); });
     handlers.insert(QStringLiteral("S_Start"), [this] { S_StartClick(); });
     handlers.insert(QStringLiteral("S_End"), [this] { S_EndClick(); });
     AddSearchAndDiskHandlers(handlers);

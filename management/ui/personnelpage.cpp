@@ -231,7 +231,6 @@ QHash<QString, std::function<void()>> TPersonnelPage::ribbonHandlers()
         {QStringLiteral("S_SearchU"), [this] { search(); }},
         {QStringLiteral("S_AllU"), [this] { cxGrid2DBTableView1->selectAll(); }},
         {QStringLiteral("S_NoneU"), [this] { m_model->clearSelection(); }},
-        {QStringLiteral("S_TenFinger"), [this] { S_TenFinger->toggle(); }},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/progress.h"
 #include "devicecomm/deviceconnect.h"
+#include "devicecomm/deviceoperations.h"
 #include "devicecomm/recorddownload.h"
 #include "devicecomm_fixture.h"
 #include "tests/support/mountspace.h"
@@ -513,6 +514,25 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
         });
         ResetCurrentDevice(DeviceSession());
     }
+}
+
+// The download window's status line says what happened: a download the database refused and that was
+// undone is not "Operation completed"; the next one, whose records are stored, is.
+TEST_P(DownloadTest, TheStatusLineOfAnUndoneDownloadSaysItFailed)
+{
+    ListedTerminal(1, TerminalWithRecords(8401, 20, 50000, 20));
+    const auto exec = [this](const QString &sql) { Exec(sql); };
+    RefuseWrites(kind(), exec, "50005", false);
+    RunDeviceOperation(DeviceSession(), doReadNewRecords, op);
+    EXPECT_EQ(Rows(), 0);
+    ASSERT_EQ(op.finished.size(), 1);
+    EXPECT_EQ(op.finished.last(), QString::fromUtf8("操作结束，1 台终端未能完成，见上面的记录"));
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
+
+    AcceptWrites(kind(), exec);
+    RunDeviceOperation(DeviceSession(), doReadNewRecords, op);
+    EXPECT_EQ(Rows(), 20);
+    EXPECT_EQ(op.finished.last(), QString::fromUtf8("操作完成"));
 }
 
 // Another program holds the database's write lock longer than the store waits: the download fails and

@@ -213,7 +213,8 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     EXPECT_TRUE(HasLine("3(T3)" + MessageText("Msg42", "连接不到机器")));
     EXPECT_EQ(op.position, 3);
     EXPECT_EQ(op.maximum, 3);
-    EXPECT_EQ(Ended(), "操作完成");
+    // Two terminals did not take the time: the end says so.
+    EXPECT_EQ(Ended(), "操作结束，2 台终端未能完成，见上面的记录");
     EXPECT_FALSE(BusyFlag);
     EXPECT_FALSE(op.busy);
     // Only the terminal that took the time is in the operator log.

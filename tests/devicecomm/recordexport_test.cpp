@@ -3,9 +3,11 @@
 #include "core/settings.h"
 #include "dbtest.h"
 #include "export_settings.h"
+#include "devicecomm/devicestate.h"
 #include "devicecomm/livegrid.h"
 #include "devicecomm/recordexport.h"
 #include "platform/appdir.h"
+#include "../support/scriptedoperator.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,14 @@ protected:
 
 TEST_P(RecordExportTest, UnexportedRecordsGoToTodaysFileOnce)
 {
-    ExportRecordsToText(DeviceSession());
+    // The export names itself in the progress window's label, not as a line of its log.
+    ScriptedOperator op;
+    {
+        TDeviceOperatorScope scope(DeviceSession(), op);
+        ExportRecordsToText(DeviceSession());
+    }
+    EXPECT_EQ(op.labels, QStringList{QString::fromUtf8("导出考勤记录")});
+    EXPECT_TRUE(op.lines.isEmpty()) << op.lines.join('\n').toStdString();
     EXPECT_EQ(FileBytes(), "004711;2024-03-01 08:00:00;0I;3\r\n004712;2024-03-01 09:00:00;0I;3\r\n");
     EXPECT_EQ(Scalar("select count(*) from Checkinout where Exported=0").toInt(), 0);
 
@@ -143,7 +152,8 @@ TEST_P(RecordExportTest, LiveGridRows)
 
     // An unknown employee on an unknown terminal with a machine id beyond 32 bits.
     for (int k = 0; k < 20; ++k)
-        grid.ShowMonitorRecord(DeviceSession().terminal, "2024-03-01 09:00:00", 1, 0, 99990 + k, 8, false, 2, 5000000000LL, 0, 0, 2);
+        grid.ShowMonitorRecord(DeviceSession().terminal, "2024-03-01 09:00:00", 1, 0, 99990 + k, 8, false, 2, 5000000000LL, 0, 0,
+                               2);
     ASSERT_EQ(grid.rows.recordCount(), 20);
     EXPECT_EQ(grid.rows.rowAt(0)->at(1).toString(), "99990"); // the first row went when the grid was full
     EXPECT_EQ(last()[1].toString(), "100009");                // the newest row is the last

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -75,14 +76,33 @@ TEST(ProgressWindow, StopEndsTheLoopAtItsNextItem)
     EXPECT_EQ(process.Gauge1->maximum(), 3);
 }
 
-TEST(ProgressWindow, NoKeyClosesIt)
+// Neither while an operation runs nor after its end does a key stop it or close the window: Return
+// typed into the window (a download that takes a while) leaves the run going.
+TEST(ProgressWindow, NoKeyStopsTheRunOrClosesTheWindow)
 {
     TestApplication();
     TFrmProcess process;
-    process.show();
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(process.focusWidget() ? process.focusWidget() : &process, &escape);
-    EXPECT_TRUE(process.isVisible());
+    process.BeginOperation("Download", "Terminal 1", 3);
+    process.activateWindow();
+    QCoreApplication::processEvents();
+    for (const bool running : {true, false}) {
+        if (!running)
+            process.EndOperation("Done", "Stopped");
+        // The key goes where the focus is: on either button while it is enabled, or in the log.
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            for (QWidget *target : {static_cast<QWidget *>(process.S_Stop), static_cast<QWidget *>(process.S_Exit),
+                                    static_cast<QWidget *>(process.Memo1)}) {
+                if (!target->isEnabled())
+                    continue;
+                target->setFocus();
+                QTest::keyClick(target, key);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(BusyFlag, running) << key << " " << target->objectName().toStdString();
+                EXPECT_TRUE(process.isVisible()) << key << " " << target->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(process.Label1->text(), "Done");
     EXPECT_EQ(process.I_Caption2, nullptr);
 }
 

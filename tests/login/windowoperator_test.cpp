@@ -141,6 +141,38 @@ TEST(WindowOperator, RunsALongOperationInTheProgressWindowUntilStop)
     FrmProcess = nullptr;
 }
 
+// The window writes the completion line and nothing else of its own: the operation's lines, its title
+// line among them, stand once in the log. Stop is offered unless the run withholds it.
+TEST(WindowOperator, TheLogHoldsTheOperationsLinesAndOneCompletionLine)
+{
+    TestApplication();
+    TFrmProcess process;
+    FrmProcess = &process;
+    TWindowOperator op;
+    const struct
+    {
+        ProgressStop stop;
+        bool stopEnabled;
+    } cases[] = {{ProgressStop::Offered, true}, {ProgressStop::Withheld, false}};
+    for (const auto &c : cases) {
+        op.BeginProgress("Backup", 10, c.stop);
+        EXPECT_TRUE(process.Memo1->toPlainText().isEmpty()) << process.Memo1->toPlainText().toStdString();
+        EXPECT_EQ(process.S_Stop->isEnabled(), c.stopEnabled);
+        op.ProgressLine("[08:00:00]Backup...");
+        op.SetProgress(5, 10);
+        EXPECT_EQ(process.S_Stop->isEnabled(), c.stopEnabled);
+        op.EndProgress("Done");
+        const QStringList log = process.Memo1->toPlainText().split('\n');
+        ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
+        EXPECT_EQ(log[0], "[08:00:00]Backup...");
+        EXPECT_TRUE(QRegularExpression(R"(^\[\d\d:\d\d:\d\d\]Done$)").match(log[1]).hasMatch()) << log[1].toStdString();
+        EXPECT_EQ(process.Label1->text(), "Done");
+        EXPECT_FALSE(process.S_Stop->isEnabled());
+        process.S_Exit->click();
+    }
+    FrmProcess = nullptr;
+}
+
 TEST(WindowOperator, FileDialogsShowQtsTextsSizesAndDatesInTheProgramsLanguage)
 {
     TestApplication();

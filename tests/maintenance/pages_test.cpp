@@ -2,7 +2,11 @@
 // made from its registration, its editors filled, its buttons pressed, its grid read back.
 #include "attendance/report/reportopening.h"
 #include "attendance/ui/TFrmReportPreview.h"
+#include "attendance/maintenance/databasecommands.h"
+#include "devicecomm/devicestate.h"
 #include "attendance/ui/maintenancepages.h"
+#include "core/ui/TFrmProcess.h"
+#include "core/ui/windowoperator.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treefillers.h"
 #include "core/ui/treehelpers.h"
@@ -22,6 +26,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -324,6 +329,55 @@ TEST_P(MaintenancePages, ARestoreThroughTheRibbonEndsTheProgramOnlyWhenItSucceed
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(DM->connected());
     ASSERT_TRUE(DM->openConnection(connectionString()));
+}
+
+// The data tab's backup in the program's progress window: its title line once, and Stop disabled
+// from the start of the run to its end, since pressing it would not stop the copy.
+TEST_P(MaintenancePages, TheBackupWindowShowsItsTitleOnceAndNeverOffersStop)
+{
+    // In the delivered Chinese, as the program shows it.
+    ASSERT_TRUE(QDir().mkpath(AppDir() + QStringLiteral("Languages")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STLX_SOURCE_DIR "/data/delivered/Languages/Chinese.lng"),
+                            AppDir() + QStringLiteral("Languages/Chinese.lng")));
+    const QString language = CurrentLanguage();
+    SetCurrentLanguage(QStringLiteral("Chinese"));
+    const auto restoreLanguage = qScopeGuard([language] { SetCurrentLanguage(language); });
+    TFrmProcess window;
+    FrmProcess = &window;
+    const auto noWindow = qScopeGuard([] { FrmProcess = nullptr; });
+    // The window's operator, noting whether Stop was offered whenever the run showed something.
+    struct StopWatch : TWindowOperator
+    {
+        QList<bool> stopOffered;
+        void ProgressLabel(const QString &text) override
+        {
+            stopOffered << FrmProcess->S_Stop->isEnabled();
+            TWindowOperator::ProgressLabel(text);
+        }
+        void ProgressLine(const QString &line) override
+        {
+            stopOffered << FrmProcess->S_Stop->isEnabled();
+            TWindowOperator::ProgressLine(line);
+        }
+        void SetProgress(int position, int maximum) override
+        {
+            stopOffered << FrmProcess->S_Stop->isEnabled();
+            TWindowOperator::SetProgress(position, maximum);
+        }
+    } op;
+    TDatabaseCommands commands(*DM, op);
+    ASSERT_TRUE(commands.Backup());
+
+    const QString title = RibbonCaption(MaintenanceItem::Backup);
+    const QStringList log = window.Memo1->toPlainText().split(QLatin1Char('\n'));
+    EXPECT_EQ(log.filter(title).size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.first().endsWith(title + QStringLiteral("..."))) << log.first().toStdString();
+    EXPECT_TRUE(log.join('\n').contains(QStringLiteral("数据库已成功备份到："))) << log.join('\n').toStdString();
+    ASSERT_FALSE(op.stopOffered.isEmpty());
+    EXPECT_EQ(op.stopOffered.count(true), 0);
+    EXPECT_FALSE(window.S_Stop->isEnabled());
+    EXPECT_TRUE(window.S_Exit->isEnabled());
+    EXPECT_TRUE(SaveArtefact(window.grab().toImage(), QStringLiteral("backup-progress")));
 }
 
 // Every page and every captioned control of the pages has its caption in both delivered languages.

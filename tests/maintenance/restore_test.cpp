@@ -182,7 +182,7 @@ TEST_P(DatabaseCommands, TheBackupShowsItsRunThroughTheProgressWindow)
     EXPECT_EQ(op.titles.size(), 1);
     ASSERT_FALSE(op.lines.isEmpty());
     EXPECT_TRUE(op.lines.last().endsWith(QStringLiteral("数据库已成功备份到：") + file)) << op.lines.last().toStdString();
-    EXPECT_EQ(op.finished, QStringList{"操作完成"});
+    EXPECT_EQ(op.labels.last(), "操作完成");
     EXPECT_FALSE(op.inProgress);
 
     LoginUser.Power[13] = RightsWord({5, 7});

@@ -191,9 +191,8 @@ TEST_P(DevicePageTest, GridTicksDriveTheTerminalButtonsAndTheMenuChecksItsRights
     // Without rights word 10 bit 8 the menu starts no firmware upload.
     LogIn("CLERK", 3, ~(1 << 8));
     page->MenuAction("S_updatever")->trigger();
-    page->ribbonHandlers().value("S_updatever")();
     EXPECT_TRUE(op.filters.isEmpty()); // no firmware file was asked for
-    EXPECT_EQ(op.informed.size(), 2);
+    EXPECT_EQ(op.informed.size(), 1);
     EXPECT_EQ(op.informed.last(), MsgBoxCaption + "|" + TranslateText("Resource", "Information14", "没有操作权限！"));
 }
 
@@ -216,9 +215,10 @@ TEST_P(DevicePageTest, TheTerminalMenuListsTheCommandTable)
               (QStringList{"S_All", "S_Other", "S_UnitInfo", "S_Setlan", "S_set2", "S_OpenDoor", "S_Message", "S_ClearMG",
                            "dxbrbtn1", "dxbrbtn2", "dxbrlrgbtn1", "dxbrbtn4", "S_updatever", "S_switchstatus", "S_tempRecord"}));
     EXPECT_EQ(page->dxPopupMenu1->actions().at(2)->isSeparator(), true);
+    // The menu's commands are the menu's own: none is handed to the ribbon.
     const auto handlers = page->ribbonHandlers();
     for (const QString &item : shown)
-        EXPECT_TRUE(handlers.contains(item)) << item.toStdString();
+        EXPECT_FALSE(handlers.contains(item)) << item.toStdString();
 }
 
 TEST_P(DevicePageTest, TheRecordDownloadsEmployeeTakesDigitsOnly)

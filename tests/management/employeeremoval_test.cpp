@@ -75,6 +75,7 @@ TEST_P(EmployeeRemovalTest, LeaveKeepsTheRowsWithDepartmentMinusOne)
     EXPECT_EQ(Count("Checkinout", "2"), 1);
     EXPECT_EQ(Count("Userinfo", "2"), 1);
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("操作完成")}));
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
 }
 
 TEST_P(EmployeeRemovalTest, CancelChangesNothing)

@@ -102,6 +102,8 @@ TEST_P(EmployeeSheetTest, ImportsRowsWithCustomFieldsAndTerminals)
     EXPECT_EQ(Terminals("7"), "1,3"); // terminal 9 does not exist
     EXPECT_EQ(Terminals("9"), "2");
     EXPECT_EQ(op.finished, QStringList({QString::fromUtf8("人员资料总数：3 ；导入成功：3")}));
+    EXPECT_EQ(op.linesEndingWith(QString::fromUtf8("导入人员资料...")), 1);
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
     EXPECT_EQ(LogLines(), QStringList({QString::fromUtf8("由文件“ employees.xlsx ”导入员工")}));
 }
 
@@ -433,6 +435,7 @@ TEST_P(EmployeeSheetTest, ExportAndImportRoundTrip)
     const QString exported = m_dir.filePath("out.xlsx");
     DM->QryUser.close();
     EXPECT_EQ(ExportEmployeeSheet(*DM, DM->QryUser, Header.mid(0, 12), exported, op), TExportResult::Written);
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
     const WorkbookSheet sheet = ReadWorkbookSheet(exported, 0);
     ASSERT_EQ(sheet.error, QString());
     EXPECT_EQ(sheet.Cell(1, 1), "7");

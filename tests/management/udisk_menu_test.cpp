@@ -227,7 +227,10 @@ TEST_P(UDiskMenuTest, BackupWritesTheFourFamiliesAndStopLeavesTheRestUntouched)
     EXPECT_EQ(users.mid(42, 5), BigEndian(20, 5));
     EXPECT_EQ(users.mid(81, 5), BigEndian(100, 5));
     EXPECT_TRUE(op.lines.first().endsWith(QString::fromUtf8("开始 备份人员信息到U盘...")));
-    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("备份人员信息到U盘 完成！")));
+    ASSERT_GE(op.lines.size(), 2);
+    // The backup's own last line, then the window's completion line.
+    EXPECT_TRUE(op.lines[op.lines.size() - 2].endsWith(QString::fromUtf8("备份人员信息到U盘 完成！")));
+    EXPECT_TRUE(op.lines.last().endsWith(QString::fromUtf8("操作完成")));
     QStringList families;
     for (const QString &l : op.lines)
         if (l.startsWith("For "))

@@ -276,6 +276,9 @@ TEST_P(RecordsPageTest, ExportWritesTheTickedFieldsAndKeepsTheOptions)
     ed.exportButton->click();
     EXPECT_EQ(ReadBytes(path), QByteArray("000009   2024/03/05 10:30   0\r\n"));
     EXPECT_EQ(op.finished.last(), FormatText(RecordResourceText("OutFile", "记录已成功导出到“ %s ”"), {path}));
+    // One title line and one result line in the progress window's log.
+    EXPECT_EQ(op.linesEndingWith(RecordResourceText("ExportRecord", "导出考勤记录") + "..."), 1);
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
     const IniFile ini = AttIni();
     EXPECT_EQ(ini.readString("ExportSetting", "FieldsValue", ""), "1033");
     EXPECT_EQ(ini.readString("ExportSetting", "FormatDateTime", ""), "yyyy/mm/dd hh:mm");

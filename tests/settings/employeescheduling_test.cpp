@@ -176,6 +176,7 @@ TEST_P(EmployeeScheduling, TheTemplateIsCopiedToTheSelectedEmployees)
     EXPECT_EQ(op.steps, 3);
     EXPECT_EQ(op.finished, QStringList{QString::fromUtf8("保存员工排班记录完成！")});
     EXPECT_TRUE(op.lines.first().endsWith(QString::fromUtf8("员工排班...")));
+    EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
 
     // "不排班" changes only the mode; the focused employee, not selected, keeps his.
     editor.Save(TScheduleMode::None, {"2"});

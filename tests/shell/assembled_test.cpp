@@ -12,6 +12,7 @@
 #include "attendance/ui/reportmenu.h"
 #include "attendance/ui/statisticspage.h"
 #include "core/db/operatorpassword.h"
+#include "app/mainservices.h"
 #include "app/programstart.h"
 #include "core/scrambler.h"
 #include "core/settings.h"
@@ -21,6 +22,7 @@
 #include "app/ui/TFrmMain.h"
 #include "core/ui/TFrmProcess.h"
 #include "core/ui/TFrmSure.h"
+#include "dashboard/dashboardserver.h"
 #include "core/ui/gridview.h"
 #include "core/ui/treehelpers.h"
 #include "dbtest.h"
@@ -60,6 +62,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -206,6 +209,20 @@ protected:
         DbTest::TearDown();
     }
 
+    // The coming login answered as the README says: ADMIN with the initial operator password (the
+    // login window kept as a picture when asked).
+    void AnswerLoginAsAdmin(bool keepLoginPicture)
+    {
+        OnNextModal<TFrmLogin>(
+            [keepLoginPicture](TFrmLogin *login) {
+                if (keepLoginPicture)
+                    Shot(login, QStringLiteral("login"));
+                login->U_Name->setText(QStringLiteral("ADMIN"));
+                login->U_Pass->setText(InitialOperatorPassword());
+                login->S_OK->click();
+            },
+            20000);
+    }
     TFrmMain &Window() { return m_program->Window(); }
     template <class Page> Page *FrontPage()
     {
@@ -257,15 +274,7 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
     BoxReader boxes;
 
     SCOPED_TRACE("step: start and login");
-    // The login as the README says: ADMIN with the initial operator password.
-    OnNextModal<TFrmLogin>(
-        [](TFrmLogin *login) {
-            Shot(login, QStringLiteral("login"));
-            login->U_Name->setText(QStringLiteral("ADMIN"));
-            login->U_Pass->setText(InitialOperatorPassword());
-            login->S_OK->click();
-        },
-        20000);
+    AnswerLoginAsAdmin(true);
     m_program = std::make_unique<TProgramStart>();
     ASSERT_TRUE(m_program->Start(nullptr));
     ASSERT_TRUE(LoginUser.LoggedIn);
@@ -607,6 +616,31 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
             << CellsCutShort(*page->cxGrid17).join(' ').toStdString(); // the leave type among them
         Shot(&Window(), QStringLiteral("leave"));
     }
+}
+
+// Another program holds the dashboard's port: the start tells the operator and, after OK, ends with
+// the device library stopped and its port free again, so that the next start finds nothing running.
+TEST_P(AssembledProgram, ATakenDashboardPortEndsTheStartWithTheLibraryStopped)
+{
+    QTcpServer libraryPort;
+    ASSERT_TRUE(libraryPort.listen(QHostAddress::Any));
+    const quint16 terminalPort = libraryPort.serverPort();
+    libraryPort.close();
+    AttIni().writeInteger("CommSetting", "NETPort", terminalPort);
+    QTcpServer otherProgram;
+    ASSERT_TRUE(otherProgram.listen(QHostAddress::LocalHost, DashboardServer::DefaultPort));
+
+    BoxReader boxes;
+    AnswerLoginAsAdmin(false);
+    m_program = std::make_unique<TProgramStart>();
+    EXPECT_FALSE(m_program->Start(nullptr));
+    EXPECT_EQ(boxes.take(), QStringList{QStringLiteral("Port 6161 is in use, the system stops!")});
+    EXPECT_TRUE(Window().exitRequested());
+    EXPECT_FALSE(Window().isVisible());
+    ASSERT_NE(Window().Services(), nullptr);
+    EXPECT_TRUE(Window().Services()->stopped());
+    EXPECT_EQ(DeviceSession().library, nullptr);
+    EXPECT_TRUE(libraryPort.listen(QHostAddress::Any, terminalPort)) << libraryPort.errorString().toStdString();
 }
 
 STLX_BOTH_KINDS(AssembledProgram);

@@ -2,6 +2,7 @@
 // services, tab and language changes, locking and the exit paths.
 #include "dashboard/dashboardbridge.h"
 #include "core/barids.h"
+#include "core/ribbondeclaration.h"
 #include "core/db/datamodule.h"
 #include "core/db/operatorpassword.h"
 #include "core/db/restore.h"
@@ -40,6 +41,7 @@
 #include "devicecomm/resultpump.h"
 #include "platform/appdir.h"
 #include "platform/inifile.h"
+#include "../support/artefacts.h"
 #include "../support/process_deadlines.h"
 #include "../support/mainwindowdriver.h"
 #include "../support/mainwindow_program.h"
@@ -826,6 +828,17 @@ TEST_F(MainWindow, HelpTabShowsAboutBoxReportsAMissingUpdaterAndOpensTheLocalHel
     CloseNextModal<TFrmAbout>([&](TFrmAbout *box) { about = box->Label2->text(); });
     m_window->RibbonButton("S_About")->click();
     EXPECT_EQ(about, QStringLiteral("Version 1.0.0.0"));
+    // The about box names the program as its window titles do, in either language.
+    for (const char *language : {"Chinese", "English"}) {
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        QString product;
+        CloseNextModal<TFrmAbout>([&](TFrmAbout *box) {
+            product = box->Label1->text();
+            EXPECT_TRUE(SaveArtefact(box->grab().toImage(), QStringLiteral("about-") + QLatin1String(language)));
+        });
+        m_window->RibbonButton("S_About")->click();
+        EXPECT_EQ(product, m_window->windowTitle()) << language;
+    }
 
     CloseNextModal<TFrmInfo>([&](TFrmInfo *box) { missing = box->Label1->text(); });
     m_window->RibbonButton("S_UpdateProg")->click();
@@ -866,10 +879,10 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
     struct
     {
         const char *language;
-        QString title, lack, missingTitle;
+        QString title, lack, missingTitle, changeAtOnce;
     } const cases[] = {
-        {"Chinese", "Stellanox 帮助", "缺少文件：", "帮助"},
-        {"English", "Stellanox Help", "Missing file:", "Help"},
+        {"Chinese", "Stellanox 帮助", "缺少文件：", "帮助", "请立即"},
+        {"English", "Stellanox Help", "Missing file:", "Help", "change it at once"},
     };
     for (const auto &c : cases) {
         m_window->C_Language->setCurrentText(c.language);
@@ -878,6 +891,11 @@ TEST_F(MainWindow, HelpTabShowsTheDeliveredHelpOrSaysWhatIsMissingInTheLanguage)
         // The web engine takes the address once it gets to it; on a loaded machine that takes a while.
         EXPECT_TRUE(QTest::qWaitFor([&] { return browser->url() == delivered && title() == c.title; }, 15000))
             << c.language << " " << browser->url().toString().toStdString() << " " << title().toStdString();
+        // The first steps give a new administrator the initial password, and tell him to change it.
+        const QString text = pageText();
+        const QString firstStep = text.mid(text.indexOf(QStringLiteral("ADMIN")), 300);
+        EXPECT_TRUE(firstStep.contains(DefaultInitialOperatorPassword)) << firstStep.toStdString();
+        EXPECT_TRUE(firstStep.contains(c.changeAtOnce)) << firstStep.toStdString();
     }
     QDir(m_program + "Help").removeRecursively();
     for (const auto &c : cases) {
@@ -1084,6 +1102,62 @@ TEST_F(PageRegistry, APageIsPlacedWiredToItsItemsAndToldOfRightsAndSwitches)
 } // namespace
 
 namespace {
+QStringList WindowWarnings;
+void KeepWindowWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("stlx.mainwindow"))
+        WindowWarnings << text;
+}
+
+// The warnings of the main window while it is made: every page's command connected where it lives.
+template <class Window> class MadeWithWarnings : public Window
+{
+protected:
+    void SetUp() override
+    {
+        WindowWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(KeepWindowWarning);
+        Window::SetUp();
+        qInstallMessageHandler(previous);
+    }
+};
+
+// The program's pages: their ribbon commands reach their buttons and their own menus and controls
+// are theirs, so a normal start warns of nothing.
+using ProgramWindowMade = MadeWithWarnings<MainWindow>;
+TEST_F(ProgramWindowMade, WarnsOfNothing)
+{
+    EXPECT_TRUE(WindowWarnings.isEmpty()) << WindowWarnings.join('\n').toStdString();
+}
+
+// A page that hands the window a command the ribbon does not have: that one is told.
+class StrayCommandPage : public TTabPage
+{
+public:
+    using TTabPage::TTabPage;
+    QHash<QString, std::function<void()>> ribbonHandlers() override
+    {
+        return {{QStringLiteral("S_AddU"), [] {}}, {QStringLiteral("S_NoSuchCommand"), [] {}}};
+    }
+};
+class StrayCommand : public MainWindow
+{
+protected:
+    void RegisterPages(TPageRegistry &pages) override
+    {
+        RegisterShellPages(pages);
+        pages.add({Tab::Personnel, QStringLiteral("S_Move"), QStringLiteral("StrayCommandPage"),
+                   [](const TPageContext &context) { return new StrayCommandPage(context); }});
+    }
+};
+using StrayCommandWindowMade = MadeWithWarnings<StrayCommand>;
+TEST_F(StrayCommandWindowMade, WarnsOfTheCommandWithoutARibbonItem)
+{
+    EXPECT_EQ(WindowWarnings, QStringList{QStringLiteral("no ribbon command \"S_NoSuchCommand\" to connect")});
+}
+} // namespace
+
+namespace {
 // A page that offers the device selection and asks the frame for its services, as the device,
 // settings and personnel pages do.
 class FrameProbePage : public TTabPage, public TTerminalSelection
@@ -1179,6 +1253,30 @@ TEST_F(MainWindow, TheStatisticsPageTakesTheRibbonsPickers)
 namespace {
 // At 1366 pixels every tab's ribbon fits in both languages: bars that do not fit collapse, from the
 // right, to drop-down buttons whose menus hold them, and nothing runs off the window.
+// The system tab's commands for the basic parameters, the access control and the operators carry the
+// captions of the system's own ribbon, built in and in each language.
+TEST_F(MainWindow, SettingsCommandsCarryTheRibbonsCaptionsInBothLanguages)
+{
+    StartLoggedIn();
+    const struct
+    {
+        const char *item, *chinese, *english;
+    } cases[] = {
+        {"S_SystemPara", "基本参数", "Basic settings"},
+        {"S_AccessSet", "门禁管理", "Access management"},
+        {"S_ManagerUser", "用户管理", "User management"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QString::fromUtf8(FindRibbonItem(c.item)->caption), QString::fromUtf8(c.chinese)) << c.item;
+    for (const char *language : {"Chinese", "English"}) {
+        m_window->C_Language->setCurrentText(QString::fromLatin1(language));
+        for (const auto &c : cases)
+            EXPECT_EQ(m_window->RibbonButton(c.item)->text(),
+                      QString::fromUtf8(QLatin1String(language) == QLatin1String("English") ? c.english : c.chinese))
+                << language << " " << c.item;
+    }
+}
+
 TEST_F(MainWindow, RibbonFitsA1366PixelWindowInBothLanguages)
 {
     StartLoggedIn();

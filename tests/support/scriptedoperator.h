@@ -1,10 +1,13 @@
 #pragma once
 // An operator for tests: answers the questions from a script (OK when the script is empty, unless
 // told otherwise), chooses the files it was given, presses Stop after a given number of items, and
-// records everything the program showed, so a test can check the texts in order.
+// records everything the program showed, so a test can check the texts in order. Its progress lines
+// are the log the progress window shows: the operation's own lines and EndProgress's completion line.
 #include "core/messagepump.h"
 #include "core/operatorinterface.h"
+#include "core/progress.h"
 
+#include <QList>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -22,13 +25,14 @@ public:
     int stopAfter = -1;
 
     // What the program showed.
-    QStringList informed; // "caption|text"
-    QStringList asked;    // "caption|text"
-    QStringList lines;    // progress lines as given
-    QStringList labels;   // progress labels
-    QStringList titles;   // BeginProgress titles
-    QStringList finished; // EndProgress texts
-    QStringList filters;  // the filters of the file choices
+    QStringList informed;      // "caption|text"
+    QStringList asked;         // "caption|text"
+    QStringList lines;         // the progress window's log: the lines as given, the completion line stamped
+    QStringList labels;        // progress labels
+    QStringList titles;        // BeginProgress titles
+    QList<ProgressStop> stops; // whether each progress window offered Stop
+    QStringList finished;      // EndProgress texts
+    QStringList filters;       // the filters of the file choices
     int position = 0, maximum = 0, steps = 0, keepGoingCalls = 0, closed = 0;
     bool busy = false, inProgress = false;
     std::vector<InfoPicture> pictures; // the picture of each informed text
@@ -61,9 +65,10 @@ public:
     }
     QString ChooseFolder(const QString &, const QString &) override { return nextFile(); }
 
-    void BeginProgress(const QString &title, int itemCount) override
+    void BeginProgress(const QString &title, int itemCount, ProgressStop stop = ProgressStop::Offered) override
     {
         titles << title;
+        stops << stop;
         maximum = itemCount;
         position = 0;
         inProgress = true;
@@ -97,11 +102,22 @@ public:
     void EndProgress(const QString &text) override
     {
         finished << text;
+        if (!text.isEmpty())
+            lines << StampedLine(text);
         inProgress = false;
         busy = false;
         BusyFlag = false;
     }
     void CloseProgress() override { ++closed; }
+
+    // How many lines of the log end with the text: a completion line, a title line, once each.
+    qsizetype linesEndingWith(const QString &text) const
+    {
+        qsizetype count = 0;
+        for (const QString &line : lines)
+            count += line.endsWith(text) ? 1 : 0;
+        return count;
+    }
     void SetBusy(bool b) override { busy = b; }
 
 private:
