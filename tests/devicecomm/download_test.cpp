@@ -521,15 +521,14 @@ TEST_P(DownloadTest, ARefusedWriteFailsTheDownloadAndTheNextOneBringsWhatIsMissi
 TEST_P(DownloadTest, TheStatusLineOfAnUndoneDownloadSaysItFailed)
 {
     ListedTerminal(1, TerminalWithRecords(8401, 20, 50000, 20));
-    const auto exec = [this](const QString &sql) { Exec(sql); };
-    RefuseWrites(kind(), exec, "50005", false);
+    RefuseWrites("Checkinout", "50005");
     RunDeviceOperation(DeviceSession(), doReadNewRecords, op);
     EXPECT_EQ(Rows(), 0);
     ASSERT_EQ(op.finished.size(), 1);
     EXPECT_EQ(op.finished.last(), QString::fromUtf8("操作结束，1 台终端未能完成，见上面的记录"));
     EXPECT_EQ(op.linesEndingWith(op.finished.last()), 1);
 
-    AcceptWrites(kind(), exec);
+    AcceptWrites("Checkinout");
     RunDeviceOperation(DeviceSession(), doReadNewRecords, op);
     EXPECT_EQ(Rows(), 20);
     EXPECT_EQ(op.finished.last(), QString::fromUtf8("操作完成"));
