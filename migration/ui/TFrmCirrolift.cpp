@@ -38,6 +38,23 @@ QCheckBox *NewBox(QWidget *parent, const char *name, const QString &text, const 
     return box;
 }
 
+// A caption longer than its place pushes the boxes after it along its row, and on to the next row where
+// the form's fields end, so that no two captions overlap. Boxes that fit keep the form's positions.
+void FlowBoxes(std::initializer_list<QCheckBox *> boxes, int left, int right)
+{
+    constexpr int Gap = 8;
+    constexpr int RowPitch = 28;
+    const QCheckBox *previous = nullptr;
+    for (QCheckBox *box : boxes) {
+        if (previous && box->y() == previous->y() && box->x() < previous->geometry().right() + Gap) {
+            box->move(previous->geometry().right() + Gap, box->y());
+            if (box->geometry().right() > right)
+                box->move(left, box->y() + RowPitch);
+        }
+        previous = box;
+    }
+}
+
 QIcon HelpIcon()
 {
     QPixmap picture(16, 16);
@@ -155,6 +172,7 @@ void TFrmCirrolift::TranslateForm()
         box->setText(caption(box, box->text()));
         box->resize(QFontMetrics(formFont).horizontalAdvance(box->text()) + box->height() + 10, box->height());
     }
+    FlowBoxes({C_bm, C_ry, C_mb, C_zp, C_jl}, C_bm->x(), E_txmm->geometry().right());
     QStringList items;
     for (int i = 0; i < CB_fwq->count(); ++i)
         items << CB_fwq->itemText(i);

@@ -135,6 +135,22 @@ TEST_P(CirroliftWindow, StartNeedsATickedBox)
     EXPECT_TRUE(window->Button1->isEnabled());
 }
 
+// The boxes take the width of their captions: in either language each one is whole, inside the form's
+// fields and clear of the others.
+TEST_P(CirroliftWindow, TheKindsBoxesNeverOverlap)
+{
+    for (const char *language : {"Chinese", "English"}) {
+        auto window = Window(language);
+        const QList<QCheckBox *> boxes{window->C_bm, window->C_ry, window->C_mb, window->C_zp, window->C_jl};
+        for (int i = 0; i < boxes.size(); ++i) {
+            EXPECT_LE(boxes[i]->geometry().right(), window->E_txmm->geometry().right()) << language << " " << i;
+            EXPECT_LT(boxes[i]->geometry().bottom(), window->Gauge1->y()) << language << " " << i;
+            for (int j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i]->geometry().intersects(boxes[j]->geometry())) << language << " " << i << " " << j;
+        }
+    }
+}
+
 TEST_P(CirroliftWindow, AMissingDatabaseIsReportedInABox)
 {
     IniFile(AppDir() + "Att.ini")
