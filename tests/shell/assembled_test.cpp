@@ -516,15 +516,23 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(report->isEnabled());
         const QString pdf = m_dir.filePath(QStringLiteral("month.pdf"));
-        OnNextModal<TFrmReportPreview>([pdf](TFrmReportPreview *preview) {
-            Shot(preview, QStringLiteral("report"));
-            OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
-                dialog->selectFile(pdf);
-                static_cast<QDialog *>(dialog)->accept();
-            });
-            preview->B_ExportPdf->click();
-            preview->B_Close->click();
-        });
+        OnNextModal<TFrmReportPreview>(
+            [pdf](TFrmReportPreview *preview) {
+                Shot(preview, QStringLiteral("report"));
+                OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
+                    // The name typed into the file name field once it has the focus, as the operator types
+                    // it: selectFile leaves a focused field as it stands (the report's own name), and
+                    // whether the focus came before this timer did was a race.
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(name, nullptr);
+                    ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }, 10000));
+                    name->setText(pdf);
+                    static_cast<QDialog *>(dialog)->accept();
+                });
+                preview->B_ExportPdf->click();
+                preview->B_Close->click();
+            },
+            20000); // the preview comes once the month's report is laid out
         report->trigger();
         const qint64 ms = calculateToPdf.elapsed();
         std::cout << "[ timing ] Calculate to the PDF of " << MonthStart.toString("yyyy-MM").toStdString() << ": " << ms << " ms"
