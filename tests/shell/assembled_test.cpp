@@ -520,13 +520,13 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
             [pdf](TFrmReportPreview *preview) {
                 Shot(preview, QStringLiteral("report"));
                 OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
-                    // The name typed into the file name field once it has the focus, as the operator types
-                    // it: selectFile leaves a focused field as it stands (the report's own name), and
-                    // whether the focus came before this timer did was a race.
+                    // The name goes into the file name field, as the operator types it. selectFile would leave
+                    // that field as it stands (the report's own name) whenever it already had the focus, and
+                    // whether the focus came before this timer did was a race the PDF lost now and then.
                     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                     ASSERT_NE(name, nullptr);
-                    ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }, 10000));
                     name->setText(pdf);
+                    ASSERT_EQ(dialog->selectedFiles(), QStringList{pdf});
                     static_cast<QDialog *>(dialog)->accept();
                 });
                 preview->B_ExportPdf->click();
