@@ -16,18 +16,12 @@ namespace {
 MakeWebEngineFrameFunction WebEngineModule()
 {
     static const MakeWebEngineFrameFunction make = [] {
-        // Beside the program, where the build and the program folder put it; then wherever the loader
-        // looks for the program's own libraries (the test programs' run path names the program folder).
-        const QString besideProgram =
-            QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(WebEngineModuleFile);
-        void *module = nullptr;
-        for (const QByteArray &name : {QFile::encodeName(besideProgram), QByteArray(WebEngineModuleFile)}) {
-            if ((module = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL)))
-                break;
-            qCDebug(lcWebView) << "web engine module not loaded from" << name << ::dlerror();
-        }
+        // Only beside the program, where the build and the program folder put it; never through the
+        // library search path, which would take whatever module of that name it names first.
+        const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(WebEngineModuleFile);
+        void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
-            qCWarning(lcWebView) << "no web engine module" << WebEngineModuleFile << "beside the program: web pages stay empty";
+            qCWarning(lcWebView) << "no web engine module" << path << "beside the program, web pages stay empty:" << ::dlerror();
             return MakeWebEngineFrameFunction(nullptr);
         }
         const auto function = reinterpret_cast<MakeWebEngineFrameFunction>(::dlsym(module, MakeWebEngineFrameSymbol));

@@ -98,13 +98,15 @@ TEST(LanguageFiles, HoldEveryKeyTheCodeUsesInBothLanguages)
     EXPECT_FALSE(uses.families.isEmpty());
 
     for (const QString &name : LanguageFiles) {
-        const IniFile file(Languages + name);
+        // Thousands of keys: the file is read once, not once a key.
+        const IniValues file = IniFile(Languages + name).readValues();
         QStringList missing, untranslated;
         for (const TextKey &k : uses.keys) {
             const QString entry = QStringLiteral("[%1] %2 (%3)").arg(k.section, k.key, k.where);
-            if (!file.hasKey(k.section, k.key))
+            const std::optional<QString> text = file.value(k.section, k.key);
+            if (!text)
                 missing << entry;
-            else if (name == QLatin1String("English.lng") && HasChinese(file.readString(k.section, k.key)))
+            else if (name == QLatin1String("English.lng") && HasChinese(*text))
                 untranslated << entry;
         }
         missing.removeDuplicates();
@@ -128,10 +130,12 @@ TEST(LanguageFiles, HoldEveryKeyTheCodeUsesInBothLanguages)
 TEST(LanguageFiles, ChineseHasNoEnglishWords)
 {
     const IniFile chinese(Languages + LanguageFiles[1]);
+    const IniValues values = chinese.readValues();
     QStringList english;
     for (const QString &section : chinese.sections())
         for (const QString &key : chinese.keys(section))
-            if (const QStringList words = EnglishWords(ExpandLineBreaks(chinese.readString(section, key))); !words.isEmpty())
+            if (const QStringList words = EnglishWords(ExpandLineBreaks(values.value(section, key).value_or(QString())));
+                !words.isEmpty())
                 english << QStringLiteral("[%1] %2: %3").arg(section, key, words.join(QLatin1Char(' ')));
     EXPECT_TRUE(english.isEmpty()) << english.size() << " values hold English words:\n" << english.join('\n').toStdString();
     // The words the check lets through and those it finds.
@@ -150,10 +154,10 @@ TEST(LanguageFiles, CaptionEveryRibbonTabAndItemInBothLanguages)
         for (const QString &bar : ribbon.barNames(tab))
             names << ribbon.barItems(bar);
     for (const QString &name : LanguageFiles) {
-        const IniFile file(Languages + name);
+        const IniValues file = IniFile(Languages + name).readValues();
         QStringList missing;
         for (const QString &item : names)
-            if (file.readString(QStringLiteral("FrmMain"), item + QStringLiteral(".Caption")).isEmpty())
+            if (file.value(QStringLiteral("FrmMain"), item + QStringLiteral(".Caption")).value_or(QString()).isEmpty())
                 missing << item;
         EXPECT_TRUE(missing.isEmpty()) << name.toStdString() << ": " << missing.join(' ').toStdString();
     }

@@ -195,8 +195,15 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     });
     Exec("update FingerClient set timezone='(UTC+09:00) Osaka, Sapporo, Tokyo' where Clientid=8101");
 
+    // Tokyo's wall clock, held without a zone, before and after the run: the batch goes on to the slow
+    // terminals after the first one's clock is set, however long the machine takes for them.
+    const auto tokyoWallClock = [] {
+        const QDateTime now = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Tokyo"));
+        return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+    };
+    const QDateTime before = tokyoWallClock();
     RunDeviceOperation(DeviceSession(), doSyncTime, op);
-    const QDateTime tokyoNow = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("Asia/Tokyo"));
+    const QDateTime after = tokyoWallClock();
 
     ASSERT_EQ(Questions().size(), 1);
     EXPECT_TRUE(Questions()[0].contains("\r\n1(T1)\r\n2(T2)\r\n3(T3)\r\n")) << Questions()[0].toStdString();
@@ -205,8 +212,11 @@ TEST_P(OperationsTest, ABatchOverThreeTerminalsGoesOnPastARefusalAndASilentTermi
     ASSERT_EQ(clock.size(), 1u);
     ASSERT_EQ(clock[0].size(), 6u);
     // The terminal gets the wall-clock time of its own zone, nine hours ahead of UTC.
-    const QDateTime sent(QDate(2000 + clock[0][0], clock[0][1], clock[0][2]), QTime(clock[0][3], clock[0][4], clock[0][5]));
-    EXPECT_LE(std::abs(sent.secsTo(QDateTime(tokyoNow.date(), tokyoNow.time()))), 5);
+    const QDateTime sent(QDate(2000 + clock[0][0], clock[0][1], clock[0][2]), QTime(clock[0][3], clock[0][4], clock[0][5]),
+                         Qt::UTC);
+    EXPECT_TRUE(before <= sent && sent <= after)
+        << sent.toString(Qt::ISODate).toStdString() << " is not between " << before.toString(Qt::ISODate).toStdString() << " and "
+        << after.toString(Qt::ISODate).toStdString();
 
     EXPECT_TRUE(HasLine("1(T1)" + MessageText("Msg2", "同步时间成功")));
     EXPECT_TRUE(HasLine("2(T2)" + MessageText("Msg1", "同步时间失败")));

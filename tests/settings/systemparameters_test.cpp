@@ -6,6 +6,8 @@
 #include "settings/systemparameters.h"
 #include "settings_fixture.h"
 
+#include <vector>
+
 namespace {
 
 class SystemParameters : public SettingsTest
@@ -26,9 +28,10 @@ protected:
     }
     QString Comm(const char *key) { return AttIni().readString("CommSetting", QString::fromLatin1(key)); }
 
-    QList<int> changes;
+    // A standard vector: Qt 6.4 compares two empty lists with a memcmp of a null pointer.
+    std::vector<int> changes;
     TPortChange change = [this](int port) {
-        changes << port;
+        changes.push_back(port);
         return true;
     };
 };
@@ -42,7 +45,7 @@ TEST_P(SystemParameters, PortsAreCheckedAndAnEmptyPortStores5010)
         const char *typed;
         TActionOutcome outcome;
         int stored;
-        QList<int> moves;
+        std::vector<int> moves;
     } cases[] = {
         {"6000", TActionOutcome::Done, 6000, {}}, // unchanged: the library is not touched
         {"", TActionOutcome::Done, 5010, {5010}},     {"0", TActionOutcome::Refused, 5010, {}},
@@ -142,7 +145,7 @@ TEST_P(SystemParameters, WithoutTheRightNothingIsStored)
     TFieldValueLists lists(*DM, op);
     EXPECT_EQ(lists.Add(1, "Manager"), TActionOutcome::Refused);
     EXPECT_EQ(op.informed, QStringList(4, Box("没有操作权限！")));
-    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_TRUE(changes.empty());
     EXPECT_TRUE(Comm("NETPort").isEmpty());
     EXPECT_TRUE(Comm("DownloadTime1").isEmpty());
     EXPECT_EQ(Scalar("select count(*) from DefineField").toInt(), 0);

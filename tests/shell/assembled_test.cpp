@@ -551,15 +551,23 @@ TEST_P(AssembledProgram, AnAdministratorsFirstDay)
         ASSERT_NE(report, nullptr);
         ASSERT_TRUE(report->isEnabled());
         const QString pdf = m_dir.filePath(QStringLiteral("month.pdf"));
-        OnNextModal<TFrmReportPreview>([pdf](TFrmReportPreview *preview) {
-            Shot(preview, QStringLiteral("report"));
-            OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
-                dialog->selectFile(pdf);
-                static_cast<QDialog *>(dialog)->accept();
-            });
-            preview->B_ExportPdf->click();
-            preview->B_Close->click();
-        });
+        OnNextModal<TFrmReportPreview>(
+            [pdf](TFrmReportPreview *preview) {
+                Shot(preview, QStringLiteral("report"));
+                OnNextModal<QFileDialog>([pdf](QFileDialog *dialog) {
+                    // The name goes into the file name field, as the operator types it. selectFile would leave
+                    // that field as it stands (the report's own name) whenever it already had the focus, and
+                    // whether the focus came before this timer did was a race the PDF lost now and then.
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    ASSERT_NE(name, nullptr);
+                    name->setText(pdf);
+                    ASSERT_EQ(dialog->selectedFiles(), QStringList{pdf});
+                    static_cast<QDialog *>(dialog)->accept();
+                });
+                preview->B_ExportPdf->click();
+                preview->B_Close->click();
+            },
+            20000); // the preview comes once the month's report is laid out
         report->trigger();
         const qint64 ms = calculateToPdf.elapsed();
         std::cout << "[ timing ] Calculate to the PDF of " << MonthStart.toString("yyyy-MM").toStdString() << ": " << ms << " ms"
