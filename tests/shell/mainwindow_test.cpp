@@ -366,11 +366,12 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
 
     tab(Tab::Help);
     EXPECT_FALSE(m_window->Bridge().DevicePageLoaded());
-    EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser2"), "kanban.html"))
-        << Widget<TWebView>("WebBrowser2")->url().toString().toStdString();
+    auto *kanban = Widget<TWebView>("WebBrowser2");
+    EXPECT_TRUE(shows(kanban, "kanban.html")) << kanban->url().toString().toStdString();
+    // The page is loaded once it is connected; a reload would drop that connection at once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_window->Bridge().HasConnection(); }, 10000));
     EXPECT_TRUE(shows(Widget<TWebView>("WebBrowser3"), "about:blank"))
         << Widget<TWebView>("WebBrowser3")->url().toString().toStdString();
-    const QUrl kanban = Widget<TWebView>("WebBrowser2")->url();
 
     tab(Tab::Personnel);
     EXPECT_EQ(Front(), QStringLiteral("PersonnelPage"));
@@ -378,7 +379,9 @@ TEST_F(MainWindow, TabsBringTheirPanelsAndSwitchTheDashboardPageOnlyWhenNeeded)
     EXPECT_EQ(Front(), QStringLiteral("RecordsPage"));
     tab(Tab::Data);
     EXPECT_EQ(Front(), GuideSheet);
-    EXPECT_EQ(Widget<TWebView>("WebBrowser2")->url(), kanban); // not reloaded
+    // Not reloaded: the engine's address alone would not tell, a reload of the same page keeps it.
+    EXPECT_TRUE(m_window->Bridge().HasConnection());
+    EXPECT_TRUE(kanban->url().toString().contains(QStringLiteral("kanban.html"))) << kanban->url().toString().toStdString();
     m_window->RibbonButton("S_ForgetAtt")->click();
     EXPECT_EQ(Front(), QStringLiteral("TabSheet_ForgetAtt"));
     EXPECT_TRUE(m_window->RibbonButton("S_ForgetAtt")->isChecked());
