@@ -176,12 +176,6 @@ void TDevicePage::BuildDevicePanel()
         return ShownTerminalAddress(row.value(QStringLiteral("linkmode")).toInt(), row.text(QStringLiteral("ipaddress")),
                                     row.value(QStringLiteral("clientid")).toLongLong());
     };
-    // A terminal that dials in shows where it connects from: the list follows the library's
-    // connections, which come and go without a change to the terminal rows.
-    m_connections = DM->MemDeviceList.observe([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { DeviceGrid->viewport()->update(); }, Qt::QueuedConnection);
-    });
     m_model->translateCaptions(QStringLiteral("FrmMain"));
     DeviceGrid = new TGridView(Panel12);
     DeviceGrid->setObjectName(QStringLiteral("DeviceGrid"));
@@ -356,6 +350,13 @@ void TDevicePage::SetItemEnabled(const QString &name, bool enabled)
 void TDevicePage::pageShown()
 {
     m_shown = true;
+    // A terminal that dials in shows where it connects from: the list follows the library's
+    // connections, which come and go without a change to the terminal rows.
+    if (!m_connections)
+        m_connections = DM->MemDeviceList.observe([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { DeviceGrid->viewport()->update(); }, Qt::QueuedConnection);
+        });
     if (LoginUser.LoggedIn && cxTreeView2->topLevelItemCount() == 0)
         FillDeviceGroupTree(cxTreeView2);
     cxTreeView2Click();
